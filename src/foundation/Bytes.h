@@ -1,0 +1,30 @@
+#ifndef QKL_FOUNDATION_BYTES_H_
+#define QKL_FOUNDATION_BYTES_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qkl {
+
+// An owned run of bytes: cipher input and output, file contents, archived values.
+using Bytes = std::vector<uint8_t>;
+
+// A borrowed view of bytes; Bytes converts to it implicitly.
+using ByteView = std::span<const uint8_t>;
+
+inline ByteView byteView(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+inline Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+inline std::string toString(ByteView bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace qkl
+
+#endif  // QKL_FOUNDATION_BYTES_H_
