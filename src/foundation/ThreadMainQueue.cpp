@@ -1,0 +1,81 @@
+#include "foundation/ThreadMainQueue.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace qkl {
+
+struct ThreadMainQueue::State {
+  using Clock = std::chrono::steady_clock;
+  using Key = std::pair<Clock::time_point, uint64_t>;  // due time, posting order
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::map<Key, std::function<void()>> tasks;  // guarded by mutex
+  uint64_t nextSequence = 0;                   // guarded by mutex
+  bool stopping = false;                       // guarded by mutex
+  std::thread thread;                          // constant after construction
+
+  void run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (tasks.empty()) {
+        wake.wait(lock);
+        continue;
+      }
+      auto first = tasks.begin();
+      if (first->first.first > Clock::now()) {
+        wake.wait_until(lock, first->first.first);
+        continue;
+      }
+      auto task = std::move(first->second);
+      tasks.erase(first);
+      lock.unlock();
+      task();
+      task = nullptr;  // captures die outside the lock, they may post
+      lock.lock();
+    }
+    tasks.clear();
+  }
+};
+
+ThreadMainQueue::ThreadMainQueue(std::string name) : state_(std::make_shared<State>()) {
+  state_->thread = std::thread([state = state_] { state->run(); });
+  pthread_setname_np(state_->thread.native_handle(), name.substr(0, 15).c_str());
+}
+
+ThreadMainQueue::~ThreadMainQueue() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+  if (isMainThread()) {
+    state_->thread.detach();
+  } else {
+    state_->thread.join();
+  }
+}
+
+void ThreadMainQueue::post(std::function<void()> task) { postAfter(Duration::zero(), std::move(task)); }
+
+void ThreadMainQueue::postAfter(Duration delay, std::function<void()> task) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    auto due = State::Clock::now() + std::max(delay, Duration::zero());
+    state_->tasks.emplace(State::Key{due, state_->nextSequence++}, std::move(task));
+  }
+  state_->wake.notify_all();
+}
+
+bool ThreadMainQueue::isMainThread() const { return std::this_thread::get_id() == state_->thread.get_id(); }
+
+}  // namespace qkl

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/MainQueue.h"
+#include "foundation/SerialQueue.h"
+#include "foundation/ThreadMainQueue.h"
+#include "foundation/VirtualMainQueue.h"
+
+namespace qkl {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(VirtualMainQueueTest, RunsPostedTasksInOrderAndDelayedOnesByDueTime) {
+  VirtualMainQueue queue;
+  std::vector<std::string> log;
+  auto record = [&](std::string name) { return [&log, name] { log.push_back(name); }; };
+  queue.postAfter(3s, record("3s"));
+  queue.postAfter(300ms, record("300ms a"));
+  queue.post(record("now 1"));
+  queue.postAfter(1s, record("1s"));
+  queue.postAfter(300ms, record("300ms b"));
+  queue.post(record("now 2"));
+  queue.postAfter(-1s, record("negative"));
+
+  EXPECT_EQ(queue.runUntilIdle(), 3u);
+  EXPECT_EQ(log, (std::vector<std::string>{"now 1", "now 2", "negative"}));
+  EXPECT_EQ(queue.now(), 0ms);
+
+  EXPECT_EQ(queue.advance(299ms), 0u);
+  EXPECT_EQ(queue.advance(1ms), 2u);
+  EXPECT_EQ(queue.advance(10s), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"now 1", "now 2", "negative", "300ms a", "300ms b", "1s", "3s"}));
+  EXPECT_EQ(queue.now(), 10300ms);
+  EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST(VirtualMainQueueTest, TaskSeesItsDueTimeAndMayPostMore) {
+  VirtualMainQueue queue;
+  std::vector<MainQueue::Duration> seen;
+  queue.postAfter(1s, [&] {
+    seen.push_back(queue.now());
+    // A repeating 1 s tick, as countdowns use; delays count from the task's own due time.
+    queue.postAfter(1s, [&] { seen.push_back(queue.now()); });
+    queue.post([&] { seen.push_back(queue.now()); });
+  });
+  queue.advance(5s);
+  EXPECT_EQ(seen, (std::vector<MainQueue::Duration>{1s, 1s, 2s}));
+  EXPECT_EQ(queue.now(), 5s);
+}
+
+TEST(VirtualMainQueueTest, MainThreadIsTheDrivingThread) {
+  VirtualMainQueue queue;
+  EXPECT_TRUE(queue.isMainThread());
+  EXPECT_TRUE(queue.isCurrent());
+  bool onMain = true;
+  std::thread([&] { onMain = queue.isMainThread(); }).join();
+  EXPECT_FALSE(onMain);
+}
+
+TEST(MainQueueTest, CurrentIsInstalledAndRunOnMainThreadHops) {
+  auto queue = std::make_shared<VirtualMainQueue>();
+  auto previous = MainQueue::setCurrent(queue);
+  EXPECT_EQ(MainQueue::current(), queue);
+
+  int ran = 0;
+  runOnMainThread([&] { ++ran; });
+  EXPECT_EQ(ran, 1);  // already on the main thread: inline
+  std::thread([&] { runOnMainThread([&] { ++ran; }); }).join();
+  EXPECT_EQ(ran, 1);
+  queue->runUntilIdle();
+  EXPECT_EQ(ran, 2);
+
+  MainQueue::setCurrent(previous);
+}
+
+TEST(SerialQueueTest, RunsInOrderOnItsOwnThreadAndDrainsOnDestruction) {
+  std::vector<int> order;
+  std::vector<bool> onQueue;
+  std::thread::id worker;
+  {
+    SerialQueue queue("qkl.test");
+    EXPECT_EQ(queue.name(), "qkl.test");
+    EXPECT_FALSE(queue.isCurrent());
+    for (int i = 0; i < 100; ++i) {
+      queue.post([&, i] {
+        order.push_back(i);
+        onQueue.push_back(queue.isCurrent());
+        worker = std::this_thread::get_id();
+      });
+    }
+  }  // the destructor runs all 100, then joins
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(std::count(onQueue.begin(), onQueue.end(), true), 100);
+  EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST(SerialQueueTest, MayBeDestroyedByItsOwnTask) {
+  auto queue = std::make_shared<SerialQueue>("qkl.self");
+  std::promise<void> done;
+  queue->post([&queue, &done] {
+    queue.reset();  // the last owner lets go from inside: must not join itself
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+TEST(ThreadMainQueueTest, RunsDelayedTasksByDueTimeOnItsThread) {
+  ThreadMainQueue queue;
+  std::promise<std::vector<int>> result;
+  auto order = std::make_shared<std::vector<int>>();
+  bool onMain = false;
+  queue.postAfter(20ms, [&, order] {
+    order->push_back(2);
+    result.set_value(*order);
+  });
+  queue.postAfter(5ms, [order] { order->push_back(1); });
+  queue.post([&, order] {
+    order->push_back(0);
+    onMain = queue.isMainThread();
+  });
+  EXPECT_EQ(result.get_future().get(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(onMain);
+  EXPECT_FALSE(queue.isMainThread());
+}
+
+TEST(ThreadMainQueueTest, DestructionDropsTasksNotYetDue) {
+  auto ran = std::make_shared<bool>(false);
+  {
+    ThreadMainQueue queue;
+    queue.postAfter(1h, [ran] { *ran = true; });
+  }
+  EXPECT_FALSE(*ran);
+}
+
+}  // namespace
+}  // namespace qkl

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-namespace qkl { const char* foundationVersion(); }
-
-TEST(Foundation, Links) { EXPECT_STREQ(qkl::foundationVersion(), "1"); }
