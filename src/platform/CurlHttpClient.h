@@ -1,0 +1,48 @@
+#ifndef QKL_PLATFORM_CURLHTTPCLIENT_H_
+#define QKL_PLATFORM_CURLHTTPCLIENT_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/HttpClient.h"
+
+namespace qkl {
+
+// HttpClient over libcurl: one multi handle driven by one I/O thread that the client owns.
+// Transfers run in parallel; completions are posted from the I/O thread (or from the cancelling
+// thread) to each task's executor.
+//
+// Only http and https are spoken, also when following redirects (at most 5). Replies in gzip or
+// deflate are decoded. Proxies named by the environment (http_proxy, no_proxy, ...) are used.
+//
+// Destruction cancels every unfinished task, then stops and joins the I/O thread.
+// Thread-safe.
+class CurlHttpClient final : public HttpClient {
+ public:
+  struct Options {
+    // A PEM file of the certificate authorities to trust in place of the system's store.
+    // Default: empty, the system's store.
+    std::string caFile;
+  };
+
+  CurlHttpClient();
+  explicit CurlHttpClient(Options options);
+  ~CurlHttpClient() override;
+
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  std::shared_ptr<HttpTask> send(HttpRequest request, Executor& executor,
+                                 HttpCompletion completion) override;
+  std::shared_ptr<HttpTask> download(HttpRequest request, std::string destinationPath,
+                                     Executor& executor, HttpCompletion completion) override;
+  void cancelAll() override;
+
+ private:
+  class Engine;
+  std::shared_ptr<Engine> engine_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_CURLHTTPCLIENT_H_

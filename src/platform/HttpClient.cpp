@@ -1,0 +1,44 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <strings.h>
+
+namespace qkl {
+
+const char* httpMethodName(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::kGet:
+      return "GET";
+    case HttpMethod::kPost:
+      return "POST";
+    case HttpMethod::kPut:
+      return "PUT";
+  }
+  return "GET";
+}
+
+std::optional<std::string> findHttpHeader(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [field, value] : headers) {
+    if (field.size() == name.size() && strncasecmp(field.data(), name.data(), name.size()) == 0) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string hostOfUrl(const std::string& url) {
+  std::string host;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return host;
+  char* part = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+}  // namespace qkl

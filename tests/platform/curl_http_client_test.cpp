@@ -1,0 +1,343 @@
+#include "platform/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/HttpTestSupport.h"
+
+namespace qkl {
+namespace {
+
+using namespace std::chrono_literals;
+using test::bytesOf;
+using test::Outcome;
+using test::Outcomes;
+using test::WorkerExecutor;
+
+namespace fs = std::filesystem;
+
+// data/http_test_ca.pem signs data/http_test_server.pem (CN localhost, SAN localhost and
+// 127.0.0.1); both were made with the openssl command line and the CA's key thrown away.
+fs::path dataFile(const std::string& name) {
+  if (const char* root = std::getenv("QKL_SOURCE_DIR")) {
+    return fs::path(root) / "tests" / "platform" / "data" / name;
+  }
+  return fs::path(__FILE__).parent_path() / "data" / name;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A loopback peer on an ephemeral port. "/hold" answers only once release() is called, so
+// time-out and cancel tests need no sleeping server.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+    server_->set_keep_alive_timeout(1);
+    server_->Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;
+      res.set_header("X-Reply", "r1");
+      res.set_content(req.body, "application/octet-stream");
+    });
+    auto method = [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Echo-Test", req.get_header_value("X-Test"));
+      res.set_content(req.method + ":" + req.body, "text/plain");
+    };
+    server_->Get("/method", method);
+    server_->Post("/method", method);
+    server_->Put("/method", method);
+    server_->Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://localhost:" + std::to_string(port_) + "/method");
+    });
+    server_->Get("/file", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("file-bytes", "application/octet-stream");
+    });
+    server_->Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, 10s, [&] { return open_; });
+      res.set_content("late", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+  }
+
+  ~LoopbackServer() {
+    release();
+    server_->stop();
+    thread_.join();
+  }
+
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+  int port() const { return port_; }
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+};
+
+class CurlHttpClientTest : public ::testing::Test {
+ protected:
+  CurlHttpClientTest() : server_(std::make_unique<httplib::Server>()) {}
+
+  void TearDown() override {
+    // Completions still queued refer to outcomes_; run them before the fixture goes.
+    client_.reset();
+    executor_.flush();
+    fs::remove_all(folder_);
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+  }
+
+  HttpRequest request(HttpMethod method, const std::string& path, std::string body = {}) const {
+    return HttpRequest{method, url(path), {}, bytesOf(body), 5s};
+  }
+
+  std::shared_ptr<HttpTask> hold(std::chrono::milliseconds timeout = 5s) {
+    return client_->get(url("/hold"), {}, timeout, executor_, outcomes_.completion());
+  }
+
+  fs::path folderFile(const std::string& name) {
+    fs::create_directories(folder_);
+    return folder_ / name;
+  }
+
+  WorkerExecutor executor_;
+  Outcomes outcomes_{executor_};
+  LoopbackServer server_;
+  std::unique_ptr<CurlHttpClient> client_ = std::make_unique<CurlHttpClient>();
+  fs::path folder_ = fs::temp_directory_path() /
+                     ("qkl_http_test_" + std::to_string(::getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(CurlHttpClientTest, StatusAndBodyComeBackAsTheyWereSent) {
+  struct Case {
+    int status;
+    size_t size;
+  };
+  for (Case c : {Case{200, 0}, Case{404, 5}, Case{500, 1 << 20}, Case{502, 3}}) {
+    SCOPED_TRACE(c.status);
+    HttpBytes body(c.size);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);  // zeros too
+    Outcomes outcomes(executor_);
+    client_->post(url("/echo?status=" + std::to_string(c.status)), body, {}, 5s, executor_,
+                  outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    EXPECT_FALSE(outcome.error) << outcome.error->reason;
+    EXPECT_TRUE(outcome.onExecutor);
+    EXPECT_EQ(outcome.response.statusCode, c.status);
+    EXPECT_EQ(outcome.response.body, body);
+    EXPECT_EQ(outcome.response.header("x-REPLY"), "r1");
+    EXPECT_EQ(outcome.response.host, "127.0.0.1");
+  }
+}
+
+TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
+  struct Case {
+    HttpMethod method;
+    const char* expected;
+  };
+  for (Case c : {Case{HttpMethod::kGet, "GET:"}, Case{HttpMethod::kPost, "POST:payload"},
+                 Case{HttpMethod::kPut, "PUT:payload"}}) {
+    SCOPED_TRACE(c.expected);
+    HttpRequest req = request(c.method, "/method", "payload");
+    req.headers = {{"X-Test", "t-1"}};
+    Outcomes outcomes(executor_);
+    client_->send(req, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_FALSE(outcome.error) << outcome.error->reason;
+    EXPECT_EQ(outcome.body(), c.expected);
+    EXPECT_EQ(outcome.response.header("X-Echo-Test"), "t-1");
+  }
+}
+
+TEST_F(CurlHttpClientTest, RedirectIsFollowedAndTheAnsweringAddressReported) {
+  client_->send(request(HttpMethod::kGet, "/redirect"), executor_, outcomes_.completion());
+  Outcome outcome = outcomes_.waitForOne();
+  ASSERT_FALSE(outcome.error) << outcome.error->reason;
+  EXPECT_EQ(outcome.body(), "GET:");
+  EXPECT_EQ(outcome.response.host, "localhost");
+  EXPECT_EQ(outcome.response.url, "http://localhost:" + std::to_string(server_.port()) + "/method");
+  EXPECT_FALSE(outcome.response.header("Location")) << "headers of the redirect leaked";
+}
+
+TEST_F(CurlHttpClientTest, TransportFailuresMapToUrlErrors) {
+  // A bound socket that never listens refuses connections on a port nobody else can take.
+  int refusing = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  socklen_t length = sizeof(address);
+  ::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string refusedUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+  struct Case {
+    std::string url;
+    std::chrono::milliseconds timeout;
+    int64_t code;
+  };
+  for (const Case& c : {Case{refusedUrl, 5s, kURLErrorCannotConnectToHost},
+                        Case{"http://no-such-host.invalid/", 5s, kURLErrorCannotFindHost},
+                        Case{url("/hold"), 200ms, kURLErrorTimedOut},
+                        Case{"file:///etc/passwd", 5s, kURLErrorUnknown}}) {
+    SCOPED_TRACE(c.url);
+    Outcomes outcomes(executor_);
+    client_->get(c.url, {}, c.timeout, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, kURLErrorDomain);
+    EXPECT_EQ(outcome.error->code, c.code) << outcome.error->userInfo["detail"];
+    EXPECT_TRUE(outcome.onExecutor);
+  }
+  ::close(refusing);
+}
+
+TEST_F(CurlHttpClientTest, HeaderWithLineBreakIsRefusedBeforeSending) {
+  HttpRequest req = request(HttpMethod::kGet, "/method");
+  req.headers = {{"X-Test", "a\r\nX-Injected: 1"}};
+  client_->send(req, executor_, outcomes_.completion());
+  Outcome outcome = outcomes_.waitForOne();
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code, kURLErrorUnknown);
+  EXPECT_EQ(outcome.response.statusCode, 0);
+}
+
+TEST_F(CurlHttpClientTest, CancelPostsTheCancellationBeforeReturningAndOnlyOnce) {
+  auto cancelled = hold();
+  auto kept = hold();
+  cancelled->cancel();
+  executor_.flush();
+  std::vector<Outcome> outcomes = outcomes_.waitFor(0);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].code(), kURLErrorCancelled);
+  EXPECT_TRUE(outcomes[0].onExecutor);
+  cancelled->cancel();
+
+  server_.release();
+  outcomes = outcomes_.waitFor(2);
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[1].body(), "late");
+  kept->cancel();  // Too late: the task has ended.
+  executor_.flush();
+  EXPECT_EQ(outcomes_.count(), 2u);
+  EXPECT_NE(cancelled->identifier(), kept->identifier());
+}
+
+TEST_F(CurlHttpClientTest, CancelAllEndsEveryRunningTaskAndTheClientStaysUsable) {
+  for (int i = 0; i < 3; ++i) hold();
+  client_->cancelAll();
+  executor_.flush();
+  std::vector<Outcome> outcomes = outcomes_.waitFor(0);
+  ASSERT_EQ(outcomes.size(), 3u);
+  for (const Outcome& outcome : outcomes) EXPECT_EQ(outcome.code(), kURLErrorCancelled);
+
+  server_.release();
+  client_->send(request(HttpMethod::kGet, "/method"), executor_, outcomes_.completion());
+  outcomes = outcomes_.waitFor(4);
+  executor_.flush();
+  ASSERT_EQ(outcomes_.count(), 4u);
+  EXPECT_EQ(outcomes[3].body(), "GET:");
+}
+
+TEST_F(CurlHttpClientTest, DestructionCancelsUnfinishedTasks) {
+  auto task = hold();
+  client_.reset();
+  executor_.flush();
+  ASSERT_EQ(outcomes_.count(), 1u);
+  EXPECT_EQ(outcomes_.waitForOne().code(), kURLErrorCancelled);
+  task->cancel();  // The handle outlives its client harmlessly.
+}
+
+TEST_F(CurlHttpClientTest, DownloadReplacesTheFileOnlyAfterASuccessfulTransfer) {
+  struct Case {
+    const char* path;
+    int status;
+    const char* fileAfter;
+  };
+  for (Case c : {Case{"/file", 200, "file-bytes"}, Case{"/missing", 404, "old"}}) {
+    SCOPED_TRACE(c.path);
+    fs::path destination = folderFile("voice.amr");
+    std::ofstream(destination) << "old";
+    Outcomes outcomes(executor_);
+    client_->download(request(HttpMethod::kGet, c.path), destination, executor_,
+                      outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.response.statusCode, c.status);
+    EXPECT_TRUE(outcome.response.body.empty());
+    EXPECT_EQ(readFile(destination), c.fileAfter);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+        << "temporary file left behind";
+  }
+}
+
+TEST_F(CurlHttpClientTest, CancelledDownloadLeavesNoFile) {
+  fs::path destination = folderFile("voice.amr");
+  auto task = client_->download(request(HttpMethod::kGet, "/hold"), destination, executor_,
+                                outcomes_.completion());
+  task->cancel();
+  EXPECT_EQ(outcomes_.waitForOne().code(), kURLErrorCancelled);
+  // The temporary file goes when the I/O thread lets go of the transfer; a later exchange on the
+  // same client proves it has.
+  server_.release();
+  client_->send(request(HttpMethod::kGet, "/method"), executor_, outcomes_.completion());
+  outcomes_.waitFor(2);
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST(CurlHttpsTest, PeerIsVerifiedAgainstTheConfiguredAuthorities) {
+  WorkerExecutor executor;
+  LoopbackServer server(std::make_unique<httplib::SSLServer>(
+      dataFile("http_test_server.pem").c_str(), dataFile("http_test_server_key.pem").c_str()));
+  std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/method";
+
+  struct Case {
+    std::string caFile;
+    int64_t code;
+  };
+  for (const Case& c : {Case{dataFile("http_test_ca.pem"), 0},
+                        Case{"", kURLErrorServerCertificateUntrusted}}) {
+    SCOPED_TRACE(c.caFile);
+    Outcomes outcomes(executor);
+    {
+      CurlHttpClient client(CurlHttpClient::Options{c.caFile});
+      client.get(url, {}, 5s, executor, outcomes.completion());
+      outcomes.waitFor(1);
+    }
+    executor.flush();
+    Outcome outcome = outcomes.waitForOne();
+    EXPECT_EQ(outcome.code(), c.code) << (outcome.error ? outcome.error->userInfo["detail"] : "");
+    if (!outcome.error) {
+      EXPECT_EQ(outcome.body(), "GET:");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qkl
