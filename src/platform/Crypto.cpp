@@ -1,0 +1,132 @@
+#include "platform/Crypto.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+
+#include "foundation/Log.h"
+
+namespace qkl {
+namespace {
+
+struct CipherContextDeleter {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+std::optional<Bytes> tripleDes(ByteView input, ByteView key, bool encrypt) {
+  if (key.size() != kTripleDesKeyLength) return std::nullopt;
+  if (!encrypt && (input.empty() || input.size() % 8 != 0)) return std::nullopt;
+
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return std::nullopt;
+  if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, key.data(), nullptr,
+                        encrypt ? 1 : 0) != 1) {
+    return std::nullopt;
+  }
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
+
+  Bytes output(input.size() + 8);
+  int written = 0;
+  int finalWritten = 0;
+  const bool ok =
+      EVP_CipherUpdate(ctx.get(), output.data(), &written, input.data(),
+                       static_cast<int>(input.size())) == 1 &&
+      EVP_CipherFinal_ex(ctx.get(), output.data() + written, &finalWritten) == 1;
+  if (!ok) {
+    QKL_LOG_DEBUG(encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
+    return std::nullopt;
+  }
+  output.resize(static_cast<size_t>(written + finalWritten));
+  return output;
+}
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 256> makeBase64Table() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (size_t i = 0; i < kBase64Alphabet.size(); ++i) {
+    table[static_cast<uint8_t>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
+  }
+  return table;
+}
+
+}  // namespace
+
+std::optional<Bytes> tripleDesEncrypt(ByteView plaintext, ByteView key) {
+  return tripleDes(plaintext, key, true);
+}
+
+std::optional<Bytes> tripleDesDecrypt(ByteView ciphertext, ByteView key) {
+  return tripleDes(ciphertext, key, false);
+}
+
+std::string md5Hex(ByteView data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kDigits[digest[i] >> 4]);
+    hex.push_back(kDigits[digest[i] & 0x0F]);
+  }
+  return hex;
+}
+
+std::string base64Encode(ByteView data) {
+  std::string text;
+  text.reserve((data.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= data.size(); i += 3) {
+    const uint32_t n = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+    text.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    text.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    text.push_back(kBase64Alphabet[(n >> 6) & 63]);
+    text.push_back(kBase64Alphabet[n & 63]);
+  }
+  const size_t rest = data.size() - i;
+  if (rest > 0) {
+    uint32_t n = uint32_t{data[i]} << 16;
+    if (rest == 2) n |= uint32_t{data[i + 1]} << 8;
+    text.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    text.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    text.push_back(rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
+    text.push_back('=');
+  }
+  return text;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+  static constexpr std::array<int8_t, 256> kTable = makeBase64Table();
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = (text[text.size() - 2] == '=') ? 2 : 1;
+
+  Bytes bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  uint32_t accumulator = 0;
+  for (size_t i = 0; i < text.size() - padding; ++i) {
+    const int8_t value = kTable[static_cast<uint8_t>(text[i])];
+    if (value < 0) return std::nullopt;  // also "=" before the final padding
+    accumulator = (accumulator << 6) | static_cast<uint32_t>(value);
+    if (i % 4 == 3) {
+      bytes.push_back(static_cast<uint8_t>(accumulator >> 16));
+      bytes.push_back(static_cast<uint8_t>(accumulator >> 8));
+      bytes.push_back(static_cast<uint8_t>(accumulator));
+      accumulator = 0;
+    }
+  }
+  if (padding == 2) {
+    bytes.push_back(static_cast<uint8_t>(accumulator >> 4));
+  } else if (padding == 1) {
+    bytes.push_back(static_cast<uint8_t>(accumulator >> 10));
+    bytes.push_back(static_cast<uint8_t>(accumulator >> 2));
+  }
+  return bytes;
+}
+
+}  // namespace qkl

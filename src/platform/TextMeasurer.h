@@ -1,0 +1,36 @@
+#ifndef QKL_PLATFORM_TEXTMEASURER_H_
+#define QKL_PLATFORM_TEXTMEASURER_H_
+
+#include <string>
+#include <string_view>
+
+// Measures laid-out text (row heights, title widths). The app measures with the screen's real
+// fonts; tests use FixedTextMeasurer. Implementations are thread-safe.
+
+namespace qkl {
+
+struct Font {
+  std::string family;  // empty: the system font
+  double pointSize = 17;
+  bool bold = false;
+};
+
+struct Size {
+  double width = 0;
+  double height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+
+  // The size of `text` in `font`, wrapped to lines no wider than `maxWidth` (a `maxWidth` of
+  // 0 or less means a single unbounded line per paragraph). "\n" starts a new line. Empty
+  // text measures 0 x 0.
+  virtual Size sizeOfText(std::string_view text, const Font& font, double maxWidth) const = 0;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_TEXTMEASURER_H_

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Bundle.h"
+#include "platform/FixedTextMeasurer.h"
+
+namespace qkl {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fixture(const char* name) {
+  const char* source = std::getenv("QKL_SOURCE_DIR");
+  return fs::path(source ? source : ".") / "tests" / "platform" / "fixtures" / name;
+}
+
+TEST(Bundle, ReadsXmlAndBinaryPropertyListsAlike) {
+  for (const char* name : {"Info.xml.plist", "Info.bin.plist"}) {
+    SCOPED_TRACE(name);
+    Error error;
+    auto bundle = Bundle::load(fixture(name), &error);
+    ASSERT_TRUE(bundle) << error.reason;
+    const auto& info = bundle->infoDictionary();
+    EXPECT_EQ(info["CFBundleName"], "Fixture");
+    EXPECT_EQ(info["CFBundleShortVersionString"], "2.10");
+    EXPECT_EQ(info["DatabaseVersion"], 7);
+    EXPECT_EQ(info["Negative"], -42);
+    EXPECT_EQ(info["Big"], 4294967297);
+    EXPECT_EQ(info["Ratio"], 0.5);
+    EXPECT_EQ(info["Enabled"], true);
+    ASSERT_TRUE(info["Blob"].is_binary());
+    EXPECT_EQ(static_cast<const std::vector<uint8_t>&>(info["Blob"].get_binary()), (std::vector<uint8_t>{0x00, 0x01, 0xFE, 0xFF}));
+    EXPECT_EQ(info["Stamp"], 978307200.0 + 86400);
+    EXPECT_EQ(info["CFBundleURLTypes"][0]["CFBundleURLSchemes"][1], "XyZ");
+    EXPECT_EQ(info["AppConfig"]["名称"], "中文");
+    ASSERT_NE(bundle->objectForInfoDictionaryKey("AppConfig"), nullptr);
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("Missing"), nullptr);
+    EXPECT_EQ(bundle->resourcePath(), fixture(name).parent_path());
+  }
+}
+
+TEST(Bundle, UnreadableFilesAreErrors) {
+  const fs::path dir = fs::temp_directory_path() / ("qkl-bundle-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "garbage.plist") << "<plist><dict><key>a</key>";
+  std::ofstream(dir / "array.plist") << R"(<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>)";
+  std::ofstream(dir / "empty.plist");
+  for (const char* name : {"garbage.plist", "array.plist", "empty.plist", "missing.plist"}) {
+    Error error;
+    EXPECT_EQ(Bundle::load(dir / name, &error), std::nullopt) << name;
+    EXPECT_FALSE(error.reason.empty()) << name;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Bundle, MainBundleIsTheShippedPropertyListUnlessReplaced) {
+  Bundle::resetMainBundle();
+  const auto shipped = Bundle::mainBundle();
+  const auto* config = shipped->objectForInfoDictionaryKey("AppConfig");
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(config->contains("Appid"));
+
+  Bundle::setMainBundle(Bundle(nlohmann::json{{"CFBundleName", "Test"}}));
+  EXPECT_EQ(Bundle::mainBundle()->infoDictionary()["CFBundleName"], "Test");
+  EXPECT_EQ(shipped->objectForInfoDictionaryKey("CFBundleName")->get<std::string>(), "QKL");
+  Bundle::resetMainBundle();
+}
+
+TEST(FixedTextMeasurer, WrapsByUtf16Units) {
+  const FixedTextMeasurer measurer(10, 20);
+  const Font font;
+  struct Case {
+    std::string text;
+    double maxWidth;
+    Size expected;
+  } cases[] = {
+      {"", 100, {0, 0}},
+      {"abc", 0, {30, 20}},
+      {"abcdef", 40, {40, 40}},                     // 4 + 2 units
+      {"abcd", 40, {40, 20}},                       // exactly fits
+      {"ab\ncdefg", 0, {50, 40}},
+      {"a\n\nb", 100, {10, 60}},                    // an empty line still takes a line
+      {"\xF0\x9F\x98\x80\xE4\xB8\xAD", 0, {30, 20}},  // emoji = 2 units, CJK = 1
+      {"abc", 5, {10, 60}},                         // narrower than one unit: one unit per line
+  };
+  for (const auto& c : cases) EXPECT_EQ(measurer.sizeOfText(c.text, font, c.maxWidth), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace qkl
