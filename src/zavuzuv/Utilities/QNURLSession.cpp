@@ -1,0 +1,52 @@
+#include "zavuzuv/Utilities/QNURLSession.h"
+
+QNURLSession::QNURLSession(std::shared_ptr<qkl::HttpClient> http, qkl::Executor& callbackQueue,
+                           std::chrono::milliseconds timeout)
+    : http_(std::move(http)), callbackQueue_(callbackQueue), timeout_(timeout) {}
+
+QNURLSession::~QNURLSession() { cancelAll(); }
+
+std::shared_ptr<qkl::HttpTask> QNURLSession::sendHttpsRequestWithBody(qkl::Bytes body, const std::string& url,
+                                                                      Completion completion) {
+  qkl::HttpHeaders headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  // The completion may run on the callback queue before post() has returned here; the shared
+  // state makes sure a finished task is never entered into the running list.
+  struct Pending {
+    bool done = false;
+    uint64_t id = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  std::string requestUrl = url;
+  std::shared_ptr<qkl::HttpTask> task = http_->post(
+      url, std::move(body), std::move(headers), timeout_, callbackQueue_,
+      [this, pending, requestUrl, completion = std::move(completion)](qkl::HttpResponse response,
+                                                                     std::optional<qkl::Error> error) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          pending->done = true;
+          if (pending->id != 0) running_.erase(pending->id);
+        }
+        if (!error && response.statusCode == 502) {
+          std::string host = response.host.empty() ? qkl::hostOfUrl(requestUrl) : response.host;
+          error = qkl::Error{host, 502, "网关错误", {{kFailureReasonKey, "网关错误"}}};
+        }
+        completion(std::move(response.body), std::move(error));
+      });
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pending->done) {
+    pending->id = task->identifier();
+    running_[pending->id] = task;
+  }
+  return task;
+}
+
+std::vector<std::shared_ptr<qkl::HttpTask>> QNURLSession::dataTasks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::shared_ptr<qkl::HttpTask>> tasks;
+  for (const auto& [id, task] : running_) tasks.push_back(task);
+  return tasks;
+}
+
+void QNURLSession::cancelAll() {
+  for (const auto& task : dataTasks()) task->cancel();
+}

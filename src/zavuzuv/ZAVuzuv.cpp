@@ -1,0 +1,417 @@
+#include "zavuzuv/ZAVuzuv.h"
+
+#include <cmath>
+#include <future>
+
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Redact.h"
+#include "foundation/SerialQueue.h"
+#include "platform/Bundle.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
+#include "platform/UserDefaults.h"
+#include "zavuzuv/QNRecordStore.h"
+#include "zavuzuv/QNRecordText.h"
+#include "zavuzuv/Utilities/QNKeychain.h"
+#include "zavuzuv/Utilities/QNReachability.h"
+#include "zavuzuv/Utilities/QNSystem.h"
+#include "zavuzuv/Utilities/QNURLSession.h"
+
+namespace {
+
+constexpr const char* kTimeSpanDefaultsKey = "QNSDK-TimeSpan";
+constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
+constexpr double kRefreshBelowSeconds = 604800;  // 7 days
+
+std::mutex sharedMutex;
+std::shared_ptr<ZAVuzuv> sharedInstance;  // guarded by sharedMutex
+
+double secondsSince1970() {
+  auto now = qkl::Clock::current().now().time_since_epoch();
+  return std::chrono::duration<double>(now).count();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string detailsOf(const qkl::Error& error) {
+  return error.userInfo.empty() ? std::string("(null)") : QNRecordText::describe(error.userInfo);
+}
+
+}  // namespace
+
+ZAVuzuv::Config ZAVuzuv::Config::fromAppConfig(const nlohmann::json& appConfig) {
+  Config config;
+  auto text = [&appConfig](const char* key) {
+    return appConfig.is_object() && appConfig.contains(key) && appConfig[key].is_string()
+               ? appConfig[key].get<std::string>()
+               : std::string();
+  };
+  config.accountBaseUrl = text("accountBaseUrl_sdk");
+  config.reportBaseUrl = text("accountReportUrl_sdk");
+  config.webHost = text("accountWebHost_sdk");
+  config.caFile = text("accountCAFile_sdk");
+  return config;
+}
+
+std::shared_ptr<ZAVuzuv> ZAVuzuv::sharedSDK() {
+  std::lock_guard<std::mutex> lock(sharedMutex);
+  if (sharedInstance == nullptr) {
+    const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+    sharedInstance = create(Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object()));
+  }
+  return sharedInstance;
+}
+
+void ZAVuzuv::setSharedSDK(std::shared_ptr<ZAVuzuv> sdk) {
+  std::lock_guard<std::mutex> lock(sharedMutex);
+  sharedInstance = std::move(sdk);
+}
+
+std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config, Environment environment) {
+  std::shared_ptr<ZAVuzuv> sdk(new ZAVuzuv(std::move(config), std::move(environment)));
+  sdk->start();
+  return sdk;
+}
+
+ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(config)) {
+  if (config_.reportBaseUrl.empty()) const_cast<Config&>(config_).reportBaseUrl = config_.accountBaseUrl;
+  http_ = environment.http;
+  if (http_ == nullptr) http_ = std::make_shared<qkl::CurlHttpClient>(qkl::CurlHttpClient::Options{config_.caFile});
+  keychain_ = environment.keychain ? environment.keychain : std::make_shared<QNKeychain>();
+  storeTimeSpan_ = environment.storeTimeSpan;
+  if (!storeTimeSpan_) {
+    storeTimeSpan_ = [](double span) { qkl::UserDefaults::standardUserDefaults().setDouble(span, kTimeSpanDefaultsKey); };
+  }
+  auto loadTimeSpan = environment.loadTimeSpan;
+  if (!loadTimeSpan) {
+    loadTimeSpan = []() -> std::optional<double> {
+      auto& defaults = qkl::UserDefaults::standardUserDefaults();
+      if (!defaults.hasKey(kTimeSpanDefaultsKey)) return std::nullopt;
+      return defaults.doubleForKey(kTimeSpanDefaultsKey);
+    };
+  }
+  timeSpan_ = loadTimeSpan().value_or(0);
+  hostReach_ = environment.hostReach;
+  if (hostReach_ == nullptr && !config_.webHost.empty()) hostReach_ = QNReachability::reachabilityWithHostName(config_.webHost);
+  hardwareModel_ = environment.hardwareModel.empty() ? QNSystem::hardwareString() : environment.hardwareModel;
+  systemVersion_ = environment.systemVersion.empty() ? QNSystem::systemVersion() : environment.systemVersion;
+
+  std::filesystem::path recordsFile = config_.recordsFile;
+  if (recordsFile.empty()) recordsFile = qkl::dataFolder() / "Documents" / "ZAVuzuv_Records.dat";
+  records_ = std::make_unique<QNRecordStore>(recordsFile, config_.recordCapacity);
+
+  callbackQueue_ = std::make_unique<qkl::SerialQueue>("zavuzuv.callback");
+  recordQueue_ = std::make_unique<qkl::SerialQueue>("zavuzuv.background");
+  session_ = std::make_unique<QNURLSession>(http_, *callbackQueue_, config_.timeout);
+}
+
+void ZAVuzuv::start() {
+  std::weak_ptr<ZAVuzuv> weak = weak_from_this();
+  auto& center = qkl::NotificationCenter::defaultCenter();
+  reachabilityObserver_ = center.addObserver(
+      kNetworkQNReachabilityChangedNotification, [weak](const qkl::Notification& notification) {
+        auto self = weak.lock();
+        auto object = notification.userInfo.find(kQNReachabilityObjectKey);
+        if (self == nullptr || object == notification.userInfo.end()) return;
+        auto monitor = std::any_cast<std::shared_ptr<QNReachability>>(&object->second);
+        if (monitor != nullptr && *monitor != nullptr) self->reachabilityChanged(**monitor);
+      });
+  activeObserver_ = center.addObserver(qkl::kApplicationDidBecomeActiveNotification, [weak](const qkl::Notification&) {
+    if (auto self = weak.lock()) self->rePing();
+  });
+  if (hostReach_ != nullptr && qkl::MainQueue::current() != nullptr) hostReach_->startNotifier();
+
+  std::optional<Dictionary> current = keychain_->dictionaryFromKeychainWithKey(kCurrentAccountKey);
+  if (current && current->contains(kCurrentAccountKey) && (*current)[kCurrentAccountKey].is_number_unsigned()) {
+    currentAccountId_ = (*current)[kCurrentAccountKey].get<uint64_t>();
+  }
+  // The store is read here once; afterwards only the record queue touches it.
+  records_->restoreRecords();
+}
+
+ZAVuzuv::~ZAVuzuv() {
+  reachabilityObserver_.dispose();
+  activeObserver_.dispose();
+  if (hostReach_ != nullptr) hostReach_->stopNotifier();
+  session_->cancelAll();
+  // Queues drain here, before the session and the state they use are gone.
+  callbackQueue_.reset();
+  recordQueue_.reset();
+}
+
+void ZAVuzuv::initApp(const std::string& appId, const std::string& appKey) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    appId_ = appId;
+    appKey_ = appKey;
+  }
+  QKL_LOG_INFO("<Info> 注册APPID:{} APPKey:{}", appId, qkl::redact(appKey));
+  uploadRecords({});
+}
+
+std::string ZAVuzuv::appId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return appId_;
+}
+
+std::string ZAVuzuv::appKey() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return appKey_;
+}
+
+void ZAVuzuv::setDebugMode(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  isDebugMode_ = on;
+  if (!on) {
+    debugBaseUrlStr_.clear();
+    QKL_LOG_INFO("<Info> 生产环境：{}", config_.accountBaseUrl);
+  } else if (!debugBaseUrlStr_.empty()) {
+    QKL_LOG_INFO("<Info> 开发环境：{}", debugBaseUrlStr_);
+  }
+}
+
+bool ZAVuzuv::isDebugMode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return isDebugMode_;
+}
+
+void ZAVuzuv::setDebugBaseUrlStr(const std::string& url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  debugBaseUrlStr_ = url;
+  if (isDebugMode_ && !url.empty()) QKL_LOG_INFO("<Info> 开发环境：{}", url);
+}
+
+std::string ZAVuzuv::debugBaseUrlStr() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return debugBaseUrlStr_;
+}
+
+std::string ZAVuzuv::getUniqueUUID() const { return QNSystem::getUniqueUUID(*keychain_); }
+
+void ZAVuzuv::setCurrentAccountId(uint64_t accountId) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    currentAccountId_ = accountId;
+  }
+  keychain_->storeToKeychainWithKey({{kCurrentAccountKey, accountId}}, kCurrentAccountKey);
+  QKL_LOG_INFO("<Info> 当前帐号为{}", accountId);
+}
+
+uint64_t ZAVuzuv::currentAccountId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return currentAccountId_;
+}
+
+std::string ZAVuzuv::keychainKeyWithAccountId(uint64_t accountId) const {
+  return std::string(QNSDKDomain) + "_keychain_" + std::to_string(accountId);
+}
+
+std::optional<ZAVuzuv::Dictionary> ZAVuzuv::keychainDictionary(const std::string& name) const {
+  std::optional<Dictionary> item = keychain_->dictionaryFromKeychainWithKey(name);
+  if (!item || !item->is_object() || item->empty()) return std::nullopt;
+  return item;
+}
+
+double ZAVuzuv::getTokenRemainingTimeWithError(std::optional<qkl::Error>* error) const {
+  uint64_t accountId = currentAccountId();
+  if (accountId == 0) {
+    *error = currentAccountNotExistError();
+    return 0;
+  }
+  std::optional<Dictionary> item = keychainDictionary(keychainKeyWithAccountId(accountId));
+  if (!item) {
+    *error = QNSDKError(kQNSDKErrorNoToken, "token of accountId not exist");
+    return 0;
+  }
+  double expire = item->value("refreshTokenExpire", Dictionary()).is_number() ? (*item)["refreshTokenExpire"].get<double>() : 0;
+  double remaining = std::max(0.0, std::floor(expire - secondsSince1970()));
+  QKL_LOG_INFO("<Info> 当前帐号Token剩余时长：{:.0f}", remaining);
+  return remaining;
+}
+
+void ZAVuzuv::storeToken(uint64_t accountId, const Dictionary& body) {
+  // A reply without a refresh token leaves the stored one alone: it is still the best we have.
+  if (!body.contains("refreshToken") || !body["refreshToken"].is_string()) {
+    QKL_LOG_ERROR("<Error> 回复中没有refreshToken");
+    return;
+  }
+  Dictionary item = {{"refreshToken", body["refreshToken"]}};
+  item["refreshTokenExpire"] = body.contains("refreshTokenExpire") && body["refreshTokenExpire"].is_number()
+                                   ? body["refreshTokenExpire"]
+                                   : Dictionary(0);
+  keychain_->storeToKeychainWithKey(item, keychainKeyWithAccountId(accountId));
+}
+
+ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback success, ErrorCallback failure) {
+  uint64_t accountId = currentAccountId();
+  if (accountId == 0) {
+    processError(std::move(failure), currentAccountNotExistError());
+    return nullptr;
+  }
+  std::optional<Dictionary> item = keychainDictionary(keychainKeyWithAccountId(accountId));
+  std::string refreshToken =
+      item && item->contains("refreshToken") && (*item)["refreshToken"].is_string() ? (*item)["refreshToken"].get<std::string>() : "";
+  Dictionary body = {{"accountId", accountId},
+                     {"timestamp", requestTimestamp()},
+                     {"nonce", *getRandomStringWithLength(32)},
+                     {"refreshToken", refreshToken}};
+  QKL_LOG_INFO("<Info> 发起续票请求...");
+  auto self = shared_from_this();
+  return sendCommon("refreshToken", static_cast<int64_t>(accountId), body, failure,
+                    [self, accountId, success, failure](const Dictionary& reply) {
+                      std::optional<Dictionary> replyBody = self->parseBodyJson(reply.value("body", ""));
+                      if (!replyBody || !replyBody->is_object()) {
+                        self->processError(failure, jsonBadDataFormatError());
+                        return;
+                      }
+                      self->storeToken(accountId, *replyBody);
+                      if (success) self->deliver(success);
+                    });
+}
+
+void ZAVuzuv::logout() {
+  uint64_t accountId = currentAccountId();
+  if (accountId == 0) {
+    QKL_LOG_INFO("<Info> current accountId not exist");
+    return;
+  }
+  const std::string itemKey = keychainKeyWithAccountId(accountId);
+  std::optional<Dictionary> item = keychainDictionary(itemKey);
+  if (!item) {
+    QKL_LOG_ERROR("<Error> token of accountId not exist");
+    return;
+  }
+  Dictionary refreshToken = item->value("refreshToken", Dictionary(""));
+  if (!refreshToken.is_string()) refreshToken = "";
+  Dictionary body = {{"refreshToken", refreshToken},
+                     {"timestamp", requestTimestamp()},
+                     {"nonce", *getRandomStringWithLength(32)},
+                     {"accountId", accountId}};
+  keychain_->storeToKeychainWithKey(Dictionary::object(), itemKey);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    currentAccountId_ = 0;
+  }
+  keychain_->storeToKeychainWithKey(Dictionary::object(), kCurrentAccountKey);
+
+  QKL_LOG_INFO("<Info> 发起退出请求...");
+  auto started = std::chrono::steady_clock::now();
+  auto self = shared_from_this();
+  send("logout", static_cast<int64_t>(accountId), body, [self, started](qkl::Bytes data, std::optional<qkl::Error> error) {
+    if (error) {
+      QKL_LOG_ERROR("<Error> 处理网络错误{}", detailsOf(*error));
+      self->uploadRecords({self->errorRecordWithType("netError", "logout", error)});
+      return;
+    }
+    Dictionary reply = Dictionary::parse(data.begin(), data.end(), nullptr, false);
+    if (!reply.is_object()) {
+      QKL_LOG_ERROR("<Error> 处理网络错误{}", detailsOf(jsonBadDataFormatError()));
+      self->uploadRecords({self->errorRecordWithType("error", "logout", jsonBadDataFormatError())});
+      return;
+    }
+    std::optional<qkl::Error> refused = self->errorFromResponseResult(reply);
+    int64_t code = refused ? refused->code : 0;
+    if (code != 0) {
+      QKL_LOG_ERROR("<Error> 处理业务错误{}", detailsOf(*refused));
+    } else {
+      QKL_LOG_INFO("<Info> 后台退出成功");
+    }
+    self->uploadRecords({self->apiRecordWithApiName("logout", code, secondsSince(started))});
+  });
+}
+
+void ZAVuzuv::ping() {
+  auto started = std::chrono::steady_clock::now();
+  std::weak_ptr<ZAVuzuv> weak = weak_from_this();
+  send("ping", 0, std::nullopt, [weak, started](qkl::Bytes data, std::optional<qkl::Error> error) {
+    auto self = weak.lock();
+    if (self == nullptr) return;
+    if (error) {
+      self->uploadRecords({self->errorRecordWithType("netError", "ping", error)});
+      return;
+    }
+    Dictionary reply = Dictionary::parse(data.begin(), data.end(), nullptr, false);
+    if (!reply.is_object()) {
+      self->uploadRecords({self->errorRecordWithType("error", "ping", jsonBadDataFormatError())});
+      return;
+    }
+    if (reply.contains("head")) self->dealUploadPolicyWithResponseHead(reply["head"]);
+    QKL_LOG_INFO("<Info> 校验时间戳成功");
+    std::optional<Dictionary> body = self->parseBodyJson(reply.contains("body") && reply["body"].is_string() ? reply["body"].get<std::string>() : "");
+    // Without the service's time the offset keeps its value.
+    if (body && body->is_object() && body->contains("timestamp") && (*body)["timestamp"].is_number()) {
+      double span = std::floor((*body)["timestamp"].get<double>() - secondsSince1970());
+      {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->timeSpan_ = span;
+      }
+      self->storeTimeSpan_(span);
+    }
+    if (body && body->is_object() && body->contains("IP") && (*body)["IP"].is_string()) {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->ip_ = (*body)["IP"].get<std::string>();
+    }
+    std::optional<qkl::Error> refused = self->errorFromResponseResult(reply);
+    self->uploadRecords({self->apiRecordWithApiName("ping", refused ? refused->code : 0, secondsSince(started))});
+  });
+
+  if (currentAccountId() != 0) {
+    std::optional<qkl::Error> error;
+    double remaining = getTokenRemainingTimeWithError(&error);
+    if (!error && remaining < kRefreshBelowSeconds) {
+      refreshTokenWithSuccessCallback([] { QKL_LOG_INFO("<Info> 自动续票成功"); }, nullptr);
+    }
+  }
+}
+
+void ZAVuzuv::reachabilityChanged(const QNReachability& monitor) { setNetworkStatus(monitor.currentReachabilityStatus()); }
+
+double ZAVuzuv::timeSpan() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timeSpan_;
+}
+
+std::optional<std::string> ZAVuzuv::ip() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ip_;
+}
+
+int64_t ZAVuzuv::uploadPolicy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return uploadPolicy_;
+}
+
+void ZAVuzuv::setUploadPolicy(int64_t policy) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  uploadPolicy_ = policy;
+}
+
+int64_t ZAVuzuv::networkStatus() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return networkStatus_;
+}
+
+void ZAVuzuv::setNetworkStatus(int64_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  networkStatus_ = status;
+}
+
+void ZAVuzuv::deliver(std::function<void()> callback) const {
+  if (auto main = qkl::MainQueue::current()) {
+    main->post(std::move(callback));
+  } else {
+    QKL_LOG_ERROR("<Error> no main queue installed; calling back on the calling thread");
+    callback();
+  }
+}
+
+void ZAVuzuv::waitForRecordQueue() const {
+  std::promise<void> done;
+  recordQueue_->post([&done] { done.set_value(); });
+  done.get_future().wait();
+}
