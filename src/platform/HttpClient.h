@@ -100,6 +100,7 @@ class HttpClient {
   // Fetches `request` into the file `destinationPath`. The body is written to a temporary file in
   // the same folder, which replaces the destination only when the transfer finished and the
   // status is 2xx; otherwise the destination is left as it was and the temporary file removed.
+  // The file is created readable by the owner only.
   // A non-2xx status completes without an error, like send().
   virtual std::shared_ptr<HttpTask> download(HttpRequest request, std::string destinationPath,
                                              Executor& executor, HttpCompletion completion) = 0;
