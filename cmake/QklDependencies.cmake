@@ -23,8 +23,10 @@ if(NOT TARGET PkgConfig::LEVELDB)
   set_target_properties(PkgConfig::LEVELDB PROPERTIES INTERFACE_LINK_LIBRARIES "${LEVELDB_LIBRARY}")
 endif()
 
+# Debian builds cpp-httplib as a shared library (with OpenSSL support); link it with its header.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 add_library(qkl_httplib INTERFACE)
 target_include_directories(qkl_httplib SYSTEM INTERFACE "${HTTPLIB_INCLUDE_DIR}")
 target_compile_definitions(qkl_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(qkl_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(qkl_httplib INTERFACE "${HTTPLIB_LIBRARY}" OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
