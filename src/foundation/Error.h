@@ -33,6 +33,9 @@ inline constexpr int64_t kURLErrorNetworkConnectionLost = -1005;
 inline constexpr int64_t kURLErrorNotConnectedToInternet = -1009;
 inline constexpr int64_t kURLErrorBadServerResponse = -1011;
 inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;
+// The server's certificate did not verify (kept apart from other TLS failures: callers tell the
+// user to check the device clock).
+inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
 inline constexpr int64_t kURLErrorUnknown = -1;
 
 }  // namespace qkl

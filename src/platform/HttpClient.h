@@ -16,10 +16,6 @@
 
 namespace qkl {
 
-// The server's certificate was refused (unknown issuer, wrong name, expired). Kept apart from
-// kURLErrorSecureConnectionFailed because callers tell the user to check the device clock.
-inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
-
 using HttpBytes = std::vector<uint8_t>;
 // Header fields in the order they were written or received. Names compare without case.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
