@@ -11,7 +11,7 @@ namespace qkl {
 // An observable value, as view models expose their state to screens. values() starts with the
 // current value, changes() with the next one; both carry every assignment (equal values too) and
 // complete when the property is destroyed.
-// Thread-safe; assignments from several threads are delivered in the order they took effect.
+// Thread rule: assign from one thread at a time (the owner's queue); read and subscribe from any.
 template <typename T>
 class Property {
  public:
@@ -27,18 +27,19 @@ class Property {
   }
 
   void setValue(T value) {
-    // Held while sending so that the kept value and the delivered order agree; recursive because
-    // an observer may assign again.
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-    subject_.sendNext(value_);
+    {
+      std::lock_guard lock(mutex_);
+      value_ = value;
+    }
+    // Sent unlocked: an observer may read or assign again.
+    subject_.sendNext(value);
   }
 
   Signal<T> values() const { return subject_.signal(); }
   Signal<T> changes() const { return subject_.signal().skip(1); }
 
  private:
-  mutable std::recursive_mutex mutex_;
+  mutable std::mutex mutex_;
   T value_;  // guarded by mutex_
   ReplaySubject<T> subject_{1};
 };

@@ -51,12 +51,15 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::post(std::function<void()> task) {
+  // Once the task is queued it may run and destroy this queue before post() returns, so the rest
+  // goes through a state of our own.
+  auto state = state_;
   {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
-    state_->tasks.push_back(std::move(task));
+    std::lock_guard lock(state->mutex);
+    if (state->stopping) return;
+    state->tasks.push_back(std::move(task));
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == state_->thread.get_id(); }

@@ -56,22 +56,34 @@ class SubjectCore {
 
   Disposable add(const Subscriber<T>& subscriber) {
     auto forward = std::make_shared<SubscriberState<T>>(subscriber.asObserver());
-    // Replays under the lock so that a value sent meanwhile cannot overtake the kept ones.
-    std::lock_guard lock(mutex_);
-    for (const auto& value : history_) forward->sendNext(value);
-    if (end_) {
-      if (const auto* error = std::get_if<Error>(&*end_)) {
+    // The kept values must reach the new subscriber before anything sent from now on. Holding its
+    // delivery makes concurrent senders wait for the replay, without holding the subject's lock
+    // while observers run.
+    auto delivery = forward->holdDelivery();
+    std::deque<T> replay;
+    std::optional<End> end;
+    uint64_t id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      replay = history_;
+      end = end_;
+      if (!end) {
+        id = nextId_++;
+        subscribers_.emplace_back(id, forward);
+      }
+    }
+    for (const auto& value : replay) forward->sendNext(value);
+    if (end) {
+      if (const auto* error = std::get_if<Error>(&*end)) {
         forward->sendError(*error);
       } else {
         forward->sendCompleted();
       }
       return Disposable();
     }
-    const uint64_t id = nextId_++;
-    subscribers_.emplace_back(id, forward);
-    return Disposable([weak = self_, id, forward = std::weak_ptr<SubscriberState<T>>(forward)] {
+    return Disposable([weak = self_, id, weakForward = std::weak_ptr<SubscriberState<T>>(forward)] {
       if (auto core = weak.lock()) core->remove(id);
-      if (auto live = forward.lock()) live->dispose();
+      if (auto live = weakForward.lock()) live->dispose();
     });
   }
 
@@ -106,7 +118,7 @@ class SubjectCore {
 
   const size_t capacity_;
   std::weak_ptr<SubjectCore> self_;  // constant after creation
-  std::recursive_mutex mutex_;       // recursive: a replayed value's observer may send into the subject
+  std::mutex mutex_;  // never held while observers run
   std::vector<std::pair<uint64_t, Entry>> subscribers_;  // guarded by mutex_
   std::deque<T> history_;                                // guarded by mutex_
   std::optional<End> end_;                               // guarded by mutex_

@@ -68,6 +68,10 @@ class SubscriberState {
 
   void addResource(Disposable disposable) { resources_.add(std::move(disposable)); }
 
+  // Holds back events from other threads while the caller delivers a batch of its own (events
+  // sent meanwhile on the calling thread still pass).
+  std::unique_lock<std::recursive_mutex> holdDelivery() { return std::unique_lock(delivery_); }
+
  private:
   template <typename Deliver>
   void end(Deliver deliver) {

@@ -67,13 +67,16 @@ ThreadMainQueue::~ThreadMainQueue() {
 void ThreadMainQueue::post(std::function<void()> task) { postAfter(Duration::zero(), std::move(task)); }
 
 void ThreadMainQueue::postAfter(Duration delay, std::function<void()> task) {
+  // Once the task is queued it may run and destroy this queue before postAfter() returns, so the
+  // rest goes through a state of our own.
+  auto state = state_;
   {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
+    std::lock_guard lock(state->mutex);
+    if (state->stopping) return;
     auto due = State::Clock::now() + std::max(delay, Duration::zero());
-    state_->tasks.emplace(State::Key{due, state_->nextSequence++}, std::move(task));
+    state->tasks.emplace(State::Key{due, state->nextSequence++}, std::move(task));
   }
-  state_->wake.notify_all();
+  state->wake.notify_all();
 }
 
 bool ThreadMainQueue::isMainThread() const { return std::this_thread::get_id() == state_->thread.get_id(); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Channel.h"
@@ -83,7 +84,26 @@ TEST(SubjectTest, AnObserverMaySendIntoTheSubjectItIsReplayedFrom) {
     if (v == 1) subject.sendNext(2);
   });
   subject.sendNext(3);
-  EXPECT_EQ(seen, (std::vector<int>{1, 3}));  // 2 was sent before this subscriber joined
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));  // joined before the replay, so 2 reaches it too
+}
+
+TEST(SubjectTest, JoiningWhileAnotherThreadSendsLosesAndRepeatsNothing) {
+  constexpr int kCount = 20000;
+  ReplaySubject<int> subject;
+  std::thread sender([&] {
+    for (int i = 0; i < kCount; ++i) subject.sendNext(i);
+    subject.sendCompleted();
+  });
+  std::vector<std::vector<int>> seen(4);
+  std::vector<Disposable> subscriptions;
+  for (auto& values : seen) {
+    subscriptions.push_back(subject.signal().subscribeNext([&values](const int& v) { values.push_back(v); }));
+  }
+  sender.join();
+  for (const auto& values : seen) {
+    ASSERT_EQ(values.size(), size_t{kCount});
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(values[i], i);
+  }
 }
 
 TEST(SubjectTest, DestroyingTheSubjectReleasesChainsHangingFromIt) {
