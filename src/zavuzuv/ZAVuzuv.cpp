@@ -78,6 +78,8 @@ std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config, Environment environment)
   return sdk;
 }
 
+std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config) { return create(std::move(config), Environment()); }
+
 ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(config)) {
   if (config_.reportBaseUrl.empty()) const_cast<Config&>(config_).reportBaseUrl = config_.accountBaseUrl;
   http_ = environment.http;
@@ -107,7 +109,8 @@ ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(con
 
   callbackQueue_ = std::make_unique<qkl::SerialQueue>("zavuzuv.callback");
   recordQueue_ = std::make_unique<qkl::SerialQueue>("zavuzuv.background");
-  session_ = std::make_unique<QNURLSession>(http_, *callbackQueue_, config_.timeout);
+  qkl::Executor& callbackExecutor = environment.callbackQueue ? *environment.callbackQueue : *callbackQueue_;
+  session_ = std::make_unique<QNURLSession>(http_, callbackExecutor, config_.timeout);
 }
 
 void ZAVuzuv::start() {

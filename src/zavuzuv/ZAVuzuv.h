@@ -83,6 +83,9 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     // The monitor of the web host; default: the Linux monitor of Config::webHost (none when the
     // host is empty). Started on the main queue when one is installed.
     std::shared_ptr<QNReachability> hostReach;
+    // Where replies are handled; default: a serial queue of the library's own. Tests pass their
+    // virtual main queue to run everything on one thread. REQUIRES: outlives the library.
+    qkl::Executor* callbackQueue = nullptr;
     std::string hardwareModel;   // default: the machine name of uname()
     std::string systemVersion;   // default: the kernel release of uname()
   };
@@ -94,7 +97,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
 
   // A new instance: restores the clock offset, the current account and the kept records, starts
   // watching the web host and the network-change notification.
-  static std::shared_ptr<ZAVuzuv> create(Config config, Environment environment = {});
+  static std::shared_ptr<ZAVuzuv> create(Config config, Environment environment);
+  static std::shared_ptr<ZAVuzuv> create(Config config);
   ~ZAVuzuv();
 
   ZAVuzuv(const ZAVuzuv&) = delete;

@@ -19,12 +19,12 @@ std::shared_ptr<qkl::HttpTask> QNURLSession::sendHttpsRequestWithBody(qkl::Bytes
   std::string requestUrl = url;
   std::shared_ptr<qkl::HttpTask> task = http_->post(
       url, std::move(body), std::move(headers), timeout_, callbackQueue_,
-      [this, pending, requestUrl, completion = std::move(completion)](qkl::HttpResponse response,
+      [running = running_, pending, requestUrl, completion = std::move(completion)](qkl::HttpResponse response,
                                                                      std::optional<qkl::Error> error) {
         {
-          std::lock_guard<std::mutex> lock(mutex_);
+          std::lock_guard<std::mutex> lock(running->mutex);
           pending->done = true;
-          if (pending->id != 0) running_.erase(pending->id);
+          if (pending->id != 0) running->tasks.erase(pending->id);
         }
         if (!error && response.statusCode == 502) {
           std::string host = response.host.empty() ? qkl::hostOfUrl(requestUrl) : response.host;
@@ -32,18 +32,18 @@ std::shared_ptr<qkl::HttpTask> QNURLSession::sendHttpsRequestWithBody(qkl::Bytes
         }
         completion(std::move(response.body), std::move(error));
       });
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(running_->mutex);
   if (!pending->done) {
     pending->id = task->identifier();
-    running_[pending->id] = task;
+    running_->tasks[pending->id] = task;
   }
   return task;
 }
 
 std::vector<std::shared_ptr<qkl::HttpTask>> QNURLSession::dataTasks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(running_->mutex);
   std::vector<std::shared_ptr<qkl::HttpTask>> tasks;
-  for (const auto& [id, task] : running_) tasks.push_back(task);
+  for (const auto& [id, task] : running_->tasks) tasks.push_back(task);
   return tasks;
 }
 

@@ -49,8 +49,12 @@ class QNURLSession {
   qkl::Executor& callbackQueue_;
   const std::chrono::milliseconds timeout_;
 
-  mutable std::mutex mutex_;
-  std::map<uint64_t, std::shared_ptr<qkl::HttpTask>> running_;  // guarded by mutex_
+  // Shared with the completions, which may run after the session is gone.
+  struct Running {
+    std::mutex mutex;
+    std::map<uint64_t, std::shared_ptr<qkl::HttpTask>> tasks;  // guarded by mutex
+  };
+  const std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
 #endif  // QKL_ZAVUZUV_UTILITIES_QNURLSESSION_H_
