@@ -407,6 +407,11 @@ void CurlHttpClient::Engine::transferDone(CURL* easy, CURLcode result) {
                          response.url, std::strerror(errno));
       }
     }
+    // The temporary file goes before the completion is posted, so the caller never sees it.
+    if (!task->tempPath.empty()) {
+      ::unlink(task->tempPath.c_str());
+      task->tempPath.clear();
+    }
     return Task::Outcome{std::move(response), std::move(error)};
   });
   detach(task);
