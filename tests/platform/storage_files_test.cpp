@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -55,18 +59,54 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileWithMode) {
   EXPECT_EQ(readFile(file, 3), std::nullopt);  // larger than allowed
 }
 
+// Makes every write past `bytes` of any file fail with EFBIG, as a full disk would, while alive.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_;
+};
+
 TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   const fs::path file = dir_ / "a.json";
   put(file, "old");
-  fs::create_directories(dir_ / "sub" / "x");
-  // Renaming a file over a non-empty directory fails after the temporary was fully written.
-  auto error = writeFileAtomically(dir_ / "sub", byteView("new"), 0600);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->domain, "NSPOSIXErrorDomain");
-  EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
-  EXPECT_EQ(fileCount(), 2u);  // the temporary was removed
-  EXPECT_TRUE(writeFileAtomically(dir_ / "no-such-dir" / "f", byteView("x")));
+  {
+    FileSizeLimit full(64);
+    auto error = writeFileAtomically(file, byteView(std::string(1000, 'x')), 0600);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "NSPOSIXErrorDomain");
+    EXPECT_EQ(error->code, EFBIG);
+  }
   EXPECT_EQ(contents(file), "old");
+  EXPECT_EQ(fileCount(), 1u);  // the partial temporary was removed
+  EXPECT_TRUE(writeFileAtomically(dir_ / "no-such-dir" / "f", byteView("x")));
+}
+
+TEST_F(FilesTest, DefaultsKeepTheLastGoodFileWhenTheDiskIsFull) {
+  const fs::path file = dir_ / "defaults.json";
+  UserDefaults defaults(file);
+  defaults.setString("short", "k");
+  {
+    FileSizeLimit full(128);
+    defaults.setString(std::string(1000, 'y'), "k");  // the write fails; memory has the value
+    EXPECT_EQ(defaults.stringForKey("k"), std::string(1000, 'y'));
+    EXPECT_TRUE(defaults.synchronize());
+  }
+  EXPECT_EQ(UserDefaults(file).stringForKey("k"), "short");
+  EXPECT_EQ(defaults.synchronize(), std::nullopt);  // retried once there is room
+  EXPECT_EQ(UserDefaults(file).stringForKey("k"), std::string(1000, 'y'));
 }
 
 TEST_F(FilesTest, DefaultsKeepTypesAcrossReload) {
