@@ -45,6 +45,9 @@ struct NilTraits<std::shared_ptr<U>> {
 // A cold stream of values of type T made from a subscribe block: each subscription runs the
 // block, which sends values and then completes or fails, and returns the cleanup that disposing
 // the subscription runs (cancelling the work). Every subscription ends exactly once.
+// A subscription lives while its producer holds the Subscriber (a pending callback, a subject);
+// when the producer drops it unended, the cleanup runs. The cleanup itself must not hold the
+// Subscriber, or an unended subscription keeps itself alive.
 // A Signal is an immutable value; copies share the block. Thread-safe.
 template <typename T>
 class Signal {
@@ -88,9 +91,12 @@ class Signal {
     if (block_) state->addResource((*block_)(Subscriber<T>(state)));
     // Held weakly: the producer keeps the subscription alive, not its disposable.
     std::weak_ptr<detail::SubscriberState<T>> weak = state;
-    return Disposable([weak] {
+    Disposable handle([weak] {
       if (auto live = weak.lock()) live->dispose();
     });
+    // Marks the handle disposed when the subscription ends, so composites holding it can let go.
+    state->addResource(handle);
+    return handle;
   }
   Disposable subscribeNext(std::function<void(const T&)> next) const { return subscribe(Observer<T>{std::move(next), {}, {}}); }
   Disposable subscribe(std::function<void(const T&)> next, std::function<void(const Error&)> error,
@@ -130,6 +136,7 @@ class Signal {
   // Delivers every event through `executor`, never inline, in order.
   Signal deliverOn(std::shared_ptr<Executor> executor) const;
   // deliverOn() the process-wide main queue current at subscription.
+  // REQUIRES: a main queue is installed. Events are lost if the executor stops before they run.
   Signal deliverOnMainThread() const;
   // Runs the subscribe block (and so the work) through `executor`.
   Signal subscribeOn(std::shared_ptr<Executor> executor) const;

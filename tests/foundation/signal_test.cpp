@@ -127,6 +127,14 @@ TEST(SignalTest, FactoriesAndSimpleOperators) {
             Result({1}, 1, 0));
 }
 
+TEST(SignalTest, SubscriptionHandleReadsDisposedOnceTheSubscriptionEnds) {
+  PendingWork work;
+  Disposable subscription = work.signal().subscribeNext([](const int&) {});
+  EXPECT_FALSE(subscription.isDisposed());
+  work.subscribers[0].sendCompleted();
+  EXPECT_TRUE(subscription.isDisposed());  // lets long-lived composites drop finished ones
+}
+
 TEST(SignalTest, TakeStopsTheSourceAfterCount) {
   PendingWork work;
   Recorder<int> recorder;
