@@ -1,58 +1,12 @@
-// Plugins, counts, configuration, credits and lessons of the main protocol, with the shared
-// definition constants (protocol version, grade names, plugin push keys).
+// Plugins, counts, configuration, credits and lessons of the main protocol.
+//
+// The shared definition constants (protocol version, grade names, plugin push keys) are the
+// hand-written class QKLQKLDefineConstants beside this file: the generator emits scalar constants
+// only, and two of them are a map and a list.
 
 include "../common/common.thrift"
 
 namespace cocoa QKL
-
-// ---------------------------------------------------------------------------------------------
-// Constants
-
-const string ProtocolVersionNumber = "1.9"
-
-/** Grade code to grade name. */
-const map<i32, string> T_GradeLevelName = {
-  6: "小小班",
-  7: "小班",
-  8: "中班",
-  9: "大班",
-  10: "一年级",
-  11: "二年级",
-  12: "三年级",
-  13: "四年级",
-  14: "五年级",
-  15: "六年级",
-  16: "初一",
-  17: "初二",
-  18: "初三",
-  19: "高一",
-  20: "高二",
-  21: "高三",
-  999999: "所有年级",
-}
-
-const list<string> pushKey = [
-  "fineMicroLesson",
-  "teacherAnswer",
-  "studentAnswer",
-  "interestingMathematics",
-  "experimentalBase",
-  "excellentArticle",
-  "xinhuaDictionary",
-  "wordSolitaire",
-  "selbrookStore",
-  "trainingOrg",
-  "lesson.jpwk",
-  "lesson.msdy",
-  "lesson.xbjt",
-  "lesson.qwsx",
-  "lesson.lhssyk",
-  "lesson.yxzw",
-  "lesson.xhzd",
-  "lesson.cyjl",
-  "lesson.slbk",
-  "lesson.pxjg",
-]
 
 // ---------------------------------------------------------------------------------------------
 // Count, plugin and configuration-status records

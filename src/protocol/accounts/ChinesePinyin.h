@@ -1,0 +1,16 @@
+#ifndef QKL_PROTOCOL_ACCOUNTS_CHINESEPINYIN_H_
+#define QKL_PROTOCOL_ACCOUNTS_CHINESEPINYIN_H_
+
+#include <string>
+#include <string_view>
+
+namespace qkl {
+
+// The pinyin of a UTF-8 text in plain ASCII ("张三" -> "zhang san"); other letters pass through
+// with their accents removed. Contact lists sort and section names by it.
+// Thread-safe (each thread keeps its own transliterator).
+std::string convertChineseToPinyin(std::string_view text);
+
+}  // namespace qkl
+
+#endif  // QKL_PROTOCOL_ACCOUNTS_CHINESEPINYIN_H_
