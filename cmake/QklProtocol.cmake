@@ -76,3 +76,41 @@ function(qkl_protocol name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} qkl_foundation PkgConfig::THRIFT)
   qkl_warnings(${name})
 endfunction()
+
+# qkl_protocol_peer(<target> NAMESPACE <cpp namespace> THRIFT <files>...)
+#
+# Test and benchmark use only: the same definition files compiled by Apache Thrift's stock C++
+# generator into the static library <target> (headers "<file>_types.h" on its include path), to
+# compare bytes and speed against the generated structs. The files are copied flat into the build
+# tree with a `namespace cpp` line added and their include lines pointed at the copies. Built
+# without -Werror: the stock output is not ours to fix.
+function(qkl_protocol_peer name)
+  cmake_parse_arguments(ARG "" "NAMESPACE" "THRIFT" ${ARGN})
+  set(peer_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  file(MAKE_DIRECTORY "${peer_dir}/gen")
+  set(copies "")
+  set(outputs "")
+  foreach(source IN LISTS ARG_THRIFT)
+    get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(stem "${abs}" NAME_WE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${abs}")
+    file(READ "${abs}" text)
+    string(REGEX REPLACE "include[ \t]+\"[^\"]*/([^\"/]+)\"" "include \"\\1\"" text "${text}")
+    file(WRITE "${peer_dir}/${stem}.thrift" "namespace cpp ${ARG_NAMESPACE}\n${text}")
+    list(APPEND copies "${peer_dir}/${stem}.thrift")
+    list(APPEND outputs "${peer_dir}/gen/${stem}_types.cpp")
+    if(text MATCHES "(^|\n)[ \t]*const[ \t]")
+      list(APPEND outputs "${peer_dir}/gen/${stem}_constants.cpp")
+    endif()
+  endforeach()
+  set(commands "")
+  foreach(copy IN LISTS copies)
+    list(APPEND commands COMMAND ${THRIFT_EXECUTABLE} -nowarn --gen cpp:no_skeleton -out "${peer_dir}/gen" "${copy}")
+  endforeach()
+  add_custom_command(OUTPUT ${outputs} ${commands} DEPENDS ${copies}
+    COMMENT "Generating stock Thrift C++ code for ${name}" VERBATIM)
+  add_library(${name} STATIC ${outputs})
+  target_include_directories(${name} SYSTEM PUBLIC "${peer_dir}/gen")
+  target_link_libraries(${name} PUBLIC PkgConfig::THRIFT)
+  target_compile_options(${name} PRIVATE -w)
+endfunction()

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <thrift/Thrift.h>
 #include <thrift/TBase.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
