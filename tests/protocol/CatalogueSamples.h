@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,20 @@ class CatalogueSamples {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   size_t structCount() const { return fileStructs_.size(); }
+
+  // Every request class (name ending in "Req") is answered by a generated "Rsp" class.
+  void checkEveryRequestHasResponse() const {
+    for (const auto& s : fileStructs_) {
+      std::string className = prefixes_.at(file_) + s["name"].get<std::string>();
+      if (className.size() < 3 || className.compare(className.size() - 3, 3, "Req") != 0) continue;
+      SCOPED_TRACE(className);
+      std::shared_ptr<ProtocolStruct> request = ProtocolStruct::newInstance(className);
+      ASSERT_NE(request, nullptr);
+      std::shared_ptr<ProtocolStruct> response = request->newResponse();
+      ASSERT_NE(response, nullptr);
+      EXPECT_EQ(std::string(response->className()), className.substr(0, className.size() - 3) + "Rsp");
+    }
+  }
 
   // Runs the round trip for every struct of the file, reporting each failure by class name.
   void checkEveryStruct() const {
@@ -210,6 +225,106 @@ class CatalogueSamples {
   std::map<std::string, nlohmann::json> structs_;
   nlohmann::json fileStructs_ = nlohmann::json::array();
 };
+
+// The bytes of `s` as write() puts them, without the validation that encode() runs first.
+inline std::string writtenBytes(const ProtocolStruct& s) {
+  auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+  apache::thrift::protocol::TBinaryProtocol out(buffer);
+  s.write(&out);
+  return buffer->getBufferAsString();
+}
+
+// "0a 0001 ff" -> bytes; blanks are ignored.
+inline std::string unhex(std::string_view hex) {
+  std::string out;
+  std::string digits;
+  for (char c : hex) {
+    if (c == ' ') continue;
+    digits += c;
+    if (digits.size() == 2) {
+      out += static_cast<char>(std::stoi(digits, nullptr, 16));
+      digits.clear();
+    }
+  }
+  return out;
+}
+
+inline std::string tohex(std::string_view bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// A struct filled by `fill` after the default constructor (so defaults apply).
+template <class T, class F>
+std::shared_ptr<T> with(F fill) {
+  auto s = std::make_shared<T>();
+  fill(*s);
+  return s;
+}
+
+// Golden bytes: `value` writes exactly `hex`, and `hex` reads back as `value` (or, for a value with
+// a field set to nothing, as a struct that is not equal to it but writes the same bytes).
+struct WireCase {
+  std::string name;
+  std::shared_ptr<ProtocolStruct> value;
+  std::string hex;
+  bool readsBackEqual = true;
+};
+
+inline void checkWireCases(const std::vector<WireCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string golden = unhex(c.hex);
+    EXPECT_EQ(tohex(writtenBytes(*c.value)), tohex(golden));
+    std::shared_ptr<ProtocolStruct> back = ProtocolStruct::newInstance(c.value->className());
+    ASSERT_NE(back, nullptr);
+    back->decode(golden);
+    EXPECT_EQ(back->isEqual(*c.value), c.readsBackEqual) << back->description();
+    EXPECT_EQ(tohex(writtenBytes(*back)), tohex(golden));
+  }
+}
+
+// Input as the server may send it, and the struct it must read as.
+struct ReadCase {
+  std::string name;
+  std::string hex;
+  std::shared_ptr<ProtocolStruct> expected;
+};
+
+inline void checkReadCases(const std::vector<ReadCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<ProtocolStruct> read = ProtocolStruct::newInstance(c.expected->className());
+    ASSERT_NE(read, nullptr);
+    read->decode(unhex(c.hex));
+    EXPECT_TRUE(read->isEqual(*c.expected)) << read->description();
+  }
+}
+
+// validate() passes (`missing` empty) or names the first unset required field.
+struct ValidationCase {
+  std::string name;
+  std::shared_ptr<ProtocolStruct> value;
+  std::string missing;
+};
+
+inline void checkValidationCases(const std::vector<ValidationCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    try {
+      c.value->validate();
+    } catch (const apache::thrift::protocol::TProtocolException& e) {
+      reason = e.what();
+    }
+    EXPECT_EQ(reason, c.missing.empty() ? "" : "Required field '" + c.missing + "' is not set.");
+  }
+}
 
 }  // namespace qkl::test
 
