@@ -1,0 +1,101 @@
+// Encode plus decode of the envelope and of a 1,000-record list reply: the generated structs
+// ("Ours") side by side with Apache Thrift's stock C++ code ("Stock") for the same definitions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+
+#include "benchlist_types.h"
+#include "common_types.h"
+#include "protocol/benchlist/BenchlistTypes.h"
+#include "protocol/common/CommonTypes.h"
+
+namespace {
+
+using apache::thrift::protocol::TBinaryProtocol;
+using apache::thrift::transport::TMemoryBuffer;
+
+std::shared_ptr<QKLHeader> header() {
+  auto ext = std::make_shared<std::map<std::string, std::string>>(std::map<std::string, std::string>{{"k", "v"}});
+  return QKLHeader::initWithRequestId(
+      41, 75, QKLNet::initWithNetType(1, 0, 0, std::nullopt), QKLClientInfo::initWithVersionName("2.1.0.7", 20100, 7, "store"),
+      QKLDevice::initWithImei("4F3A1C2B-0000-4000-8000-123456789ABC", "", "", 1, "Apple", "iPhone14,2", 2), 1, 1, 0,
+      1700000000, "2.0", "0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210", "13800000000",
+      123456789, ext, "app", "key", "GetAddressBookReq");
+}
+
+std::string body() { return std::string(200, 'b'); }
+
+std::shared_ptr<QKLRequest> oursRequest() { return QKLRequest::initWithHeader(header(), body()); }
+std::shared_ptr<QKLResponse> oursResponse() {
+  return QKLResponse::initWithHeader(header(), body(), QKLResult::initWithRetCode(0, "ok"));
+}
+std::shared_ptr<BQUserListRsp> oursList() {
+  auto users = std::make_shared<std::vector<std::shared_ptr<QKLUserInfoV2>>>();
+  for (int i = 0; i < 1000; ++i) {
+    users->push_back(QKLUserInfoV2::initWithUserId(100000 + i, "account" + std::to_string(i), "Nick name " + std::to_string(i),
+                                                   "http://img.example/avatar/" + std::to_string(i) + ".jpg", i % 2,
+                                                   1 + i % 3, 0, std::nullopt, "tag"));
+    users->back()->unsetData();
+  }
+  return BQUserListRsp::initWithUsers(users, QKLCommonPageContext::initWithMember("next", 99));
+}
+
+template <class Stock>
+Stock stockFrom(const std::string& bytes) {
+  auto buffer = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
+                                                static_cast<uint32_t>(bytes.size()));
+  TBinaryProtocol in(buffer);
+  Stock s;
+  s.read(&in);
+  return s;
+}
+
+template <class Ours>
+void oursRoundTrip(benchmark::State& state, const std::shared_ptr<Ours>& value) {
+  for (auto _ : state) {
+    std::string bytes = value->encode();
+    auto back = Ours::decoded(bytes);
+    benchmark::DoNotOptimize(back);
+  }
+}
+
+template <class Stock>
+void stockRoundTrip(benchmark::State& state, const Stock& value) {
+  for (auto _ : state) {
+    auto out = std::make_shared<TMemoryBuffer>();
+    TBinaryProtocol writer(out);
+    value.write(&writer);
+    std::string bytes = out->getBufferAsString();
+    auto in = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    TBinaryProtocol reader(in);
+    Stock back;
+    back.read(&reader);
+    benchmark::DoNotOptimize(back);
+  }
+}
+
+void BM_Request_Ours(benchmark::State& state) { oursRoundTrip(state, oursRequest()); }
+void BM_Request_Stock(benchmark::State& state) {
+  stockRoundTrip(state, stockFrom<stock::Request>(oursRequest()->encode()));
+}
+void BM_Response_Ours(benchmark::State& state) { oursRoundTrip(state, oursResponse()); }
+void BM_Response_Stock(benchmark::State& state) {
+  stockRoundTrip(state, stockFrom<stock::Response>(oursResponse()->encode()));
+}
+void BM_List1000_Ours(benchmark::State& state) { oursRoundTrip(state, oursList()); }
+void BM_List1000_Stock(benchmark::State& state) {
+  stockRoundTrip(state, stockFrom<stock::UserListRsp>(oursList()->encode()));
+}
+
+BENCHMARK(BM_Request_Ours);
+BENCHMARK(BM_Request_Stock);
+BENCHMARK(BM_Response_Ours);
+BENCHMARK(BM_Response_Stock);
+BENCHMARK(BM_List1000_Ours);
+BENCHMARK(BM_List1000_Stock);
+
+}  // namespace
