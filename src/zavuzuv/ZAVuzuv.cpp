@@ -141,10 +141,11 @@ ZAVuzuv::~ZAVuzuv() {
   reachabilityObserver_.dispose();
   activeObserver_.dispose();
   if (hostReach_ != nullptr) hostReach_->stopNotifier();
-  session_->cancelAll();
-  // Queues drain here, before the session and the state they use are gone.
-  callbackQueue_.reset();
+  // The record queue drains first (its tasks may still send a report), then every running request
+  // is cancelled and the callback queue drains, before the session and the state they use go.
   recordQueue_.reset();
+  session_->cancelAll();
+  callbackQueue_.reset();
 }
 
 void ZAVuzuv::initApp(const std::string& appId, const std::string& appKey) {

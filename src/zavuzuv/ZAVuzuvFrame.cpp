@@ -156,8 +156,7 @@ void ZAVuzuv::handleRequestWithResponseData(const qkl::Bytes& data, const std::o
 }
 
 void ZAVuzuv::cancelDataTaskWithIdentifier(uint64_t identifier) {
-  auto self = shared_from_this();
-  recordQueue_->post([self, identifier] {
+  recordQueue_->post([self = this, identifier] {
     QKL_LOG_INFO("<Info> cancel dataTask with task identifier: {} and its dependence TaskIdentifier", identifier);
     std::vector<DataTask> tasks = self->dataTasks();
     uint64_t dependent = 0;

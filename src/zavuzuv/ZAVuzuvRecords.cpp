@@ -35,8 +35,8 @@ std::string ZAVuzuv::apiRecordWithApiName(const std::string& apiName, int64_t re
 }
 
 void ZAVuzuv::uploadRecords(std::vector<std::string> records) {
-  auto self = shared_from_this();
-  recordQueue_->post([self, records = std::move(records)] {
+  // The destructor drains the record queue before anything else goes, so its tasks may use `this`.
+  recordQueue_->post([self = this, records = std::move(records)] {
     std::vector<std::string> batch = self->records_->takeBatch(records, self->networkStatus(), self->uploadPolicy());
     batch = QNRecordText::youngRecords(batch, qkl::Clock::current().now());
     if (batch.empty()) return;

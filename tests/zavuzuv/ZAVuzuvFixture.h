@@ -33,6 +33,9 @@ class ZAVuzuvTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Unanswered requests hold the library; end them while the main queue still runs.
+    http_->cancelAll();
+    main_->runUntilIdle();
     sdk_.reset();
     main_->runUntilIdle();
     qkl::Clock::setCurrent(nullptr);
