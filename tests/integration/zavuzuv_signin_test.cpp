@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+#include "AccountService.h"
+#include "foundation/MainQueue.h"
+#include "foundation/ThreadMainQueue.h"
+#include "platform/Keychain.h"
+#include "zavuzuv/Utilities/QNKeychain.h"
+#include "zavuzuv/ZAVuzuv.h"
+
+namespace {
+
+using qkl::devserver::AccountService;
+
+constexpr const char* kAppKey = "integration-app-key-0123456789";
+constexpr auto kWait = std::chrono::seconds(20);
+
+std::filesystem::path dataFile(const char* name) {
+  const char* source = std::getenv("QKL_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
+}
+
+// The account library signed in against the development server's account service over HTTPS on
+// loopback, trusting the test certificate authority only.
+class ZAVuzuvSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousMain_ = qkl::MainQueue::setCurrent(main_);
+    AccountService::Options options;
+    options.appKey = kAppKey;
+    service_ = std::make_unique<AccountService>(options);
+    port_ = service_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
+    ASSERT_GT(port_, 0);
+    dir_ = std::filesystem::temp_directory_path() /
+           (std::string("zavuzuv_it_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    sdk_ = make(dataFile("account_test_ca.pem").string());
+  }
+
+  void TearDown() override {
+    sdk_.reset();
+    service_->stop();
+    qkl::MainQueue::setCurrent(previousMain_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::shared_ptr<ZAVuzuv> make(const std::string& caFile) {
+    ZAVuzuv::Config config;
+    config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(port_) + "/Login/";
+    config.caFile = caFile;
+    config.recordsFile = dir_ / "ZAVuzuv_Records.dat";
+    config.timeout = std::chrono::seconds(10);
+    ZAVuzuv::Environment environment;
+    environment.keychain = std::make_shared<QNKeychain>(keychain_);
+    environment.loadTimeSpan = [] { return std::optional<double>(); };
+    environment.storeTimeSpan = [](double) {};
+    auto sdk = ZAVuzuv::create(config, environment);
+    sdk->initApp("app-it", kAppKey);
+    return sdk;
+  }
+
+  // Signs in and waits for the outcome: the response, or the error.
+  std::pair<std::optional<LoginResp>, std::optional<qkl::Error>> login(
+      const std::string& name, const std::string& password, const std::optional<std::string>& session = std::nullopt,
+      const std::optional<std::string>& code = std::nullopt) {
+    auto outcome = std::make_shared<std::promise<std::pair<std::optional<LoginResp>, std::optional<qkl::Error>>>>();
+    sdk_->loginWithAccountName(
+        name, password, session, code,
+        [outcome, this](const LoginResp& resp) {
+          EXPECT_TRUE(main_->isMainThread());
+          outcome->set_value({resp, std::nullopt});
+        },
+        [outcome](const qkl::Error& error) { outcome->set_value({std::nullopt, error}); });
+    auto future = outcome->get_future();
+    if (future.wait_for(kWait) != std::future_status::ready) {
+      ADD_FAILURE() << "no answer";
+      return {};
+    }
+    return future.get();
+  }
+
+  template <typename Start>
+  std::optional<qkl::Error> call(Start start) {
+    auto outcome = std::make_shared<std::promise<std::optional<qkl::Error>>>();
+    start([outcome] { outcome->set_value(std::nullopt); }, [outcome](const qkl::Error& e) { outcome->set_value(e); });
+    auto future = outcome->get_future();
+    if (future.wait_for(kWait) != std::future_status::ready) return qkl::Error{"test", -1, "no answer", {}};
+    return future.get();
+  }
+
+  std::shared_ptr<qkl::ThreadMainQueue> main_ = std::make_shared<qkl::ThreadMainQueue>("test.main");
+  std::shared_ptr<qkl::MainQueue> previousMain_;
+  std::unique_ptr<AccountService> service_;
+  int port_ = 0;
+  std::shared_ptr<qkl::MemoryKeychain> keychain_ = std::make_shared<qkl::MemoryKeychain>();
+  std::filesystem::path dir_;
+  std::shared_ptr<ZAVuzuv> sdk_;
+};
+
+TEST_F(ZAVuzuvSignInTest, SignsInAndGetsAOnceTokenThatRedeemsOnce) {
+  auto [resp, error] = login("teacher_wang", "demo123");
+  ASSERT_FALSE(error) << error->code << " " << error->reason;
+  ASSERT_TRUE(resp && resp->onceToken);
+  EXPECT_EQ(resp->accountId, 10001u);
+  EXPECT_EQ(resp->nickName, "王老师");
+  EXPECT_EQ(sdk_->currentAccountId(), 10001u);
+
+  EXPECT_EQ(service_->redeemOnceToken(*resp->onceToken), 10001u);
+  EXPECT_FALSE(service_->redeemOnceToken(*resp->onceToken)) << "a once-token is good once";
+  EXPECT_FALSE(service_->redeemOnceToken("made-up"));
+
+  // The mobile number is an account name too.
+  auto [byPhone, phoneError] = login("13800000002", "demo123");
+  ASSERT_TRUE(byPhone) << phoneError->reason;
+  EXPECT_EQ(byPhone->accountId, 10002u);
+}
+
+TEST_F(ZAVuzuvSignInTest, WrongPasswordsLeadToAPictureCode) {
+  for (int i = 0; i < 3; ++i) {
+    auto [resp, error] = login("parent_li", "wrong");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, AccountService::kWrongPassword);
+    EXPECT_EQ(error->userInfo.at("msg"), "帐号或密码错误");
+  }
+  auto [none, demand] = login("parent_li", "demo123");
+  ASSERT_TRUE(demand);
+  ASSERT_EQ(demand->code, 1);
+  std::string session = demand->userInfo.at(kQNSDKValidateSessionKey);
+  EXPECT_EQ(demand->userInfo.at(kQNSDKValidatePicKey).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  std::optional<std::string> code = service_->pictureCodeForSession(session);
+  ASSERT_TRUE(code);
+  auto [resp, error] = login("parent_li", "demo123", session, *code);
+  ASSERT_FALSE(error) << error->code;
+  EXPECT_EQ(resp->accountId, 10002u);
+  EXPECT_EQ(sdk_->currentAccountId(), 10002u);
+}
+
+TEST_F(ZAVuzuvSignInTest, AccountLifecycleAgainstTheService) {
+  // Register by SMS code, sign in, change the password, renew the token, sign out.
+  const std::string phone = "13900000009";
+  EXPECT_FALSE(call([&](auto ok, auto fail) { sdk_->getSMSValidateCodeWithPhone(phone, ok, fail); }));
+  uint64_t newId = 0;
+  std::optional<std::string> sms = service_->smsCodeForPhone(phone);
+  ASSERT_TRUE(sms);
+  EXPECT_FALSE(call([&](auto ok, auto fail) {
+    sdk_->registerWithPhone(phone, "新用户", "first1", *sms, [&, ok](uint64_t id) { newId = id; ok(); }, fail);
+  }));
+  EXPECT_GT(newId, 0u);
+
+  ASSERT_TRUE(login(phone, "first1").first);
+  EXPECT_EQ(sdk_->currentAccountId(), newId);
+  std::optional<qkl::Error> wrongOld = call([&](auto ok, auto fail) {
+    sdk_->changePasswordWithOldPassword("nope", "second2", std::nullopt, std::nullopt, ok, fail);
+  });
+  ASSERT_TRUE(wrongOld);
+  EXPECT_EQ(wrongOld->code, AccountService::kWrongPassword);
+  EXPECT_FALSE(call([&](auto ok, auto fail) {
+    sdk_->changePasswordWithOldPassword("first1", "second2", std::nullopt, std::nullopt, ok, fail);
+  }));
+  EXPECT_TRUE(login(phone, "first1").second);
+  ASSERT_TRUE(login(phone, "second2").first);
+
+  EXPECT_FALSE(call([&](auto ok, auto fail) { sdk_->refreshTokenWithSuccessCallback(ok, fail); }));
+  std::string authorized;
+  EXPECT_FALSE(call([&](auto ok, auto fail) {
+    sdk_->getAuthorizedUrlWithOriginalUrlStr("https://web.test/page", [&, ok](const std::string& url) { authorized = url; ok(); }, fail);
+  }));
+  EXPECT_EQ(authorized.rfind("https://web.test/page?ticket=", 0), 0u) << authorized;
+
+  sdk_->logout();
+  EXPECT_EQ(sdk_->currentAccountId(), 0u);
+}
+
+TEST_F(ZAVuzuvSignInTest, PingTakesTheServiceClockAndRecordsReachTheService) {
+  service_->setReportPolicy(1);
+  sdk_->setNetworkStatus(1);
+  sdk_->ping();
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (service_->reportedRecords().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // waits for the network, not for time
+  }
+  std::vector<std::string> records = service_->reportedRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find("|report|0|ping|127.0.0.1|1|0|"), std::string::npos) << records[0];
+  EXPECT_EQ(sdk_->ip(), "127.0.0.1");
+  EXPECT_EQ(sdk_->uploadPolicy(), 1);
+}
+
+TEST_F(ZAVuzuvSignInTest, AServerOutsideTheTrustedAuthoritiesIsRefused) {
+  sdk_ = make("");  // the system's store does not know the test authority
+  auto [resp, error] = login("teacher_wang", "demo123");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain, QNSDKDomain);
+  EXPECT_EQ(error->code, kQNSDKErrorClock);
+  EXPECT_TRUE(service_->calls().empty()) << "nothing reached the service";
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#ifndef QKL_TOOLS_DEVSERVER_ACCOUNT_ACCOUNTSERVICE_H_
+#define QKL_TOOLS_DEVSERVER_ACCOUNT_ACCOUNTSERVICE_H_
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace qkl::devserver {
+
+// The development server's account service: the JSON frame with a 3DES body under "/Login/<op>",
+// password proofs, picture and SMS codes, registrations, password changes, refresh tokens and
+// once-tokens, over demo accounts read from a data file. A test peer, never a production service.
+//
+// It can run an HTTPS server of its own on 127.0.0.1 or be mounted on a given server.
+// Thread-safe: handlers run on the server's worker threads.
+class AccountService {
+ public:
+  struct Options {
+    // The body cipher key, the same text the client has as its application key.
+    std::string appKey;
+    // The demo accounts; default: accounts.json next to this source file.
+    std::filesystem::path accountsFile;
+    // The record policy handed out by "ping".
+    int64_t reportPolicy = 2;
+    // Requests whose timestamp is further from the server's clock are refused.
+    std::chrono::seconds timestampWindow{300};
+    // Wrong passwords in a row after which sign-in asks for a picture code.
+    int failuresBeforePictureCode = 3;
+    // How long a once-token can be redeemed.
+    std::chrono::seconds onceTokenLifetime{300};
+    std::chrono::seconds refreshTokenLifetime{30 * 24 * 3600};
+  };
+
+  struct Role {
+    int64_t userId = 0;
+    int32_t role = 0;
+  };
+
+  struct Account {
+    uint64_t accountId = 0;
+    std::string accountName;
+    std::string mobilePhone;
+    std::string nickName;
+    std::string avatar;
+    std::string pwdDigest;  // upper-case MD5 of the password
+    std::vector<Role> roles;
+  };
+
+  // Result codes the service answers besides 0.
+  static constexpr int64_t kNeedPictureCode = 1;
+  static constexpr int64_t kWrongPictureCode = 2;
+  static constexpr int64_t kWrongPassword = 3;
+  static constexpr int64_t kBadRequest = 10;
+  static constexpr int64_t kUnknownAccount = 20;
+  static constexpr int64_t kWrongSmsCode = 21;
+  static constexpr int64_t kAlreadyRegistered = 22;
+  static constexpr int64_t kTokenExpired = 23;
+  static constexpr int64_t kBadPhone = 24;
+
+  // REQUIRES: options.appKey is not empty. Accounts that cannot be read leave the service empty
+  // (logged to stderr); see accounts().
+  explicit AccountService(Options options);
+  ~AccountService();
+
+  AccountService(const AccountService&) = delete;
+  AccountService& operator=(const AccountService&) = delete;
+
+  // The shipped demo data file.
+  static std::filesystem::path defaultAccountsFile();
+
+  // Registers the service's routes ("POST /Login/<op>") on `server`, which must outlive them.
+  void mount(httplib::Server& server);
+
+  // Serves HTTPS on 127.0.0.1 with the given certificate and key (PEM files) on `port` (0: any
+  // free port). Returns the port, or 0 when the server could not start.
+  int listenHttps(const std::filesystem::path& certificate, const std::filesystem::path& key, int port = 0);
+  // Stops the server of listenHttps(); nothing when none runs.
+  void stop();
+
+  // Trades a once-token of a successful sign-in for its account id, once, before it expires.
+  std::optional<uint64_t> redeemOnceToken(const std::string& onceToken);
+
+  std::vector<Account> accounts() const;
+  std::optional<Account> accountWithId(uint64_t accountId) const;
+  // The last SMS code sent to `phone` and the code a picture session shows, for tests and the
+  // demo console (the server logs neither).
+  std::optional<std::string> smsCodeForPhone(const std::string& phone) const;
+  std::optional<std::string> pictureCodeForSession(const std::string& session) const;
+  // Records received by "report", oldest first.
+  std::vector<std::string> reportedRecords() const;
+  // Names of the operations called, in order.
+  std::vector<std::string> calls() const;
+
+  void setReportPolicy(int64_t policy);
+
+  // Answers the request frame `frame` of operation `op` from `clientAddress`; the reply frame.
+  // Exposed so that other servers (and tests) can call it without HTTP.
+  nlohmann::json handle(const std::string& op, const std::string& frame, const std::string& clientAddress);
+
+ private:
+  struct Token {
+    uint64_t accountId = 0;
+    std::chrono::system_clock::time_point expires;
+  };
+  struct Request;
+
+  nlohmann::json reply(int64_t code, const std::string& msg, const std::optional<nlohmann::json>& body = std::nullopt,
+                       const std::optional<nlohmann::json>& head = std::nullopt) const;
+  nlohmann::json pictureDemand(int64_t code, const std::string& msg);  // REQUIRES: mutex_ held
+  std::string newPictureSession();                                      // REQUIRES: mutex_ held
+  // Checks a proof against the account's password; REQUIRES: mutex_ held.
+  bool proofIsValid(const Account& account, const nlohmann::json& body);
+  Account* findByName(const std::string& nameOrPhone);                  // REQUIRES: mutex_ held
+  Account* findById(uint64_t accountId);                                // REQUIRES: mutex_ held
+  bool takeSmsCode(const std::string& phone, const std::string& code);  // REQUIRES: mutex_ held
+  bool takePictureCode(const std::string& session, const std::string& code);  // REQUIRES: mutex_ held
+
+  nlohmann::json opGetAccountId(const Request& request);
+  nlohmann::json opLogin(const Request& request);
+  nlohmann::json opRefreshValidate(const Request& request);
+  nlohmann::json opGetSMSValidateCode(const Request& request);
+  nlohmann::json opRegister(const Request& request, bool byPhone);
+  nlohmann::json opChangePwd(const Request& request);
+  nlohmann::json opResetPwd(const Request& request);
+  nlohmann::json opGetAuthorizedUrl(const Request& request);
+  nlohmann::json opPing(const Request& request);
+  nlohmann::json opRefreshToken(const Request& request);
+  nlohmann::json opLogout(const Request& request);
+  nlohmann::json opReport(const Request& request);
+
+  const Options options_;
+
+  mutable std::mutex mutex_;
+  std::vector<Account> accounts_;                                // guarded by mutex_
+  uint64_t nextAccountId_ = 50001;                               // guarded by mutex_
+  std::map<uint64_t, int> failures_;                             // guarded by mutex_
+  std::map<uint64_t, std::set<std::string>> usedNonces_;         // guarded by mutex_
+  std::map<std::string, std::string> pictureCodes_;              // guarded by mutex_: session -> code
+  std::map<std::string, std::string> smsCodes_;                  // guarded by mutex_: phone -> code
+  std::map<std::string, Token> onceTokens_;                      // guarded by mutex_
+  std::map<std::string, Token> refreshTokens_;                   // guarded by mutex_
+  std::vector<std::string> records_;                             // guarded by mutex_
+  std::vector<std::string> calls_;                               // guarded by mutex_
+  int64_t reportPolicy_;                                         // guarded by mutex_
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread serverThread_;
+};
+
+}  // namespace qkl::devserver
+
+#endif  // QKL_TOOLS_DEVSERVER_ACCOUNT_ACCOUNTSERVICE_H_
