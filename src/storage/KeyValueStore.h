@@ -1,0 +1,92 @@
+#ifndef QKL_STORAGE_KEYVALUESTORE_H_
+#define QKL_STORAGE_KEYVALUESTORE_H_
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+#include "foundation/KeyedArchive.h"
+
+namespace leveldb {
+class DB;
+}
+
+// One leveldb database of the client, holding whole values as keyed archives: every put archives
+// the value whole, every get decodes it whole. Callers keep working copies in memory and store
+// whole lists or maps at once.
+//
+// Databases are opened with: create if missing, Snappy compression, no filter policy, no block
+// cache of their own (reads fill leveldb's shared one) and unsynced writes; the rest keeps
+// leveldb's defaults. A crash loses at most the writes not yet in the operating system's hands.
+//
+// Failures never reach the caller as errors: a read that fails or does not decode is none, a
+// failed write or delete is logged and changes nothing. A closed store reads as empty and drops
+// writes.
+//
+// Thread-safe: leveldb serialises reads and writes; close() waits for operations in progress.
+class KeyValueStore {
+ public:
+  // The store `name` inside the client's Library folder (the data folder); see openAt().
+  static std::shared_ptr<KeyValueStore> openInLibrary(const std::string& name);
+
+  // The database folder `name` directly inside `parent`, created when missing (with `parent`).
+  // Returns nullptr when the folder cannot be made, leveldb refuses to open the database (another
+  // store object holds it open), or `name` is not a plain folder name (empty, ".", "..", or
+  // containing '/'): store names never lead outside the Library folder.
+  static std::shared_ptr<KeyValueStore> openAt(const std::filesystem::path& parent, const std::string& name);
+
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+  // Closes the database.
+  ~KeyValueStore();
+
+  const std::string& name() const { return name_; }
+
+  // The decoded value under `key`. None when the key is absent (not an error), the store is
+  // closed, the read fails (logged), the bytes do not decode, or a null was stored.
+  std::optional<qkl::ArchiveValue> getValue(const std::string& key) const;
+
+  // The value under `key` as a T: none as for getValue(), and when the stored value is not a T.
+  template <class T>
+  std::optional<T> get(const std::string& key) const {
+    std::optional<qkl::ArchiveValue> value = getValue(key);
+    if (!value) return std::nullopt;
+    return qkl::archiveDecode<T>(*value);
+  }
+
+  // Writes `value` under `key` in one unsynced write. Returns false (and logs) when the store is
+  // closed or the write fails; the key then keeps its previous value.
+  bool putValue(const std::string& key, const qkl::ArchiveValue& value);
+
+  template <class T>
+  bool put(const std::string& key, const T& value) {
+    return putValue(key, qkl::archiveEncode(value));
+  }
+
+  // Deletes `key`; it is not an error if the key is absent. A failure is logged.
+  void remove(const std::string& key);
+
+  // Deletes every key, walking them in order.
+  void removeAll();
+
+  // Releases the database; a second close does nothing.
+  void close();
+  bool isClosed() const;
+
+  // The raw archive bytes under `key` (none when absent or closed). For tools and benchmarks.
+  std::optional<std::string> getData(const std::string& key) const;
+
+ private:
+  KeyValueStore(std::string name, std::unique_ptr<leveldb::DB> db);
+
+  // Constant after construction.
+  const std::string name_;
+
+  // Guards db_: operations hold it shared, close() exclusively.
+  mutable std::shared_mutex mutex_;
+  std::unique_ptr<leveldb::DB> db_;  // nullptr once closed
+};
+
+#endif  // QKL_STORAGE_KEYVALUESTORE_H_
