@@ -37,18 +37,19 @@ class CatalogueSamples {
  public:
   // Parses src/protocol/<file>/<file>.thrift and the files it includes. Check ok() afterwards.
   explicit CatalogueSamples(const std::string& file) : file_(file) {
-    const char* source = std::getenv("QKL_SOURCE_DIR");
-    if (source == nullptr) {
-      error_ = "QKL_SOURCE_DIR is not set (run the test through ctest)";
-      return;
-    }
+    // The source tree: QKL_SOURCE_DIR when the runner sets it, else three levels above this header
+    // (tests/protocol/CatalogueSamples.h), whose path the compiler knows.
+    const char* fromEnvironment = std::getenv("QKL_SOURCE_DIR");
+    std::string source = fromEnvironment != nullptr
+                             ? std::string(fromEnvironment)
+                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
     char dirTemplate[] = "/tmp/qkl_catalogue_XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) {
       error_ = "cannot make a temporary folder";
       return;
     }
     tempDir_ = dirTemplate;
-    std::string thrift = std::string(source) + "/src/protocol/" + file + "/" + file + ".thrift";
+    std::string thrift = source + "/src/protocol/" + file + "/" + file + ".thrift";
     std::string command = "thrift -r -nowarn --gen json -out '" + tempDir_ + "' '" + thrift + "'";
     if (std::system(command.c_str()) != 0) {
       error_ = "thrift failed: " + command;
