@@ -2,8 +2,6 @@
 // what it makes of the service's replies, validation, and the archived form of cached notices.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -371,8 +369,6 @@ TEST(NoticesNames, CapitalIdsKeepsItsName) {
 }
 
 TEST(NoticesCatalogue, EveryStructRoundTrips) {
-  // The definitions are found through QKL_SOURCE_DIR; without it, from where this file lies.
-  setenv("QKL_SOURCE_DIR", std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().c_str(), 0);
   qkl::test::CatalogueSamples samples("notices");
   ASSERT_TRUE(samples.ok()) << samples.error();
   EXPECT_EQ(samples.structCount(), 79u);

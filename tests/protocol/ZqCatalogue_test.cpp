@@ -2,8 +2,6 @@
 // marks and papers, lenient reading of replies, validation, and the archives that ride in links.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -331,8 +329,6 @@ TEST(ZqArchive, TutorUnsetFieldStaysUnset) {
 }
 
 TEST(ZqCatalogue, EveryStructRoundTripsAndEveryRequestHasItsReply) {
-  // The definitions are found through QKL_SOURCE_DIR; without it, from where this file lies.
-  setenv("QKL_SOURCE_DIR", std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().c_str(), 0);
   qkl::test::CatalogueSamples samples("zq");
   ASSERT_TRUE(samples.ok()) << samples.error();
   EXPECT_EQ(samples.structCount(), 38u);
