@@ -62,7 +62,12 @@ std::shared_ptr<ZAVuzuv> ZAVuzuv::sharedSDK() {
   std::lock_guard<std::mutex> lock(sharedMutex);
   if (sharedInstance == nullptr) {
     const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-    sharedInstance = create(Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object()));
+    Config config = Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
+    // A relative authority file belongs to the application's resources.
+    if (!config.caFile.empty() && std::filesystem::path(config.caFile).is_relative()) {
+      config.caFile = (qkl::Bundle::mainBundle()->resourcePath() / config.caFile).string();
+    }
+    sharedInstance = create(std::move(config));
   }
   return sharedInstance;
 }
@@ -131,6 +136,7 @@ void ZAVuzuv::start() {
 
   std::optional<Dictionary> current = keychain_->dictionaryFromKeychainWithKey(kCurrentAccountKey);
   if (current && current->contains(kCurrentAccountKey) && (*current)[kCurrentAccountKey].is_number_unsigned()) {
+    std::lock_guard<std::mutex> lock(mutex_);
     currentAccountId_ = (*current)[kCurrentAccountKey].get<uint64_t>();
   }
   // The store is read here once; afterwards only the record queue touches it.
@@ -418,4 +424,11 @@ void ZAVuzuv::waitForRecordQueue() const {
   std::promise<void> done;
   recordQueue_->post([&done] { done.set_value(); });
   done.get_future().wait();
+}
+
+void ZAVuzuv::waitForIdle() const {
+  std::promise<void> handled;
+  callbackQueue_->post([&handled] { handled.set_value(); });
+  handled.get_future().wait();
+  waitForRecordQueue();
 }

@@ -69,7 +69,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     size_t recordCapacity = 1000;
 
     // The keys "accountBaseUrl_sdk", "accountReportUrl_sdk", "accountWebHost_sdk" and
-    // "accountCAFile_sdk" of the "AppConfig" dictionary; missing keys stay empty.
+    // "accountCAFile_sdk" of the "AppConfig" dictionary; missing keys stay empty. sharedSDK()
+    // reads a relative "accountCAFile_sdk" from the bundle's resource folder.
     static Config fromAppConfig(const nlohmann::json& appConfig);
   };
 
@@ -230,6 +231,10 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // Blocks until everything posted to the record queue before the call has run. For tests and
   // orderly shutdown; never call it on the record queue.
   void waitForRecordQueue() const;
+  // Blocks until the replies that have arrived are handled and their records queued, then until
+  // the record queue is idle. Only with the library's own callback queue; never call it on one of
+  // the library's queues.
+  void waitForIdle() const;
 
  private:
   struct Dependence;

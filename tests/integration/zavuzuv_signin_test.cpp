@@ -41,6 +41,8 @@ class ZAVuzuvSignInTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Replies still being handled hold the library; let them finish so it goes away here.
+    sdk_->waitForIdle();
     sdk_.reset();
     service_->stop();
     qkl::MainQueue::setCurrent(previousMain_);
@@ -191,6 +193,7 @@ TEST_F(ZAVuzuvSignInTest, PingTakesTheServiceClockAndRecordsReachTheService) {
 }
 
 TEST_F(ZAVuzuvSignInTest, AServerOutsideTheTrustedAuthoritiesIsRefused) {
+  sdk_->waitForIdle();
   sdk_ = make("");  // the system's store does not know the test authority
   auto [resp, error] = login("teacher_wang", "demo123");
   ASSERT_TRUE(error);

@@ -141,7 +141,6 @@ TEST_F(ZAVuzuvStateTest, KeptRecordsWaitForTheNextStart) {
   EXPECT_EQ(requests().size(), 1u) << "policy 2 keeps records";
 
   // The next start flushes them over a usable link, in one report with the account in its head.
-  ZAVuzuv::Environment unused;
   auto next = make();
   next->waitForRecordQueue();
   ASSERT_EQ(requests().size(), 2u);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -161,8 +162,13 @@ void QNLinuxReachabilitySource::watch() {
   char buffer[8192];
   for (;;) {
     pollfd fds[2] = {{netlink, POLLIN, 0}, {wake, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
     if (fds[1].revents & POLLIN) return;
+    // A broken socket would wake the loop forever: stop watching instead.
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
     if (fds[0].revents & POLLIN) {
       // The content does not matter: any link, address or route message may change the flags.
       if (recv(netlink, buffer, sizeof(buffer), 0) > 0) changed_();
