@@ -1,0 +1,57 @@
+#include "transport/QKLMessageCipher.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/Log.h"
+#include "platform/Crypto.h"
+#include "transport/InfoPlist.h"
+
+namespace {
+
+qkl::Bytes fitKey(qkl::ByteView key) {
+  qkl::Bytes fitted(qkl::kTripleDesKeyLength, 0);
+  std::copy_n(key.begin(), std::min(key.size(), fitted.size()), fitted.begin());
+  return fitted;
+}
+
+std::mutex gKeyMutex;
+bool gKeyLoaded = false;               // guarded by gKeyMutex
+std::optional<qkl::Bytes> gSharedKey;  // guarded by gKeyMutex
+
+}  // namespace
+
+std::optional<qkl::Bytes> QKLMessageCipher::ECB3DESEncryptByKey(qkl::ByteView plaintext, qkl::ByteView key) {
+  auto out = qkl::tripleDesEncrypt(plaintext, fitKey(key));
+  if (!out) QKL_LOG_ERROR("Failed DES encrypt...");
+  return out;
+}
+
+std::optional<qkl::Bytes> QKLMessageCipher::ECB3DESDecryptByKey(qkl::ByteView ciphertext, qkl::ByteView key) {
+  auto out = qkl::tripleDesDecrypt(ciphertext, fitKey(key));
+  if (!out) QKL_LOG_ERROR("Failed DES decrypt ...");
+  return out;
+}
+
+qkl::Bytes QKLMessageCipher::keyFromText(std::string_view text) { return fitKey(qkl::byteView(text)); }
+
+std::optional<qkl::Bytes> QKLMessageCipher::shared3DESKey() {
+  std::lock_guard lock(gKeyMutex);
+  if (!gKeyLoaded) {
+    gKeyLoaded = true;
+    gSharedKey.reset();
+    auto config = InfoPlist::appConfig();
+    if (config && config->contains("MessageBodyKey") && (*config)["MessageBodyKey"].is_string()) {
+      gSharedKey = keyFromText((*config)["MessageBodyKey"].get<std::string>());
+    } else {
+      QKL_LOG_ERROR("no message body key configured; requests to the message server will fail");
+    }
+  }
+  return gSharedKey;
+}
+
+void QKLMessageCipher::resetForTesting() {
+  std::lock_guard lock(gKeyMutex);
+  gKeyLoaded = false;
+  gSharedKey.reset();
+}

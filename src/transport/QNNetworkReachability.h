@@ -1,0 +1,91 @@
+#ifndef QKL_TRANSPORT_QNNETWORKREACHABILITY_H_
+#define QKL_TRANSPORT_QNNETWORKREACHABILITY_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/Disposable.h"
+#include "foundation/NotificationCenter.h"
+
+// Posted when the radio access technology of a cellular network changes.
+inline constexpr const char* kCTRadioAccessTechnologyDidChangeNotification =
+    "CTRadioAccessTechnologyDidChangeNotification";
+
+// Radio access technologies that tell the generations apart.
+inline constexpr const char* kCTRadioAccessTechnologyGPRS = "CTRadioAccessTechnologyGPRS";
+inline constexpr const char* kCTRadioAccessTechnologyEdge = "CTRadioAccessTechnologyEdge";
+inline constexpr const char* kCTRadioAccessTechnologyLTE = "CTRadioAccessTechnologyLTE";
+
+// What kind of network the device is on: none, Wi-Fi (any wired or wireless LAN), or a cellular
+// network of the second, third or fourth generation. The request statistics read status().
+//
+// Thread-safe: status() and scNetworkStatus() are atomic words; the monitor reports on its own
+// thread; the cellular refinement runs on the main queue.
+class QNNetworkReachability {
+ public:
+  // status() values.
+  static constexpr uint64_t kStatusNone = 0;
+  static constexpr uint64_t kStatusWiFi = 1;
+  static constexpr uint64_t kStatus2G = 2;
+  static constexpr uint64_t kStatus3G = 3;
+  static constexpr uint64_t kStatus4G = 4;
+  static constexpr uint64_t kStatusCellular = 5;  // technology not yet known
+
+  // Reports of the host monitor (scNetworkStatus()).
+  static constexpr uint64_t kNotReachable = 0;
+  static constexpr uint64_t kReachableViaWiFi = 1;
+  static constexpr uint64_t kReachableViaWWAN = 2;
+
+  // Watches whether the network is reachable and how. start() calls `onChange` with each new
+  // state from a thread of its own until the monitor is destroyed.
+  class HostMonitor {
+   public:
+    virtual ~HostMonitor() = default;
+    virtual void start(std::function<void(uint64_t)> onChange) = 0;
+  };
+
+  // The current radio access technology of a cellular modem; none when there is none.
+  using RadioAccessTechnology = std::function<std::optional<std::string>()>;
+
+  // Starts monitoring. Radio changes are observed on `center`. REQUIRES: `center` outlives this.
+  QNNetworkReachability(std::unique_ptr<HostMonitor> monitor, RadioAccessTechnology radio,
+                        qkl::NotificationCenter& center = qkl::NotificationCenter::defaultCenter());
+  ~QNNetworkReachability();
+
+  QNNetworkReachability(const QNNetworkReachability&) = delete;
+  QNNetworkReachability& operator=(const QNNetworkReachability&) = delete;
+
+  // The monitor over the operating system's network interfaces, made and started on first use.
+  static std::shared_ptr<QNNetworkReachability> sharedInstance();
+  static void setSharedInstance(std::shared_ptr<QNNetworkReachability> instance);
+
+  // A monitor that polls the interfaces of this machine: one that is up, running, not loopback
+  // and has an address means reachable; a cellular-modem interface ("wwan*", "ppp*", "rmnet*")
+  // reports WWAN, any other LAN.
+  static std::unique_ptr<HostMonitor> makeInterfaceMonitor();
+
+  uint64_t status() const { return status_; }
+  uint64_t scNetworkStatus() const { return scNetworkStatus_; }
+
+  // Refines a cellular status() from the radio access technology, on the main queue.
+  void updateCellularDetailStatus();
+
+ private:
+  struct Alive {
+    std::atomic<bool> value{true};
+  };
+  void hostChanged(uint64_t state);
+
+  const RadioAccessTechnology radio_;
+  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  std::atomic<uint64_t> status_{kStatusNone};
+  std::atomic<uint64_t> scNetworkStatus_{kNotReachable};
+  qkl::Disposable radioObserver_;
+  std::unique_ptr<HostMonitor> monitor_;  // last: stopped first when destroyed
+};
+
+#endif  // QKL_TRANSPORT_QNNETWORKREACHABILITY_H_
