@@ -1,0 +1,153 @@
+#ifndef QKL_TOOLS_DEVSERVER_MESSAGESERVER_H_
+#define QKL_TOOLS_DEVSERVER_MESSAGESERVER_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoData.h"
+#include "protocol/common/CommonTypes.h"
+
+namespace httplib {
+class Server;
+}  // namespace httplib
+
+namespace qkl::devserver {
+
+// The development server's message server: HTTP POST of a 3DES-enciphered, binary-Thrift
+// request envelope (no framing), answered with an enciphered reply envelope that echoes the
+// request id and name. Requests are dispatched by name to handlers over the demo data set; it
+// checks on its side what the client only hides (the session token of every request, which
+// roles an account may switch to). Faults can be injected for tests. A test peer, never a
+// production service.
+// Thread-safe: requests are handled on the HTTP server's worker threads.
+class MessageServer {
+ public:
+  struct Options {
+    // The body key text: the client's configured "MessageBodyKey", never a constant here.
+    std::string bodyKey;
+    std::filesystem::path demoFile = DemoData::defaultDemoFile();
+    std::filesystem::path accountsFile = DemoData::defaultAccountsFile();
+    // Trades a once-token of the account service for its account id (the sign-in's "sdk_token");
+    // unset: sign-in by once-token is refused.
+    std::function<std::optional<uint64_t>(const std::string&)> redeemOnceToken;
+  };
+
+  enum class FaultKind {
+    kStatus502,           // HTTP 502 without a body
+    kDelay,               // the reply comes `delay` late
+    kEmptyBody,           // HTTP 200 without a body
+    kUndecipherableBody,  // bytes that do not decipher
+    kGarbageBody,         // deciphers, but is no reply envelope
+    kBadResponseBody,     // a good envelope whose body does not decode
+    kWrongRequestId,
+    kWrongRequestName,
+    kResultCode,          // the handler runs, then its result becomes `resultCode`/`message`
+    kExtraExt,            // `ext` values added to the reply header ("pointCard")
+  };
+  struct Fault {
+    FaultKind kind = FaultKind::kStatus502;
+    std::string requestName;  // empty: any request
+    int count = 1;            // requests it applies to
+    std::chrono::milliseconds delay{0};
+    int32_t resultCode = 0;
+    std::string message;
+    std::map<std::string, std::string> ext;
+  };
+
+  // Result codes of the server's own refusals.
+  static constexpr int32_t kSessionInvalid = 1002;
+  static constexpr int32_t kSignInRefused = 1001;
+  static constexpr int32_t kRoleRefused = 2001;
+  static constexpr int32_t kUnknownRequest = 9404;
+
+  // Loads the demo data (a failure is logged to stderr and leaves every request unanswered:
+  // see isLoaded()).
+  explicit MessageServer(Options options);
+  ~MessageServer();
+
+  MessageServer(const MessageServer&) = delete;
+  MessageServer& operator=(const MessageServer&) = delete;
+
+  // The "MessageBodyKey" text of the main bundle's configuration dictionary; none when absent.
+  static std::optional<std::string> bodyKeyFromBundle();
+
+  bool isLoaded() const { return data_.has_value(); }
+  const DemoData& data() const { return *data_; }
+
+  // Serves HTTP on 127.0.0.1:`port` (0: any free port). Returns the port, or 0 when it could not
+  // start. "http://127.0.0.1:<port>" is the address for the client.
+  int listen(int port = 0);
+  // Stops serving and wakes delayed replies; nothing when not serving.
+  void stop();
+  int port() const { return port_; }
+
+  void injectFault(Fault fault);
+  void clearFaults();
+
+  // Answers one enciphered request body: the HTTP status and the reply body. Exposed for tests
+  // and benchmarks that go without HTTP.
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
+  Reply handle(const std::string& body);
+
+  // Names and ids of the requests received, oldest first.
+  std::vector<std::pair<std::string, int32_t>> received() const;
+  // The user a session token belongs to.
+  std::optional<int64_t> userForToken(const std::string& token) const;
+
+ private:
+  struct Session {
+    int64_t userId = 0;
+    uint64_t accountId = 0;
+  };
+  struct Outcome {
+    int32_t code = 0;
+    std::string message;
+    std::shared_ptr<ProtocolStruct> body;
+    std::optional<std::string> grantedToken;  // set when the reply grants a session
+  };
+  struct Context;
+
+  std::optional<Fault> takeFault(const std::string& requestName);
+  Outcome dispatch(const Context& context);
+  Outcome signIn(const Context& context);
+  Outcome switchUser(const Context& context);
+  std::string grant(int64_t userId, uint64_t accountId);  // a new session token
+  std::string encipher(const std::string& plain) const;
+  // Waits up to `delay`, less when the server stops; false when it stopped.
+  bool waitFor(std::chrono::milliseconds delay);
+
+  const Options options_;
+  const std::optional<DemoData> data_;
+  const std::string key_;  // 24 bytes
+
+  mutable std::mutex mutex_;
+  std::deque<Fault> faults_;                                   // guarded by mutex_
+  std::map<std::string, Session> sessions_;                    // guarded by mutex_: token -> session
+  std::map<std::string, Session> refreshTokens_;               // guarded by mutex_
+  std::map<uint64_t, int64_t> lastRole_;                       // guarded by mutex_: account -> user
+  std::vector<std::pair<std::string, int32_t>> received_;      // guarded by mutex_
+  bool stopping_ = false;                                      // guarded by mutex_
+  std::condition_variable wake_;
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace qkl::devserver
+
+#endif  // QKL_TOOLS_DEVSERVER_MESSAGESERVER_H_
