@@ -113,6 +113,7 @@ TEST(NewsCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
   EXPECT_EQ(QKLPostQuestionRsp().hash(), 17u);
   EXPECT_TRUE(QKLPostQuestionRsp().isEqual(QKLPostQuestionRsp()));
   EXPECT_EQ(QKLPostQuestionRsp().description(), "QKLPostQuestionRsp()");
+  QKLQKLProtocolConstants::initialize();  // the definitions' constants holder exists and holds nothing
 }
 
 TEST(NewsCatalogue, Validation) {
