@@ -101,6 +101,9 @@ TEST(QNReachability, NotifiesEachChangeOfFlagsOnTheMainQueue) {
   EXPECT_TRUE(seen.empty());
 
   ASSERT_TRUE(monitor->startNotifier());
+  main->runUntilIdle();
+  EXPECT_EQ(seen, std::vector<int64_t>{kQNReachableViaWiFi}) << "the first flags are reported";
+  seen.clear();
   raw->change();  // same flags: no notification
   main->runUntilIdle();
   EXPECT_TRUE(seen.empty());

@@ -2,6 +2,7 @@
 
 #include "ZAVuzuvFixture.h"
 #include "foundation/NotificationCenter.h"
+#include "zavuzuv/Utilities/QNReachability.h"
 
 namespace {
 
@@ -148,6 +149,32 @@ TEST_F(ZAVuzuvStateTest, KeptRecordsWaitForTheNextStart) {
   EXPECT_EQ(frameOf(1)["head"]["accountId"], 5);
   EXPECT_EQ(bodyOf(1), json({{"valueList", {{{"record", kept[0]}}}}}));
   EXPECT_TRUE(next->records().empty());
+}
+
+// Flags fixed by the test.
+class FixedSource : public QNReachabilitySource {
+ public:
+  explicit FixedSource(uint32_t flags) : flags_(flags) {}
+  std::optional<uint32_t> flags() override { return flags_; }
+  bool start(std::function<void()>) override { return true; }
+  void stop() override {}
+
+ private:
+  uint32_t flags_;
+};
+
+TEST_F(ZAVuzuvStateTest, NetworkChangesSetTheStatusThatRecordsCarry) {
+  EXPECT_EQ(sdk_->networkStatus(), 0);
+  auto offline = std::make_shared<QNReachability>(std::make_unique<FixedSource>(0));
+  ASSERT_TRUE(offline->startNotifier());
+  run();
+  EXPECT_EQ(sdk_->networkStatus(), kQNNotReachable);
+  EXPECT_NE(sdk_->apiRecordWithApiName("ping", 0, 1).find("|(null)|10|0|"), std::string::npos);
+
+  auto wifi = std::make_shared<QNReachability>(std::make_unique<FixedSource>(kQNReachabilityFlagReachable));
+  ASSERT_TRUE(wifi->startNotifier());
+  run();
+  EXPECT_EQ(sdk_->networkStatus(), kQNReachableViaWiFi);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool QNReachability::startNotifier() {
     std::lock_guard<std::mutex> lock(mutex_);
     notifyQueue_ = queue;
     notifying_ = true;
-    lastFlags_ = source_->flags();
+    reported_ = false;
   }
   std::weak_ptr<QNReachability> weak = weak_from_this();
   bool started = source_->start([weak] {
@@ -81,8 +81,13 @@ bool QNReachability::startNotifier() {
     std::lock_guard<std::mutex> lock(mutex_);
     notifying_ = false;
     notifyQueue_ = nullptr;
+    return false;
   }
-  return started;
+  // Like the platform's monitors, report the flags once as soon as they are known.
+  queue->post([weak] {
+    if (auto monitor = weak.lock()) monitor->flagsMayHaveChanged();
+  });
+  return true;
 }
 
 void QNReachability::stopNotifier() {
@@ -96,7 +101,8 @@ void QNReachability::flagsMayHaveChanged() {
   std::optional<uint32_t> flags = source_->flags();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!notifying_ || flags == lastFlags_) return;
+    if (!notifying_ || (reported_ && flags == lastFlags_)) return;
+    reported_ = true;
     lastFlags_ = flags;
   }
   qkl::NotificationCenter::defaultCenter().post(kNetworkQNReachabilityChangedNotification,

@@ -46,8 +46,9 @@ inline constexpr const char* kNetworkQNReachabilityChangedNotification =
 inline constexpr const char* kQNReachabilityObjectKey = "object";
 
 // Watches whether a host or an address can be reached and over which kind of link, and posts
-// kNetworkQNReachabilityChangedNotification (the monitor under kQNReachabilityObjectKey) on the default notification
-// centre each time the flags change after startNotifier().
+// kNetworkQNReachabilityChangedNotification (the monitor under kQNReachabilityObjectKey) on the
+// default notification centre once the flags are first known after startNotifier(), then each
+// time they change.
 //
 // Thread rule: create, start and stop a monitor on the main queue; notifications are posted there.
 // status queries may be made from any thread.
@@ -95,6 +96,7 @@ class QNReachability : public std::enable_shared_from_this<QNReachability> {
   std::mutex mutex_;
   std::shared_ptr<qkl::MainQueue> notifyQueue_;  // guarded by mutex_
   std::optional<uint32_t> lastFlags_;            // guarded by mutex_
+  bool reported_ = false;                        // guarded by mutex_
   bool notifying_ = false;                       // guarded by mutex_
 };
 
