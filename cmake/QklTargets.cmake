@@ -39,8 +39,9 @@ endfunction()
 
 # qkl_tests(LIBS <targets>...)
 # One GoogleTest program per *_test.cpp in the calling folder, each linked with LIBS and gmock_main.
+# Every test carries the folder's name as its label (ctest -L <folder>).
 function(qkl_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   foreach(test_source IN LISTS tests)
@@ -51,7 +52,7 @@ function(qkl_tests)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gmock_main Threads::Threads)
     qkl_warnings(${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${folder};${ARG_LABELS}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES LABELS "${folder}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
 
