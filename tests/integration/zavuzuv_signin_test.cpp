@@ -7,6 +7,7 @@
 #include "AccountService.h"
 #include "foundation/MainQueue.h"
 #include "foundation/ThreadMainQueue.h"
+#include "platform/Crypto.h"
 #include "platform/Keychain.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
@@ -200,6 +201,28 @@ TEST_F(ZAVuzuvSignInTest, AServerOutsideTheTrustedAuthoritiesIsRefused) {
   EXPECT_EQ(error->domain, QNSDKDomain);
   EXPECT_EQ(error->code, kQNSDKErrorClock);
   EXPECT_TRUE(service_->calls().empty()) << "nothing reached the service";
+}
+
+TEST_F(ZAVuzuvSignInTest, TheServiceRefusesReplayedAndStaleProofs) {
+  // A login frame as the client builds it, sent twice, then once with an old timestamp.
+  auto frame = [](int64_t timestamp, const std::string& nonce) {
+    nlohmann::json body = {{"accountId", 10003},
+                           {"timestamp", timestamp},
+                           {"nonce", nonce},
+                           {"pwd", ZAVuzuv::passwordProof("demo123", 10003, timestamp, nonce)}};
+    qkl::Bytes key(24, 0);
+    std::string keyText = kAppKey;
+    std::copy_n(keyText.begin(), 24, key.begin());
+    auto cipher = qkl::tripleDesEncrypt(qkl::byteView(body.dump()), key);
+    return nlohmann::json{{"head", {{"appId", "app-it"}, {"accountId", 10003}}}, {"body", qkl::base64Encode(*cipher)}}.dump();
+  };
+  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::string nonce(32, 'n');
+  EXPECT_EQ(service_->handle("login", frame(now, nonce), "127.0.0.1")["ret"]["code"], 0);
+  EXPECT_EQ(service_->handle("login", frame(now, nonce), "127.0.0.1")["ret"]["code"], AccountService::kWrongPassword);
+  EXPECT_EQ(service_->handle("login", frame(now - 3600, std::string(32, 'm')), "127.0.0.1")["ret"]["code"],
+            AccountService::kBadRequest);
+  EXPECT_EQ(service_->handle("login", "not json", "127.0.0.1")["ret"]["code"], AccountService::kBadRequest);
 }
 
 }  // namespace
