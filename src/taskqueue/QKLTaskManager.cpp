@@ -1,0 +1,338 @@
+#include "taskqueue/QKLTaskManager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "storage/QKLStorageManager.h"
+#include "taskqueue/QKLPostFeedTask.h"
+#include "taskqueue/QKLUploadTask.h"
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<QKLTaskManager> sharedInstance;  // guarded by sharedMutex
+
+// The restore filter: what a stored first task must be to come back.
+bool keepsAfterRestart(QKLTask& task) {
+  // Cut off by the end of the last run: it starts again with the attempts it had left.
+  if (task.state() == TaskStateRunning) task.setState(TaskStateWaiting);
+  if (task.taskID().size() < 10) return false;
+  switch (task.state()) {
+    case TaskStateWaiting: return task.retryCount() > 0;
+    case TaskStateClean:
+    case TaskStateFailed:
+    case TaskStateCleanFailed:
+    case TaskStatePending: return true;
+    default: return false;
+  }
+}
+
+bool chainHasState(const QKLTask& head, int64_t state) {
+  for (const QKLTask* task = &head; task != nullptr; task = task->linkedTask().get()) {
+    if (task->state() == state) return true;
+  }
+  return false;
+}
+
+// The post task a chain stands for: the first task itself, or for a chain of uploads the first
+// post task behind them.
+std::shared_ptr<QKLPostFeedTask> postTaskOfChain(const std::shared_ptr<QKLTask>& head) {
+  if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(head)) return post;
+  if (!std::dynamic_pointer_cast<QKLUploadTask>(head)) return nullptr;
+  for (std::shared_ptr<QKLTask> task = head->linkedTask(); task; task = task->linkedTask()) {
+    if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(task)) return post;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<QKLTaskManager> QKLTaskManager::sharedManager() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedInstance) {
+    sharedInstance = create([] { return QKLStorageManager::sharedManager().userDB(); });
+  }
+  return sharedInstance;
+}
+
+void QKLTaskManager::setSharedManager(std::shared_ptr<QKLTaskManager> manager) {
+  std::lock_guard lock(sharedMutex);
+  sharedInstance = std::move(manager);
+}
+
+QKLTaskManager::QKLTaskManager(StoreProvider provider) : provider_(std::move(provider)) {}
+
+QKLTaskManager::~QKLTaskManager() { runningWork_.dispose(); }
+
+std::shared_ptr<QKLTaskManager> QKLTaskManager::create(StoreProvider provider) {
+  QKLTask::registerArchiveClasses();
+  std::shared_ptr<QKLTaskManager> manager(new QKLTaskManager(std::move(provider)));
+  manager->taskScheduler_ = qkl::MainQueue::current();
+  manager->owner_ = manager->provider_ ? manager->provider_() : nullptr;
+  manager->load();
+
+  // Written at once rather than on a later turn: after these the process may be gone.
+  std::weak_ptr<QKLTaskManager> weak = manager;
+  for (const char* name : {qkl::kApplicationDidEnterBackgroundNotification, qkl::kApplicationWillTerminateNotification}) {
+    manager->observers_.add(qkl::NotificationCenter::defaultCenter().addObserver(name, [weak](const qkl::Notification&) {
+      if (auto self = weak.lock()) {
+        self->followUser();
+        self->writeNow();
+      }
+    }));
+  }
+  return manager;
+}
+
+void QKLTaskManager::onMainThread(std::function<void(QKLTaskManager&)> call) {
+  if (!taskScheduler_ || taskScheduler_->isMainThread()) {
+    call(*this);
+    return;
+  }
+  taskScheduler_->post([weak = weak_from_this(), call = std::move(call)] {
+    if (auto self = weak.lock()) call(*self);
+  });
+}
+
+void QKLTaskManager::load() {
+  restore();
+  std::vector<std::shared_ptr<QKLTask>> kept;
+  for (auto& task : taskQueue_) {
+    if (keepsAfterRestart(*task)) kept.push_back(std::move(task));
+  }
+  taskQueue_ = std::move(kept);
+  save();
+}
+
+void QKLTaskManager::restore() {
+  taskQueue_.clear();
+  context_.clear();
+  if (owner_) {
+    // Chains are restored one by one: a chain that does not decode is dropped, not the queue.
+    if (auto stored = owner_->getValue(kTaskQueueKey); stored && stored->kind() == qkl::ArchiveValue::Kind::kList) {
+      for (const qkl::ArchiveValue& item : stored->items()) {
+        auto task = qkl::archiveDecode<std::shared_ptr<QKLTask>>(item);
+        if (task && *task) {
+          taskQueue_.push_back(std::move(*task));
+        } else {
+          QKL_LOG_WARNING("dropped a stored task that does not decode");
+        }
+      }
+    }
+    // A context left over once the queue has emptied is dropped.
+    if (!taskQueue_.empty()) {
+      context_ = owner_->get<std::map<std::string, std::string>>(kTaskContextKey).value_or(std::map<std::string, std::string>());
+    }
+  }
+  auto self = shared_from_this();
+  for (auto& task : taskQueue_) task->setTaskManager(self);
+}
+
+void QKLTaskManager::save() {
+  auto write = [weak = weak_from_this(), generation = generation_] {
+    auto self = weak.lock();
+    // A queue closed meanwhile was written by close().
+    if (self && self->generation_ == generation) self->writeNow();
+  };
+  if (taskScheduler_) {
+    taskScheduler_->post(std::move(write));
+  } else {
+    write();
+  }
+}
+
+void QKLTaskManager::writeNow() {
+  if (!owner_ || owner_->isClosed()) return;
+  owner_->put(kTaskQueueKey, std::vector<std::shared_ptr<QKLTask>>(taskQueue_));
+  // An empty context is never written: the stored one keeps its last entries until the queue
+  // has emptied and a restore drops them.
+  if (!context_.empty()) owner_->put(kTaskContextKey, context_);
+}
+
+void QKLTaskManager::close() {
+  writeNow();
+  runningWork_.dispose();
+  runningWork_ = qkl::Disposable();
+  runningTask_ = nullptr;
+  topIndex_ = 0;
+  taskQueue_.clear();
+  context_.clear();
+  owner_ = nullptr;
+  ++generation_;
+}
+
+void QKLTaskManager::followUser() {
+  if (!provider_) return;
+  std::shared_ptr<KeyValueStore> current = provider_();
+  if (current == owner_) return;
+  QKL_LOG_INFO("task queue follows the user store {}", current ? current->name() : std::string("(none)"));
+  close();
+  owner_ = std::move(current);
+  load();
+}
+
+bool QKLTaskManager::isCurrentGeneration(uint64_t generation) {
+  followUser();
+  return generation == generation_;
+}
+
+void QKLTaskManager::addTask(std::shared_ptr<QKLTask> task) {
+  if (!task) return;
+  onMainThread([task = std::move(task)](QKLTaskManager& self) {
+    self.followUser();
+    if (self.isQueued(*task)) return;
+    self.taskQueue_.push_back(task);
+    task->setTaskManager(self.shared_from_this());
+    self.save();
+    QKL_LOG_DEBUG("add task:{}, remain count {}", task->description(), self.taskQueue_.size());
+  });
+}
+
+void QKLTaskManager::removeTask(std::shared_ptr<QKLTask> task) {
+  if (!task) return;
+  onMainThread([task = std::move(task)](QKLTaskManager& self) {
+    self.followUser();
+    QKL_LOG_INFO("remove task({}) {}", task->retryCount(), task->taskID());
+    std::erase_if(self.taskQueue_, [&](const std::shared_ptr<QKLTask>& queued) { return *queued == *task; });
+    self.save();
+  });
+}
+
+void QKLTaskManager::removeTaskWithID(const std::string& taskID) {
+  onMainThread([taskID](QKLTaskManager& self) {
+    self.followUser();
+    auto it = std::find_if(self.taskQueue_.begin(), self.taskQueue_.end(),
+                           [&](const std::shared_ptr<QKLTask>& task) { return task->taskID() == taskID; });
+    if (it == self.taskQueue_.end() || !(*it)->clean()) return;
+    std::shared_ptr<QKLTask> task = *it;
+    self.taskQueue_.erase(it);
+    self.save();
+    QKL_LOG_DEBUG("remove task:{} remain count {}", task->description(), self.taskQueue_.size());
+  });
+}
+
+bool QKLTaskManager::isQueued(const QKLTask& task) const {
+  return std::any_of(taskQueue_.begin(), taskQueue_.end(), [&](const auto& queued) { return *queued == task; });
+}
+
+void QKLTaskManager::resume() {
+  onMainThread([](QKLTaskManager& self) {
+    self.followUser();
+    while (true) {
+      if (self.topIndex_ >= static_cast<int64_t>(self.taskQueue_.size())) {
+        self.runningTask_ = nullptr;
+        self.topIndex_ = 0;
+        return;
+      }
+      if (!self.runningTask_) self.runningTask_ = self.taskQueue_[self.topIndex_];
+      std::shared_ptr<QKLTask> task = self.runningTask_;
+      switch (task->state()) {
+        case TaskStateWaiting:
+          self.start(task);
+          return;
+        case TaskStateRunning:
+          return;
+        case TaskStateFinished:
+          self.removeTask(task);
+          self.runningTask_ = nullptr;
+          break;
+        case TaskStateClean:
+          task->setState(task->clean() ? TaskStateFinished : TaskStateCleanFailed);
+          break;
+        case TaskStateFailed:
+          task->setState(task->retryCount() >= 1 ? TaskStateWaiting : TaskStatePending);
+          break;
+        case TaskStateCleanFailed:
+          self.removeTask(task);
+          QKL_LOG_WARNING("clean task {} failed", task->taskID());
+          self.runningTask_ = nullptr;
+          break;
+        case TaskStatePending:
+          ++self.topIndex_;
+          self.runningTask_ = nullptr;
+          break;
+        default:
+          return;
+      }
+    }
+  });
+}
+
+void QKLTaskManager::start(const std::shared_ptr<QKLTask>& task) {
+  task->setState(TaskStateRunning);
+  task->setRetryCount(task->retryCount() - 1);
+  std::weak_ptr<QKLTaskManager> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  auto ended = [weak, task, generation](bool succeeded) {
+    auto self = weak.lock();
+    if (self && self->generation_ == generation) self->taskEnded(task, succeeded);
+  };
+  QKLTaskSignal work = task->resume();
+  if (taskScheduler_) work = work.deliverOn(taskScheduler_);
+  runningWork_ = work.subscribe([](const std::any&) {}, [ended](const qkl::Error&) { ended(false); },
+                                [ended] { ended(true); });
+}
+
+void QKLTaskManager::taskEnded(const std::shared_ptr<QKLTask>& task, bool succeeded) {
+  if (runningTask_ != task) return;
+  runningWork_ = qkl::Disposable();
+  if (!isQueued(*task)) {
+    // Removed while it ran: its staged files and recorded URLs go, and it is never retried.
+    task->clean();
+    runningTask_ = nullptr;
+  } else {
+    task->setState(succeeded ? TaskStateClean : TaskStateFailed);
+  }
+  resume();
+}
+
+std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::pendingTasks() {
+  followUser();
+  std::vector<std::shared_ptr<QKLTask>> pending;
+  for (const auto& task : taskQueue_) {
+    if (chainHasState(*task, TaskStatePending)) pending.push_back(task);
+  }
+  return pending;
+}
+
+std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::allTasks() {
+  followUser();
+  std::vector<std::shared_ptr<QKLTask>> all;
+  for (const auto& task : taskQueue_) {
+    if (task->state() != TaskStateFinished) all.push_back(task);
+  }
+  return all;
+}
+
+std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::chainsWithFakeId(const std::string& fakeId) const {
+  std::vector<std::shared_ptr<QKLTask>> chains;
+  for (const auto& head : taskQueue_) {
+    auto post = postTaskOfChain(head);
+    if (post && post->fakeId() == fakeId) chains.push_back(head);
+  }
+  return chains;
+}
+
+void QKLTaskManager::resendFakeFeed(const std::string& fakeId) {
+  followUser();
+  for (const auto& head : chainsWithFakeId(fakeId)) {
+    for (std::shared_ptr<QKLTask> task = head; task; task = task->linkedTask()) {
+      task->setRetryCount(3);
+      task->setState(TaskStateWaiting);
+    }
+  }
+  resume();
+}
+
+void QKLTaskManager::removePostFeedTask(const std::string& fakeId) {
+  followUser();
+  auto chains = chainsWithFakeId(fakeId);
+  if (chains.empty()) return;
+  std::shared_ptr<QKLTask> head = chains.front();
+  // A running chain is cleaned when its work ends (taskEnded), so its current upload keeps its file.
+  if (head != runningTask_) head->clean();
+  removeTask(head);
+}

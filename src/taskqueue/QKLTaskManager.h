@@ -1,0 +1,126 @@
+#ifndef QKL_TASKQUEUE_QKLTASKMANAGER_H_
+#define QKL_TASKQUEUE_QKLTASKMANAGER_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Disposable.h"
+#include "foundation/MainQueue.h"
+#include "storage/KeyValueStore.h"
+#include "taskqueue/QKLTask.h"
+
+// The persistent serial queue of background tasks of the signed-in user. It runs one chain at a
+// time on the main thread, moves each chain's first task through the task states, retries
+// failed work (3 attempts), keeps given-up chains until they are resent or removed, and stores
+// itself in the user's store ("TaskQueue", "TaskContext") so that unfinished work survives a
+// restart. Its context maps task ids to the results of finished steps (the URLs of uploads).
+//
+// The queue belongs to the user whose store it was loaded from. When the user store changes
+// (sign-out, sign-in, role switch) the queue is closed before anything else happens: written to
+// its own store if that is still open, its running chain stopped, its tasks cut off from it
+// (QKLTask::taskManager() answers none), and then loaded from the new store. Call close() at
+// sign-out and role switch before the user store closes, so that the last state is written.
+//
+// Thread rule: addTask, removeTask, removeTaskWithID and resume may be called from any thread
+// (elsewhere than the main thread they are posted there); everything else is main-thread only.
+class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
+ public:
+  // The store the queue should belong to now: the signed-in user's, or none.
+  using StoreProvider = std::function<std::shared_ptr<KeyValueStore>()>;
+
+  static constexpr const char* kTaskQueueKey = "TaskQueue";
+  static constexpr const char* kTaskContextKey = "TaskContext";
+
+  // The shared queue, made on first use over the storage manager's user store.
+  static std::shared_ptr<QKLTaskManager> sharedManager();
+  // Replaces the shared queue (tests, the crash-test driver); nullptr makes it again on next use.
+  static void setSharedManager(std::shared_ptr<QKLTaskManager> manager);
+
+  // A queue over `provider`, restored from its current store, filtered, saved, and listening
+  // for the application's background and terminate notifications.
+  // REQUIRES: a main queue is installed; called on the main thread.
+  static std::shared_ptr<QKLTaskManager> create(StoreProvider provider);
+
+  ~QKLTaskManager();
+  QKLTaskManager(const QKLTaskManager&) = delete;
+  QKLTaskManager& operator=(const QKLTaskManager&) = delete;
+
+  // Appends a chain by its first task unless a task with the same id is queued; attaches it and
+  // saves. Starts nothing.
+  void addTask(std::shared_ptr<QKLTask> task);
+  // Removes every queued task equal to `task` and saves. Does not clean.
+  void removeTask(std::shared_ptr<QKLTask> task);
+  // Cleans the first queued task with `taskID` and, when its clean succeeds, removes it and
+  // saves; otherwise it stays.
+  void removeTaskWithID(const std::string& taskID);
+
+  // Schedules a write of the queue and the context on a later turn of the main queue.
+  void save();
+  // Reads the stored queue and context of the current store.
+  void restore();
+  // Advances the state machine until it waits for a running task or the pass ends.
+  void resume();
+
+  // Queued first tasks whose chain holds a given-up task.
+  std::vector<std::shared_ptr<QKLTask>> pendingTasks();
+  // Queued first tasks that are not finished.
+  std::vector<std::shared_ptr<QKLTask>> allTasks();
+  // Gives every task of the chains whose post task carries `fakeId` 3 attempts, sets them
+  // waiting, and resumes.
+  void resendFakeFeed(const std::string& fakeId);
+  // Removes the first chain whose post task carries `fakeId`, cleaning it (staged files, context
+  // entries): at once, or when its work ends if it is running.
+  void removePostFeedTask(const std::string& fakeId);
+
+  // Results of finished steps by task id, read and written by the tasks on the main thread.
+  std::map<std::string, std::string>& context() { return context_; }
+
+  // Writes the queue to its store now, stops the running chain and empties the queue; the next
+  // use loads the queue of whatever user store is current then.
+  void close();
+
+  // Which loading of the queue tasks are attached to; changes at every close().
+  uint64_t generation() const { return generation_; }
+  // True when `generation` is the queue's current one (after following a change of user).
+  bool isCurrentGeneration(uint64_t generation);
+
+  // State for tests and screens.
+  const std::vector<std::shared_ptr<QKLTask>>& taskQueue() const { return taskQueue_; }
+  const std::shared_ptr<QKLTask>& runningTask() const { return runningTask_; }
+  int64_t topIndex() const { return topIndex_; }
+
+ private:
+  explicit QKLTaskManager(StoreProvider provider);
+
+  // Runs `call` now on the main thread, else posts it there.
+  void onMainThread(std::function<void(QKLTaskManager&)> call);
+  // Closes and reloads when the current user store is no longer the queue's own.
+  void followUser();
+  // Loads from owner_: restore, filter, save.
+  void load();
+  // The write of save(): the queue, then the context when it holds anything.
+  void writeNow();
+  void start(const std::shared_ptr<QKLTask>& task);
+  void taskEnded(const std::shared_ptr<QKLTask>& task, bool succeeded);
+  bool isQueued(const QKLTask& task) const;
+  // First tasks whose post task carries `fakeId`, in queue order.
+  std::vector<std::shared_ptr<QKLTask>> chainsWithFakeId(const std::string& fakeId) const;
+
+  const StoreProvider provider_;
+  std::shared_ptr<qkl::MainQueue> taskScheduler_;
+  std::shared_ptr<KeyValueStore> owner_;
+  uint64_t generation_ = 1;
+
+  std::map<std::string, std::string> context_;
+  std::vector<std::shared_ptr<QKLTask>> taskQueue_;
+  std::shared_ptr<QKLTask> runningTask_;
+  int64_t topIndex_ = 0;
+  qkl::Disposable runningWork_;
+  qkl::ScopedDisposable observers_;
+};
+
+#endif  // QKL_TASKQUEUE_QKLTASKMANAGER_H_
