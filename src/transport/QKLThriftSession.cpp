@@ -24,6 +24,7 @@ constexpr auto kCookieLifetime = std::chrono::seconds(604800);
 
 struct Collaborators {
   std::mutex mutex;
+  std::optional<double> timeoutOverride;            // guarded by mutex
   std::shared_ptr<QKLSessionAccount> account;       // guarded by mutex
   std::shared_ptr<QKLSessionUI> ui;                 // guarded by mutex
   std::shared_ptr<QNAnalysisReporter> analysis;     // guarded by mutex
@@ -208,7 +209,13 @@ void QKLThriftSession::setAnalysis(std::shared_ptr<QNAnalysisReporter> value) {
   collaborators().analysis = std::move(value);
 }
 
+void QKLThriftSession::setTimeoutForTesting(std::optional<double> seconds) {
+  std::lock_guard lock(collaborators().mutex);
+  collaborators().timeoutOverride = seconds;
+}
+
 void QKLThriftSession::resetForTesting() {
+  setTimeoutForTesting(std::nullopt);
   auto& session = sharedSession();
   {
     std::lock_guard lock(session.mutex_);
@@ -244,7 +251,11 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
       subscriber.sendError(errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
       return qkl::Disposable();
     }
-    const double timeout = timeoutForRequestName(name);
+    double timeout = timeoutForRequestName(name);
+    {
+      std::lock_guard lock(collaborators().mutex);
+      if (collaborators().timeoutOverride) timeout = *collaborators().timeoutOverride;
+    }
     QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*request), bytes.size(),
                  safeDescription(*header), timeout);
     auto exchange = std::make_shared<Exchange>(

@@ -83,7 +83,11 @@ class QKLThriftSession {
   static void setUI(std::shared_ptr<QKLSessionUI> ui);
   static void setAnalysis(std::shared_ptr<QNAnalysisReporter> analysis);
 
-  // Counter back to 1, no fingerprints, flag cleared, collaborators removed.
+  // Replaces every request's time-out (tests of time-outs that cannot wait half a minute);
+  // none restores the normal ones.
+  static void setTimeoutForTesting(std::optional<double> seconds);
+
+  // Counter back to 1, no fingerprints, flag cleared, collaborators removed, normal time-outs.
   static void resetForTesting();
 
  private:

@@ -63,6 +63,30 @@ class MessageServer {
     int32_t resultCode = 0;
     std::string message;
     std::map<std::string, std::string> ext;
+
+    static Fault of(FaultKind kind, std::string requestName = "", int count = 1) {
+      Fault fault;
+      fault.kind = kind;
+      fault.requestName = std::move(requestName);
+      fault.count = count;
+      return fault;
+    }
+    static Fault delayed(std::chrono::milliseconds delay, std::string requestName = "", int count = 1) {
+      Fault fault = of(FaultKind::kDelay, std::move(requestName), count);
+      fault.delay = delay;
+      return fault;
+    }
+    static Fault result(int32_t code, std::string message, std::string requestName = "") {
+      Fault fault = of(FaultKind::kResultCode, std::move(requestName));
+      fault.resultCode = code;
+      fault.message = std::move(message);
+      return fault;
+    }
+    static Fault extraExt(std::map<std::string, std::string> ext, std::string requestName = "") {
+      Fault fault = of(FaultKind::kExtraExt, std::move(requestName));
+      fault.ext = std::move(ext);
+      return fault;
+    }
   };
 
   // Result codes of the server's own refusals.
