@@ -93,8 +93,9 @@ struct QKLThriftSession::Exchange {
   // up in the table.
   void fail(const qkl::Error& error, std::optional<int16_t> statCode) const {
     sharedSession().forget(fingerprint, header->requestId());
-    subscriber.sendError(error);
+    // Recorded first, so a subscriber that reacts to the error already finds the record.
     if (statCode) report(header->requestName(), elapsed(), *statCode);
+    subscriber.sendError(error);
   }
 };
 
