@@ -156,6 +156,8 @@ TEST(ReadBytes, RepeatsUnknownsAndMismatches) {
   // Element types in a container header are not compared: the definition's type is read.
   s = PTShapes::decoded(bytesFromHex("0f 000b 08 00000001 0000000000000007 00"));
   EXPECT_EQ(*s->longs(), (std::vector<int64_t>{7}));
+  s = PTShapes::decoded(bytesFromHex("0f 000b 7f 00000001 0000000000000008 00"));
+  EXPECT_EQ(*s->longs(), (std::vector<int64_t>{8}));
 
   // An empty list reads back set and empty.
   s = PTShapes::decoded(bytesFromHex("0f 000a 0c 00000000 00"));
@@ -194,6 +196,7 @@ const BadInput kBadInputs[] = {
     {"HugeSet", "0e 0010 0a 7fffffff 00", false, nullptr},
     {"NegativeListCount", "0f 000a 0c ffffffff", false, nullptr},
     {"MissingStop", "08 0004 00000001", true, "Not enough bytes remain in buffer"},
+    {"UnknownFieldTypeCode", "7f 0001 00", false, nullptr},
 };
 
 class RejectsBadInput : public testing::TestWithParam<BadInput> {};
