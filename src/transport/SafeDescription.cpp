@@ -8,12 +8,21 @@ namespace {
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
-// The end of a quoted value starting after its opening quote: the first quote followed by a field
-// separator or the end of the struct, so quotes inside a value do not end it early.
+// True when `at` starts the next field ("name:") of a description.
+bool startsField(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && isNameChar(text[end])) ++end;
+  return end > at && end < text.size() && text[end] == ':';
+}
+
+// The end of a quoted value starting after its opening quote: the first quote followed by the end
+// of the struct or by a separator and the next field's name, so quotes and commas inside a value
+// do not end it early.
 size_t closingQuote(std::string_view text, size_t from) {
   for (size_t i = from; i < text.size(); ++i) {
     if (text[i] != '"') continue;
-    if (i + 1 == text.size() || text[i + 1] == ',' || text[i + 1] == ')') return i;
+    if (i + 1 == text.size() || text[i + 1] == ')' || text[i + 1] == ']' || text[i + 1] == '}') return i;
+    if (text[i + 1] == ',' && startsField(text, i + 2)) return i;
   }
   return std::string_view::npos;
 }

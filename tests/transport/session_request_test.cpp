@@ -1,0 +1,175 @@
+// The request envelope the session builds, its fingerprint, and what reaches the log.
+#include <gtest/gtest.h>
+
+#include "foundation/VirtualMainQueue.h"
+#include "platform/Bundle.h"
+#include "platform/Crypto.h"
+#include "platform/FakeHttpClient.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "transport/InfoPlist.h"
+#include "transport/QKLMessageCipher.h"
+#include "transport/QKLThriftSession.h"
+#include "transport/QKLThriftURLSession.h"
+#include "transport/SafeDescription.h"
+
+namespace {
+
+class FixedAccount final : public QKLSessionAccount {
+ public:
+  std::optional<QKLSessionCredentials> cookie;
+  std::optional<QKLSessionCredentials> currentCredentials() override { return cookie; }
+  std::string loginAccountName() override { return cookie ? "teacher_wang" : ""; }
+  std::optional<std::string> deviceIdentifier() override { return "0123456789abcdef0123456789abcdef"; }
+  void sessionGranted(const QKLSessionCredentials&) override {}
+  void sessionUserRenamed(int64_t, const std::string&) override {}
+  void loginUserInvalidated() override {}
+  void signOutAfterInvalidSession() override {}
+};
+
+class SessionRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{
+        {"CFBundleShortVersionString", "3.2.1"},
+        {"CFBundleVersion", "100"},
+        {"Channel", "Linux"},
+        {"AppConfig", {{"Appid", 100001}, {"Appkey", "app-key"}, {"MessageBodyKey", "A7D4E9B05C3368AF12B7D94E"}}}}));
+    InfoPlist::resetForTesting();
+    QKLMessageCipher::resetForTesting();
+    QKLThriftSession::resetForTesting();
+    QKLThriftSession::setAccount(account_);
+  }
+  void TearDown() override {
+    QKLThriftSession::resetForTesting();
+    qkl::Bundle::resetMainBundle();
+    InfoPlist::resetForTesting();
+    QKLMessageCipher::resetForTesting();
+  }
+
+  void signIn() {
+    QKLSessionCredentials cookie;
+    cookie.userId = 20001;
+    cookie.token = "session-token";
+    cookie.refreshToken = "refresh-token";
+    cookie.ext = std::map<std::string, std::string>{{"school", "1"}};
+    account_->cookie = cookie;
+  }
+
+  std::shared_ptr<FixedAccount> account_ = std::make_shared<FixedAccount>();
+};
+
+TEST_F(SessionRequestTest, TheHeaderCarriesClientDeviceAndSession) {
+  signIn();
+  auto envelope = QKLThriftSession::createRequest(QKLGetClassListReq());
+  auto header = envelope->header();
+  EXPECT_EQ(header->requestId(), 1) << "the first header of the process";
+  EXPECT_EQ(header->cmdId(), 75);
+  EXPECT_EQ(header->requestName(), "GetClassListReq");
+  EXPECT_EQ(header->version(), "2.0");
+  EXPECT_EQ(header->areaCode(), 1);
+  EXPECT_EQ(header->token(), "session-token");
+  EXPECT_EQ(header->refresh_token(), "refresh-token");
+  EXPECT_EQ(header->accountName(), "teacher_wang");
+  EXPECT_EQ(header->userId(), 20001);
+  ASSERT_TRUE(header->ext());
+  EXPECT_EQ(header->ext()->at("school"), "1");
+  EXPECT_EQ(header->appId(), "100001") << "a number in the configuration goes as its text";
+  EXPECT_EQ(header->appKey(), "app-key");
+  EXPECT_EQ(header->client()->versionName(), "3.2.1.100");
+  EXPECT_EQ(header->client()->buildNum(), 100);
+  EXPECT_EQ(header->client()->channel(), "Linux");
+  EXPECT_EQ(header->device()->imei(), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(header->device()->brand(), "Apple");
+  EXPECT_EQ(header->device()->deviceType(), 2);
+  EXPECT_TRUE(header->net()->userIpIsSet());
+  EXPECT_FALSE(header->net()->userIp()) << "set to none, so never written";
+  EXPECT_EQ(QKLThriftSession::createHeader()->requestId(), 2);
+
+  // Without a cookie: empty session fields and no extra values.
+  account_->cookie.reset();
+  auto anonymous = QKLThriftSession::createHeader();
+  EXPECT_EQ(anonymous->token(), "");
+  EXPECT_EQ(anonymous->userId(), 0);
+  EXPECT_FALSE(anonymous->extIsSet());
+}
+
+TEST_F(SessionRequestTest, SignInGoesWithEmptyTokensWhateverTheCookie) {
+  signIn();
+  auto envelope = QKLThriftSession::createRequest(QKLLoginReq());
+  EXPECT_EQ(envelope->header()->token(), "");
+  EXPECT_EQ(envelope->header()->refresh_token(), "");
+  EXPECT_TRUE(envelope->header()->tokenIsSet());
+}
+
+TEST_F(SessionRequestTest, IdenticalBodiesShareTheFirstId) {
+  auto& session = QKLThriftSession::sharedSession();
+  auto request = std::make_shared<QKLGetClassListReq>();
+  request->setUserId(7);
+  auto first = QKLThriftSession::createRequest(*request);
+  auto second = QKLThriftSession::createRequest(*request);
+  request->setUserId(8);
+  auto other = QKLThriftSession::createRequest(*request);
+  session.fixRequestID(*first);
+  session.fixRequestID(*second);
+  session.fixRequestID(*other);
+  EXPECT_EQ(second->header()->requestId(), first->header()->requestId());
+  EXPECT_EQ(other->header()->requestId(), 3);
+
+  std::string digest = qkl::md5Hex(qkl::byteView(*first->body()));
+  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(session.fpForRequest(*first), "GetClassListReq" + digest);
+
+  // An envelope without a body is left alone.
+  auto empty = QKLThriftSession::createRequest(QKLGetAddressBookReq());
+  empty->setBody("");
+  const int32_t id = empty->header()->requestId();
+  session.fixRequestID(*empty);
+  EXPECT_EQ(empty->header()->requestId(), id);
+  EXPECT_EQ(session.pendingRequestCount(), 2u);
+}
+
+TEST_F(SessionRequestTest, TimeOuts) {
+  EXPECT_EQ(QKLThriftSession::timeoutForRequestName("GetAddressBookReq"), 120.0);
+  EXPECT_EQ(QKLThriftSession::timeoutForRequestName("GetClassListReq"), 30.0);
+}
+
+TEST_F(SessionRequestTest, AnIncompleteRequestFailsWithoutBeingSent) {
+  auto main = std::make_shared<qkl::VirtualMainQueue>();
+  auto previous = qkl::MainQueue::setCurrent(main);
+  auto http = std::make_shared<qkl::FakeHttpClient>();
+  QKLThriftURLSession::setHttpClientFactory([http] { return http; });
+  std::optional<qkl::Error> error;
+  QKLThriftSession::sendHttpRequest(std::make_shared<QKLSwitchUserReq>())  // its userId is required
+      .subscribe([](const auto&) {}, [&](const qkl::Error& e) { error = e; });
+  main->runUntilIdle();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, QKLThriftSession::kInvalidRequestCode);
+  EXPECT_TRUE(http->requests().empty());
+  QKLThriftURLSession::setHttpClientFactory(nullptr);
+  qkl::MainQueue::setCurrent(previous);
+}
+
+TEST(SafeDescriptionTest, SecretsNeverReachTheLog) {
+  auto request = std::make_shared<QKLLoginReq>();
+  request->setUserName("teacher_wang");
+  request->setPassword("demo\",x\"123");
+  request->setSdk_token("once");
+  const std::string text = safeDescription(*request);
+  EXPECT_NE(text.find("userName:\"teacher_wang\""), std::string::npos);
+  EXPECT_EQ(text.find("demo"), std::string::npos) << text;
+  EXPECT_EQ(text.find("123"), std::string::npos) << "quotes inside a secret do not end it: " << text;
+  EXPECT_EQ(text.find("once"), std::string::npos) << text;
+
+  auto header = std::make_shared<QKLHeader>();
+  header->setToken("t0k3n");
+  header->setRefresh_token("r3fr3sh");
+  header->setAppKey("k3y");
+  header->setNet(QKLNet::initWithNetType(1, 0, 0, std::nullopt));
+  QKLRequest envelope;
+  envelope.setHeader(header);
+  const std::string nested = safeDescription(envelope);
+  for (const char* secret : {"t0k3n", "r3fr3sh", "k3y"}) EXPECT_EQ(nested.find(secret), std::string::npos) << nested;
+  EXPECT_NE(nested.find("netType:1"), std::string::npos);
+}
+
+}  // namespace
