@@ -1,0 +1,81 @@
+// The network kind from the interface monitor's reports and the radio technology.
+#include <gtest/gtest.h>
+
+#include "foundation/VirtualMainQueue.h"
+#include "transport/QNNetworkReachability.h"
+
+namespace {
+
+class ScriptedMonitor final : public QNNetworkReachability::HostMonitor {
+ public:
+  explicit ScriptedMonitor(std::function<void(uint64_t)>* report) : report_(report) {}
+  void start(std::function<void(uint64_t)> onChange) override { *report_ = std::move(onChange); }
+
+ private:
+  std::function<void(uint64_t)>* report_;
+};
+
+class ReachabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = qkl::MainQueue::setCurrent(main_); }
+  void TearDown() override {
+    reachability_.reset();
+    qkl::MainQueue::setCurrent(previous_);
+  }
+  void make() {
+    reachability_ = std::make_unique<QNNetworkReachability>(std::make_unique<ScriptedMonitor>(&report_),
+                                                            [this] { return radio_; }, center_);
+  }
+  void host(uint64_t state) {
+    report_(state);
+    main_->runUntilIdle();
+  }
+
+  std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
+  std::shared_ptr<qkl::MainQueue> previous_;
+  qkl::NotificationCenter center_;
+  std::function<void(uint64_t)> report_;
+  std::optional<std::string> radio_;
+  std::unique_ptr<QNNetworkReachability> reachability_;
+};
+
+TEST_F(ReachabilityTest, CellularKindFollowsTheRadioTechnology) {
+  make();
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusNone);
+  struct Case {
+    std::optional<std::string> radio;
+    uint64_t status;
+  } cases[] = {
+      {std::nullopt, QNNetworkReachability::kStatusCellular},
+      {kCTRadioAccessTechnologyEdge, QNNetworkReachability::kStatus2G},
+      {kCTRadioAccessTechnologyGPRS, QNNetworkReachability::kStatus2G},
+      {kCTRadioAccessTechnologyLTE, QNNetworkReachability::kStatus4G},
+      {"CTRadioAccessTechnologyWCDMA", QNNetworkReachability::kStatus3G},
+  };
+  for (const auto& c : cases) {
+    radio_ = c.radio;
+    host(QNNetworkReachability::kReachableViaWWAN);
+    EXPECT_EQ(reachability_->status(), c.status) << c.radio.value_or("none");
+  }
+}
+
+TEST_F(ReachabilityTest, WiFiAndLossAreImmediateAndRadioChangesDoNotOverrideWiFi) {
+  make();
+  radio_ = kCTRadioAccessTechnologyLTE;
+  host(QNNetworkReachability::kReachableViaWiFi);
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusWiFi);
+  center_.post(kCTRadioAccessTechnologyDidChangeNotification);
+  main_->runUntilIdle();
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusWiFi);
+
+  host(QNNetworkReachability::kReachableViaWWAN);
+  radio_ = kCTRadioAccessTechnologyEdge;
+  center_.post(kCTRadioAccessTechnologyDidChangeNotification);
+  main_->runUntilIdle();
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatus2G);
+
+  host(QNNetworkReachability::kNotReachable);
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusNone);
+}
+
+}  // namespace
