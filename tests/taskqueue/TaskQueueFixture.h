@@ -17,6 +17,7 @@
 #include "platform/FakeHttpClient.h"
 #include "platform/ObjectStorageClient.h"
 #include "storage/KeyValueStore.h"
+#include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "taskqueue/QKLThriftRequestTask.h"
 #include "taskqueue/QKLUploadTask.h"
@@ -62,6 +63,21 @@ class ScriptedTask : public QKLTask {
   int cleans = 0;
   int disposals = 0;
 };
+
+// A picture of `width` x `height` with a gradient, so that encoding has something to do.
+inline qkl::RgbImage gradientImage(int width, int height) {
+  qkl::RgbImage image{width, height, {}};
+  image.pixels.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &image.pixels[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = static_cast<uint8_t>(x * 255 / width);
+      p[1] = static_cast<uint8_t>(y * 255 / height);
+      p[2] = 128;
+    }
+  }
+  return image;
+}
 
 inline qkl::Error someError() { return qkl::Error{qkl::kAppErrorDomain, 500, "boom", {}}; }
 
@@ -116,6 +132,65 @@ class TaskQueueTest : public ::testing::Test {
   }
 
   void run() { queue_->runUntilIdle(); }
+
+  // A post as the writer makes it: a placeholder announced on the post channel, one staged upload
+  // per photo linked in order, then the post task whose photo list holds the uploads' ids.
+  struct Post {
+    std::shared_ptr<QKLFeed> placeholder;
+    std::vector<std::shared_ptr<QKLUploadTask>> uploads;
+    std::shared_ptr<QKLPostFeedTask> post;
+    std::shared_ptr<QKLTask> head;
+  };
+  Post makePost(int photos, const std::string& text = "hello") {
+    Post result;
+    auto request = std::make_shared<QKLPostFeedReq>();
+    auto content = std::make_shared<QKLLinkText>();
+    content->setText(text);
+    request->setContent(content);
+    result.placeholder = std::make_shared<QKLFeed>();
+    result.placeholder->setFeedId(0);
+    result.placeholder->setUuid(qkl::lowercaseUuidString());
+    result.placeholder->setContent(content);
+    auto ids = std::make_shared<std::vector<std::string>>();
+    for (int i = 0; i < photos; ++i) {
+      auto upload = QKLUploadTask::taskWithImage(gradientImage(40 + i, 30));
+      ids->push_back(upload->taskID());
+      result.uploads.push_back(upload);
+    }
+    if (photos > 0) request->setPhotoList(ids);
+    request->setFakeId(*result.placeholder->uuid());
+    result.post = QKLPostFeedTask::createTask(request);
+    result.head = photos > 0 ? std::static_pointer_cast<QKLTask>(result.uploads.front()) : result.post;
+    for (size_t i = 1; i < result.uploads.size(); ++i) result.head->linkTask(result.uploads[i]);
+    if (photos > 0) result.head->linkTask(result.post);
+    feeds_->postChannel().leadingTerminal().sendNext(result.placeholder);
+    return result;
+  }
+
+  // Answers every post with a stored feed (id 700 + n) holding the request's photos and text;
+  // `failures` posts fail first. Records the requests.
+  void answerPosts(int failures = 0) {
+    auto left = std::make_shared<int>(failures);
+    QKLThriftRequestTask::setSender([this, left](std::shared_ptr<qkl::ProtocolStruct> request) {
+      auto post = std::dynamic_pointer_cast<QKLPostFeedReq>(request);
+      sentPosts_.push_back(post->photoList() ? *post->photoList() : std::vector<std::string>{});
+      if (*left > 0) {
+        --*left;
+        return QKLResponseSignal::error(someError());
+      }
+      auto feed = std::make_shared<QKLFeed>();
+      feed->setFeedId(700 + static_cast<int64_t>(sentPosts_.size()));
+      feed->setContent(std::make_shared<QKLLinkText>(*post->content()));
+      feed->setPhotoList(post->photoList());
+      auto response = std::make_shared<QKLPostFeedRsp>();
+      response->setFeedId(feed->feedId());
+      response->setFakeId(post->fakeId());
+      response->setFeed(feed);
+      return QKLResponseSignal::just(response);
+    });
+  }
+
+  std::vector<std::vector<std::string>> sentPosts_;
 
   std::filesystem::path folder_;
   std::shared_ptr<qkl::VirtualMainQueue> queue_;
