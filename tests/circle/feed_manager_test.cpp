@@ -1,0 +1,195 @@
+#include "circle/QKLFeedManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "circle/FeedProvdier.h"
+#include "foundation/Clock.h"
+#include "foundation/Uuid.h"
+#include "platform/DataFolder.h"
+#include "storage/QKLUserProfileManager.h"
+
+namespace {
+
+class CircleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("qkl-circle-" + qkl::lowercaseUuidString());
+    std::filesystem::create_directories(folder_);
+    qkl::setDataFolder(folder_);
+    qkl::Clock::setCurrent(&clock_);
+    storeA_ = KeyValueStore::openAt(folder_, "2001");
+    storeB_ = KeyValueStore::openAt(folder_, "2002");
+    current_ = storeA_;
+    manager_ = QKLFeedManager::create([this] { return current_; });
+    user_ = std::make_shared<QKLUserInfo>();
+    user_->setUserId(2001);
+    user_->setNickName("王老师");
+    QKLUserProfileManager::sharedManager().setLoginUser(user_);
+  }
+  void TearDown() override {
+    QKLUserProfileManager::sharedManager().setLoginUser(nullptr);
+    qkl::Clock::setCurrent(nullptr);
+    manager_.reset();
+    storeA_.reset();
+    storeB_.reset();
+    current_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  static std::shared_ptr<QKLFeed> feed(int64_t feedId, std::optional<std::string> uuid) {
+    auto feed = std::make_shared<QKLFeed>();
+    feed->setFeedId(feedId);
+    if (uuid) feed->setUuid(*uuid);
+    return feed;
+  }
+  std::vector<std::shared_ptr<QKLFeed>> stored(const std::shared_ptr<KeyValueStore>& store) {
+    return store->get<std::vector<std::shared_ptr<QKLFeed>>>(QKLFeedManager::kFakeFeedListKey).value_or(std::vector<std::shared_ptr<QKLFeed>>());
+  }
+  void post(const std::shared_ptr<QKLFeed>& placeholder) { manager_->postChannel().leadingTerminal().sendNext(placeholder); }
+
+  qkl::FakeClock clock_;
+  std::filesystem::path folder_;
+  std::shared_ptr<KeyValueStore> storeA_, storeB_, current_;
+  std::shared_ptr<QKLFeedManager> manager_;
+  std::shared_ptr<QKLUserInfo> user_;
+};
+
+TEST_F(CircleTest, APlaceholderIsKeptOnceNewestFirstAndStored) {
+  auto first = feed(0, "u-1");
+  auto second = feed(0, "u-2");
+  post(first);
+  post(second);
+  post(feed(0, "u-1"));
+  ASSERT_EQ(manager_->fakeFeedList().size(), 2u);
+  EXPECT_EQ(manager_->fakeFeedList()[0], second);
+  EXPECT_EQ(stored(storeA_).size(), 2u);
+  EXPECT_EQ(manager_->fakeFeedWithFakeId("u-1"), first);
+  EXPECT_EQ(manager_->fakeFeedWithFakeId("u-3"), nullptr);
+}
+
+TEST_F(CircleTest, AStoredPostReplacesItsPlaceholderAndAlwaysGoesToTheUpdates) {
+  std::vector<std::shared_ptr<QKLFeed>> updates;
+  manager_->updateChannel().leadingTerminal().sendNext(nullptr);
+  qkl::ScopedDisposable scope(manager_->updateChannel().followingTerminal().signal().subscribeNext(
+      [&](const std::shared_ptr<QKLFeed>& f) {
+        if (f) updates.push_back(f);
+      }));
+  post(feed(0, "u-1"));
+  manager_->postChannel().followingTerminal().sendNext(feed(9, "u-1"));
+  EXPECT_TRUE(manager_->fakeFeedList().empty());
+  EXPECT_TRUE(stored(storeA_).empty());
+  manager_->postChannel().followingTerminal().sendNext(feed(10, std::nullopt));
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[1]->feedId(), 10);
+}
+
+TEST_F(CircleTest, ALateListenerOfTheFollowingEndGetsTheLastPlaceholderUnlessClearedAfter) {
+  auto placeholder = feed(0, "u-1");
+  post(placeholder);
+  std::vector<std::shared_ptr<QKLFeed>> seen;
+  auto listen = [&] {
+    return manager_->postChannel().followingTerminal().signal().subscribeNext([&](const std::shared_ptr<QKLFeed>& f) {
+      if (f) seen.push_back(f);
+    });
+  };
+  qkl::ScopedDisposable first(listen());
+  EXPECT_EQ(seen, std::vector<std::shared_ptr<QKLFeed>>{placeholder});
+  manager_->postChannel().leadingTerminal().sendNext(nullptr);
+  qkl::ScopedDisposable second(listen());
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(CircleTest, DeletingDropsOnlyPlaceholders) {
+  post(feed(0, "u-1"));
+  manager_->deleteChannel().leadingTerminal().sendNext(feed(5, "other"));
+  EXPECT_EQ(manager_->fakeFeedList().size(), 1u);
+  manager_->deleteChannel().leadingTerminal().sendNext(feed(0, "u-1"));
+  EXPECT_TRUE(manager_->fakeFeedList().empty());
+  EXPECT_TRUE(stored(storeA_).empty());
+}
+
+TEST_F(CircleTest, ActivityMapKeepsOnlyRealActivities) {
+  manager_->setActID(0, "u-1");
+  manager_->setActID(7, std::nullopt);
+  EXPECT_EQ(manager_->actIDForFakeFeedID("u-1"), 0);
+  EXPECT_FALSE(storeA_->getValue(QKLFeedManager::kFake2ActMapKey).has_value());
+  manager_->setActID(7, "u-2");
+  EXPECT_EQ(manager_->actIDForFakeFeedID("u-2"), 7);
+  manager_->removeFakeFeedID("u-2");
+  EXPECT_EQ(manager_->actIDForFakeFeedID("u-2"), 0);
+  using ActMap = std::map<std::string, int64_t>;
+  EXPECT_EQ(storeA_->get<ActMap>(QKLFeedManager::kFake2ActMapKey), (ActMap{{"u-2", 7}})) << "rewritten only by setActID";
+}
+
+TEST_F(CircleTest, PlaceholdersBelongToTheUserOfTheirStore) {
+  post(feed(0, "u-1"));
+  manager_->setActID(7, "u-1");
+  current_ = storeB_;
+  EXPECT_TRUE(manager_->fakeFeedList().empty());
+  EXPECT_EQ(manager_->actIDForFakeFeedID("u-1"), 0);
+  post(feed(0, "u-b"));
+  EXPECT_EQ(stored(storeA_).size(), 1u);
+  EXPECT_EQ(stored(storeA_)[0]->uuid(), "u-1");
+  current_ = storeA_;
+  ASSERT_EQ(manager_->fakeFeedList().size(), 1u);
+  EXPECT_EQ(manager_->fakeFeedList()[0]->uuid(), "u-1");
+  EXPECT_EQ(manager_->actIDForFakeFeedID("u-1"), 7);
+}
+
+TEST_F(CircleTest, PlaceholderFeedOfANewPost) {
+  auto content = std::make_shared<QKLLinkText>();
+  content->setText("hi");
+  std::vector<std::string> photos{"file:///a.jpg"};
+  auto placeholder = FeedProvdier::createFeedWithContent(content, photos);
+  photos.push_back("file:///b.jpg");
+  EXPECT_EQ(placeholder->feedId(), 0);
+  EXPECT_EQ(placeholder->content(), content);
+  EXPECT_EQ(placeholder->user(), user_);
+  EXPECT_EQ(placeholder->createTime(), qkl::nowSeconds());
+  EXPECT_TRUE(std::regex_match(*placeholder->uuid(), std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}")));
+  EXPECT_EQ(*placeholder->photoList(), std::vector<std::string>{"file:///a.jpg"});
+}
+
+TEST_F(CircleTest, LikesCountEachCallButUnlikeRemovesEveryEntry) {
+  auto f = feed(3, std::nullopt);
+  FeedProvdier::udpateFeed(f, true);
+  FeedProvdier::udpateFeed(f, true);
+  EXPECT_EQ(f->likeCount(), 2);
+  EXPECT_EQ(f->likeList()->size(), 2u);
+  FeedProvdier::udpateFeed(f, false);
+  EXPECT_EQ(f->likeCount(), 1);
+  EXPECT_TRUE(f->likeList()->empty());
+  EXPECT_FALSE(f->isLiked());
+  auto unliked = feed(4, std::nullopt);
+  EXPECT_EQ(FeedProvdier::udpateFeed(unliked, false)->likeCount(), -1);
+}
+
+TEST_F(CircleTest, CollectionCountNeverGoesBelowZero) {
+  auto f = feed(3, std::nullopt);
+  FeedProvdier::updateFeed(f, false);
+  EXPECT_EQ(f->collectedCount(), 0);
+  FeedProvdier::updateFeed(f, true);
+  EXPECT_EQ(f->collectedCount(), 1);
+  EXPECT_TRUE(f->isCollected());
+}
+
+TEST_F(CircleTest, CommentsAreAddedAndDeletedLocally) {
+  auto f = feed(3, std::nullopt);
+  f->setCommentCount(5);
+  FeedProvdier::udpateFeed(f, std::string("好"), nullptr);
+  ASSERT_EQ(f->commentList()->size(), 1u);
+  auto comment = f->commentList()->front();
+  EXPECT_EQ(comment->commentId(), 0);
+  EXPECT_EQ(comment->user(), user_);
+  EXPECT_EQ(comment->content()->text(), "好");
+  EXPECT_EQ(f->commentCount(), 5);
+  auto twin = std::make_shared<QKLComment>(*comment);
+  FeedProvdier::udpateFeed(f, twin);
+  EXPECT_TRUE(f->commentList()->empty());
+}
+
+}  // namespace
