@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StorageTestSupport.h"
@@ -124,6 +126,24 @@ TEST_F(KeyValueStoreTest, UnopenableParentGivesNone) {
   std::filesystem::path file = folder_.path() / "file";
   { std::ofstream(file) << "x"; }
   EXPECT_FALSE(KeyValueStore::openAt(file, "store"));
+}
+
+// The transport writes cookies from its own queue while the main thread may close a store.
+TEST_F(KeyValueStoreTest, CloseWhileAnotherThreadWrites) {
+  auto store = open();
+  std::atomic<bool> closed{false};
+  std::thread writer([&] {
+    for (int i = 0; !closed || i < 100; ++i) {
+      store->put("cookies", i);
+      store->getValue("cookies");
+      if (i > 100000) break;
+    }
+  });
+  while (!store->get<int>("cookies")) std::this_thread::yield();
+  store->close();
+  closed = true;
+  writer.join();
+  EXPECT_FALSE(store->getValue("cookies"));
 }
 
 // Writes are not synced, but they reach the operating system at once: a process killed right
