@@ -109,7 +109,9 @@ void ObjectStorageService::handlePut(const httplib::Request& request, httplib::R
     refuse(response, status, "InjectedFault", "injected by the test");
     return record(status);
   }
-  if (holding_) {
+  if (holding_ && letThrough_ > 0) {
+    --letThrough_;
+  } else if (holding_) {
     ++held_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !holding_; });
@@ -161,9 +163,10 @@ void ObjectStorageService::failNextPuts(int count, int status) {
   failStatus_ = status;
 }
 
-void ObjectStorageService::holdPuts(bool hold) {
+void ObjectStorageService::holdPuts(bool hold, size_t letThrough) {
   std::lock_guard lock(mutex_);
   holding_ = hold;
+  letThrough_ = letThrough;
   changed_.notify_all();
 }
 

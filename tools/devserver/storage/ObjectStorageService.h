@@ -77,8 +77,9 @@ class ObjectStorageService {
 
   // The next `count` well-signed puts are answered with `status` and not stored.
   void failNextPuts(int count, int status = 500);
-  // While holding, well-signed puts wait before they are stored; heldCount() tells how many wait.
-  void holdPuts(bool hold);
+  // While holding, well-signed puts wait before they are stored, except the first `letThrough`
+  // of them; heldCount() tells how many wait.
+  void holdPuts(bool hold, size_t letThrough = 0);
   size_t heldCount() const;
   // Waits (up to `timeout`) until at least `count` puts are held; false on time-out.
   bool waitForHeld(size_t count, std::chrono::milliseconds timeout) const;
@@ -102,6 +103,7 @@ class ObjectStorageService {
   int failCount_ = 0;                                              // guarded by mutex_
   int failStatus_ = 500;                                           // guarded by mutex_
   bool holding_ = false;                                           // guarded by mutex_
+  size_t letThrough_ = 0;                                          // guarded by mutex_
   size_t held_ = 0;                                                // guarded by mutex_
 
   std::unique_ptr<httplib::Server> server_;
