@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/QKLClassInfoExtension.h"
+#include "protocol/accounts/QKLClassInfoExtension.h"
 #include "foundation/Channel.h"
 #include "foundation/KeyedArchive.h"
 #include "protocol/accounts/AccountsTypes.h"

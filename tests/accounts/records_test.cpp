@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "accounts/QKLClassInfoExtension.h"
+#include "protocol/accounts/QKLClassInfoExtension.h"
 #include "accounts/QKLCookie.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "StorageTestSupport.h"
-#include "accounts/QKLClassInfoExtension.h"
+#include "protocol/accounts/QKLClassInfoExtension.h"
 #include "accounts/QKLCookie.h"
 #include "foundation/Subject.h"
 #include "protocol/accounts/AccountsTypes.h"

@@ -7,13 +7,26 @@ std::shared_ptr<QKLClassInfoExtension> QKLClassInfoExtension::classInfoExtesionW
   auto extension = std::make_shared<QKLClassInfoExtension>();
   if (!classInfo) return extension;
   extension->setClassId(classInfo->classId());
-  extension->setClassName(classInfo->className());
+  extension->setClassName(classInfo->className_());
   extension->setStudents(classInfo->students());
   extension->setStudentCount(classInfo->studentCount());
   extension->setIsGraduate(classInfo->isGraduate());
   extension->setGradeLevel(classInfo->gradeLevel());
   extension->setGradeId(classInfo->gradeId());
   return extension;
+}
+
+std::shared_ptr<QKLClassInfoExtension> QKLClassInfoExtension::copy() const {
+  auto copied = std::make_shared<QKLClassInfoExtension>(qkl::kNoDefaults);
+  if (classIdIsSet()) copied->setClassId(classId());
+  if (classNameIsSet()) copied->setClassName(className_());
+  if (studentsIsSet()) copied->setStudents(students());
+  if (isGraduateIsSet()) copied->setIsGraduate(isGraduate());
+  if (gradeLevelIsSet()) copied->setGradeLevel(gradeLevel());
+  if (gradeIdIsSet()) copied->setGradeId(gradeId());
+  copied->studentDictionary_ = studentDictionary_;
+  copied->isChecked_ = isChecked_;
+  return copied;
 }
 
 std::shared_ptr<QKLClassInfoExtension> QKLClassInfoExtension::initWithCoder(const qkl::ArchiveValue& coder) {
