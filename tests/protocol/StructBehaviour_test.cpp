@@ -9,6 +9,7 @@
 #include <thrift/protocol/TProtocolException.h>
 
 #include "protocol/common/CommonTypes.h"
+#include "protocol/keywords/KeywordsTypes.h"
 #include "protocol/shapes/ShapesTypes.h"
 
 namespace {
@@ -172,6 +173,11 @@ TEST(Names, ReservedGetterNamesGetAnUnderscore) {
   EXPECT_EQ(d.description_(), "text");
   EXPECT_EQ(d.hash_(), 3);
   EXPECT_EQ(d.description(), "PTDescribed(description:\"text\",hash:3)");
+
+  auto k = PTKeywords::initWithOperator(1, "t");
+  EXPECT_EQ(k->operator_(), 1);
+  EXPECT_EQ(k->template_(), "t");
+  EXPECT_TRUE(k->templateIsSet());
 }
 
 TEST(RequestName, FromOneCharacterBeforeTheFirstLowerCaseLetter) {

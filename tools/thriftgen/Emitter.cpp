@@ -66,7 +66,7 @@ std::string literal(const Type& type, const nlohmann::json& value) {
   }
 }
 
-std::string paramType(const Type& t) { return t.isObject() ? t.fieldType() : t.fieldType(); }
+std::string paramType(const Type& t) { return t.fieldType(); }
 
 bool needsDefaultCtorBody(const Struct& s) {
   if (s.overrides.initHook) return true;
@@ -95,7 +95,7 @@ void emitClass(std::ostringstream& o, const Struct& s) {
     std::ostringstream params;
     for (size_t i = 0; i < s.fields.size(); ++i) {
       if (i) params << ", ";
-      params << paramType(s.fields[i].type) << " " << s.fields[i].name;
+      params << paramType(s.fields[i].type) << " " << getterName(s.fields[i]);
     }
     o << "  " << (s.fields.size() == 1 ? "explicit " : "") << s.className << "(" << params.str() << ");\n";
     o << "  static std::shared_ptr<" << s.className << "> initWith" << upperFirst(s.fields[0].name) << "("
@@ -196,8 +196,9 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
         params << ", ";
         inits << ",\n      ";
       }
-      params << paramType(f.type) << " " << f.name;
-      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + f.name + ")" : f.name) << "), "
+      std::string param = getterName(f);
+      params << paramType(f.type) << " " << param;
+      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + param + ")" : param) << "), "
             << flagName(f) << "(true)";
     }
     o << C << "::" << C << "(" << params.str() << ")\n    : " << inits.str() << " {}\n\n";
@@ -205,7 +206,8 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
       << ") {\n  return std::make_shared<" << C << ">(";
     for (size_t i = 0; i < s.fields.size(); ++i) {
       if (i) o << ", ";
-      o << (s.fields[i].type.isObject() ? "std::move(" + s.fields[i].name + ")" : s.fields[i].name);
+      std::string param = getterName(s.fields[i]);
+      o << (s.fields[i].type.isObject() ? "std::move(" + param + ")" : param);
     }
     o << ");\n}\n\n";
   }
