@@ -1,6 +1,11 @@
 # Helpers that keep every folder's CMakeLists.txt short.
 
 set(QKL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2/-O3 reports false overlaps and overflows inside libstdc++'s own string code
+  # (GCC bug 105651 and relatives); they stay visible as warnings.
+  list(APPEND QKL_WARNINGS -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
+endif()
 
 if(QKL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
