@@ -6,6 +6,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "platform/Bundle.h"
 #include "platform/Crypto.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/ErrorReason.h"
@@ -50,8 +51,10 @@ std::shared_ptr<QNAnalysisReporter> analysis() {
 
 // A text of the configuration dictionary; a number counts as its decimal text.
 std::optional<std::string> configText(const char* key) {
-  auto config = InfoPlist::appConfig();
-  if (!config) return std::nullopt;
+  // Read in place: copying the whole dictionary for two values costs more than the post itself.
+  auto bundle = qkl::Bundle::mainBundle();
+  const nlohmann::json* config = bundle->objectForInfoDictionaryKey("AppConfig");
+  if (config == nullptr || !config->is_object()) return std::nullopt;
   auto it = config->find(key);
   if (it == config->end()) return std::nullopt;
   if (it->is_string()) return it->get<std::string>();
@@ -59,11 +62,17 @@ std::optional<std::string> configText(const char* key) {
   return std::nullopt;
 }
 
-std::string hardwareModel() {
-  struct utsname name {};
-  if (uname(&name) != 0) return "";
-  return name.machine;
+// The machine's hardware name ("x86_64"), read once.
+const std::string& hardwareModel() {
+  static const std::string model = [] {
+    struct utsname name {};
+    return uname(&name) == 0 ? std::string(name.machine) : std::string();
+  }();
+  return model;
 }
+
+// Descriptions of whole structs are costly: build them only for lines that will be written.
+bool logs(spdlog::level::level_enum level) { return qkl::logger()->should_log(level); }
 
 bool isSessionGranting(const std::string& requestName) {
   return requestName == "LoginReq" || requestName == "SwitchUserReq" || requestName == "RegisterUserReq";
@@ -257,8 +266,10 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
       std::lock_guard lock(collaborators().mutex);
       if (collaborators().timeoutOverride) timeout = *collaborators().timeoutOverride;
     }
-    QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*request), bytes.size(),
-                 safeDescription(*header), timeout);
+    if (logs(spdlog::level::info)) {
+      QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*request), bytes.size(),
+                   safeDescription(*header), timeout);
+    }
     auto exchange = std::make_shared<Exchange>(
         Exchange{request, header, sharedSession().fpForRequest(*envelope), start, subscriber});
     auto task = QKLThriftURLSession::dataTaskWithBody(
@@ -297,7 +308,7 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
     return;
   }
   auto replyHeader = response.header();
-  QKL_LOG_DEBUG("recv header is {}", replyHeader ? safeDescription(*replyHeader) : "(null)");
+  if (logs(spdlog::level::debug)) QKL_LOG_DEBUG("recv header is {}", replyHeader ? safeDescription(*replyHeader) : "(null)");
 
   if (!replyHeader || replyHeader->requestId() != header->requestId() ||
       replyHeader->requestName() != header->requestName()) {
@@ -360,8 +371,10 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
   const std::string message = response.result() ? response.result()->msg().value_or("") : "";
   switch (code) {
     case 0: {
-      QKL_LOG_INFO("recv:rsp={}, redCode={}, header:{}, size:{}", value ? safeDescription(*value) : "(null)", code,
-                   safeDescription(*replyHeader), response.body() ? response.body()->size() : 0);
+      if (logs(spdlog::level::info)) {
+        QKL_LOG_INFO("recv:rsp={}, redCode={}, header:{}, size:{}", value ? safeDescription(*value) : "(null)", code,
+                     safeDescription(*replyHeader), response.body() ? response.body()->size() : 0);
+      }
       if (auto modify = std::dynamic_pointer_cast<QKLModifyUserInfoReq>(exchange->request);
           modify && requestName == "ModifyUserInfoReq" && (modify->modifyMask() & kModifyMaskMobile) != 0 &&
           sessionAccount) {

@@ -80,6 +80,8 @@ int MessageServer::listen(int port) {
     stopping_ = false;
   }
   server_ = std::make_unique<httplib::Server>();
+  // Replies go out at once instead of waiting on the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
   server_->Post("/", [this](const httplib::Request& request, httplib::Response& response) {
     Reply reply = handle(request.body);
     response.status = reply.status;

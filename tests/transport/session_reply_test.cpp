@@ -1,0 +1,151 @@
+// How the session treats replies it gets from a scripted HTTP client: session grants, the token
+// taken from the sign-in body, and the rename after a change of the mobile number.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "foundation/VirtualMainQueue.h"
+#include "platform/Bundle.h"
+#include "platform/FakeHttpClient.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "transport/InfoPlist.h"
+#include "transport/QKLMessageCipher.h"
+#include "transport/QKLThriftSession.h"
+#include "transport/QKLThriftURLSession.h"
+#include "transport/QNServerAddressManager.h"
+
+namespace {
+
+constexpr const char* kKey = "A7D4E9B05C3368AF12B7D94E";
+
+class RecordingAccount final : public QKLSessionAccount {
+ public:
+  std::optional<QKLSessionCredentials> cookie;
+  std::vector<QKLSessionCredentials> granted;
+  std::vector<std::pair<int64_t, std::string>> renamed;
+  std::optional<QKLSessionCredentials> currentCredentials() override { return cookie; }
+  std::string loginAccountName() override { return ""; }
+  std::optional<std::string> deviceIdentifier() override { return std::nullopt; }
+  void sessionGranted(const QKLSessionCredentials& credentials) override { granted.push_back(credentials); }
+  void sessionUserRenamed(int64_t userId, const std::string& name) override { renamed.emplace_back(userId, name); }
+  void loginUserInvalidated() override {}
+  void signOutAfterInvalidSession() override {}
+};
+
+class SessionReplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{{"AppConfig", {{"MessageBodyKey", kKey}}}}));
+    InfoPlist::resetForTesting();
+    QKLMessageCipher::resetForTesting();
+    previous_ = qkl::MainQueue::setCurrent(main_);
+    defaults_ = std::make_unique<qkl::UserDefaults>(std::filesystem::temp_directory_path() / "qkl_session_reply.json");
+    defaults_->setBool(true, "use_development_server");
+    QKLThriftURLSession::setUserDefaults(defaults_.get());
+    QKLThriftURLSession::setHttpClientFactory([http = http_] { return http; });
+    QNServerAddressManager::setSharedInstance(
+        std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_));
+    QKLThriftSession::resetForTesting();
+    QKLThriftSession::setAccount(account_);
+  }
+  void TearDown() override {
+    QKLThriftSession::resetForTesting();
+    QKLThriftURLSession::setHttpClientFactory(nullptr);
+    QKLThriftURLSession::setUserDefaults(nullptr);
+    QNServerAddressManager::setSharedInstance(nullptr);
+    qkl::MainQueue::setCurrent(previous_);
+    qkl::Bundle::resetMainBundle();
+    InfoPlist::resetForTesting();
+    QKLMessageCipher::resetForTesting();
+    std::filesystem::remove(defaults_->file());
+  }
+
+  // Sends `request`, answers it with a reply envelope that matches it, and waits for the end.
+  // `shape` may change the reply header; `code` is the result code.
+  std::optional<qkl::Error> exchange(std::shared_ptr<qkl::ProtocolStruct> request, int32_t code,
+                                     std::shared_ptr<qkl::ProtocolStruct> body,
+                                     std::function<void(QKLHeader&)> shape = nullptr) {
+    std::optional<qkl::Error> error;
+    bool ended = false;
+    QKLThriftSession::sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error& e) {
+      error = e;
+      ended = true;
+    }, [&] { ended = true; });
+    const auto sent = http_->requests().back().request;
+    auto key = QKLMessageCipher::keyFromText(kKey);
+    QKLRequest envelope;
+    envelope.decode(qkl::toString(*QKLMessageCipher::ECB3DESDecryptByKey(sent.body, key)));
+    auto header = std::make_shared<QKLHeader>(*envelope.header());
+    header->setToken("");
+    if (shape) shape(*header);
+    QKLResponse response;
+    response.setHeader(header);
+    response.setResult(QKLResult::initWithRetCode(code, ""));
+    if (body) response.setBody(body->encode());
+    http_->enqueue(qkl::FakeHttpClient::reply(200, *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(response.encode()), key)));
+    for (int i = 0; i < 5000 && !ended; ++i) {
+      main_->runUntilIdle();
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ended);
+    return error;
+  }
+
+  std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
+  std::shared_ptr<qkl::MainQueue> previous_;
+  std::unique_ptr<qkl::UserDefaults> defaults_;
+  std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
+  std::shared_ptr<RecordingAccount> account_ = std::make_shared<RecordingAccount>();
+};
+
+TEST_F(SessionReplyTest, SignInTakesTheBodysTokenWhenTheHeaderHasNone) {
+  auto body = std::make_shared<QKLLoginRsp>();
+  body->setToken("from-body");
+  body->setRefresh_token("");
+  body->setUserInfoList(std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>());
+  EXPECT_FALSE(exchange(std::make_shared<QKLLoginReq>(), 0, body, [](QKLHeader& h) {
+    h.setUserId(20001);
+    h.setAccountName("teacher_wang");
+  }));
+  ASSERT_EQ(account_->granted.size(), 1u);
+  EXPECT_EQ(account_->granted[0].token, "from-body");
+  EXPECT_EQ(account_->granted[0].userId, 20001);
+  EXPECT_EQ(account_->granted[0].userName, "teacher_wang");
+  ASSERT_TRUE(account_->granted[0].expiredDate);
+
+  // Only the three session-granting requests install a session.
+  EXPECT_FALSE(exchange(std::make_shared<QKLGetClassListReq>(), 0, nullptr, [](QKLHeader& h) { h.setToken("x"); }));
+  EXPECT_EQ(account_->granted.size(), 1u);
+}
+
+TEST_F(SessionReplyTest, AMobileChangeRenamesTheSessionOfTheSameUserOnly) {
+  QKLSessionCredentials cookie;
+  cookie.userId = 20001;
+  account_->cookie = cookie;
+  struct Case {
+    int64_t mask;
+    const char* tel;
+    const char* customId;
+    std::optional<std::string> renamedTo;
+  } cases[] = {
+      {0x20, "13900000000", "custom", "13900000000"},
+      {0x20 | 0x1, "", "custom", "custom"},
+      {0x1, "13900000000", "custom", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    account_->renamed.clear();
+    auto request = std::make_shared<QKLModifyUserInfoReq>();
+    request->setModifyMask(c.mask);
+    request->setTel(c.tel);
+    request->setCustomId(c.customId);
+    EXPECT_FALSE(exchange(request, 0, nullptr));
+    if (c.renamedTo) {
+      ASSERT_EQ(account_->renamed.size(), 1u);
+      EXPECT_EQ(account_->renamed[0], std::make_pair(int64_t{20001}, *c.renamedTo));
+    } else {
+      EXPECT_TRUE(account_->renamed.empty());
+    }
+  }
+}
+
+}  // namespace
