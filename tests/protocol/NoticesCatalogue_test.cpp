@@ -10,7 +10,7 @@
 #include <thrift/Thrift.h>
 #include <thrift/protocol/TProtocolException.h>
 
-#include "CatalogueSamples.h"
+#include "CatalogueTesting.h"
 #include "ProtocolTestUtil.h"
 #include "foundation/KeyedArchive.h"
 #include "protocol/notices/NoticesTypes.h"
@@ -368,11 +368,8 @@ TEST(NoticesNames, CapitalIdsKeepsItsName) {
   EXPECT_EQ(fieldIds(r->encode()), (std::vector<int16_t>{1, 2, 4, 5, 7, 8}));
 }
 
-TEST(NoticesCatalogue, EveryStructRoundTrips) {
-  qkl::test::CatalogueSamples samples("notices");
-  ASSERT_TRUE(samples.ok()) << samples.error();
-  EXPECT_EQ(samples.structCount(), 79u);
-  samples.checkEveryStruct();
+TEST(NoticesCatalogue, EveryStructRoundTripsAndEveryRequestHasItsReply) {
+  qkl::test::checkCatalogue("notices", 79, {"QKLReSendNoticeReq"});  // resending has no reply of its own
 }
 
 }  // namespace

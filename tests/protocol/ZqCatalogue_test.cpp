@@ -8,11 +8,9 @@
 #include <vector>
 
 #include <thrift/Thrift.h>
-#include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TProtocolException.h>
-#include <thrift/transport/TBufferTransports.h>
 
-#include "CatalogueSamples.h"
+#include "CatalogueTesting.h"
 #include "ProtocolTestUtil.h"
 #include "foundation/KeyedArchive.h"
 #include "protocol/zq/ZqTypes.h"
@@ -21,21 +19,9 @@ namespace {
 
 using qkl::test::bytesFromHex;
 using qkl::test::hexOf;
+using qkl::test::with;
+using qkl::test::writtenBytes;
 
-template <class T>
-std::shared_ptr<T> with(const std::function<void(T&)>& fill) {
-  auto s = std::make_shared<T>();
-  fill(*s);
-  return s;
-}
-
-// The bytes of a struct written without validation, as a reply that lacks a required field is.
-std::string writtenBytes(const qkl::ProtocolStruct& s) {
-  auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
-  apache::thrift::protocol::TBinaryProtocol out(buffer);
-  s.write(&out);
-  return buffer->getBufferAsString();
-}
 
 struct WriteCase {
   const char* name;
@@ -329,11 +315,7 @@ TEST(ZqArchive, TutorUnsetFieldStaysUnset) {
 }
 
 TEST(ZqCatalogue, EveryStructRoundTripsAndEveryRequestHasItsReply) {
-  qkl::test::CatalogueSamples samples("zq");
-  ASSERT_TRUE(samples.ok()) << samples.error();
-  EXPECT_EQ(samples.structCount(), 38u);
-  samples.checkEveryRequestHasResponse();
-  samples.checkEveryStruct();
+  qkl::test::checkCatalogue("zq", 38);
   ZQZorvanConstants::initialize();
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/CatalogueTesting.h"
+#include "CatalogueTesting.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/accounts/QKLClassInfoExtension.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 using qkl::test::bytesFromHex;
 using qkl::test::GoldenRow;
+using qkl::test::with;
 
 template <class T>
 std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
@@ -32,185 +33,147 @@ const char* kFullPersonHex =
 TEST(AccountsCatalogue, GoldenBytesAndValidation) {
   std::vector<GoldenRow> rows = {
       {"user record with only userId and nickName writes ids 1 and 3",
-       [] {
-         auto u = std::make_shared<QKLUserInfo>();
-         u->setUserId(5);
-         u->setNickName("a");
-         return u;
-       },
+       with<QKLUserInfo>([](auto& u) {
+         u.setUserId(5);
+         u.setNickName("a");
+       }),
        "0a0001 0000000000000005 0b0003 00000001 61 00", "accountName"},
       {"sign-in request from the all-fields initialiser writes only fields 1 and 5",
-       [] { return QKLLoginReq::initWithUserName("u", std::nullopt, std::nullopt, std::nullopt, "s"); },
+       QKLLoginReq::initWithUserName("u", std::nullopt, std::nullopt, std::nullopt, "s"),
        "0b0001 00000001 75 0b0005 00000001 73 00", "", false},
-      {"role switch without userId", [] { return std::make_shared<QKLSwitchUserReq>(); }, "00", "userId"},
-      {"role switch", [] { return QKLSwitchUserReq::initWithUserId(9); }, "0a0001 0000000000000009 00", ""},
-      {"partner sign-in without its user id", [] { return std::make_shared<QKLLoginReqPWQKL>(); }, "00",
+      {"role switch without userId", std::make_shared<QKLSwitchUserReq>(), "00", "userId"},
+      {"role switch", QKLSwitchUserReq::initWithUserId(9), "0a0001 0000000000000009 00", ""},
+      {"partner sign-in without its user id", std::make_shared<QKLLoginReqPWQKL>(), "00",
        "pwmrkUserId"},
-      {"person with every field: ids 1-8 as i64, 4 strings, i32, i32, i16", [] { return fullPerson(); },
+      {"person with every field: ids 1-8 as i64, 4 strings, i32, i32, i16", fullPerson(),
        std::string(kFullPersonHex) + "00", ""},
       {"person with only userId and name",
-       [] {
-         auto p = std::make_shared<QKLPerson>();
-         p->setUserId(1);
-         p->setName("n");
-         return p;
-       },
+       with<QKLPerson>([](auto& p) {
+         p.setUserId(1);
+         p.setName("n");
+       }),
        "0a0001 0000000000000001 0b0002 00000001 6e 00", "tel"},
       {"member with only userId and name encodes",
-       [] {
-         auto m = std::make_shared<QKLMember>();
-         m->setUserId(1);
-         m->setName("n");
-         return m;
-       },
+       with<QKLMember>([](auto& m) {
+         m.setUserId(1);
+         m.setName("n");
+       }),
        "0a0001 0000000000000001 0b0002 00000001 6e 00", ""},
       {"member with every field ends with isGroup as bool",
-       [] { return QKLMember::initWithUserId(1, "n", "t", "a", "o", 1, 2, 3, true); },
+       QKLMember::initWithUserId(1, "n", "t", "a", "o", 1, 2, 3, true),
        std::string(kFullPersonHex) + "020009 01 00", ""},
-      {"new address book", [] { return std::make_shared<QKLAddressBook>(); }, "00", "groupList"},
+      {"new address book", std::make_shared<QKLAddressBook>(), "00", "groupList"},
       {"address book: a list of groups, each a name then a list of persons",
        [] {
          auto group = QKLGroup::initWithGroupName("g", listOf<std::shared_ptr<QKLPerson>>({}));
          return QKLAddressBook::initWithGroupList(listOf<std::shared_ptr<QKLGroup>>({group}));
-       },
+       }(),
        "0f0001 0c 00000001  0b0001 00000001 67 0f0002 0c 00000000 00  00", ""},
       {"receiver group: a name then a list of members",
        [] {
          auto member = std::make_shared<QKLMember>();
          member->setUserId(2);
          return QKLGroupV2::initWithGroupName("g", listOf<std::shared_ptr<QKLMember>>({member}));
-       },
+       }(),
        "0b0001 00000001 67 0f0002 0c 00000001 0a0001 0000000000000002 00 00", ""},
-      {"field-less address-book request", [] { return std::make_shared<QKLGetAddressBookReq>(); }, "00", ""},
-      {"class-list request made with init", [] { return std::make_shared<QKLGetClassListReq>(); }, "00", ""},
-      {"field-less profile-plugin request", [] { return std::make_shared<QKLGetUserProfilePlugInReq>(); }, "00",
+      {"field-less address-book request", std::make_shared<QKLGetAddressBookReq>(), "00", ""},
+      {"class-list request made with init", std::make_shared<QKLGetClassListReq>(), "00", ""},
+      {"field-less profile-plugin request", std::make_shared<QKLGetUserProfilePlugInReq>(), "00",
        ""},
-      {"field-less profile-change reply", [] { return std::make_shared<QKLModifyUserInfoRsp>(); }, "00", ""},
+      {"field-less profile-change reply", std::make_shared<QKLModifyUserInfoRsp>(), "00", ""},
       {"avatar change with a nil new URL validates but leaves field 2 out",
-       [] {
-         auto r = std::make_shared<QKLChangeUserInfoReq>();
-         r->setType(0);
-         r->setOldValue("o");
-         r->setNewValue(std::nullopt);
-         return r;
-       },
+       with<QKLChangeUserInfoReq>([](auto& r) {
+         r.setType(0);
+         r.setOldValue("o");
+         r.setNewValue(std::nullopt);
+       }),
        "080001 00000000 0b0003 00000001 6f 00", "", false},
-      {"profile change without a type", [] { return std::make_shared<QKLChangeUserInfoReq>(); }, "00", "type"},
+      {"profile change without a type", std::make_shared<QKLChangeUserInfoReq>(), "00", "type"},
       {"profile change with a type only",
-       [] {
-         auto r = std::make_shared<QKLChangeUserInfoReq>();
-         r->setType(1);
-         return r;
-       },
+       with<QKLChangeUserInfoReq>([](auto& r) { r.setType(1); }),
        "080001 00000001 00", "newValue"},
-      {"code request without a number", [] { return std::make_shared<QKLSendShortMsgReq>(); }, "00", "phoneNumber"},
-      {"code check: actionId first", [] { return std::make_shared<QKLCheckVerifyCodeReq>(); }, "00", "actionId"},
+      {"code request without a number", std::make_shared<QKLSendShortMsgReq>(), "00", "phoneNumber"},
+      {"code check: actionId first", std::make_shared<QKLCheckVerifyCodeReq>(), "00", "actionId"},
       {"code check: then content",
-       [] {
-         auto r = std::make_shared<QKLCheckVerifyCodeReq>();
-         r->setActionId(1);
-         return r;
-       },
+       with<QKLCheckVerifyCodeReq>([](auto& r) { r.setActionId(1); }),
        "0a0001 0000000000000001 00", "content"},
-      {"album request without userId", [] { return std::make_shared<QKLGetUserLatestAlbumReq>(); }, "00", "userId"},
+      {"album request without userId", std::make_shared<QKLGetUserLatestAlbumReq>(), "00", "userId"},
       {"profile change of the nickname writes one field; isBind stays out",
-       [] {
-         auto r = std::make_shared<QKLModifyUserInfoReq>();
-         r->setModifyMask(256);
-         return r;
-       },
+       with<QKLModifyUserInfoReq>([](auto& r) { r.setModifyMask(256); }),
        "0a0001 0000000000000100 00", ""},
-      {"empty profile change", [] { return std::make_shared<QKLModifyUserInfoReq>(); }, "00", "modifyMask"},
+      {"empty profile change", std::make_shared<QKLModifyUserInfoReq>(), "00", "modifyMask"},
       {"registration without password validates",
-       [] { return QKLRegisterUserReq::initWithTel("t", "v", 7, std::nullopt); },
+       QKLRegisterUserReq::initWithTel("t", "v", 7, std::nullopt),
        "0b0001 00000001 74 0b0002 00000001 76 0a0003 0000000000000007 00", "", false},
       {"registration without actionId",
-       [] {
-         auto r = std::make_shared<QKLRegisterUserReq>();
-         r->setTel("t");
-         r->setVerifyCode("v");
-         return r;
-       },
+       with<QKLRegisterUserReq>([](auto& r) {
+         r.setTel("t");
+         r.setVerifyCode("v");
+       }),
        "0b0001 00000001 74 0b0002 00000001 76 00", "actionId"},
       {"school row with every field but type",
        [] {
          auto s = QKLSchoolTable::initWithProvince("p", "c", "d", "s", 1, 2, "t", "a");
          s->unsetType();
          return s;
-       },
+       }(),
        "0b0001 00000001 70 0b0002 00000001 63 0b0003 00000001 64 0b0004 00000001 73"
        "0a0006 0000000000000002 0b0007 00000001 74 0b0008 00000001 61 00",
        "type"},
       {"unique-user row with account and name only",
-       [] {
-         auto u = std::make_shared<QKLUserUniqueInfo>();
-         u->setAccount("a");
-         u->setName("n");
-         return u;
-       },
+       with<QKLUserUniqueInfo>([](auto& u) {
+         u.setAccount("a");
+         u.setName("n");
+       }),
        "0b0001 00000001 61 0b0002 00000001 6e 00", ""},
       {"pupil roster row with all fields, familyAdd last",
-       [] { return QKLStudentTable::initWithSchoolName("a", "b", "c", "d", "e", "f", 1, "g", 2, 3, "h"); },
+       QKLStudentTable::initWithSchoolName("a", "b", "c", "d", "e", "f", 1, "g", 2, 3, "h"),
        "0b0001 00000001 61 0b0002 00000001 62 0b0003 00000001 63 0b0004 00000001 64 0b0005 00000001 65"
        "0b0006 00000001 66 080007 00000001 0b0008 00000001 67 080009 00000002 08000a 00000003"
        "0b000b 00000001 68 00",
        ""},
       {"parent entry whose isActive flag was never set",
-       [] {
-         auto p = std::make_shared<QKLParentActiveInfo>();
-         p->setStudentName("s");
-         p->setPhoneNumber("p");
-         p->setIsRecommend(false);
-         p->setUserId(4);
-         return p;
-       },
+       with<QKLParentActiveInfo>([](auto& p) {
+         p.setStudentName("s");
+         p.setPhoneNumber("p");
+         p.setIsRecommend(false);
+         p.setUserId(4);
+       }),
        "0b0002 00000001 73 0b0003 00000001 70 020005 00 0a0006 0000000000000004 00", "isActive"},
       {"parent entry with both flags false and no seat name",
-       [] { return QKLParentActiveInfo::initWithSeatName(std::nullopt, "s", "p", false, false, 4); },
+       QKLParentActiveInfo::initWithSeatName(std::nullopt, "s", "p", false, false, 4),
        "0b0002 00000001 73 0b0003 00000001 70 020004 00 020005 00 0a0006 0000000000000004 00", "", false},
       {"teacher row without gender, trole and course",
-       [] {
-         auto t = std::make_shared<QKLTeacherTable>();
-         t->setName("n");
-         t->setPhoneNumber("p");
-         t->setSchoolName("s");
-         t->setGradeName("g");
-         t->setClassName("c");
-         return t;
-       },
+       with<QKLTeacherTable>([](auto& t) {
+         t.setName("n");
+         t.setPhoneNumber("p");
+         t.setSchoolName("s");
+         t.setGradeName("g");
+         t.setClassName("c");
+       }),
        "0b0001 00000001 6e 0b0002 00000001 70 0b0004 00000001 73 0b0005 00000001 67 0b0006 00000001 63 00", ""},
-      {"profile reply: person is looked at first", [] { return std::make_shared<QKLGetUserProfileInfoRsp>(); },
+      {"profile reply: person is looked at first", std::make_shared<QKLGetUserProfileInfoRsp>(),
        "00", "person"},
       {"profile reply without photoUrls",
-       [] {
-         auto r = std::make_shared<QKLGetUserProfileInfoRsp>();
-         r->setPerson(std::make_shared<QKLPerson>());
-         return r;
-       },
+       with<QKLGetUserProfileInfoRsp>([](auto& r) { r.setPerson(std::make_shared<QKLPerson>()); }),
        "0c0001 00 00", "photoUrls"},
       {"profile reply with an empty photo list",
-       [] { return QKLGetUserProfileInfoRsp::initWithPerson(std::make_shared<QKLPerson>(), listOf<std::string>({})); },
+       QKLGetUserProfileInfoRsp::initWithPerson(std::make_shared<QKLPerson>(), listOf<std::string>({})),
        "0c0001 00 0f0002 0b 00000000 00", ""},
       {"school reply with only id and name",
-       [] {
-         auto r = std::make_shared<QKLGetSchoolInfoRsp>();
-         r->setId(3);
-         r->setName("n");
-         return r;
-       },
+       with<QKLGetSchoolInfoRsp>([](auto& r) {
+         r.setId(3);
+         r.setName("n");
+       }),
        "0a0001 0000000000000003 0b0002 00000001 6e 00", ""},
       {"recommendation reply without msg",
-       [] {
-         auto r = std::make_shared<QKLSingleRecommendRsp>();
-         r->setRetCode(-1);
-         return r;
-       },
+       with<QKLSingleRecommendRsp>([](auto& r) { r.setRetCode(-1); }),
        "0a0001 ffffffffffffffff 00", ""},
-      {"recommendation reply without retCode", [] { return std::make_shared<QKLOneKeyRecommendRsp>(); }, "00",
+      {"recommendation reply without retCode", std::make_shared<QKLOneKeyRecommendRsp>(), "00",
        "retCode"},
-      {"class record", [] { return std::make_shared<QKLClassInfo>(); }, "00", "classId"},
-      {"pupil record", [] { return std::make_shared<QKLStudent>(); }, "00", "studentId"},
-      {"tip record", [] { return std::make_shared<QKLTip>(); }, "00", "content"},
+      {"class record", std::make_shared<QKLClassInfo>(), "00", "classId"},
+      {"pupil record", std::make_shared<QKLStudent>(), "00", "studentId"},
+      {"tip record", std::make_shared<QKLTip>(), "00", "content"},
       {"class list keeps the reply's order",
        [] {
          auto make = [](int64_t id) {
@@ -219,7 +182,7 @@ TEST(AccountsCatalogue, GoldenBytesAndValidation) {
            return c;
          };
          return QKLGetClassListRsp::initWithClassList(listOf<std::shared_ptr<QKLClassInfo>>({make(1), make(2), make(3)}));
-       },
+       }(),
        "0f0001 0c 00000003 0a0001 0000000000000001 00 0a0001 0000000000000002 00 0a0001 0000000000000003 00 00", ""},
   };
   qkl::test::checkGoldenRows(rows);
@@ -431,6 +394,6 @@ TEST(AccountsCatalogue, ArchiveKeysAreTheFieldNamesAsWritten) {
   EXPECT_FALSE((*back)->tokenIsSet());
 }
 
-TEST(AccountsCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogueRoundTrip("accounts", 50); }
+TEST(AccountsCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogue("accounts", 50); }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CatalogueSamples.h"
+#include "CatalogueTesting.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 
@@ -38,21 +38,17 @@ std::shared_ptr<QKLPostFeedActionReq> action(int32_t type, int64_t id) {
 }
 
 TEST(CircleCatalogue, EveryStructRoundTripsWithEveryFieldSet) {
-  qkl::test::CatalogueSamples samples("circle");
-  ASSERT_TRUE(samples.ok()) << samples.error();
-  EXPECT_EQ(samples.structCount(), 72u);
-  samples.checkEveryStruct();
-  samples.checkEveryRequestHasResponse();
+  qkl::test::checkCatalogue("circle", 72);
 }
 
 TEST(CircleCatalogue, GoldenBytes) {
-  qkl::test::checkWireCases({
+  qkl::test::checkGoldenRows({
       // Rich text and share items
       {"text without links field", with<QKLLinkText>([](auto& t) { t.setText("a"); }), "0b0001 00000001 61 00"},
       {"text with an empty links list",
        QKLLinkText::initWithText("a", std::make_shared<ListOf<QKLLink>>()),
        "0b0001 00000001 61 0f0002 0c 00000000 00"},
-      {"text set to nothing is left out", QKLLinkText::initWithText(std::nullopt, nullptr), "00", false},
+      {"text set to nothing is left out", QKLLinkText::initWithText(std::nullopt, nullptr), "00", std::nullopt, false},
       {"share with no field", std::make_shared<QKLShare>(), "00"},
       // Feed lists
       {"class circle first page: actId 0, no cursor",
@@ -60,7 +56,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          r.setContext(nullptr);
          r.setActId(0);
        }),
-       "0a0002 0000000000000000 00", false},
+       "0a0002 0000000000000000 00", std::nullopt, false},
       {"class circle next page: the cursor as it arrived",
        with<QKLGetFeedListReq>([](auto& r) {
          r.setContext(cursor());
@@ -91,7 +87,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          r.setFeedId(1234);
          r.setContent(plainText("ok"));
        }),
-       "0a0001 00000000000004d2 0c0002 0b0001 00000002 6f6b 00 00", false},
+       "0a0001 00000000000004d2 0c0002 0b0001 00000002 6f6b 00 00", std::nullopt, false},
       {"written post without photos, to the class circle",
        with<QKLPostFeedReq>([](auto& r) {
          r.setContent(plainText("hi"));
@@ -99,7 +95,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          r.setFakeId("f");
          r.setActId(0);
        }),
-       "0c0001 0b0001 00000002 6869 00 0f0002 0b 00000000 0b0003 00000001 66 0a0004 0000000000000000 00",
+       "0c0001 0b0001 00000002 6869 00 0f0002 0b 00000000 0b0003 00000001 66 0a0004 0000000000000000 00", std::nullopt,
        false},
       {"shared link: empty content, type 1, the share item; no photos, fakeId or actId",
        with<QKLPostFeedReq>([](auto& r) {
@@ -107,7 +103,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          r.setFeedType(1);
          r.setShare(with<QKLShare>([](auto& s) { s.setJumpUrl("qkl://news"); }));
        }),
-       "0c0001 00 080005 00000001 0c0006 0b0004 0000000a 716b6c3a2f2f6e657773 00 00", false},
+       "0c0001 00 080005 00000001 0c0006 0b0004 0000000a 716b6c3a2f2f6e657773 00 00", std::nullopt, false},
       // Activities
       {"activity without last day, empty range, no cover",
        with<QKLAmusementInfo>([](auto& a) {
@@ -117,7 +113,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          a.setClassList(std::make_shared<std::vector<int64_t>>());
          a.setPhotoURL(std::nullopt);
        }),
-       "0b0001 00000001 61 0a0003 0000000000000001 0a0004 0000000000000000 0f0005 0a 00000000 00", false},
+       "0b0001 00000001 61 0a0003 0000000000000001 0a0004 0000000000000000 0f0005 0a 00000000 00", std::nullopt, false},
       {"banner activities", with<QKLGetMyAmusementListReq>([](auto& r) { r.setQueryBanner(true); }),
        "020004 01 00"},
       {"first page of the activity list",
@@ -125,7 +121,7 @@ TEST(CircleCatalogue, GoldenBytes) {
          r.setContext(nullptr);
          r.setQueryBanner(false);
        }),
-       "020004 00 00", false},
+       "020004 00 00", std::nullopt, false},
       {"further page of the activity list",
        with<QKLGetMyAmusementListReq>([](auto& r) {
          r.setContext(cursor());
@@ -145,7 +141,7 @@ TEST(CircleCatalogue, GoldenBytes) {
        }),
        "0a0001 000000000000002a 0a0002 ffffffffffffffff 00"},
       {"statistics first page", with<QKLGetAmusementStatisticsReq>([](auto& r) { r.setContext(nullptr); }), "00",
-       false},
+       std::nullopt, false},
       {"statistics answer skips id 5",
        with<QKLGetAmusementStatisticsRsp>([](auto& r) {
          r.setAmusementList(std::make_shared<ListOf<QKLAmusement>>());
@@ -186,7 +182,7 @@ TEST(CircleCatalogue, GoldenBytes) {
 }
 
 TEST(CircleCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
-  qkl::test::checkReadCases({
+  qkl::test::checkReadRows({
       {"link location as i64", "0a0001 0000000000000001 080002 00000003 0b0003 00000001 78 00",
        with<QKLLink>([](auto& l) {
          l.setLength(3);
@@ -219,7 +215,7 @@ TEST(CircleCatalogue, Validation) {
   auto article = QKLSpaceArticle::initWithArticleId(1, 2, "t", "t", "c", 3, "a", 4, 5, "c", 6, "p", "a",
                                                     std::make_shared<std::vector<int64_t>>());
   article->unsetVisits();
-  qkl::test::checkValidationCases({
+  qkl::test::checkValidationRows({
       {"empty link", std::make_shared<QKLLink>(), "location"},
       {"empty rich text", std::make_shared<QKLLinkText>(), "text"},
       {"rich text set to nothing passes", QKLLinkText::initWithText(std::nullopt, nullptr), ""},

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/CatalogueTesting.h"
+#include "CatalogueTesting.h"
 #include "protocol/config/ConfigTypes.h"
 #include "protocol/config/QKLQKLDefineConstants.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 using qkl::test::bytesFromHex;
 using qkl::test::GoldenRow;
+using qkl::test::with;
 using qkl::test::hexOf;
 using qkl::test::writtenBytes;
 
@@ -29,110 +30,81 @@ const char* kZero64 = "0000000000000000";
 TEST(ConfigCatalogue, GoldenBytesAndValidation) {
   const std::string zero = kZero64;
   std::vector<GoldenRow> rows = {
-      {"push report", [] { return QKLReportPushInfoReq::initWithClientId("abc"); }, "0b0001 00000003 616263 00", ""},
-      {"push report without a client id", [] { return std::make_shared<QKLReportPushInfoReq>(); }, "00", "clientId"},
+      {"push report", QKLReportPushInfoReq::initWithClientId("abc"), "0b0001 00000003 616263 00", ""},
+      {"push report without a client id", std::make_shared<QKLReportPushInfoReq>(), "00", "clientId"},
       {"count clearing without a push key",
-       [] {
-         auto r = std::make_shared<QKLClearUserCountReq>();
-         r->setMsgType(3);
-         return r;
-       },
+       with<QKLClearUserCountReq>([](auto& r) { r.setMsgType(3); }),
        "080001 00000003 00", ""},
       {"count clearing with a push key but no msgType",
-       [] {
-         auto r = std::make_shared<QKLClearUserCountReq>();
-         r->setPushKey("k");
-         return r;
-       },
+       with<QKLClearUserCountReq>([](auto& r) { r.setPushKey("k"); }),
        "0b0002 00000001 6b 00", "msgType"},
       {"configuration check with an empty list",
-       [] { return QKLCheckConfigUpdateReq::initWithCheckConfigs(listOf<std::shared_ptr<QKLConfigStatus>>({})); },
+       QKLCheckConfigUpdateReq::initWithCheckConfigs(listOf<std::shared_ptr<QKLConfigStatus>>({})),
        "0f0001 0c 00000000 00", ""},
-      {"configuration check without a list", [] { return std::make_shared<QKLCheckConfigUpdateReq>(); }, "00", ""},
+      {"configuration check without a list", std::make_shared<QKLCheckConfigUpdateReq>(), "00", ""},
       {"configuration check whose status lacks its type: elements are not validated",
        [] {
          auto status = std::make_shared<QKLConfigStatus>();
          status->setUpdateTime(7);
          return QKLCheckConfigUpdateReq::initWithCheckConfigs(listOf<std::shared_ptr<QKLConfigStatus>>({status}));
-       },
+       }(),
        "0f0001 0c 00000001 0a0002 0000000000000007 00 00", ""},
-      {"configuration status", [] { return QKLConfigStatus::initWithType(4, 0); },
+      {"configuration status", QKLConfigStatus::initWithType(4, 0),
        "080001 00000004 0a0002 " + zero + " 00", ""},
-      {"plugin list request", [] { return std::make_shared<QKLGetPluginListReq>(); }, "00", ""},
-      {"count sync request", [] { return std::make_shared<QKLGetSyncPushReq>(); }, "00", ""},
-      {"plugin list reply without list", [] { return std::make_shared<QKLGetPluginListRsp>(); }, "00", "pluginList"},
-      {"count sync reply without list", [] { return std::make_shared<QKLGetSyncPushRsp>(); }, "00", "syncPushList"},
-      {"exchange rate reply: scale 10 from init", [] { return std::make_shared<QKLExchangeScaleRsp>(); },
+      {"plugin list request", std::make_shared<QKLGetPluginListReq>(), "00", ""},
+      {"count sync request", std::make_shared<QKLGetSyncPushReq>(), "00", ""},
+      {"plugin list reply without list", std::make_shared<QKLGetPluginListRsp>(), "00", "pluginList"},
+      {"count sync reply without list", std::make_shared<QKLGetSyncPushRsp>(), "00", "syncPushList"},
+      {"exchange rate reply: scale 10 from init", std::make_shared<QKLExchangeScaleRsp>(),
        "0a0001 000000000000000a 00", ""},
-      {"exchange rate reply after unsetScale",
-       [] {
-         auto r = std::make_shared<QKLExchangeScaleRsp>();
-         r->unsetScale();
-         return r;
-       },
-       "00", "scale", false},
       {"exchange reply from init: nCredits 0 is set, state is missing",
-       [] { return std::make_shared<QKLExchangeUserCreditRsp>(); }, "0a0002 " + zero + " 00", "state", false},
+       std::make_shared<QKLExchangeUserCreditRsp>(), "0a0002 " + zero + " 00", "state"},
       {"exchange reply with state true",
-       [] {
-         auto r = std::make_shared<QKLExchangeUserCreditRsp>();
-         r->setState(true);
-         return r;
-       },
+       with<QKLExchangeUserCreditRsp>([](auto& r) { r.setState(true); }),
        "020001 01 0a0002 " + zero + " 00", ""},
-      {"exchange request for 50", [] { return QKLExchangeUserCreditReq::initWithMoney(50); },
+      {"exchange request for 50", QKLExchangeUserCreditReq::initWithMoney(50),
        "0a0001 0000000000000032 00", ""},
-      {"exchange request without money", [] { return std::make_shared<QKLExchangeUserCreditReq>(); }, "00", "money"},
-      {"first page of the credit history", [] { return std::make_shared<QKLGetUserCreditOperationListReq>(); }, "00",
+      {"exchange request without money", std::make_shared<QKLExchangeUserCreditReq>(), "00", "money"},
+      {"first page of the credit history", std::make_shared<QKLGetUserCreditOperationListReq>(), "00",
        ""},
-      {"credit total request", [] { return std::make_shared<QKLGetUserCreditReq>(); }, "00", ""},
-      {"exchange rate request", [] { return std::make_shared<QKLExchangeScaleReq>(); }, "00", ""},
-      {"ranking request", [] { return std::make_shared<QKLGetSchoolTeacherCreditRankReq>(); }, "00", ""},
-      {"ranking reply without fields", [] { return std::make_shared<QKLGetSchoolTeacherCreditRankRsp>(); }, "00", ""},
-      {"credit history reply", [] { return std::make_shared<QKLGetUserCreditOperationListRsp>(); }, "00",
+      {"credit total request", std::make_shared<QKLGetUserCreditReq>(), "00", ""},
+      {"exchange rate request", std::make_shared<QKLExchangeScaleReq>(), "00", ""},
+      {"ranking request", std::make_shared<QKLGetSchoolTeacherCreditRankReq>(), "00", ""},
+      {"ranking reply without fields", std::make_shared<QKLGetSchoolTeacherCreditRankRsp>(), "00", ""},
+      {"credit history reply", std::make_shared<QKLGetUserCreditOperationListRsp>(), "00",
        "totalCredit"},
-      {"credit configuration request", [] { return std::make_shared<QKLCreditConfigReq>(); }, "00", "cfg"},
-      {"credit configuration reply", [] { return std::make_shared<QKLCreditConfigRsp>(); }, "00", "state"},
-      {"credit total reply", [] { return std::make_shared<QKLGetUserCreditRsp>(); }, "00", "credits"},
-      {"lesson list reply", [] { return std::make_shared<QKLGetLessonInfoListRsp>(); }, "00", "lessonList"},
-      {"count with nothing set", [] { return std::make_shared<QKLCount>(); }, "00", ""},
+      {"credit configuration request", std::make_shared<QKLCreditConfigReq>(), "00", "cfg"},
+      {"credit configuration reply", std::make_shared<QKLCreditConfigRsp>(), "00", "state"},
+      {"credit total reply", std::make_shared<QKLGetUserCreditRsp>(), "00", "credits"},
+      {"lesson list reply", std::make_shared<QKLGetLessonInfoListRsp>(), "00", "lessonList"},
+      {"count with nothing set", std::make_shared<QKLCount>(), "00", ""},
       {"copy of an empty count: four fields, the nil content left out",
-       [] { return std::make_shared<QKLCount>()->copy(); },
+       std::make_shared<QKLCount>()->copy(),
        "080001 00000000 0a0002 " + zero + " 0a0003 " + zero + " 0a0005 " + zero + " 00", "", false},
       {"user count whose msg is set to nil",
-       [] {
-         auto c = std::make_shared<QKLUserCount>();
-         c->setMsgType(1);
-         c->setMsg(nullptr);
-         return c;
-       },
+       with<QKLUserCount>([](auto& c) {
+         c.setMsgType(1);
+         c.setMsg(nullptr);
+       }),
        "080001 00000001 00", "", false},
-      {"user count", [] { return std::make_shared<QKLUserCount>(); }, "00", "msgType"},
-      {"plugin", [] { return std::make_shared<QKLPlugin>(); }, "00", "pluginId"},
-      {"push sync item: data as bytes", [] { return QKLSyncPush::initWithDataType(1, std::string("\x01\x02", 2)); },
+      {"user count", std::make_shared<QKLUserCount>(), "00", "msgType"},
+      {"plugin", std::make_shared<QKLPlugin>(), "00", "pluginId"},
+      {"push sync item: data as bytes", QKLSyncPush::initWithDataType(1, std::string("\x01\x02", 2)),
        "080001 00000001 0b0002 00000002 0102 00", ""},
       {"push sync item without data",
-       [] {
-         auto s = std::make_shared<QKLSyncPush>();
-         s->setDataType(1);
-         return s;
-       },
+       with<QKLSyncPush>([](auto& s) { s.setDataType(1); }),
        "080001 00000001 00", "data"},
-      {"credit operation", [] { return QKLCreditOperation::initWithCmdDesc("abc", -5, "x", 0); },
+      {"credit operation", QKLCreditOperation::initWithCmdDesc("abc", -5, "x", 0),
        "0b0001 00000003 616263 0a0002 fffffffffffffffb 0b0003 00000001 78 0a0004 " + zero + " 00", ""},
       {"credit operation without cmdId",
-       [] {
-         auto o = std::make_shared<QKLCreditOperation>();
-         o->setCmdDesc("abc");
-         o->setNCredits(-5);
-         o->setTime("x");
-         return o;
-       },
+       with<QKLCreditOperation>([](auto& o) {
+         o.setCmdDesc("abc");
+         o.setNCredits(-5);
+         o.setTime("x");
+       }),
        "0b0001 00000003 616263 0a0002 fffffffffffffffb 0b0003 00000001 78 00", ""},
       {"ranking row",
-       [] {
-         return QKLCreditRankTuple::initWithName("a", "b", 10, 1, listOf<std::string>({"x", "y"}), 0);
-       },
+       QKLCreditRankTuple::initWithName("a", "b", 10, 1, listOf<std::string>({"x", "y"}), 0),
        "0b0001 00000001 61 0b0002 00000001 62 0a0003 000000000000000a 0a0004 0000000000000001"
        "0f0005 0b 00000002 00000001 78 00000001 79 0a0006 " + zero + " 00",
        ""},
@@ -141,7 +113,7 @@ TEST(ConfigCatalogue, GoldenBytesAndValidation) {
          auto t = QKLCreditRankTuple::initWithName("a", "b", 10, 1, listOf<std::string>({"x", "y"}), 0);
          t->unsetUserId();
          return t;
-       },
+       }(),
        "0b0001 00000001 61 0b0002 00000001 62 0a0003 000000000000000a 0a0004 0000000000000001"
        "0f0005 0b 00000002 00000001 78 00000001 79 00",
        ""},
@@ -150,12 +122,12 @@ TEST(ConfigCatalogue, GoldenBytesAndValidation) {
          auto t = QKLCreditRankTuple::initWithName("a", "b", 10, 1, listOf<std::string>({}), 0);
          t->unsetUserId();
          return t;
-       },
+       }(),
        "0b0001 00000001 61 0b0002 00000001 62 0a0003 000000000000000a 0a0004 0000000000000001"
        "0f0005 0b 00000000 00",
        ""},
       {"credit configuration with a nil description writes four fields",
-       [] { return QKLCreditConfig::initWithCmdId(1, 2, 3, 4, std::nullopt); },
+       QKLCreditConfig::initWithCmdId(1, 2, 3, 4, std::nullopt),
        "0a0001 0000000000000001 0a0002 0000000000000002 0a0003 0000000000000003 0a0004 0000000000000004 00", "",
        false},
       {"credit configuration without type",
@@ -163,45 +135,41 @@ TEST(ConfigCatalogue, GoldenBytesAndValidation) {
          auto c = QKLCreditConfig::initWithCmdId(1, 2, 3, 4, "d");
          c->unsetType();
          return c;
-       },
+       }(),
        "0a0001 0000000000000001 0a0002 0000000000000002 0a0003 0000000000000003 0b0005 00000001 64 00", "type"},
       {"lesson whose count is an empty record",
-       [] {
-         auto l = std::make_shared<QKLLessonInfo>();
-         l->setCount(std::make_shared<QKLCountV2>());
-         return l;
-       },
+       with<QKLLessonInfo>([](auto& l) { l.setCount(std::make_shared<QKLCountV2>()); }),
        "0c0006 00 00", "id"},
       {"banner configuration with a nil name",
-       [] {
-         auto b = std::make_shared<QKLBannerConfig>();
-         b->setBannerId(1);
-         b->setName(std::nullopt);
-         return b;
-       },
+       with<QKLBannerConfig>([](auto& b) {
+         b.setBannerId(1);
+         b.setName(std::nullopt);
+       }),
        "0a0001 0000000000000001 00", "", false},
       {"plugin configuration without type",
-       [] {
-         auto p = std::make_shared<QKLPluginConfig>();
-         p->setPluginId(1);
-         return p;
-       },
+       with<QKLPluginConfig>([](auto& p) { p.setPluginId(1); }),
        "0a0001 0000000000000001 00", "type"},
-      {"plugin configuration", [] { return std::make_shared<QKLPluginConfig>(); }, "00", "pluginId"},
-      {"course module configuration", [] { return std::make_shared<QKLCourseModuleConfig>(); }, "00", "moduleId"},
+      {"plugin configuration", std::make_shared<QKLPluginConfig>(), "00", "pluginId"},
+      {"course module configuration", std::make_shared<QKLCourseModuleConfig>(), "00", "moduleId"},
       {"banner configuration: gradeLevels as a set of i64",
-       [] {
-         auto b = std::make_shared<QKLBannerConfig>();
-         b->setBannerId(2);
-         b->setGradeLevels(std::make_shared<std::set<int64_t>>(std::set<int64_t>{21, 6}));
-         b->setRoles(listOf<int64_t>({INT64_C(3000000000)}));
-         return b;
-       },
+       with<QKLBannerConfig>([](auto& b) {
+         b.setBannerId(2);
+         b.setGradeLevels(std::make_shared<std::set<int64_t>>(std::set<int64_t>{21, 6}));
+         b.setRoles(listOf<int64_t>({INT64_C(3000000000)}));
+       }),
        "0a0001 0000000000000002 0e000f 0a 00000002 0000000000000006 0000000000000015"
        "0f0010 0a 00000001 00000000b2d05e00 00",
        ""},
   };
   qkl::test::checkGoldenRows(rows);
+
+  // Without its scale the exchange rate reply writes nothing, and reading that brings the default back.
+  auto unscaled = with<QKLExchangeScaleRsp>([](auto& r) { r.unsetScale(); });
+  EXPECT_EQ(hexOf(writtenBytes(*unscaled)), "00");
+  EXPECT_EQ(qkl::test::validationFailure(*unscaled), qkl::test::missingFieldMessage("scale"));
+  auto reread = QKLExchangeScaleRsp::decoded(bytesFromHex("00"));
+  EXPECT_FALSE(reread->isEqual(*unscaled));
+  EXPECT_EQ(hexOf(writtenBytes(*reread)), "0a0001000000000000000a00");
 }
 
 TEST(ConfigCatalogue, ReadingKeepsDefaultsAndSkipsMismatchedTypes) {
@@ -318,6 +286,6 @@ TEST(ConfigCatalogue, DescriptionKeepsTheFieldNamesAsWritten) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
 }
 
-TEST(ConfigCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogueRoundTrip("config", 37); }
+TEST(ConfigCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogue("config", 37); }
 
 }  // namespace

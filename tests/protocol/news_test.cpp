@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CatalogueSamples.h"
+#include "CatalogueTesting.h"
 #include "protocol/news/NewsTypes.h"
 
 namespace {
@@ -17,15 +17,11 @@ std::shared_ptr<QKLCommonPageContext> cursor() {
 constexpr const char* kCursor = "0b0001 00000001 61 0a0002 0000000000000007 00";
 
 TEST(NewsCatalogue, EveryStructRoundTripsWithEveryFieldSet) {
-  qkl::test::CatalogueSamples samples("news");
-  ASSERT_TRUE(samples.ok()) << samples.error();
-  EXPECT_EQ(samples.structCount(), 30u);
-  samples.checkEveryStruct();
-  samples.checkEveryRequestHasResponse();
+  qkl::test::checkCatalogue("news", 30);
 }
 
 TEST(NewsCatalogue, GoldenBytes) {
-  qkl::test::checkWireCases({
+  qkl::test::checkGoldenRows({
       {"top ten: no field", std::make_shared<QKLGetNewsTop10Req>(), "00"},
       {"first page of category 12",
        with<QKLGetNewsListPageReq>([](auto& r) {
@@ -39,7 +35,7 @@ TEST(NewsCatalogue, GoldenBytes) {
          r.setActionType(1);
          r.setCategoryId(12);
        }),
-       "060002 0001 0a0004 000000000000000c 00", false},
+       "060002 0001 0a0004 000000000000000c 00", std::nullopt, false},
       {"collected news writes the category even when it is 0",
        with<QKLGetNewsListPageReq>([](auto& r) {
          r.setActionType(2);
@@ -98,7 +94,7 @@ TEST(NewsCatalogue, GoldenBytes) {
 }
 
 TEST(NewsCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
-  qkl::test::checkReadCases({
+  qkl::test::checkReadRows({
       {"id 16 of a news record is skipped",
        "0a0001 0000000000000001 0b0010 00000001 78 0b0002 00000001 74 00",
        with<QKLNews>([](auto& n) {
@@ -117,7 +113,7 @@ TEST(NewsCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
 }
 
 TEST(NewsCatalogue, Validation) {
-  qkl::test::checkValidationCases({
+  qkl::test::checkValidationRows({
       {"news page without actionType", with<QKLGetNewsListPageReq>([](auto& r) { r.setCategoryId(3); }),
        "actionType"},
       {"detail", std::make_shared<QKLGetNewsDetailReq>(), "newsId"},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CatalogueSamples.h"
+#include "CatalogueTesting.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/reports/ReportsTypes.h"
 
@@ -25,15 +25,11 @@ std::vector<std::string> archiveKeys(const qkl::ProtocolStruct& s) {
 }
 
 TEST(ReportsCatalogue, EveryStructRoundTripsWithEveryFieldSet) {
-  qkl::test::CatalogueSamples samples("reports");
-  ASSERT_TRUE(samples.ok()) << samples.error();
-  EXPECT_EQ(samples.structCount(), 91u);
-  samples.checkEveryStruct();
-  samples.checkEveryRequestHasResponse();
+  qkl::test::checkCatalogue("reports", 91);
 }
 
 TEST(ReportsCatalogue, GoldenBytes) {
-  qkl::test::checkWireCases({
+  qkl::test::checkGoldenRows({
       // Behaviour reports and configuration
       {"report page request with nothing set", std::make_shared<QKLGetPerformanceReportReq>(), "00"},
       {"byte subject id above 127", with<QKLGetPerformanceReportReq>([](auto& r) { r.setSubjectId(200); }),
@@ -50,7 +46,7 @@ TEST(ReportsCatalogue, GoldenBytes) {
        "0f0001 0c 00000000 00"},
       {"a mark made with empty icon addresses writes type and value only",
        QKLPerformanceReportValue::initWithType(1, 2, std::nullopt, std::nullopt), "030001 01 080002 00000002 00",
-       false},
+       std::nullopt, false},
       {"record comments: map of i64 to string",
        with<QKLRecord>([](auto& r) {
          r.setComments(std::make_shared<std::map<int64_t, std::string>>(std::map<int64_t, std::string>{{1, "a"}}));
@@ -132,7 +128,7 @@ TEST(ReportsCatalogue, GoldenBytes) {
 }
 
 TEST(ReportsCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
-  qkl::test::checkReadCases({
+  qkl::test::checkReadRows({
       {"byte 0xff reads as 255", "030001 ff 00", with<QKLPerformanceReportSubject>([](auto& s) { s.setSubjectId(255); })},
       {"report subjects not sent as a list", "0c0005 00 0b0002 00000001 74 00",
        with<QKLPerformanceReport>([](auto& r) { r.setTitle("t"); })},
@@ -160,7 +156,7 @@ TEST(ReportsCatalogue, ReadingSkipsUnknownIdsAndWrongTypes) {
 }
 
 TEST(ReportsCatalogue, Validation) {
-  auto decodedConfigs = QKLGetPerformanceReportConfigRsp::decoded(qkl::test::unhex("0f0001 0c 00000000 00"));
+  auto decodedConfigs = QKLGetPerformanceReportConfigRsp::decoded(qkl::test::bytesFromHex("0f0001 0c 00000000 00"));
   auto examTotals = [](bool withMax) {
     return with<QKLGetExamTotalInfoRsp>([&](auto& r) {
       r.setUserName("u");
@@ -173,7 +169,7 @@ TEST(ReportsCatalogue, Validation) {
     });
   };
   auto chart = std::make_shared<QKLChart>();
-  qkl::test::checkValidationCases({
+  qkl::test::checkValidationRows({
       {"report page request", std::make_shared<QKLGetPerformanceReportReq>(), ""},
       {"marks", std::make_shared<QKLRecordPerformanceReportReq>(), "records"},
       {"record inside the request is not looked into", with<QKLRecordPerformanceReportReq>([](auto& r) {

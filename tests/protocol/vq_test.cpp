@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/CatalogueTesting.h"
+#include "CatalogueTesting.h"
 #include "protocol/vq/VqTypes.h"
 
 namespace {
 
 using qkl::test::bytesFromHex;
 using qkl::test::GoldenRow;
+using qkl::test::with;
 
 std::shared_ptr<VQCount> keyedCount() {
   auto c = std::make_shared<VQCount>();
@@ -25,48 +26,40 @@ std::shared_ptr<VQCount> keyedCount() {
 TEST(PluginServiceCatalogue, GoldenBytesAndValidation) {
   std::vector<GoldenRow> rows = {
       {"count with only a key",
-       [] {
-         auto c = std::make_shared<VQCount>();
-         c->setKey("k");
-         return c;
-       },
+       with<VQCount>([](auto& c) { c.setKey("k"); }),
        "0b0001 00000001 6b 00", "type"},
-      {"count with key and type writes fields 1 and 2", [] { return keyedCount(); },
+      {"count with key and type writes fields 1 and 2", keyedCount(),
        "0b0001 00000001 6b 080002 00000002 00", ""},
       {"copy of that count: every field set, texts without value left out, time 0 written",
-       [] { return keyedCount()->copy(); }, "0b0001 00000001 6b 080002 00000002 0a0005 0000000000000000 00", "",
+       keyedCount()->copy(), "0b0001 00000001 6b 080002 00000002 0a0005 0000000000000000 00", "",
        false},
-      {"plugin entry", [] { return std::make_shared<VQPlugin>(); }, "00", "key"},
+      {"plugin entry", std::make_shared<VQPlugin>(), "00", "key"},
       {"plugin entry with a key only",
-       [] {
-         auto p = std::make_shared<VQPlugin>();
-         p->setKey("main.homework");
-         return p;
-       },
+       with<VQPlugin>([](auto& p) { p.setKey("main.homework"); }),
        "0b0001 0000000d 6d61696e2e686f6d65776f726b 00", "title"},
-      {"course module", [] { return std::make_shared<VQCourseModule>(); }, "00", "title"},
-      {"course module with a title only", [] { return VQCourseModule::initWithTitle("t", nullptr); },
+      {"course module", std::make_shared<VQCourseModule>(), "00", "title"},
+      {"course module with a title only", VQCourseModule::initWithTitle("t", nullptr),
        "0b0001 00000001 74 00", "", false},
-      {"main list request", [] { return std::make_shared<VQGetMainPluginListReq>(); }, "00", ""},
-      {"lesson list request", [] { return std::make_shared<VQGetLessonInfoPluginListReq>(); }, "00", ""},
-      {"course list request", [] { return std::make_shared<VQGetCourseInfoPluginListReq>(); }, "00", ""},
-      {"profile list request", [] { return std::make_shared<VQGetUserProfilePluginListReq>(); }, "00", ""},
-      {"count sync request", [] { return std::make_shared<VQSyncCountReq>(); }, "00", ""},
-      {"clearing reply", [] { return std::make_shared<VQClearCountRsp>(); }, "00", ""},
-      {"news categories with isHome never set", [] { return std::make_shared<VQGetNewsCategoryListReq>(); }, "00",
+      {"main list request", std::make_shared<VQGetMainPluginListReq>(), "00", ""},
+      {"lesson list request", std::make_shared<VQGetLessonInfoPluginListReq>(), "00", ""},
+      {"course list request", std::make_shared<VQGetCourseInfoPluginListReq>(), "00", ""},
+      {"profile list request", std::make_shared<VQGetUserProfilePluginListReq>(), "00", ""},
+      {"count sync request", std::make_shared<VQSyncCountReq>(), "00", ""},
+      {"clearing reply", std::make_shared<VQClearCountRsp>(), "00", ""},
+      {"news categories with isHome never set", std::make_shared<VQGetNewsCategoryListReq>(), "00",
        ""},
-      {"news categories for the home grid", [] { return VQGetNewsCategoryListReq::initWithIsHome(true); },
+      {"news categories for the home grid", VQGetNewsCategoryListReq::initWithIsHome(true),
        "020001 01 00", ""},
-      {"clearing request", [] { return VQClearCountReq::initWithKey("main"); }, "0b0001 00000004 6d61696e 00", ""},
-      {"clearing request without a key", [] { return std::make_shared<VQClearCountReq>(); }, "00", "key"},
-      {"clearing request whose key is set to nil", [] { return VQClearCountReq::initWithKey(std::nullopt); }, "00",
+      {"clearing request", VQClearCountReq::initWithKey("main"), "0b0001 00000004 6d61696e 00", ""},
+      {"clearing request without a key", std::make_shared<VQClearCountReq>(), "00", "key"},
+      {"clearing request whose key is set to nil", VQClearCountReq::initWithKey(std::nullopt), "00",
        "", false},
-      {"main list reply", [] { return std::make_shared<VQGetMainPluginListRsp>(); }, "00", "pluginList"},
-      {"lesson list reply", [] { return std::make_shared<VQGetLessonInfoPluginListRsp>(); }, "00", "lessonList"},
-      {"course list reply", [] { return std::make_shared<VQGetCourseInfoPluginListRsp>(); }, "00", "courseModules"},
-      {"profile list reply", [] { return std::make_shared<VQGetUserProfilePluginListRsp>(); }, "00", "pluginList"},
-      {"count sync reply", [] { return std::make_shared<VQSyncCountRsp>(); }, "00", "countList"},
-      {"news categories reply", [] { return std::make_shared<VQGetNewsCategoryListRsp>(); }, "00", "categoryList"},
+      {"main list reply", std::make_shared<VQGetMainPluginListRsp>(), "00", "pluginList"},
+      {"lesson list reply", std::make_shared<VQGetLessonInfoPluginListRsp>(), "00", "lessonList"},
+      {"course list reply", std::make_shared<VQGetCourseInfoPluginListRsp>(), "00", "courseModules"},
+      {"profile list reply", std::make_shared<VQGetUserProfilePluginListRsp>(), "00", "pluginList"},
+      {"count sync reply", std::make_shared<VQSyncCountRsp>(), "00", "countList"},
+      {"news categories reply", std::make_shared<VQGetNewsCategoryListRsp>(), "00", "categoryList"},
   };
   qkl::test::checkGoldenRows(rows);
 }
@@ -105,6 +98,6 @@ TEST(PluginServiceCatalogue, CountKeyPrefixes) {
   EXPECT_STREQ(VQPluginConstants::count_config, "config");
 }
 
-TEST(PluginServiceCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogueRoundTrip("vq", 17); }
+TEST(PluginServiceCatalogue, EveryStructRoundTrips) { qkl::test::checkCatalogue("vq", 17); }
 
 }  // namespace

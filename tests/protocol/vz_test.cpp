@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/CatalogueTesting.h"
+#include "CatalogueTesting.h"
 #include "protocol/vz/VzTypes.h"
 
 namespace {
 
 using qkl::test::bytesFromHex;
 using qkl::test::GoldenRow;
+using qkl::test::with;
 
 // cmdId 75, consume 250, retCode 0, netType 9 (Wi-Fi): 22 bytes.
 const char* kRecordHex = "060001 004b 080002 000000fa 060003 0000 030004 09 00";
@@ -33,48 +34,44 @@ std::shared_ptr<std::vector<std::string>> contentOf(std::vector<std::string> ite
 
 TEST(StatisticsCatalogue, GoldenBytesAndValidation) {
   std::vector<GoldenRow> rows = {
-      {"record without optional fields", [] { return record(); }, kRecordHex, ""},
+      {"record without optional fields", record(), kRecordHex, ""},
       {"record with a request name",
        [] {
          auto r = record();
          r->setRequestName("abc");
          return r;
-       },
+       }(),
        "060001 004b 080002 000000fa 060003 0000 030004 09 0b0005 00000003 616263 00", ""},
       {"record of a failed call",
        [] {
          auto r = record();
          r->setRetCode(-1);
          return r;
-       },
+       }(),
        "060001 004b 080002 000000fa 060003 ffff 030004 09 00", ""},
       {"record with a net type above 127",
        [] {
          auto r = record();
          r->setNetType(200);
          return r;
-       },
+       }(),
        "060001 004b 080002 000000fa 060003 0000 030004 c8 00", ""},
       {"record without net type",
        [] {
          auto r = record();
          r->unsetNetType();
          return r;
-       },
+       }(),
        "060001 004b 080002 000000fa 060003 0000 00", "netType"},
       {"upload of one record",
-       [] { return VZReportStatReq::initWithType(1, contentOf({record()->encode()})); },
+       VZReportStatReq::initWithType(1, contentOf({record()->encode()})),
        std::string("080001 00000001 0f0002 0b 00000001 00000016 ") + kRecordHex + " 00", ""},
-      {"upload with an empty content list", [] { return VZReportStatReq::initWithType(1, contentOf({})); },
+      {"upload with an empty content list", VZReportStatReq::initWithType(1, contentOf({})),
        "080001 00000001 0f0002 0b 00000000 00", ""},
       {"upload without content",
-       [] {
-         auto r = std::make_shared<VZReportStatReq>();
-         r->setType(1);
-         return r;
-       },
+       with<VZReportStatReq>([](auto& r) { r.setType(1); }),
        "080001 00000001 00", "content"},
-      {"upload reply", [] { return std::make_shared<VZReportStatRsp>(); }, "00", "retCode"},
+      {"upload reply", std::make_shared<VZReportStatRsp>(), "00", "retCode"},
   };
   qkl::test::checkGoldenRows(rows);
 }
@@ -90,7 +87,7 @@ TEST(StatisticsCatalogue, RepliesAndRecordsReadBack) {
 
 TEST(StatisticsCatalogue, EveryStructRoundTrips) {
   VZAnalysisConstants::initialize();
-  qkl::test::checkCatalogueRoundTrip("vz", 3);
+  qkl::test::checkCatalogue("vz", 3);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/CatalogueTesting.h"
+#include "CatalogueTesting.h"
 #include "protocol/zx/ZxTypes.h"
 
 namespace {
@@ -23,14 +23,12 @@ std::shared_ptr<ZXSplashInfo> splash() { return ZXSplashInfo::initWithSplashId(1
 
 TEST(SplashCatalogue, GoldenBytesAndValidation) {
   std::vector<GoldenRow> rows = {
-      {"splash with every field", [] { return splash(); }, kSplashHex, ""},
-      {"list request made with init", [] { return std::make_shared<ZXGetSplashScreenListReq>(); }, "00", ""},
-      {"list reply", [] { return std::make_shared<ZXGetSplashScreenListRsp>(); }, "00", "splashList"},
+      {"splash with every field", splash(), kSplashHex, ""},
+      {"list request made with init", std::make_shared<ZXGetSplashScreenListReq>(), "00", ""},
+      {"list reply", std::make_shared<ZXGetSplashScreenListRsp>(), "00", "splashList"},
       {"list reply with one splash",
-       [] {
-         return ZXGetSplashScreenListRsp::initWithSplashList(
-             std::make_shared<std::vector<std::shared_ptr<ZXSplashInfo>>>(std::vector{splash()}));
-       },
+       ZXGetSplashScreenListRsp::initWithSplashList(
+             std::make_shared<std::vector<std::shared_ptr<ZXSplashInfo>>>(std::vector{splash()})),
        std::string("0f0001 0c 00000001 ") + kSplashHex + " 00", ""},
   };
   qkl::test::checkGoldenRows(rows);
@@ -73,7 +71,7 @@ TEST(SplashCatalogue, StoredSplashListSurvivesArchiving) {
 
 TEST(SplashCatalogue, EveryStructRoundTrips) {
   ZXSplashScreenConstants::initialize();
-  qkl::test::checkCatalogueRoundTrip("zx", 3);
+  qkl::test::checkCatalogue("zx", 3);
 }
 
 }  // namespace
