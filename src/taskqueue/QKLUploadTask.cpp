@@ -1,5 +1,6 @@
 #include "taskqueue/QKLUploadTask.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -181,8 +182,10 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
       QKL_LOG_DEBUG("progress {}, {}, {} upload taskID={}", sent, totalSent, expected, taskID);
     };
     const auto started = std::chrono::steady_clock::now();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     auto put = client->putObject(std::move(request), qkl::MainQueue::current(),
-                                 [weak, subscriber, client, bucket, key, taskID, started](std::optional<qkl::Error> failure) {
+                                 [weak, subscriber, client, bucket, key, taskID, started, ended](std::optional<qkl::Error> failure) {
+      ended->store(true);
       report(secondsSince(started), failure ? -1 : 0);
       auto self = std::static_pointer_cast<QKLUploadTask>(weak.lock());
       // Asking for the queue may close a queue whose user has gone, which ends this subscription.
@@ -212,9 +215,9 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
         QKL_LOG_INFO("finished uplad taskID={}({:.2f}s)", taskID, seconds);
       }
     });
-    return qkl::Disposable([weak, put, taskID] {
+    return qkl::Disposable([weak, put, taskID, ended] {
       auto self = weak.lock();
-      if (self && self->state() == TaskStateRunning) {
+      if (!ended->load() && self && self->state() == TaskStateRunning) {
         QKL_LOG_WARNING("cancelled upload taskID={} ", taskID);
         put->cancel();
       }

@@ -119,6 +119,11 @@ void MessageServer::clearFaults() {
   faults_.clear();
 }
 
+void MessageServer::addService(Service service) {
+  std::lock_guard lock(mutex_);
+  services_.push_back(std::move(service));
+}
+
 std::vector<std::pair<std::string, int32_t>> MessageServer::received() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -267,6 +272,14 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
       auto reply = std::make_shared<QKLGetExamConfigRsp>();
       reply->setExamConfig(std::make_shared<std::vector<std::shared_ptr<QKLExamConfig>>>(data_->examConfigs()));
       return {0, "", reply, std::nullopt};
+    }
+    std::vector<Service> services;
+    {
+      std::lock_guard lock(mutex_);
+      services = services_;
+    }
+    for (const Service& service : services) {
+      if (auto reply = service(context.name, context.body, userId)) return {reply->code, reply->message, reply->body, std::nullopt};
     }
   } catch (const apache::thrift::TException& e) {
     return {400, std::string("请求格式错误: ") + e.what(), nullptr, std::nullopt};

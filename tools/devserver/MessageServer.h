@@ -119,6 +119,20 @@ class MessageServer {
   void injectFault(Fault fault);
   void clearFaults();
 
+  // What a mounted service answers: a result code, its message and the reply body.
+  struct ServiceReply {
+    int32_t code = 0;
+    std::string message;
+    std::shared_ptr<ProtocolStruct> body;
+  };
+  // A service mounted beside the built-in requests (the class circle, ...): asked, in the order
+  // added, for a request that is none of those, with the request name, its encoded body and the
+  // signed-in user; none when it does not serve the request. It may throw the struct's exception
+  // for a body that does not decode.
+  using Service = std::function<std::optional<ServiceReply>(const std::string& requestName, const std::string& body,
+                                                            int64_t userId)>;
+  void addService(Service service);
+
   // Answers one enciphered request body: the HTTP status and the reply body. Exposed for tests
   // and benchmarks that go without HTTP.
   struct Reply {
@@ -164,6 +178,7 @@ class MessageServer {
   std::map<std::string, Session> refreshTokens_;               // guarded by mutex_
   std::map<uint64_t, int64_t> lastRole_;                       // guarded by mutex_: account -> user
   std::vector<std::pair<std::string, int32_t>> received_;      // guarded by mutex_
+  std::vector<Service> services_;                              // guarded by mutex_
   bool stopping_ = false;                                      // guarded by mutex_
   std::condition_variable wake_;
 

@@ -14,7 +14,10 @@
 
 #include "AccountService.h"
 #include "MessageServer.h"
+#include "devserver/circle/CircleService.h"
+#include "devserver/storage/ObjectStorageService.h"
 #include "platform/Bundle.h"
+#include "platform/ObjectStorageConfig.h"
 
 namespace {
 
@@ -88,16 +91,34 @@ int main(int argc, char** argv) {
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;
+  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
+  server.addService(circle.asService());
   if (server.listen(port) == 0) {
     std::cerr << "the message server cannot listen on 127.0.0.1:" << port << "\n";
     return 1;
   }
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
+  // Object storage at the configured endpoint's port, with the configured key pair and buckets.
+  std::unique_ptr<qkl::devserver::ObjectStorageService> storage;
+  const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  const auto storageConfig = qkl::ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
+  if (storageConfig.isComplete()) {
+    storage = std::make_unique<qkl::devserver::ObjectStorageService>(qkl::devserver::ObjectStorageService::Options{
+        storageConfig.accessKeyId, storageConfig.accessKeySecret, {storageConfig.imageBucket, storageConfig.avatarBucket}});
+    const int storagePort = std::atoi(storageConfig.endpoint.substr(storageConfig.endpoint.rfind(':') + 1).c_str());
+    if (storage->listen(storagePort) == 0) {
+      std::cerr << "the object storage cannot listen on 127.0.0.1:" << storagePort << "\n";
+      return 1;
+    }
+    std::cout << "object storage: " << storageConfig.endpoint << std::endl;
+  }
+
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (gStop == 0) pause();
   server.stop();
+  if (storage) storage->stop();
   if (account) account->stop();
   return 0;
 }

@@ -1,0 +1,249 @@
+// A post whose client dies in the middle of its uploads is finished by the next run of the
+// client, exactly once and with all of its photos. The client runs as a separate process (this
+// test program again, running PostCrashDriver.Run) so that it can be killed for real.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MessageServer.h"
+#include "circle/QKLFeedManager.h"
+#include "devserver/circle/CircleService.h"
+#include "devserver/storage/ObjectStorageService.h"
+#include "foundation/ThreadMainQueue.h"
+#include "foundation/Uuid.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
+#include "platform/ObjectStorageClient.h"
+#include "platform/UserDefaults.h"
+#include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLPostFeedTask.h"
+#include "taskqueue/QKLTaskManager.h"
+#include "taskqueue/QKLUploadTask.h"
+#include "transport/QKLClientSessionAccount.h"
+#include "transport/QKLCookieStorage.h"
+#include "transport/QKLLoginManager.h"
+#include "transport/QKLThriftSession.h"
+#include "transport/QKLThriftURLSession.h"
+#include "transport/QNServerAddressManager.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(60);
+constexpr const char* kKeyId = "QKLCRASHTEST0001";
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+qkl::RgbImage photo(int shade) {
+  qkl::RgbImage image{1600, 1200, {}};
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>((i / 7 + shade * 40) % 256);
+  return image;
+}
+
+// ---- the client process ----
+
+TEST(PostCrashDriver, Run) {
+  const std::string mode = env("QKL_POST_DRIVER");
+  if (mode.empty()) GTEST_SKIP() << "run by PostCrashTest only";
+  const std::filesystem::path dir = env("QKL_DRIVER_DIR");
+  qkl::setDataFolder(dir);
+  auto main = std::make_shared<qkl::ThreadMainQueue>("driver.main");
+  qkl::MainQueue::setCurrent(main);
+  auto onMain = [&](std::function<void()> work) {
+    std::promise<void> done;
+    main->post([&] {
+      work();
+      done.set_value();
+    });
+    done.get_future().wait();
+  };
+
+  // The client core, as the application builds it.
+  qkl::UserDefaults defaults(dir / "defaults.json");
+  QKLThriftURLSession::setUserDefaults(&defaults);
+  QNServerAddressManager::setSharedInstance(
+      std::make_shared<QNServerAddressManager>(std::vector<std::string>{env("QKL_DRIVER_SERVER")}, defaults));
+  QKLStorageManager::Environment environment;
+  environment.libraryFolder = dir / "Library";
+  environment.databaseVersion = [] { return int64_t{1}; };
+  environment.shortVersion = [] { return std::string("1.0"); };
+  environment.userDefaults = &defaults;
+  QKLStorageManager storage(environment);
+  QKLUserProfileManager profile(storage);
+  QKLCookieStorage cookies([&storage] { return storage.loginInfoDB(); });
+  QKLLoginManager login(cookies, &storage, &profile);
+  QKLThriftSession::setAccount(std::make_shared<QKLClientSessionAccount>(
+      login, cookies, &profile, [] { return std::optional<std::string>("device-crash"); }));
+
+  auto request = std::make_shared<QKLLoginReq>();
+  request->setUserName("teacher_wang");
+  request->setPassword("demo123");
+  std::promise<bool> signedIn;
+  onMain([&] {
+    QKLThriftSession::sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error&) { signedIn.set_value(false); },
+                                                         [&] { signedIn.set_value(true); });
+  });
+  ASSERT_TRUE(signedIn.get_future().get());
+
+  qkl::ObjectStorageConfig config;
+  config.endpoint = env("QKL_DRIVER_STORAGE");
+  config.accessKeyId = kKeyId;
+  config.accessKeySecret = env("QKL_DRIVER_SECRET");
+  config.imageBucket = "qkl-images";
+  config.avatarBucket = "qkl-avatars";
+  qkl::ObjectStorageClient::setSharedClient(std::make_shared<qkl::ObjectStorageClient>(config, std::make_shared<qkl::CurlHttpClient>()));
+
+  std::shared_ptr<QKLTaskManager> tasks;
+  onMain([&] {
+    storage.loadUserDB(std::to_string(login.cookie()->userId()));
+    auto userStore = [&storage] { return storage.userDB(); };
+    QKLFeedManager::setSharedManager(QKLFeedManager::create(userStore));
+    tasks = QKLTaskManager::create(userStore);
+    QKLTaskManager::setSharedManager(tasks);
+  });
+
+  if (mode == "post") {
+    onMain([&] {
+      // What the writer does: stage the photos, chain their uploads before the post, show the
+      // placeholder, queue the chain and start the queue.
+      auto post = std::make_shared<QKLPostFeedReq>();
+      auto content = std::make_shared<QKLLinkText>();
+      content->setText("运动会照片");
+      post->setContent(content);
+      post->setFakeId(qkl::lowercaseUuidString());
+      auto ids = std::make_shared<std::vector<std::string>>();
+      std::shared_ptr<QKLTask> head;
+      for (int i = 0; i < 3; ++i) {
+        auto upload = QKLUploadTask::taskWithImage(photo(i));
+        ids->push_back(upload->taskID());
+        head ? (void)head->linkTask(upload) : (void)(head = upload);
+      }
+      post->setPhotoList(ids);
+      head->linkTask(QKLPostFeedTask::createTask(post));
+      auto placeholder = std::make_shared<QKLFeed>();
+      placeholder->setFeedId(0);
+      placeholder->setUuid(*post->fakeId());
+      QKLFeedManager::sharedManager()->postChannel().leadingTerminal().sendNext(placeholder);
+      tasks->addTask(head);
+      tasks->resume();
+    });
+    pause();  // until the test kills this process
+    std::_Exit(3);
+  }
+
+  // mode "resume": what start-up does for a signed-in user.
+  onMain([&] { tasks->resume(); });
+  bool emptied = false;
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!emptied && std::chrono::steady_clock::now() < deadline) {
+    onMain([&] { emptied = tasks->taskQueue().empty() && QKLFeedManager::sharedManager()->fakeFeedList().empty(); });
+    if (!emptied) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::_Exit(emptied ? 0 : 4);
+}
+
+// ---- the test ----
+
+pid_t spawnDriver(const std::string& mode, const std::vector<std::string>& settings) {
+  std::vector<std::string> variables{"QKL_POST_DRIVER=" + mode};
+  variables.insert(variables.end(), settings.begin(), settings.end());
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=PostCrashDriver.Run";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
+// The exit status of `pid`, or none when it has not ended within `timeout` (it is then killed).
+std::optional<int> waitForExit(pid_t pid, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PostCrashTest, APostKilledInTheMiddleOfItsUploadsIsPublishedOnceByTheNextRun) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qkl-post-crash-" + qkl::lowercaseUuidString());
+  std::filesystem::create_directories(dir);
+  const std::string secret = qkl::randomText(30);
+
+  qkl::devserver::MessageServer::Options options;
+  options.bodyKey = qkl::devserver::MessageServer::bodyKeyFromBundle().value_or("");
+  qkl::devserver::MessageServer server(options);
+  ASSERT_TRUE(server.isLoaded());
+  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
+  server.addService(circle.asService());
+  ASSERT_GT(server.listen(), 0);
+  qkl::devserver::ObjectStorageService storage({kKeyId, secret, {"qkl-images", "qkl-avatars"}});
+  const int storagePort = storage.listen();
+  ASSERT_GT(storagePort, 0);
+  const std::vector<std::string> settings{"QKL_DRIVER_DIR=" + dir.string(),
+                                          "QKL_DRIVER_SERVER=http://127.0.0.1:" + std::to_string(server.port()),
+                                          "QKL_DRIVER_STORAGE=http://localhost:" + std::to_string(storagePort),
+                                          "QKL_DRIVER_SECRET=" + secret};
+
+  // The first photo goes up; the second is held at the server when the client is killed.
+  storage.holdPuts(true, 1);
+  const pid_t first = spawnDriver("post", settings);
+  ASSERT_GT(first, 0);
+  const bool held = storage.waitForHeld(1, kWait);
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  storage.holdPuts(false);
+  ASSERT_TRUE(held) << "the client never reached its second upload";
+  EXPECT_TRUE(circle.posts().empty());
+
+  const pid_t second = spawnDriver("resume", settings);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(waitForExit(second, std::chrono::seconds(90)), 0) << "the next run did not finish the post";
+
+  const auto posts = circle.posts();
+  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_TRUE(posts[0].request->photoList());
+  const auto& photos = *posts[0].request->photoList();
+  ASSERT_EQ(photos.size(), 3u);
+  const std::string prefix = "http://qkl-images.localhost:" + std::to_string(storagePort) + "/";
+  std::set<std::string> keys;
+  for (const std::string& url : photos) {
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const std::string key = url.substr(prefix.size());
+    EXPECT_TRUE(storage.object("qkl-images", key)) << key;
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "UploadImages")) << "no staged file is left";
+
+  server.stop();
+  storage.stop();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
