@@ -51,7 +51,6 @@ std::optional<qkl::Error> QKLPostFeedTask::rewritePhotoList() {
     request->setPhotoList(std::move(urls));
   }
   ready_ = true;
-  if (manager) manager->save();
   return std::nullopt;
 }
 
@@ -89,6 +88,8 @@ QKLTaskSignal QKLPostFeedTask::resume() {
         return qkl::Disposable();
       }
     }
+    // Stores the rewritten request with its flag, so that a restart posts the same URLs.
+    if (auto manager = self->taskManager()) manager->save();
     return self->sendRequest().subscribe(
         [weak, subscriber](const std::any& value) {
           auto self = std::static_pointer_cast<QKLPostFeedTask>(weak.lock());
