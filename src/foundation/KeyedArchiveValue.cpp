@@ -2,6 +2,29 @@
 
 namespace qkl {
 
+const ArchiveValue::Containers& ArchiveValue::noContainers() {
+  static const Containers* none = new Containers();  // never destroyed: values may be read during exit
+  return *none;
+}
+
+ArchiveValue::ArchiveValue(const ArchiveValue& other)
+    : kind_(other.kind_),
+      bool_(other.bool_),
+      integer_(other.integer_),
+      real_(other.real_),
+      text_(other.text_),
+      containers_(other.containers_ ? std::make_unique<Containers>(*other.containers_) : nullptr) {}
+
+ArchiveValue& ArchiveValue::operator=(const ArchiveValue& other) {
+  if (this != &other) *this = ArchiveValue(other);
+  return *this;
+}
+
+ArchiveValue::Containers& ArchiveValue::containers() {
+  if (!containers_) containers_ = std::make_unique<Containers>();
+  return *containers_;
+}
+
 ArchiveValue ArchiveValue::boolean(bool v) {
   ArchiveValue a;
   a.kind_ = Kind::kBool;
@@ -47,28 +70,28 @@ ArchiveValue ArchiveValue::date(double secondsSince1970) {
 ArchiveValue ArchiveValue::list(List items) {
   ArchiveValue a;
   a.kind_ = Kind::kList;
-  a.items_ = std::move(items);
+  a.containers().items = std::move(items);
   return a;
 }
 
 ArchiveValue ArchiveValue::set(List items) {
   ArchiveValue a;
   a.kind_ = Kind::kSet;
-  a.items_ = std::move(items);
+  a.containers().items = std::move(items);
   return a;
 }
 
 ArchiveValue ArchiveValue::map(Map entries) {
   ArchiveValue a;
   a.kind_ = Kind::kMap;
-  a.entries_ = std::move(entries);
+  a.containers().entries = std::move(entries);
   return a;
 }
 
 ArchiveValue ArchiveValue::intMap(IntMap entries) {
   ArchiveValue a;
   a.kind_ = Kind::kIntMap;
-  a.intEntries_ = std::move(entries);
+  a.containers().intEntries = std::move(entries);
   return a;
 }
 
@@ -79,9 +102,20 @@ ArchiveValue ArchiveValue::object(std::string className) {
   return a;
 }
 
-const ArchiveValue* ArchiveValue::field(const std::string& key) const {
-  auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+void ArchiveValue::setField(std::string_view key, ArchiveValue value) {
+  Map& fields = entries();
+  auto it = fields.find(key);
+  if (it != fields.end()) {
+    it->second = std::move(value);
+  } else {
+    fields.emplace_hint(it, key, std::move(value));
+  }
+}
+
+const ArchiveValue* ArchiveValue::field(std::string_view key) const {
+  const Map& fields = entries();
+  auto it = fields.find(key);
+  return it == fields.end() ? nullptr : &it->second;
 }
 
 bool ArchiveValue::operator==(const ArchiveValue& other) const {
@@ -101,13 +135,13 @@ bool ArchiveValue::operator==(const ArchiveValue& other) const {
       return text_ == other.text_;
     case Kind::kList:
     case Kind::kSet:
-      return items_ == other.items_;
+      return items() == other.items();
     case Kind::kMap:
-      return entries_ == other.entries_;
+      return entries() == other.entries();
     case Kind::kIntMap:
-      return intEntries_ == other.intEntries_;
+      return intEntries() == other.intEntries();
     case Kind::kObject:
-      return text_ == other.text_ && entries_ == other.entries_;
+      return text_ == other.text_ && entries() == other.entries();
   }
   return false;
 }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,16 +16,22 @@ namespace qkl {
 //
 // Integers are one kind (64 bits); typed readers check the range they need (an int32 field refuses
 // a value that does not fit). Sets keep their elements in the order they were given.
-// Values are plain data: copy freely, no thread rule beyond that of std containers.
+// Values are plain data: copy freely, no thread rule beyond that of std containers. A plain value
+// holds no containers: they are made the first time a container accessor asks for them.
 class ArchiveValue {
  public:
   enum class Kind { kNull, kBool, kInteger, kDouble, kString, kBytes, kDate, kList, kSet, kMap, kIntMap, kObject };
 
   using List = std::vector<ArchiveValue>;
-  using Map = std::map<std::string, ArchiveValue>;
+  using Map = std::map<std::string, ArchiveValue, std::less<>>;
   using IntMap = std::map<int64_t, ArchiveValue>;
 
   ArchiveValue() = default;
+  ArchiveValue(const ArchiveValue& other);
+  ArchiveValue(ArchiveValue&& other) noexcept = default;
+  ArchiveValue& operator=(const ArchiveValue& other);
+  ArchiveValue& operator=(ArchiveValue&& other) noexcept = default;
+  ~ArchiveValue() = default;
 
   static ArchiveValue null() { return ArchiveValue(); }
   static ArchiveValue boolean(bool v);
@@ -48,18 +56,18 @@ class ArchiveValue {
   int64_t asInteger() const { return integer_; }
   double asDouble() const { return real_; }
   const std::string& asString() const { return text_; }  // kString, kBytes; class name of kObject
-  const List& items() const { return items_; }            // kList, kSet
-  List& items() { return items_; }
-  const Map& entries() const { return entries_; }         // kMap; fields of kObject
-  Map& entries() { return entries_; }
-  const IntMap& intEntries() const { return intEntries_; }
-  IntMap& intEntries() { return intEntries_; }
+  const List& items() const { return containers_ ? containers_->items : noContainers().items; }  // kList, kSet
+  List& items() { return containers().items; }
+  const Map& entries() const { return containers_ ? containers_->entries : noContainers().entries; }  // kMap; kObject
+  Map& entries() { return containers().entries; }
+  const IntMap& intEntries() const { return containers_ ? containers_->intEntries : noContainers().intEntries; }
+  IntMap& intEntries() { return containers().intEntries; }
 
   // Objects.
   const std::string& className() const { return text_; }
-  void setField(const std::string& key, ArchiveValue value) { entries_[key] = std::move(value); }
+  void setField(std::string_view key, ArchiveValue value);
   // The field stored under `key`, or nullptr when the object has none.
-  const ArchiveValue* field(const std::string& key) const;
+  const ArchiveValue* field(std::string_view key) const;
 
   bool operator==(const ArchiveValue& other) const;
 
@@ -69,9 +77,15 @@ class ArchiveValue {
   int64_t integer_ = 0;
   double real_ = 0;
   std::string text_;
-  List items_;
-  Map entries_;
-  IntMap intEntries_;
+
+  struct Containers {
+    List items;
+    Map entries;
+    IntMap intEntries;
+  };
+  static const Containers& noContainers();
+  Containers& containers();
+  std::unique_ptr<Containers> containers_;
 };
 
 }  // namespace qkl
