@@ -2,6 +2,7 @@
 #define QKL_TESTS_INTEGRATION_SESSIONFIXTURE_H_
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -104,7 +105,8 @@ class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("qkl_session_it_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("qkl_session_it_") + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     previousMain_ = qkl::MainQueue::setCurrent(main_);

@@ -1,5 +1,6 @@
 // The session cookie list in the login-info store, and resuming a stored session.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -28,7 +29,8 @@ class CookieStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("qkl_cookies_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("qkl_cookies_") + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     store_ = KeyValueStore::openAt(dir_, "AppLoginInfoDB");

@@ -1,6 +1,7 @@
 // How the session treats replies it gets from a scripted HTTP client: session grants, the token
 // taken from the sign-in body, and the rename after a change of the mobile number.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -39,7 +40,8 @@ class SessionReplyTest : public ::testing::Test {
     InfoPlist::resetForTesting();
     QKLMessageCipher::resetForTesting();
     previous_ = qkl::MainQueue::setCurrent(main_);
-    defaults_ = std::make_unique<qkl::UserDefaults>(std::filesystem::temp_directory_path() / "qkl_session_reply.json");
+    defaults_ = std::make_unique<qkl::UserDefaults>(std::filesystem::temp_directory_path() /
+                                                  ("qkl_session_reply_" + std::to_string(getpid()) + ".json"));
     defaults_->setBool(true, "use_development_server");
     QKLThriftURLSession::setUserDefaults(defaults_.get());
     QKLThriftURLSession::setHttpClientFactory([http = http_] { return http; });

@@ -1,5 +1,6 @@
 // The enciphered post, the server address list and the body cipher, over a scripted HTTP client.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <future>
@@ -25,7 +26,8 @@ class ThriftPostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("qkl_post_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("qkl_post_") + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     useKey(kKey);
@@ -174,7 +176,7 @@ TEST_F(ThriftPostTest, DevelopmentServerAddressFromTheDefaults) {
 }
 
 TEST(QNServerAddressManagerTest, StartsFromAValidStoredIndexOnly) {
-  const auto file = std::filesystem::temp_directory_path() / "qkl_address_manager_defaults.json";
+  const auto file = std::filesystem::temp_directory_path() / ("qkl_address_manager_" + std::to_string(getpid()) + ".json");
   struct Case {
     int64_t stored;
     size_t addresses;
@@ -191,7 +193,7 @@ TEST(QNServerAddressManagerTest, StartsFromAValidStoredIndexOnly) {
 }
 
 TEST(QNServerAddressManagerTest, EveryFailureMovesOnAndStoresTheNewIndex) {
-  const auto file = std::filesystem::temp_directory_path() / "qkl_address_manager_cycle.json";
+  const auto file = std::filesystem::temp_directory_path() / ("qkl_address_cycle_" + std::to_string(getpid()) + ".json");
   std::filesystem::remove(file);
   qkl::UserDefaults defaults(file);
   QNServerAddressManager manager({"http://a:1", "http://b:2"}, defaults);
