@@ -44,10 +44,20 @@ class ZAVuzuvSignInTest : public ::testing::Test {
   void TearDown() override {
     // Replies still being handled hold the library; let them finish so it goes away here.
     sdk_->waitForIdle();
+    // Callbacks still queued on the main thread may hold the library and write its records; the
+    // library (and its files) must be gone before the folder is removed.
+    drainMain();
     sdk_.reset();
+    drainMain();
     service_->stop();
     qkl::MainQueue::setCurrent(previousMain_);
     std::filesystem::remove_all(dir_);
+  }
+
+  void drainMain() {
+    std::promise<void> drained;
+    main_->post([&drained] { drained.set_value(); });
+    drained.get_future().wait();
   }
 
   std::shared_ptr<ZAVuzuv> make(const std::string& caFile) {
