@@ -121,8 +121,21 @@ void KeyValueStore::removeAll() {
 }
 
 void KeyValueStore::close() {
+  std::vector<std::function<void()>> observers;
+  {
+    std::lock_guard lock(observersMutex_);
+    observers.swap(closeObservers_);
+  }
+  if (!isClosed()) {
+    for (auto& observer : observers) observer();
+  }
   std::unique_lock lock(mutex_);
   db_.reset();
+}
+
+void KeyValueStore::addCloseObserver(std::function<void()> observer) {
+  std::lock_guard lock(observersMutex_);
+  closeObservers_.push_back(std::move(observer));
 }
 
 bool KeyValueStore::isClosed() const {

@@ -2,10 +2,13 @@
 #define QKL_STORAGE_KEYVALUESTORE_H_
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/KeyedArchive.h"
 
@@ -71,8 +74,14 @@ class KeyValueStore {
   // Deletes every key, walking them in order.
   void removeAll();
 
-  // Releases the database; a second close does nothing.
+  // Releases the database; a second close does nothing. Close observers run first, on the
+  // closing thread, while the store is still open.
   void close();
+
+  // Runs `observer` once, at the start of the next close(), so that an owner of in-memory state
+  // kept in this store (the task queue) can write its last state before the store goes. Not run
+  // when the store is destroyed without close(). REQUIRES: the observer does not call close().
+  void addCloseObserver(std::function<void()> observer);
   bool isClosed() const;
 
   // The raw archive bytes under `key` (none when absent or closed). For tools and benchmarks.
@@ -83,6 +92,9 @@ class KeyValueStore {
 
   // Constant after construction.
   const std::string name_;
+
+  std::mutex observersMutex_;
+  std::vector<std::function<void()>> closeObservers_;  // guarded by observersMutex_
 
   // Guards db_: operations hold it shared, close() exclusively.
   mutable std::shared_mutex mutex_;

@@ -98,6 +98,7 @@ void QKLTaskManager::onMainThread(std::function<void(QKLTaskManager&)> call) {
 }
 
 void QKLTaskManager::load() {
+  watchOwner();
   restore();
   std::vector<std::shared_ptr<QKLTask>> kept;
   for (auto& task : taskQueue_) {
@@ -105,6 +106,21 @@ void QKLTaskManager::load() {
   }
   taskQueue_ = std::move(kept);
   save();
+}
+
+void QKLTaskManager::watchOwner() {
+  if (!owner_) return;
+  // Sign-out and role switch close the user store before anything tells the queue; the queue's
+  // last state (head states, retry counts, context) is written while the store is still open.
+  owner_->addCloseObserver([weak = weak_from_this(), store = owner_.get()] {
+    auto self = weak.lock();
+    if (!self || self->owner_.get() != store) return;
+    if (self->taskScheduler_ && !self->taskScheduler_->isMainThread()) {
+      QKL_LOG_WARNING("user store closed off the main thread; the task queue keeps its last save");
+      return;
+    }
+    self->writeNow();
+  });
 }
 
 void QKLTaskManager::restore() {

@@ -22,8 +22,8 @@
 // The queue belongs to the user whose store it was loaded from. When the user store changes
 // (sign-out, sign-in, role switch) the queue is closed before anything else happens: written to
 // its own store if that is still open, its running chain stopped, its tasks cut off from it
-// (QKLTask::taskManager() answers none), and then loaded from the new store. Call close() at
-// sign-out and role switch before the user store closes, so that the last state is written.
+// (QKLTask::taskManager() answers none), and then loaded from the new store. Whoever closes the
+// queue's store, the queue writes its last state into it first (on the main thread).
 //
 // Thread rule: addTask, removeTask, removeTaskWithID and resume may be called from any thread
 // (elsewhere than the main thread they are posted there); everything else is main-thread only.
@@ -102,6 +102,8 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   void followUser();
   // Loads from owner_: restore, filter, save.
   void load();
+  // Has owner_ tell the queue when it is about to close, so the queue writes its last state.
+  void watchOwner();
   // The write of save(): the queue, then the context when it holds anything.
   void writeNow();
   void start(const std::shared_ptr<QKLTask>& task);

@@ -214,6 +214,26 @@ TEST_F(TaskManagerTest, SavesOnALaterTurnButAtTerminateAtOnce) {
   EXPECT_EQ(storeA_->get<Context>(QKLTaskManager::kTaskContextKey), (Context{{"k", "v"}}));
 }
 
+TEST_F(TaskManagerTest, ClosingTheUserStoreWritesTheQueueFirst) {
+  // Sign-out closes the user's store before the queue has had another turn of the main queue.
+  auto manager = makeManager();
+  run();
+  auto task = scripted();
+  manager->addTask(task);
+  manager->context()["k"] = "url";
+  ASSERT_TRUE(storedQueue(storeA_).empty()) << "not yet written";
+
+  storeA_->close();
+  current_ = nullptr;
+  run();
+
+  storeA_ = KeyValueStore::openAt(folder_, "1001");
+  ASSERT_EQ(storedQueue(storeA_).size(), 1u);
+  EXPECT_EQ(storedQueue(storeA_).front()->taskID(), task->taskID());
+  using Context = std::map<std::string, std::string>;
+  EXPECT_EQ(storeA_->get<Context>(QKLTaskManager::kTaskContextKey), (Context{{"k", "url"}}));
+}
+
 TEST_F(TaskManagerTest, TheQueueFollowsTheSignedInUser) {
   auto manager = makeManager();
   auto task = scripted();
