@@ -42,6 +42,12 @@ std::optional<Error> createDataFolder() {
   if (ec) {
     return Error{"NSPOSIXErrorDomain", ec.value(), "cannot create " + folder.string() + ": " + ec.message(), {}};
   }
+  // The folder holds the session cookies and the keychain file: only its owner may enter it,
+  // whatever created it first and whatever the umask.
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  if (ec) {
+    return Error{"NSPOSIXErrorDomain", ec.value(), "cannot restrict " + folder.string() + ": " + ec.message(), {}};
+  }
   return std::nullopt;
 }
 

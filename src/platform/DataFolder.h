@@ -20,7 +20,9 @@ std::filesystem::path dataFolder();
 // default. Call it before anything reads the folder (defaults, keychain, stores).
 void setDataFolder(const std::filesystem::path& folder);
 
-// Creates the data folder and its parents when missing. Returns the error otherwise.
+// Creates the data folder and its parents when missing, and makes the data folder private to its
+// owner (mode 0700) even when it existed already: the stores inside hold session tokens. Call it
+// at start-up before anything writes there. Returns the error otherwise.
 std::optional<Error> createDataFolder();
 
 }  // namespace qkl

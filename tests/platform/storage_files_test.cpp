@@ -226,6 +226,12 @@ TEST_F(FilesTest, DataFolderFollowsSetterThenEnvironment) {
   EXPECT_EQ(dataFolder(), dir_ / "explicit");
   EXPECT_EQ(createDataFolder(), std::nullopt);
   EXPECT_TRUE(fs::is_directory(dir_ / "explicit"));
+  EXPECT_EQ(fs::status(dir_ / "explicit").permissions(), fs::perms::owner_all);
+
+  // A folder made earlier by someone else with a wider mode is narrowed.
+  fs::permissions(dir_ / "explicit", fs::perms::all, fs::perm_options::replace);
+  EXPECT_EQ(createDataFolder(), std::nullopt);
+  EXPECT_EQ(fs::status(dir_ / "explicit").permissions(), fs::perms::owner_all);
   setDataFolder({});
   ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
   EXPECT_EQ(dataFolder(), dir_ / "qkl");
