@@ -1,7 +1,9 @@
 #include "platform/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -13,27 +15,66 @@ namespace {
 struct CipherContextDeleter {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+// The key schedule of the last key each thread used, one context per direction. Setting up a
+// context (looking the cipher up, expanding the three keys) costs more than enciphering a whole
+// request, and almost every call uses the same key. Per thread, so no locking is needed.
+class KeyedContexts {
+ public:
+  KeyedContexts() = default;
+  KeyedContexts(const KeyedContexts&) = delete;
+  KeyedContexts& operator=(const KeyedContexts&) = delete;
+  ~KeyedContexts() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+  // A context ready for a new message under `key`, or null when one cannot be made.
+  EVP_CIPHER_CTX* contextFor(ByteView key, bool encrypt) {
+    CipherContext& ctx = encrypt ? encrypt_ : decrypt_;
+    if (!std::equal(key.begin(), key.end(), key_.begin(), key_.end())) {
+      encrypt_.reset();
+      decrypt_.reset();
+      std::copy(key.begin(), key.end(), key_.begin());
+    }
+    if (ctx) {
+      // Same cipher, same key: only the message state starts over.
+      if (EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1) return ctx.get();
+      ctx.reset();
+    }
+    CipherContext fresh(EVP_CIPHER_CTX_new());
+    if (!fresh || EVP_CipherInit_ex(fresh.get(), EVP_des_ede3_ecb(), nullptr, key_.data(), nullptr,
+                                    encrypt ? 1 : 0) != 1) {
+      return nullptr;
+    }
+    EVP_CIPHER_CTX_set_padding(fresh.get(), 1);
+    ctx = std::move(fresh);
+    return ctx.get();
+  }
+
+  // Drops a context whose last message failed, so a half-used state is never reused.
+  void discard(bool encrypt) { (encrypt ? encrypt_ : decrypt_).reset(); }
+
+ private:
+  std::array<uint8_t, kTripleDesKeyLength> key_{};
+  CipherContext encrypt_;
+  CipherContext decrypt_;
+};
 
 std::optional<Bytes> tripleDes(ByteView input, ByteView key, bool encrypt) {
   if (key.size() != kTripleDesKeyLength) return std::nullopt;
   if (!encrypt && (input.empty() || input.size() % 8 != 0)) return std::nullopt;
 
-  std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return std::nullopt;
-  if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, key.data(), nullptr,
-                        encrypt ? 1 : 0) != 1) {
-    return std::nullopt;
-  }
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
+  thread_local KeyedContexts contexts;
+  EVP_CIPHER_CTX* ctx = contexts.contextFor(key, encrypt);
+  if (ctx == nullptr) return std::nullopt;
 
   Bytes output(input.size() + 8);
   int written = 0;
   int finalWritten = 0;
   const bool ok =
-      EVP_CipherUpdate(ctx.get(), output.data(), &written, input.data(),
-                       static_cast<int>(input.size())) == 1 &&
-      EVP_CipherFinal_ex(ctx.get(), output.data() + written, &finalWritten) == 1;
+      EVP_CipherUpdate(ctx, output.data(), &written, input.data(), static_cast<int>(input.size())) == 1 &&
+      EVP_CipherFinal_ex(ctx, output.data() + written, &finalWritten) == 1;
   if (!ok) {
+    contexts.discard(encrypt);
     QKL_LOG_DEBUG(encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
     return std::nullopt;
   }
@@ -66,7 +107,9 @@ std::optional<Bytes> tripleDesDecrypt(ByteView ciphertext, ByteView key) {
 std::string md5Hex(ByteView data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+  // Fetched once: looking the digest up by name on every call costs more than hashing a request.
+  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &length, kMd5 != nullptr ? kMd5 : EVP_md5(), nullptr);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(length * 2);

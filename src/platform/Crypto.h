@@ -9,7 +9,7 @@
 #include "foundation/Bytes.h"
 
 // The cipher, digest and text encodings that the message server and the account service speak.
-// Stateless and thread-safe.
+// Thread-safe: each thread keeps the key schedule of the last cipher key it used.
 
 namespace qkl {
 

@@ -178,19 +178,21 @@ double QKLThriftSession::timeoutForRequestName(const std::string& requestName) {
 }
 
 std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const {
-  std::string name;
-  if (request.header() && request.header()->requestName()) name = *request.header()->requestName();
-  std::string digest = qkl::md5Hex(qkl::byteView(request.body().value_or("")));
+  std::string fingerprint;
+  if (request.header() && request.header()->requestName()) fingerprint = *request.header()->requestName();
+  const auto& body = request.body();
+  std::string digest = qkl::md5Hex(body ? qkl::byteView(*body) : qkl::ByteView());
   for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name + digest;
+  return fingerprint += digest;
 }
 
-void QKLThriftSession::fixRequestID(QKLRequest& request) {
-  if (!request.body() || request.body()->empty() || !request.header()) return;
-  const std::string fingerprint = fpForRequest(request);
+std::string QKLThriftSession::fixRequestID(QKLRequest& request) {
+  std::string fingerprint = fpForRequest(request);
+  if (!request.body() || request.body()->empty() || !request.header()) return fingerprint;
   std::lock_guard lock(mutex_);
   auto [it, inserted] = requestIDMap_.try_emplace(fingerprint, request.header()->requestId());
   if (!inserted) request.header()->setRequestId(it->second);
+  return fingerprint;
 }
 
 void QKLThriftSession::forget(const std::string& fingerprint, int32_t requestId) {
@@ -243,11 +245,12 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
   using Value = std::shared_ptr<qkl::ProtocolStruct>;
   auto road = qkl::Signal<Value>::create([request, start](const qkl::Subscriber<Value>& subscriber) -> qkl::Disposable {
     std::shared_ptr<QKLRequest> envelope;
+    std::string fingerprint;
     std::string bytes;
     try {
       request->validate();
       envelope = createRequest(*request);
-      sharedSession().fixRequestID(*envelope);
+      fingerprint = sharedSession().fixRequestID(*envelope);
       bytes = envelope->encode();
     } catch (const apache::thrift::TException& e) {
       QKL_LOG_ERROR("request {} not sent: {}", request->className(), e.what());
@@ -271,7 +274,7 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
                    safeDescription(*header), timeout);
     }
     auto exchange = std::make_shared<Exchange>(
-        Exchange{request, header, sharedSession().fpForRequest(*envelope), start, subscriber});
+        Exchange{request, header, std::move(fingerprint), start, subscriber});
     auto task = QKLThriftURLSession::dataTaskWithBody(
         std::move(bytes), timeout, [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
           handleReply(exchange, std::move(data), std::move(error));

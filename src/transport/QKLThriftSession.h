@@ -70,8 +70,8 @@ class QKLThriftSession {
   // The request name followed by the lower-case hex MD5 of the envelope's body.
   std::string fpForRequest(const QKLRequest& request) const;
   // Gives `request` the id of a pending identical request, or records its id for later ones.
-  // Does nothing for an envelope without a body.
-  void fixRequestID(QKLRequest& request);
+  // Does nothing for an envelope without a body. Returns the envelope's fingerprint.
+  std::string fixRequestID(QKLRequest& request);
   // Number of fingerprints on record.
   size_t pendingRequestCount() const;
 

@@ -90,8 +90,10 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     }
     client_ = httpClient();
     auto completion = completion_;
+    // Started once, so the request (the enciphered body above all) moves on instead of copying.
+    qkl::HttpRequest request = std::move(request_);
     lock.unlock();
-    auto task = client_->send(request_, QKLThriftURLSession::callbackQueue(),
+    auto task = client_->send(std::move(request), QKLThriftURLSession::callbackQueue(),
                               [completion](qkl::HttpResponse response, std::optional<qkl::Error> error) {
                                 finish(response, std::move(error), completion);
                               });
@@ -122,7 +124,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
  private:
   static void post(std::function<void()> work) { QKLThriftURLSession::callbackQueue().post(std::move(work)); }
 
-  const qkl::HttpRequest request_;
+  qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
   const QKLThriftCompletion completion_;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace qkl {
 namespace {
 
@@ -58,6 +60,32 @@ TEST(TripleDes, FailuresGiveNone) {
   };
   for (const auto& c : cases) EXPECT_EQ(tripleDesDecrypt(c.input, c.key), std::nullopt) << c.what;
   EXPECT_EQ(tripleDesEncrypt(byteView("x"), toBytes("short")), std::nullopt);
+}
+
+// Each thread keeps the key schedule of its last key: a change of key, a failed message or
+// another thread's traffic must never show in a later result.
+TEST(TripleDes, ReusedKeyScheduleKeepsMessagesApart) {
+  const Bytes otherKey = fromHex("0123456789abcdeffedcba987654321089abcdef01234567");
+  const Bytes good = fromHex("b5325135c873b650b07c48334d3b656d");
+  EXPECT_EQ(tripleDesEncrypt(byteView("12345678"), otherKey), tripleDesEncrypt(byteView("12345678"), otherKey));
+  EXPECT_EQ(tripleDesEncrypt(byteView("12345678"), kTextKey), good);
+  EXPECT_EQ(tripleDesDecrypt(fromHex("fad9eca9b5596b95"), kTextKey), std::nullopt);  // bad padding
+  const auto afterFailure = tripleDesDecrypt(good, kTextKey);
+  ASSERT_TRUE(afterFailure);
+  EXPECT_EQ(toString(*afterFailure), "12345678");
+
+  auto churn = [](Bytes key, std::string text) {
+    bool allRight = true;
+    for (int i = 0; i < 200 && allRight; ++i) {
+      const auto cipher = tripleDesEncrypt(byteView(text), key);
+      const auto plain = cipher ? tripleDesDecrypt(*cipher, key) : std::nullopt;
+      allRight = plain && toString(*plain) == text;
+    }
+    return allRight;
+  };
+  auto other = std::async(std::launch::async, churn, otherKey, std::string("from the other thread"));
+  EXPECT_TRUE(churn(kTextKey, "from this thread"));
+  EXPECT_TRUE(other.get());
 }
 
 TEST(Md5, UpperCaseHex) {
