@@ -335,6 +335,9 @@ std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::chainsWithFakeId(const std
 void QKLTaskManager::resendFakeFeed(const std::string& fakeId) {
   followUser();
   for (const auto& head : chainsWithFakeId(fakeId)) {
+    // A chain already at work (resent a moment ago) keeps going: made waiting again it would be
+    // started a second time beside its own running work and post twice.
+    if (head->state() == TaskStateRunning) continue;
     for (std::shared_ptr<QKLTask> task = head; task; task = task->linkedTask()) {
       task->setRetryCount(3);
       task->setState(TaskStateWaiting);

@@ -70,7 +70,7 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // Queued first tasks that are not finished.
   std::vector<std::shared_ptr<QKLTask>> allTasks();
   // Gives every task of the chains whose post task carries `fakeId` 3 attempts, sets them
-  // waiting, and resumes.
+  // waiting, and resumes. A chain that is running is left to its work.
   void resendFakeFeed(const std::string& fakeId);
   // Removes the first chain whose post task carries `fakeId`, cleaning it (staged files, context
   // entries): at once, or when its work ends if it is running.

@@ -136,6 +136,26 @@ TEST_F(TaskManagerTest, AChainRemovedWhileRunningIsCleanedAndNeverRetried) {
   EXPECT_TRUE(manager->taskQueue().empty());
 }
 
+// A second tap on "resend" while the resent post is still on its way must not start it again.
+TEST_F(TaskManagerTest, ResendingAPostThatIsRunningLeavesItsWorkAlone) {
+  int sends = 0;
+  QKLThriftRequestTask::setSender([&sends](std::shared_ptr<qkl::ProtocolStruct>) {
+    ++sends;
+    return QKLResponseSignal::never();
+  });
+  auto manager = makeManager();
+  Post post = makePost(0);
+  manager->addTask(post.head);
+  manager->resume();
+  run();
+  ASSERT_EQ(post.head->state(), TaskStateRunning);
+  manager->resendFakeFeed(*post.placeholder->uuid());
+  run();
+  EXPECT_EQ(sends, 1);
+  EXPECT_EQ(post.head->state(), TaskStateRunning);
+  EXPECT_EQ(post.head->retryCount(), 2);
+}
+
 TEST_F(TaskManagerTest, RemoveTaskWithIDOnlyWhenCleanSucceeds) {
   auto manager = makeManager();
   auto task = scripted();
