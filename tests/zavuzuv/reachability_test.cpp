@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
@@ -124,6 +128,86 @@ TEST(QNReachability, NotifiesEachChangeOfFlagsOnTheMainQueue) {
   EXPECT_EQ(seen.size(), 2u);
 
   observer.dispose();
+  qkl::MainQueue::setCurrent(previous);
+}
+
+// A main queue that drops its tasks; while held, post() waits until it is let go.
+class HeldQueue : public qkl::MainQueue {
+ public:
+  void post(std::function<void()>) override {
+    std::unique_lock lock(mutex_);
+    if (!held_) return;
+    posting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_; });
+  }
+  void postAfter(Duration, std::function<void()> task) override { post(std::move(task)); }
+  bool isMainThread() const override { return false; }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void waitForPost() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return posting_; });
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool posting_ = false;
+};
+
+// A source that notes the thread its watch was stopped on.
+class ThreadNotingSource : public QNReachabilitySource {
+ public:
+  explicit ThreadNotingSource(std::promise<std::thread::id>* stoppedOn) : stoppedOn_(stoppedOn) {}
+  std::optional<uint32_t> flags() override { return kQNReachabilityFlagReachable; }
+  bool start(std::function<void()> changed) override {
+    changed_ = std::move(changed);
+    return true;
+  }
+  void stop() override {
+    if (changed_) stoppedOn_->set_value(std::this_thread::get_id());
+    changed_ = nullptr;
+  }
+  std::function<void()> changed_;
+
+ private:
+  std::promise<std::thread::id>* stoppedOn_;
+};
+
+// The operating system's watch cannot stop itself from inside its own callback (it would join its
+// own thread), so a monitor released while a change is being announced must not end there.
+TEST(QNReachability, AMonitorReleasedDuringAnAnnouncementIsNotDestroyedOnTheWatchThread) {
+  auto main = std::make_shared<HeldQueue>();
+  auto previous = qkl::MainQueue::setCurrent(main);
+  std::promise<std::thread::id> stoppedOn;
+  auto source = std::make_unique<ThreadNotingSource>(&stoppedOn);
+  ThreadNotingSource* raw = source.get();
+  auto monitor = std::make_shared<QNReachability>(std::move(source));
+  ASSERT_TRUE(monitor->startNotifier());
+  std::function<void()> changed = raw->changed_;
+
+  main->hold();
+  std::promise<std::thread::id> watchId;
+  std::thread watch([&] {
+    watchId.set_value(std::this_thread::get_id());
+    changed();
+  });
+  main->waitForPost();
+  monitor.reset();
+  main->letGo();
+  watch.join();
+  auto stopped = stoppedOn.get_future();
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_NE(stopped.get(), watchId.get_future().get());
   qkl::MainQueue::setCurrent(previous);
 }
 

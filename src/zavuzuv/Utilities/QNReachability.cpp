@@ -59,20 +59,15 @@ bool QNReachability::startNotifier() {
   if (queue == nullptr) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    notifyQueue_ = queue;
     notifying_ = true;
     reported_ = false;
   }
   std::weak_ptr<QNReachability> weak = weak_from_this();
-  bool started = source_->start([weak] {
-    auto self = weak.lock();
-    if (self == nullptr) return;
-    std::shared_ptr<qkl::MainQueue> queue;
-    {
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      if (!self->notifying_) return;
-      queue = self->notifyQueue_;
-    }
+  // The watch holds no strong reference: a monitor whose last owner lets go while a change is
+  // being announced would otherwise be destroyed on the watch's own thread, which cannot stop
+  // itself. Whether to report is decided on the main queue (flagsMayHaveChanged).
+  bool started = source_->start([weak, queue] {
+    if (weak.expired()) return;
     queue->post([weak] {
       if (auto monitor = weak.lock()) monitor->flagsMayHaveChanged();
     });
@@ -80,7 +75,6 @@ bool QNReachability::startNotifier() {
   if (!started) {
     std::lock_guard<std::mutex> lock(mutex_);
     notifying_ = false;
-    notifyQueue_ = nullptr;
     return false;
   }
   // Like the platform's monitors, report the flags once as soon as they are known.
@@ -94,7 +88,6 @@ void QNReachability::stopNotifier() {
   source_->stop();
   std::lock_guard<std::mutex> lock(mutex_);
   notifying_ = false;
-  notifyQueue_ = nullptr;
 }
 
 void QNReachability::flagsMayHaveChanged() {

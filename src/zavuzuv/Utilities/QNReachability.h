@@ -94,7 +94,6 @@ class QNReachability : public std::enable_shared_from_this<QNReachability> {
   bool alwaysReturnLocalWiFiStatus_ = false;
 
   std::mutex mutex_;
-  std::shared_ptr<qkl::MainQueue> notifyQueue_;  // guarded by mutex_
   std::optional<uint32_t> lastFlags_;            // guarded by mutex_
   bool reported_ = false;                        // guarded by mutex_
   bool notifying_ = false;                       // guarded by mutex_
