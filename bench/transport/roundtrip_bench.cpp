@@ -1,8 +1,12 @@
 // Round trip of one GetClassListReq on loopback: the whole session road (header, envelope,
 // fingerprint, cipher, curl on the I/O thread, callback queue, decoding, delivery on the main
-// queue) against one reused curl handle posting the same enciphered bytes and deciphering the
-// reply. Both talk to the same in-process development server; logging is at warning level for
-// both, as the client's release logging is.
+// queue) against one reused curl handle on the calling thread that enciphers the same request
+// bytes, posts them, deciphers the reply and decodes its envelope. Both do the same cipher work
+// per round trip and talk to the same in-process development server over one kept-alive
+// connection; logging is at warning level for both, as the client's release logging is. What
+// the bare side leaves out is the session's own work (a fresh header and envelope, the
+// fingerprint, decoding the reply's body) and its three thread hops (to the I/O thread, to the
+// callback queue, to the main queue).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -130,27 +134,33 @@ void BM_SessionRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionRoundTrip)->UseRealTime();
 
+// Per iteration: encipher the request bytes (encoded once, outside the loop), post them on a
+// reused handle, decipher and decode the reply. The session must encipher each request, so the
+// bare side does too.
 void BM_RawCurlPost(benchmark::State& state) {
   World& w = world();
-  auto envelope = QKLThriftSession::createRequest(QKLGetClassListReq());
+  const std::string plain = QKLThriftSession::createRequest(QKLGetClassListReq())->encode();
   const auto key = *QKLMessageCipher::shared3DESKey();
-  const auto body = *qkl::tripleDesEncrypt(qkl::byteView(envelope->encode()), key);
   CURL* curl = curl_easy_init();
   std::string reply;
   curl_easy_setopt(curl, CURLOPT_URL, w.address.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   for (auto _ : state) {
+    const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+    if (!body) state.SkipWithError("request does not encipher");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
     reply.clear();
     if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("post failed");
-    auto plain = qkl::tripleDesDecrypt(qkl::byteView(reply), key);
-    if (!plain) state.SkipWithError("reply does not decipher");
+    auto deciphered = qkl::tripleDesDecrypt(qkl::byteView(reply), key);
+    if (!deciphered) state.SkipWithError("reply does not decipher");
     QKLResponse response;
-    response.decode(qkl::toString(*plain));
+    response.decode(qkl::toString(*deciphered));
     benchmark::DoNotOptimize(response);
   }
+  state.counters["request_bytes"] = static_cast<double>(plain.size());
+  state.counters["reply_bytes"] = static_cast<double>(reply.size());
   curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_RawCurlPost)->UseRealTime();
@@ -178,5 +188,18 @@ void BM_HttpClientPost(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HttpClientPost)->UseRealTime();
+
+// The floor the session's hops put under it: a task from the main queue to a serial queue and
+// back, two of the three thread wake-ups a session round trip pays on top of the bare post.
+void BM_QueueHops(benchmark::State& state) {
+  World& w = world();
+  qkl::SerialQueue queue("bench.hop");
+  for (auto _ : state) {
+    bool done = false;
+    queue.post([&] { w.main->post([&] { done = true; }); });
+    w.main->runUntil(done);
+  }
+}
+BENCHMARK(BM_QueueHops)->UseRealTime();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/CurlErrors.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 constexpr int kIdlePollMs = 1000;
+// Easy handles kept for reuse: setting one up anew costs more than the options of a request.
+constexpr size_t kMaxIdleHandles = 4;
 
 std::once_flag curlGlobalInit;
 
@@ -55,6 +58,8 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<CurlHttpClien
   void sweepFinished();
   void detach(const std::shared_ptr<Task>& task);
   void forget(uint64_t id);
+  CURL* takeHandle();
+  void returnHandle(CURL* easy);
 
   static size_t onBody(char* data, size_t size, size_t count, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
@@ -73,6 +78,7 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<CurlHttpClien
 
   // I/O thread only.
   std::unordered_map<CURL*, std::shared_ptr<Task>> active_;
+  std::vector<CURL*> idleHandles_;  // Reset, out of the multi handle.
 
   std::thread thread_;
 };
@@ -172,6 +178,7 @@ CurlHttpClient::Engine::Engine(Options options)
 
 CurlHttpClient::Engine::~Engine() {
   shutdown();
+  for (CURL* easy : idleHandles_) curl_easy_cleanup(easy);
   if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
@@ -280,7 +287,7 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     detach(task);
   };
 
-  task->easy = curl_easy_init();
+  task->easy = takeHandle();
   if (task->easy == nullptr) return fail("The request could not be started.", "curl_easy_init");
 
   if (task->downloadPath) {
@@ -429,9 +436,27 @@ void CurlHttpClient::Engine::detach(const std::shared_ptr<Task>& task) {
   if (task->easy != nullptr) {
     curl_multi_remove_handle(multi_, task->easy);
     active_.erase(task->easy);
+    returnHandle(std::exchange(task->easy, nullptr));
   }
   task->releaseTransfer();
   forget(task->identifier());
+}
+
+CURL* CurlHttpClient::Engine::takeHandle() {
+  if (idleHandles_.empty()) return curl_easy_init();
+  CURL* easy = idleHandles_.back();
+  idleHandles_.pop_back();
+  return easy;
+}
+
+void CurlHttpClient::Engine::returnHandle(CURL* easy) {
+  if (idleHandles_.size() >= kMaxIdleHandles) {
+    curl_easy_cleanup(easy);
+    return;
+  }
+  // Back to default options; what the handle learnt about hosts and connections is kept.
+  curl_easy_reset(easy);
+  idleHandles_.push_back(easy);
 }
 
 void CurlHttpClient::Engine::forget(uint64_t id) {

@@ -82,6 +82,10 @@ int MessageServer::listen(int port) {
   server_ = std::make_unique<httplib::Server>();
   // Replies go out at once instead of waiting on the client's delayed acknowledgement.
   server_->set_tcp_nodelay(true);
+  // A client keeps one connection for a whole session, as it would with the production server;
+  // the library's default closes it every fifth request, which turns every fifth request into a
+  // reconnect. Idle connections still close after the keep-alive timeout.
+  server_->set_keep_alive_max_count(1000);
   server_->Post("/", [this](const httplib::Request& request, httplib::Response& response) {
     Reply reply = handle(request.body);
     response.status = reply.status;
