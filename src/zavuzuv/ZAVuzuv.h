@@ -250,6 +250,10 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   void loginSecondStep(uint64_t firstTask, uint64_t accountId, const std::string& password,
                        const std::optional<std::string>& session, const std::optional<std::string>& code,
                        std::chrono::steady_clock::time_point started, LoginCallback success, ErrorCallback failure);
+  // The JSON object of a login step's reply; none, with the error handed to `failure` and its
+  // record sent, when the step failed in transport or the reply is not a JSON object.
+  std::optional<Dictionary> loginReply(const qkl::Bytes& data, const std::optional<qkl::Error>& error,
+                                       const ErrorCallback& failure);
   void storeToken(uint64_t accountId, const Dictionary& body);
   DataTask registerAccountWithApi(const std::string& apiName, const Dictionary& body, AccountIdCallback success,
                                   ErrorCallback failure);

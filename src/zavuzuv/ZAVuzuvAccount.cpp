@@ -79,24 +79,15 @@ uint64_t ZAVuzuv::loginWithAccountName(const std::string& accountName, const std
       self->activeLogins_.erase(firstTask);
       self->cancelledLogins_.erase(firstTask);
     };
-    if (error) {
-      self->processError(failure, *error);
-      self->uploadRecords({self->errorRecordWithType("netError", "login", error)});
-      return finish();
-    }
-    Dictionary reply = Dictionary::parse(data.begin(), data.end(), nullptr, false);
-    if (!reply.is_object()) {
-      self->processError(failure, jsonBadDataFormatError());
-      self->uploadRecords({self->errorRecordWithType("error", "login", jsonBadDataFormatError())});
-      return finish();
-    }
-    std::optional<qkl::Error> refused = self->errorFromResponseResult(reply);
+    std::optional<Dictionary> reply = self->loginReply(data, error, failure);
+    if (!reply) return finish();
+    std::optional<qkl::Error> refused = self->errorFromResponseResult(*reply);
     if (refused && refused->code != 0) {
       self->processError(failure, *refused);
       self->uploadRecords({self->apiRecordWithApiName("login", refused->code, secondsSince(started))});
       return finish();
     }
-    std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
+    std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(*reply));
     uint64_t accountId = replyBody && replyBody->is_object() ? accountIdMember(*replyBody) : 0;
     if (accountId == 0) {
       // Without an account id the sign-in cannot go on; the caller must still hear of it.
@@ -154,22 +145,13 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
   QKL_LOG_INFO("<Info> 发起登录请求...");
   DataTask second = session_->sendHttpsRequestWithBody(std::move(frame), url,
                          [=](qkl::Bytes data, std::optional<qkl::Error> error) {
-    if (error) {
-      self->processError(failure, *error);
-      self->uploadRecords({self->errorRecordWithType("netError", "login", error)});
-      return finish();
-    }
-    Dictionary reply = Dictionary::parse(data.begin(), data.end(), nullptr, false);
-    if (!reply.is_object()) {
-      self->processError(failure, jsonBadDataFormatError());
-      self->uploadRecords({self->errorRecordWithType("error", "login", jsonBadDataFormatError())});
-      return finish();
-    }
-    std::optional<qkl::Error> refused = self->errorFromResponseResult(reply);
+    std::optional<Dictionary> reply = self->loginReply(data, error, failure);
+    if (!reply) return finish();
+    std::optional<qkl::Error> refused = self->errorFromResponseResult(*reply);
     int64_t resultCode = refused ? refused->code : 0;
     if (resultCode != 0) {
       self->processError(failure, *refused);
-    } else if (std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
+    } else if (std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(*reply));
                replyBody && replyBody->is_object()) {
       LoginResp resp;
       resp.accountId = accountId;
@@ -190,6 +172,22 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
     finish();
   });
   dependence_[firstTask] = second->identifier();
+}
+
+std::optional<ZAVuzuv::Dictionary> ZAVuzuv::loginReply(const qkl::Bytes& data, const std::optional<qkl::Error>& error,
+                                                       const ErrorCallback& failure) {
+  if (error) {
+    processError(failure, *error);
+    uploadRecords({errorRecordWithType("netError", "login", error)});
+    return std::nullopt;
+  }
+  Dictionary reply = Dictionary::parse(data.begin(), data.end(), nullptr, false);
+  if (!reply.is_object()) {
+    processError(failure, jsonBadDataFormatError());
+    uploadRecords({errorRecordWithType("error", "login", jsonBadDataFormatError())});
+    return std::nullopt;
+  }
+  return reply;
 }
 
 ZAVuzuv::DataTask ZAVuzuv::getValidationCodeWithSession(const std::optional<std::string>& session,
