@@ -121,6 +121,9 @@ void KeyValueStore::removeAll() {
 }
 
 void KeyValueStore::close() {
+  // One close at a time, so a second caller cannot release the database while the first one's
+  // observers are still writing their last state.
+  std::lock_guard closing(closeMutex_);
   std::vector<std::function<void()>> observers;
   {
     std::lock_guard lock(observersMutex_);

@@ -78,9 +78,9 @@ class KeyValueStore {
   // closing thread, while the store is still open.
   void close();
 
-  // Runs `observer` once, at the start of the next close(), so that an owner of in-memory state
-  // kept in this store (the task queue) can write its last state before the store goes. Not run
-  // when the store is destroyed without close(). REQUIRES: the observer does not call close().
+  // Runs `observer` once, at the start of the next close() (the destructor closes too), so that an
+  // owner of in-memory state kept in this store (the task queue) can write its last state before
+  // the store goes. REQUIRES: the observer does not call close().
   void addCloseObserver(std::function<void()> observer);
   bool isClosed() const;
 
@@ -93,6 +93,7 @@ class KeyValueStore {
   // Constant after construction.
   const std::string name_;
 
+  std::mutex closeMutex_;  // held for the whole of close()
   std::mutex observersMutex_;
   std::vector<std::function<void()>> closeObservers_;  // guarded by observersMutex_
 
