@@ -271,17 +271,37 @@ ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback succe
                      {"nonce", *getRandomStringWithLength(32)},
                      {"refreshToken", refreshToken}};
   QKL_LOG_INFO("<Info> 发起续票请求...");
+  uint64_t logoutsBefore = logoutCount(accountId);
   auto self = shared_from_this();
   return sendCommon("refreshToken", static_cast<int64_t>(accountId), body, failure,
-                    [self, accountId, success, failure](const Dictionary& reply) {
+                    [self, accountId, logoutsBefore, success, failure](const Dictionary& reply) {
                       std::optional<Dictionary> replyBody = self->parseBodyJson(reply.value("body", ""));
                       if (!replyBody || !replyBody->is_object()) {
                         self->processError(failure, jsonBadDataFormatError());
                         return;
                       }
+                      if (self->logoutCount(accountId) != logoutsBefore) {
+                        // The account logged out meanwhile: its token stays forgotten.
+                        self->processError(failure, currentAccountNotExistError());
+                        return;
+                      }
                       self->storeToken(accountId, *replyBody);
+                      if (self->logoutCount(accountId) != logoutsBefore) {
+                        // A logout ran between the check and the write (it counts before it
+                        // clears): undo the write.
+                        self->keychain_->storeToKeychainWithKey(Dictionary::object(),
+                                                                self->keychainKeyWithAccountId(accountId));
+                        self->processError(failure, currentAccountNotExistError());
+                        return;
+                      }
                       if (success) self->deliver(success);
                     });
+}
+
+uint64_t ZAVuzuv::logoutCount(uint64_t accountId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = logouts_.find(accountId);
+  return found == logouts_.end() ? 0 : found->second;
 }
 
 void ZAVuzuv::logout() {
@@ -302,11 +322,12 @@ void ZAVuzuv::logout() {
                      {"timestamp", requestTimestamp()},
                      {"nonce", *getRandomStringWithLength(32)},
                      {"accountId", accountId}};
-  keychain_->storeToKeychainWithKey(Dictionary::object(), itemKey);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++logouts_[accountId];
     currentAccountId_ = 0;
   }
+  keychain_->storeToKeychainWithKey(Dictionary::object(), itemKey);
   keychain_->storeToKeychainWithKey(Dictionary::object(), kCurrentAccountKey);
 
   QKL_LOG_INFO("<Info> 发起退出请求...");

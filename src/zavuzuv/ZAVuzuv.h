@@ -136,6 +136,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // Signs the current account out: forgets it and its token at once, then tells the service.
   // Nothing happens without a current account or without its token item.
   void logout();
+  // How many times `accountId` has logged out in this process.
+  uint64_t logoutCount(uint64_t accountId) const;
 
   // Reads the service's clock and address and the record policy; refreshes a token that expires
   // within 7 days. Runs on every activation of the application (rePing).
@@ -278,6 +280,9 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   std::set<uint64_t> activeLogins_;            // guarded by mutex_: first requests of running sign-ins
   std::set<uint64_t> cancelledLogins_;         // guarded by mutex_: cancelled between the two steps
   uint64_t currentAccountId_ = 0;              // guarded by mutex_
+  // How many times each account has logged out: a token refresh that was asked for before a
+  // logout of its account must not store the token again.
+  std::map<uint64_t, uint64_t> logouts_;       // guarded by mutex_
   std::optional<std::string> ip_;              // guarded by mutex_
   int64_t uploadPolicy_ = 2;                   // guarded by mutex_
   int64_t networkStatus_ = 0;                  // guarded by mutex_

@@ -94,6 +94,20 @@ TEST_F(ZAVuzuvStateTest, RefreshedTokenGoesToTheAccountThatAsked) {
   EXPECT_EQ(requests().size(), before);
 }
 
+TEST_F(ZAVuzuvStateTest, ARefreshAnsweredAfterLogoutDoesNotBringTheTokenBack) {
+  signIn(5, kStart + 10, "old-5");
+  std::optional<qkl::Error> error;
+  sdk_->refreshTokenWithSuccessCallback(nullptr, [&](const qkl::Error& e) { error = e; });
+  sdk_->logout();  // while the refresh is still out
+  http_->enqueue(reply(0, json{{"refreshToken", "new-5"}, {"refreshTokenExpire", kStart + 999}}));
+  http_->enqueue(reply(0));
+  sdk_->waitForIdle();
+  run();
+  EXPECT_EQ(error.value().code, 12);
+  EXPECT_FALSE(item(sdk_->keychainKeyWithAccountId(5)).value_or(json::object()).contains("refreshToken"));
+  EXPECT_EQ(sdk_->currentAccountId(), 0u);
+}
+
 TEST_F(ZAVuzuvStateTest, LogoutForgetsTheAccountAtOnceAndTellsTheService) {
   signIn(8, kStart + 1000, "rt-8");
   sdk_->logout();
