@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -129,6 +130,8 @@ int AccountService::listenHttps(const std::filesystem::path& certificate, const 
   server_ = std::move(server);
   // The socket already listens: connections made before the loop starts wait in its backlog.
   serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+  // stop() before the loop runs would leave the loop waiting for connections forever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return bound;
 }
 

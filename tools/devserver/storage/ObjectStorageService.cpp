@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/ObjectStorageSignature.h"
@@ -38,6 +39,8 @@ int ObjectStorageService::listen(int port) {
     return 0;
   }
   serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+  // stop() before the loop runs would leave the loop waiting for connections forever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return bound;
 }
 
