@@ -181,16 +181,7 @@ class ZqValidate : public testing::TestWithParam<ValidateCase> {};
 TEST_P(ZqValidate, NamesFirstMissingRequiredField) {
   const ValidateCase& c = GetParam();
   std::shared_ptr<qkl::ProtocolStruct> s = c.make();
-  if (c.missing == nullptr) {
-    EXPECT_NO_THROW(s->validate());
-    return;
-  }
-  try {
-    s->validate();
-    ADD_FAILURE() << "validation passed";
-  } catch (const apache::thrift::protocol::TProtocolException& e) {
-    EXPECT_EQ(std::string(e.what()), "Required field '" + std::string(c.missing) + "' is not set.");
-  }
+  EXPECT_EQ(qkl::test::validationFailure(*s), qkl::test::missingFieldMessage(c.missing ? c.missing : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Required, ZqValidate, testing::ValuesIn(kValidateCases),
