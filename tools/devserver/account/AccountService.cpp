@@ -9,6 +9,7 @@
 #include <random>
 
 #include "CodePicture.h"
+#include "devserver/http/GuardedServer.h"
 #include "platform/Crypto.h"
 
 namespace qkl::devserver {
@@ -122,11 +123,10 @@ void AccountService::mount(httplib::Server& server) {
 
 int AccountService::listenHttps(const std::filesystem::path& certificate, const std::filesystem::path& key, int port) {
   stop();
-  auto server = std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str());
-  if (!server->is_valid()) return 0;
+  auto server = std::make_unique<GuardedHttpsServer>(options_.limits, certificate.c_str(), key.c_str());
   mount(*server);
-  int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) return 0;
+  const int bound = server->bindLoopback("127.0.0.1", port);
+  if (bound == 0) return 0;
   server_ = std::move(server);
   // The socket already listens: connections made before the loop starts wait in its backlog.
   serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });

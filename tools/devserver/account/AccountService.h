@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/http/ServerLimits.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -45,6 +47,8 @@ class AccountService {
     // How long a once-token can be redeemed.
     std::chrono::seconds onceTokenLifetime{300};
     std::chrono::seconds refreshTokenLifetime{30 * 24 * 3600};
+    // What one connection may cost the HTTPS server of listenHttps().
+    ServerLimits limits;
   };
 
   struct Role {

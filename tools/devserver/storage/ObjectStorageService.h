@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/http/ServerLimits.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -40,6 +42,8 @@ class ObjectStorageService {
     // Requests whose Date is further from the server's clock are refused.
     std::chrono::seconds maxClockSkew{900};
     size_t maxObjectSize = 20u << 20;
+    // A body over maxObjectSize is refused whatever limits.maxBodyBytes says.
+    ServerLimits limits;
   };
 
   struct Object {
