@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -32,8 +31,9 @@ void ObjectStorageService::mount(httplib::Server& server) {
 
 int ObjectStorageService::listen(int port) {
   if (server_) return 0;
-  ServerLimits limits = options_.limits;
-  limits.maxBodyBytes = std::min(limits.maxBodyBytes, options_.maxObjectSize + 1);
+  // The server's usual limits, with bodies up to the largest object.
+  ServerLimits limits;
+  limits.maxBodyBytes = options_.maxObjectSize + 1;
   auto server = std::make_unique<GuardedHttpServer>(limits);
   mount(*server);
   const int bound = server->bindLoopback("127.0.0.1", port);

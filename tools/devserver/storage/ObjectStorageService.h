@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "devserver/http/ServerLimits.h"
-
 namespace httplib {
 class Server;
 struct Request;
@@ -42,8 +40,6 @@ class ObjectStorageService {
     // Requests whose Date is further from the server's clock are refused.
     std::chrono::seconds maxClockSkew{900};
     size_t maxObjectSize = 20u << 20;
-    // A body over maxObjectSize is refused whatever limits.maxBodyBytes says.
-    ServerLimits limits;
   };
 
   struct Object {
