@@ -4,17 +4,17 @@ namespace qkl {
 
 void NavigationItem::setTitle(std::string title) {
   title_ = std::move(title);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setTitleView(QWidget* view) {
   titleView_ = view;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
   left_ = std::move(items);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
@@ -23,7 +23,7 @@ void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
 
 void NavigationItem::setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
   right_ = std::move(items);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) {
@@ -32,17 +32,17 @@ void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) 
 
 void NavigationItem::setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) {
   back_ = std::move(item);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setHidesBackButton(bool hides) {
   hidesBackButton_ = hides;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void NavigationItem::setLeftItemsSupplementBackButton(bool supplement) {
   supplementBack_ = supplement;
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace qkl

@@ -49,7 +49,7 @@ class NavigationItem : public QObject {
   bool leftItemsSupplementBackButton() const { return supplementBack_; }
   void setLeftItemsSupplementBackButton(bool supplement);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -26,7 +26,7 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { dragging_ = true; });
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
     dragging_ = false;
-    emit didEndDragging();
+    Q_EMIT didEndDragging();
   });
   setBackgroundColor(Qt::white);
 }
@@ -66,7 +66,7 @@ void ScrollView::setContentOffset(const QPointF& offset, bool) {
   verticalScrollBar()->setValue(static_cast<int>(std::lround(offset.y() + inset_.top)));
   adjusting_ = false;
   layoutContent();
-  emit didScroll();
+  Q_EMIT didScroll();
 }
 
 void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
@@ -117,7 +117,7 @@ void ScrollView::scrollContentsBy(int, int) {
   if (adjusting_) return;
   layoutContent();
   flashIndicator();
-  emit didScroll();
+  Q_EMIT didScroll();
 }
 
 void ScrollView::resizeEvent(QResizeEvent* event) {

@@ -49,7 +49,7 @@ class ScrollView : public QAbstractScrollArea {
   // True while the user drags the indicator.
   bool isDragging() const { return dragging_; }
 
- signals:
+ Q_SIGNALS:
   // After every change of the content offset.
   void didScroll();
   void didEndDragging();

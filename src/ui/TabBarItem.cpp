@@ -4,27 +4,27 @@ namespace qkl {
 
 void TabBarItem::setTitle(std::string title) {
   title_ = std::move(title);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void TabBarItem::setImageName(std::string name) {
   imageName_ = std::move(name);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void TabBarItem::setSelectedImageName(std::string name) {
   selectedImageName_ = std::move(name);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void TabBarItem::setBadgeValue(std::string value) {
   badgeValue_ = std::move(value);
-  emit changed();
+  Q_EMIT changed();
 }
 
 void TabBarItem::setShowsRedDot(bool shows) {
   showsRedDot_ = shows;
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace qkl

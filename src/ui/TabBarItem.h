@@ -31,7 +31,7 @@ class TabBarItem : public QObject {
   bool showsRedDot() const { return showsRedDot_; }
   void setShowsRedDot(bool shows);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
