@@ -1,21 +1,34 @@
 #include "ui/TextField.h"
 
+#include <QValidator>
+
 #include "ui/Fonts.h"
 
 namespace qkl {
+namespace {
+
+// Every edit of the user (typing, pasting, an input method's commit) passes here with the text it
+// would give; text set from code does not. `accepted` is the text before the edit.
+class RulesValidator : public QValidator {
+ public:
+  RulesValidator(QObject* parent, const TextInputRules* rules, const QString* accepted)
+      : QValidator(parent), rules_(rules), accepted_(accepted) {}
+  State validate(QString& input, int&) const override {
+    return rules_->accepts(*accepted_, input) ? Acceptable : Invalid;
+  }
+
+ private:
+  const TextInputRules* rules_;
+  const QString* accepted_;
+};
+
+}  // namespace
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {
   setFont(systemFont(15));
   setFrame(false);
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) {
-    if (rules_.accepts(accepted_, edited)) return;
-    const int cursor = std::max(0, cursorPosition() - static_cast<int>(edited.size() - accepted_.size()));
-    const QSignalBlocker blocker(this);
-    setText(accepted_);
-    setCursorPosition(std::min(cursor, static_cast<int>(accepted_.size())));
-  });
+  setValidator(new RulesValidator(this, &rules_, &accepted_));
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (text == accepted_) return;
     accepted_ = text;
     text_.setValue(text.toStdString());
   });

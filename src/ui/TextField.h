@@ -45,7 +45,7 @@ class TextField : public QLineEdit {
   TextInputRules rules_;
   ReturnKeyType returnKeyType_ = ReturnKeyType::kDefault;
   std::function<bool(TextField&)> shouldReturn_;
-  QString accepted_;
+  QString accepted_;  // the text as the last accepted edit or code left it
   Property<std::string> text_;
 };
 
