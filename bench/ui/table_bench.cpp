@@ -25,6 +25,7 @@ constexpr int kRows = 10000;
 
 class BaseRows : public ViewController, public TableViewDataSource {
  public:
+  explicit BaseRows(int rows = kRows) : rows_(rows) {}
   ~BaseRows() override {
     if (table) table->setDataSource(nullptr);
   }
@@ -34,7 +35,7 @@ class BaseRows : public ViewController, public TableViewDataSource {
     table->setDataSource(this);
     setView(table);
   }
-  int numberOfRows(TableView&, int) override { return kRows; }
+  int numberOfRows(TableView&, int) override { return rows_; }
   TableViewCell* cellForRow(TableView& view, const IndexPath& path) override {
     TableViewCell* cell = view.dequeueReusableCell("QKLBaseCell");
     cell->textLabel()->setText(QStringLiteral("第 %1 行 家校通知").arg(path.row));
@@ -42,6 +43,9 @@ class BaseRows : public ViewController, public TableViewDataSource {
     return cell;
   }
   TableView* table = nullptr;
+
+ private:
+  int rows_;
 };
 
 // Paints the whole window now, through its real (offscreen) backing store, as a frame on
@@ -67,18 +71,19 @@ void BM_EmptyWindowFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyWindowFirstPaint)->Unit(benchmark::kMillisecond);
 
+// Arg: the number of rows (0 shows what the window, bar and empty table cost alone).
 void BM_TableFirstScreen(benchmark::State& state) {
   QImage image = frame();
   for (auto _ : state) {
     Window window;
-    auto rows = std::make_shared<BaseRows>();
+    auto rows = std::make_shared<BaseRows>(static_cast<int>(state.range(0)));
     window.setRootViewController(std::make_shared<NavigationController>(rows));
     window.show();
     QCoreApplication::processEvents();
     paint(window, image);
   }
 }
-BENCHMARK(BM_TableFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFirstScreen)->Arg(kRows)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_TableScrollStep(benchmark::State& state) {
   Window window;
