@@ -51,8 +51,41 @@ Image Image::fromSvg(const QByteArray& svg) {
 
 QSizeF Image::size() const { return impl_ ? impl_->size : QSizeF(); }
 
+Image Image::resizableImage(EdgeInsets capInsets) const {
+  Image copy = *this;
+  copy.caps_ = capInsets;
+  return copy;
+}
+
 void Image::draw(QPainter& painter, const QRectF& rect) const {
   if (!impl_ || rect.isEmpty()) return;
+  if (caps_ == EdgeInsets{}) {
+    drawWhole(painter, rect);
+    return;
+  }
+  // Nine parts of the picture rendered at the painter's density.
+  const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+  const QSizeF size = impl_->size;
+  const QImage pixels = Image(impl_).toImage(size, scale);
+  const double xs[] = {0, caps_.left, size.width() - caps_.right, size.width()};
+  const double ys[] = {0, caps_.top, size.height() - caps_.bottom, size.height()};
+  const double xd[] = {rect.left(), rect.left() + caps_.left, rect.right() - caps_.right, rect.right()};
+  const double yd[] = {rect.top(), rect.top() + caps_.top, rect.bottom() - caps_.bottom, rect.bottom()};
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const QRectF source(xs[column] * scale, ys[row] * scale, (xs[column + 1] - xs[column]) * scale,
+                          (ys[row + 1] - ys[row]) * scale);
+      const QRectF target(xd[column], yd[row], xd[column + 1] - xd[column], yd[row + 1] - yd[row]);
+      if (source.isEmpty() || target.isEmpty()) continue;
+      painter.drawImage(target, pixels, source);
+    }
+  }
+  painter.restore();
+}
+
+void Image::drawWhole(QPainter& painter, const QRectF& rect) const {
   if (impl_->svg) {
     impl_->svg->render(&painter, rect);
   } else {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/Geometry.h"
+
 class QPainter;
 
 namespace qkl {
@@ -34,6 +36,11 @@ class Image {
   // Size in points.
   QSizeF size() const;
 
+  // A copy drawn in nine parts: the corners outside `capInsets` (points) keep their size, the
+  // edges and the middle stretch (a button background that fits any size).
+  Image resizableImage(EdgeInsets capInsets) const;
+  EdgeInsets capInsets() const { return caps_; }
+
   // Draws the whole picture into `rect` (points of `painter`), at the painter's pixel density.
   void draw(QPainter& painter, const QRectF& rect) const;
 
@@ -42,12 +49,14 @@ class Image {
 
   // Identity: images made by one call compare equal; named images are cached, so two named()
   // calls with the same name give equal images.
-  bool operator==(const Image& other) const { return impl_ == other.impl_; }
+  bool operator==(const Image& other) const { return impl_ == other.impl_ && caps_ == other.caps_; }
 
  private:
   struct Impl;
   explicit Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+  void drawWhole(QPainter& painter, const QRectF& rect) const;
   std::shared_ptr<const Impl> impl_;
+  EdgeInsets caps_;
 };
 
 }  // namespace qkl

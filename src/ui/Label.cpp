@@ -79,7 +79,9 @@ std::shared_ptr<Label::Laid> Label::layoutFor(double width) const {
   auto laid = std::make_shared<Laid>();
   laid->width = width;
   const QFontMetricsF metrics(font());
-  laid->layout.setText(text_);
+  QString text = text_;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  laid->layout.setText(text);
   laid->layout.setFont(font());
   QList<QTextLayout::FormatRange> formats;
   for (const auto& range : formats_) {

@@ -1,6 +1,5 @@
 #include "ui/QtTextMeasurer.h"
 
-#include <QFontMetricsF>
 #include <QTextLayout>
 #include <cmath>
 
@@ -11,25 +10,23 @@ namespace qkl {
 Size QtTextMeasurer::sizeOfText(std::string_view text, const Font& font, double maxWidth) const {
   if (text.empty()) return {};
   const QFont qfont = qtFont(font);
-  const QFontMetricsF metrics(qfont);
-  const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // Laid out as Label lays out: one layout, "\n" as a line separator.
+  string.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(string, qfont);
+  QTextOption option;
+  option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
   double width = 0;
   double height = 0;
-  for (const QString& paragraph : string.split(QLatin1Char('\n'))) {
-    QTextLayout layout(paragraph, qfont);
-    QTextOption option;
-    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      if (maxWidth > 0) line.setLineWidth(maxWidth);
-      width = std::max(width, line.naturalTextWidth());
-      ++lines;
-    }
-    layout.endLayout();
-    height += std::max(1, lines) * metrics.lineSpacing();
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
+    line.setPosition(QPointF(0, height));
+    width = std::max(width, line.naturalTextWidth());
+    height += line.height();
   }
+  layout.endLayout();
   return {std::ceil(width), std::ceil(height)};
 }
 

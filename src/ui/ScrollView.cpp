@@ -34,6 +34,7 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
 void ScrollView::setBackgroundColor(const QColor& color) {
   QPalette palette = viewport()->palette();
   palette.setColor(QPalette::Window, color);
+  palette.setColor(QPalette::Base, color);
   viewport()->setPalette(palette);
   viewport()->setAutoFillBackground(true);
 }
