@@ -22,6 +22,7 @@ QKLBaseImage2Cell::QKLBaseImage2Cell(std::string reuseIdentifier, QWidget* paren
   role_->setTextColor(Qt::white);
   role_->setTextAlignment(Qt::AlignHCenter);
   roleBackground_->setImage(Image::named("role_background"));
+  role_->raise();
   rightTitle_->setTextFont(systemFont(13));
   rightTitle_->setTextColor(QColor(0x99, 0x99, 0x99));
   icon_->setContentMode(ContentMode::kScaleAspectFill);

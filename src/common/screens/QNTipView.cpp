@@ -55,14 +55,14 @@ void QNTipView::setActionTitle(const std::optional<QString>& title, std::functio
   delete actionButton_;
   actionButton_ = nullptr;
   if (!title || !handler) return;
-  actionButton_ = new QPushButton(*title, this);
-  actionButton_->setFont(systemFont(15));
-  actionButton_->setCursor(Qt::PointingHandCursor);
-  actionButton_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; border: none; border-radius: 4px; background: #39b54a; padding: 10px 15px; }"
-      "QPushButton:pressed { background: #2e9a3d; }"));
-  actionButton_->adjustSize();
-  QObject::connect(actionButton_, &QPushButton::clicked, this, [handler = std::move(handler)] { handler(); });
+  actionButton_ = new Button(this);
+  actionButton_->setTitle(title->toStdString());
+  actionButton_->setTitleFont(systemFont(15));
+  actionButton_->setTitleColor(Qt::white);
+  actionButton_->setBackgroundImage(Image::named("btn_bg"));
+  actionButton_->setContentEdgeInsets(EdgeInsets{10, 15, 10, 15});
+  actionButton_->sizeToFit();
+  actionButton_->setTapAction(std::move(handler));
   actionButton_->show();
 }
 

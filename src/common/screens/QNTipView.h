@@ -1,7 +1,6 @@
 #ifndef QKL_COMMON_SCREENS_QNTIPVIEW_H_
 #define QKL_COMMON_SCREENS_QNTIPVIEW_H_
 
-#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "common/screens/QNLoadingLabel.h"
 #include "common/screens/SizeFitLabel.h"
+#include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/View.h"
@@ -36,7 +36,7 @@ class QNTipView : public View {
   SizeFitLabel* subLabel();
   ImageView* imageView();
   QNLoadingLabel* loadingLabel();
-  QPushButton* actionButton() const { return actionButton_; }
+  Button* actionButton() const { return actionButton_; }
 
   // With both a title and a handler: an action button ("btn_bg" background, white 15-point
   // title) that runs the handler when tapped. Otherwise removes the button.
@@ -54,7 +54,7 @@ class QNTipView : public View {
   SizeFitLabel* subLabel_ = nullptr;
   ImageView* imageView_ = nullptr;
   QNLoadingLabel* loadingLabel_ = nullptr;
-  QPushButton* actionButton_ = nullptr;
+  Button* actionButton_ = nullptr;
 };
 
 }  // namespace qkl

@@ -27,9 +27,10 @@ TipState* stateOf(QWidget* host, bool create) {
   return state;
 }
 
-// Where the tip view lives: a table's scrolled content, or the host itself.
+// Where the tip view lives: a table's viewport (its content view is only as high as its rows),
+// or the host itself.
 QWidget* canvasOf(QWidget* host) {
-  if (auto* table = dynamic_cast<TableView*>(host)) return table->contentView();
+  if (auto* table = dynamic_cast<TableView*>(host)) return table->viewport();
   return host;
 }
 
@@ -49,10 +50,15 @@ QNTipView* prepared(QWidget* host) {
 
 QColor backgroundOf(QWidget* host) {
   if (auto* view = dynamic_cast<View*>(host)) return view->backgroundColor();
+  if (auto* scroll = dynamic_cast<ScrollView*>(host)) return scroll->viewport()->palette().color(QPalette::Window);
   return host->palette().color(QPalette::Window);
 }
 
-double tableHeaderHeight(TableView* table) { return table->tableHeaderView() ? table->tableHeaderView()->height() : 0; }
+// The bottom of the table header in viewport coordinates.
+double tableHeaderHeight(TableView* table) {
+  const double header = table->tableHeaderView() ? table->tableHeaderView()->height() : 0;
+  return header - table->contentOffset().y();
+}
 
 }  // namespace
 

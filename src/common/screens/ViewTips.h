@@ -14,7 +14,7 @@
 // the first show, hidden by a dismiss and reused by the next show).
 //
 // On a TableView the tip goes right under the table header, as wide as the table and at least
-// 200 points high, inside the scrolled content. When the table is lower than that, a filler
+// 200 points high, over the table's viewport. When the table is lower than that, a filler
 // footer lets it scroll the tip into view; the footer the table had before is remembered and
 // put back by dismissTip(), which leaves the footer alone when the screen has set another one
 // meanwhile. The filler is never of negative height.
