@@ -115,3 +115,27 @@ TEST(SizeFitTest, WrapsToTheConstrainedWidthAndCutsToTheLineLimit) {
 
 }  // namespace
 }  // namespace qkl
+
+#include "common/PlainCellLines.h"
+
+namespace qkl {
+namespace {
+
+TEST(PlainCellLinesTest, SectionLinesCloseTheSectionAndRowsArePartedFromTheLeftSpace) {
+  using L = CellLine;
+  struct Case {
+    int row, count;
+    bool section;
+    PlainCellLines lines;
+  };
+  const Case cases[] = {
+      {0, 1, true, {L::kFullWidth, L::kFullWidth}}, {0, 1, false, {L::kNone, L::kNone}},
+      {0, 3, true, {L::kFullWidth, L::kFromLeftSpace}}, {0, 3, false, {L::kNone, L::kFromLeftSpace}},
+      {1, 3, true, {L::kNone, L::kFromLeftSpace}},      {2, 3, true, {L::kNone, L::kFullWidth}},
+      {2, 3, false, {L::kNone, L::kNone}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plainCellLines(c.row, c.count, c.section), c.lines) << c.row << "/" << c.count;
+}
+
+}  // namespace
+}  // namespace qkl

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "common/screens/ImageViewThumbnail.h"
+#include "common/screens/QKLControl.h"
 #include "common/screens/QKLFileButton.h"
+#include "common/screens/QKLTouchableTableView.h"
+#include "common/screens/UIViewAddition.h"
+#include "ui/Button.h"
 #include "common/screens/QKLRatioView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
@@ -120,6 +124,50 @@ TEST(ImageHelpersTest, ColoursCapsRectanglesAndThumbnails) {
   EXPECT_EQ(thumbnailUrlWithOriginUrl(view, "http://img.oss.example.cn/p.jpg"),
             "http://img.oss.example.cn/p.jpg@60h_60w_1e_1c_1o_100Q_" + std::to_string(scale) + "x.jpg");
   setThumbnailHosts(ImageHosts{});
+}
+
+TEST(SmallViewsTest, TouchableTableReportsTapsBesideControlsOnly) {
+  test::application();
+  Rows rows;
+  QKLTouchableTableView table;
+  table.resize(375, 300);
+  table.setDataSource(&rows);
+  auto* button = new Button(table.viewport());
+  button->setGeometry(10, 10, 80, 30);
+  table.show();
+  test::settle();
+  int touches = 0;
+  table.setDidTouched([&touches](QKLTouchableTableView&) { ++touches; });
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(200, 250));
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(touches, 1);
+  table.setDataSource(nullptr);
+}
+
+TEST(SmallViewsTest, ControlHighlightsWhileTouchedAndViewAdditionsKeepTheirSettings) {
+  test::application();
+  QKLControl control;
+  control.resize(200, 60);
+  control.setBorderLineDirection(QKLControl::kTop | QKLControl::kBottom);
+  int taps = 0;
+  control.setTapAction([&taps] { ++taps; });
+  control.show();
+  QTest::mousePress(&control, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(control.isTouched());
+  QTest::mouseRelease(&control, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(control.isTouched());
+  EXPECT_EQ(taps, 1);
+
+  View view;
+  view.resize(40, 40);
+  setCircle(&view, true);
+  EXPECT_TRUE(circle(&view));
+  EXPECT_EQ(view.cornerRadius(), 20);
+  setBorderColor(&view, Qt::red);
+  setDashBorder(&view, true);
+  EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("qkl_dashBorderLayer")), nullptr);
+  setDashBorder(&view, false);
+  EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("qkl_dashBorderLayer")), nullptr);
 }
 
 }  // namespace
