@@ -16,7 +16,13 @@
 #include "common/screens/QKLBaseImage2Cell.h"
 #include "common/screens/QKLBaseValue1Cell.h"
 #include "common/screens/QKLBaseValue2Cell.h"
+#include "common/screens/QKLControl.h"
+#include "common/screens/QKLFileButton.h"
 #include "common/screens/QKLFooterView.h"
+#include "common/screens/QKLRatioView.h"
+#include "common/screens/QKLSectionHeaderView.h"
+#include "common/screens/UIImageSugar.h"
+#include "common/screens/UIViewAddition.h"
 #include "common/screens/QKLIconValue1Cell.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLUnreadTableViewCell.h"
@@ -184,6 +190,61 @@ class RichTextScreen : public ViewController {
   }
 };
 
+// The ratio rings, an attachment, a bordered control, a section header and drawn outlines.
+class SmallViewsScreen : public ViewController {
+ public:
+  SmallViewsScreen() { setTitle("阅读情况"); }
+  void loadView() override {
+    auto* root = new View;
+    root->setBackgroundColor(Qt::white);
+    setView(root);
+    auto* header = new QKLSectionHeaderView(root);
+    header->title()->setText(std::string("三年级二班 · 家长确认"));
+    header->setGeometry(0, 0, 375, 36);
+    auto* read = new QKLRatioView(root);
+    read->setGeometry(30, 50, 140, 140);
+    read->subTitleLabel()->setText(std::string("已读"));
+    read->setRatio(0.12341);
+    auto* confirmed = new QKLRatioView(root);
+    confirmed->setGeometry(205, 50, 140, 140);
+    confirmed->subTitleLabel()->setText(std::string("已确认"));
+    confirmed->setArcColor(QColor(0xf5, 0xa6, 0x23));
+    confirmed->setRatio(0.75);
+
+    auto attachment = std::make_shared<QKLAttachment>();
+    attachment->setName(std::string("期末复习提纲（数学）.docx"));
+    auto* file = new QKLFileButton(root);
+    file->setGeometry(15, 215, 345, 30);
+    file->setWithAttachment(attachment, [](const std::string&) {});
+
+    auto* control = new QKLControl(root);
+    control->setBackgroundColor(QColor(0xf7, 0xf7, 0xf7));
+    control->setBorderLineDirection(QKLControl::kTop | QKLControl::kBottom);
+    control->setGeometry(15, 265, 345, 60);
+    auto* share = new Label(control);
+    share->setText(std::string("分享链接：班级春游照片集"));
+    share->setGeometry(12, 0, 320, 60);
+
+    auto* dashed = new ImageView(dashRectImageWithRect(QRectF(0, 0, 160, 44), 5, QColor::fromRgbF(0.835f, 0.835f, 0.835f)), root);
+    dashed->setGeometry(15, 345, 160, 44);
+    auto* solid = new ImageView(borderRectImageWithRect(QRectF(0, 0, 160, 44), 5, QColor::fromRgbF(0.1942f, 0.6682f, 0.2265f)), root);
+    solid->setGeometry(200, 345, 160, 44);
+    auto* round = new View(root);
+    round->setGeometry(15, 405, 60, 60);
+    round->setBackgroundColor(QColor(0xe8, 0xf5, 0xe9));
+    setCircle(round, true);
+    setBorderColor(round, QColor(0x39, 0xb5, 0x4a));
+    auto* box = new View(root);
+    box->setGeometry(100, 405, 120, 60);
+    box->setCornerRadius(6);
+    setBorderColor(box, QColor(0x99, 0x99, 0x99));
+    setDashBorder(box, true);
+  }
+};
+
+QKL_TOUR_ENTRY("common_small_views", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<SmallViewsScreen>()), {}};
+});
 QKL_TOUR_ENTRY("common_layout_profile", [] { return TourScene{profileScreen(), {}}; });
 QKL_TOUR_ENTRY("common_tip_empty", [] {
   return TourScene{std::make_shared<NavigationController>(std::make_shared<EmptyListScreen>(false)), {}};
