@@ -124,6 +124,35 @@ TEST_F(LayoutControllerTest, OnlyRowsWithATapActionShowTheArrowAndGetTheTap) {
   EXPECT_FALSE(table->indexPathForSelectedRow()) << "deselected before the block ran";
 }
 
+// A profile page that travels in links with the teacher it shows.
+class TeacherPage : public Profile {
+ public:
+  int64_t teacherId = 0;
+  const char* archiveClassName() const override { return "TeacherPageTestViewModel"; }
+  void encodeWithCoder(ArchiveValue& coder) const override { coder.setField("teacherId", ArchiveValue::integer(teacherId)); }
+};
+
+TEST_F(LayoutControllerTest, ALayoutLinkOpensItsViewModelInItsStoryboardAndNothingElse) {
+  LayoutViewModel::registerLayoutClass("TeacherPageTestViewModel", [](const ArchiveValue& coder) -> std::shared_ptr<LayoutViewModel> {
+    const ArchiveValue* id = coder.field("teacherId");
+    if (!id || id->kind() != ArchiveValue::Kind::kInteger) return nullptr;
+    auto page = std::make_shared<TeacherPage>();
+    page->teacherId = id->asInteger();
+    return page;
+  });
+  TeacherPage page;
+  page.teacherId = 77;
+  auto controller = LayoutController::instantiateWithLayoutLink(page.urlForScheme("qkl", "Table"));
+  ASSERT_NE(controller, nullptr);
+  auto* opened = dynamic_cast<TeacherPage*>(controller->viewModel().get());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->teacherId, 77);
+
+  EXPECT_EQ(LayoutController::instantiateWithLayoutLink(page.urlForScheme("qkl", "NoSuchStoryboard")), nullptr);
+  Profile unlisted;  // archived as "LayoutViewModel", which no link may bring
+  EXPECT_EQ(LayoutController::instantiateWithLayoutLink(unlisted.urlForScheme("qkl", "Table")), nullptr);
+}
+
 // Counts live followers of the profile channel.
 class Counts : public ProfileCountSource {
  public:

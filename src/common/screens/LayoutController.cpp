@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/LayoutLink.h"
 #include "foundation/Log.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -60,6 +61,12 @@ std::shared_ptr<LayoutController> LayoutController::instantiateWithStoryboardNam
   controller->storyboard_ = std::move(storyboard);
   controller->viewModel_ = std::move(viewModel);
   return controller;
+}
+
+std::shared_ptr<LayoutController> LayoutController::instantiateWithLayoutLink(const std::string& url) {
+  std::optional<LayoutLink> link = LayoutLink::parse(url);
+  if (!link) return nullptr;
+  return instantiateWithStoryboardName(link->storyboard, std::move(link->viewModel));
 }
 
 std::shared_ptr<NavigationController> LayoutController::instantiateNavWithStoryboardName(

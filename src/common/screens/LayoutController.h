@@ -48,6 +48,9 @@ class LayoutController : public ViewController, private TableViewDataSource, pri
   // storyboard or no view model.
   static std::shared_ptr<LayoutController> instantiateWithStoryboardName(const std::string& name,
                                                                          std::shared_ptr<LayoutViewModel> viewModel);
+  // The screen a layout link opens ("<scheme>://layout?viewModel=...&storyboard=..."); nullptr
+  // (logged) when the link is refused (see LayoutLink::parse) or names no registered storyboard.
+  static std::shared_ptr<LayoutController> instantiateWithLayoutLink(const std::string& url);
   // The same inside a new navigation controller (the profile tab is made so).
   static std::shared_ptr<NavigationController> instantiateNavWithStoryboardName(const std::string& name,
                                                                                 std::shared_ptr<LayoutViewModel> viewModel);
