@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace qkl {
 namespace {
@@ -28,8 +30,22 @@ QFont qtFont(const Font& font) {
   return result;
 }
 
-QFont systemFont(double pointSize) { return qtFont(Font{{}, pointSize, false}); }
+namespace {
 
-QFont boldSystemFont(double pointSize) { return qtFont(Font{{}, pointSize, true}); }
+// The system fonts made so far on this thread: QFont copies share their data, so each label of a
+// list shares one font instead of resolving its own.
+const QFont& cachedSystemFont(double pointSize, bool bold) {
+  thread_local std::map<std::pair<long, bool>, QFont> fonts;
+  const auto key = std::make_pair(std::lround(pointSize * 100), bold);
+  auto found = fonts.find(key);
+  if (found == fonts.end()) found = fonts.emplace(key, qtFont(Font{{}, pointSize, bold})).first;
+  return found->second;
+}
+
+}  // namespace
+
+QFont systemFont(double pointSize) { return cachedSystemFont(pointSize, false); }
+
+QFont boldSystemFont(double pointSize) { return cachedSystemFont(pointSize, true); }
 
 }  // namespace qkl

@@ -11,6 +11,8 @@ struct Image::Impl {
   std::shared_ptr<QSvgRenderer> svg;  // vector drawing, or
   QImage pixels;                      // decoded pixels
   QSizeF size;                        // points
+  // The drawing rendered at the pixel size last drawn (lists draw one icon many times).
+  mutable QImage rendered;
 };
 
 Image Image::named(const std::string& name) {
@@ -87,7 +89,24 @@ void Image::draw(QPainter& painter, const QRectF& rect) const {
 
 void Image::drawWhole(QPainter& painter, const QRectF& rect) const {
   if (impl_->svg) {
-    impl_->svg->render(&painter, rect);
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QTransform& transform = painter.worldTransform();
+    if (!transform.isScaling() && !transform.isRotating()) {
+      const QSize pixels = (rect.size() * scale).toSize();
+      if (impl_->rendered.size() != pixels) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        impl_->svg->render(&imagePainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        imagePainter.end();
+        image.setDevicePixelRatio(scale);
+        impl_->rendered = std::move(image);
+      }
+      painter.drawImage(rect.topLeft(), impl_->rendered);
+    } else {
+      impl_->svg->render(&painter, rect);
+    }
   } else {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
@@ -67,24 +68,22 @@ ImageView* TableViewCell::imageView() {
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
   if (accessoryType_ == type) return;
   accessoryType_ = type;
-  if (type == TableViewCellAccessoryType::kNone) {
-    delete indicator_;
-    indicator_ = nullptr;
-  } else {
-    if (!indicator_) {
-      indicator_ = new ImageView(this);
-      indicator_->setContentMode(ContentMode::kCenter);
-      indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
-      indicator_->show();
-    }
-    if (type == TableViewCellAccessoryType::kDisclosureIndicator) {
-      indicator_->setImage(Image::named("icon_right"));
-    } else {
-      indicator_->setImage(Image::fromSvg(
-          R"(<svg xmlns="http://www.w3.org/2000/svg" width="14" height="11" viewBox="0 0 14 11"><path d="M1 5.5 L5 9.5 L13 1" fill="none" stroke="#42739a" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"));
+  switch (type) {
+    case TableViewCellAccessoryType::kNone:
+      indicator_ = Image();
+      break;
+    case TableViewCellAccessoryType::kDisclosureIndicator:
+      indicator_ = Image::named("icon_right");
+      break;
+    case TableViewCellAccessoryType::kCheckmark: {
+      static const Image checkmark = Image::fromSvg(
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="14" height="11" viewBox="0 0 14 11"><path d="M1 5.5 L5 9.5 L13 1" fill="none" stroke="#42739a" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)");
+      indicator_ = checkmark;
+      break;
     }
   }
   layoutSubviews();
+  update();
 }
 
 void TableViewCell::setAccessoryView(QWidget* view) {
@@ -157,8 +156,7 @@ void TableViewCell::layoutSubviews() {
     const QSize size = accessoryView_->size();
     accessoryView_->move(width() - kMargin - size.width(), (height() - size.height()) / 2);
     right = width() - kMargin - size.width() - 8;
-  } else if (indicator_) {
-    indicator_->setGeometry(width() - kAccessoryWidth, 0, kAccessoryWidth - 10, height());
+  } else if (!indicator_.isNull()) {
     right = width() - kAccessoryWidth;
   }
   contentView_->setGeometry(0, 0, right, height());
@@ -172,7 +170,7 @@ void TableViewCell::layoutSubviews() {
   } else if (imageView_) {
     imageView_->setGeometry(0, 0, 0, 0);
   }
-  const int textRight = w - (indicator_ || accessoryView_ ? 4 : kMargin);
+  const int textRight = w - (!indicator_.isNull() || accessoryView_ ? 4 : kMargin);
   const bool hasDetail = detailTextLabel_ && !detailTextLabel_->text().isEmpty();
   switch (style_) {
     case TableViewCellStyle::kDefault:
@@ -200,6 +198,11 @@ void TableViewCell::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if ((selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::kNone) {
     painter.fillRect(rect(), QColor(0xd9, 0xd9, 0xd9));
+  }
+  if (!indicator_.isNull() && !accessoryView_) {
+    const QSizeF size = indicator_.size();
+    indicator_.draw(painter, QRectF(width() - 15 - size.width(), std::round((height() - size.height()) / 2),
+                                    size.width(), size.height()));
   }
   if (separatorVisible_) {
     const double hairline = 1.0 / devicePixelRatioF();

@@ -6,6 +6,7 @@
 
 #include "foundation/Disposable.h"
 #include "ui/Geometry.h"
+#include "ui/Image.h"
 #include "ui/View.h"
 
 namespace qkl {
@@ -89,7 +90,7 @@ class TableViewCell : public View {
   Label* textLabel_ = nullptr;
   Label* detailTextLabel_ = nullptr;
   ImageView* imageView_ = nullptr;
-  ImageView* indicator_ = nullptr;
+  Image indicator_;  // drawn at the right edge for the accessory types
   QWidget* accessoryView_ = nullptr;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::kNone;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::kDefault;

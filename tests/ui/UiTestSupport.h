@@ -11,6 +11,10 @@
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
+// Fontconfig keeps its caches for the life of the process; the leak checker of the sanitizer
+// build is told so. (Each test program includes this header from its one source file.)
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace qkl::test {
 
 // The one application object of a test program, offscreen unless a platform is chosen.
