@@ -6,6 +6,8 @@
 
 #include "common/LinkNavigator.h"
 #include "common/screens/ProgressOverlay.h"
+#include "common/screens/QKLFooterView.h"
+#include "common/screens/QNLoadingLabel.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/QKLAvatar.h"
 #include "common/screens/ViewTips.h"
@@ -104,6 +106,22 @@ TEST_F(TipsTest, ShowsRebuildTheViewsAndOperationsWithoutATipDoNothing) {
   std::vector<QWidget*> views = tip->layoutViews();
   ASSERT_EQ(views.size(), 2u);
   EXPECT_EQ(views[1], tip->loadingLabel());
+}
+
+TEST(LoadingLabelTest, IndicatorAndTextAreCentredTogetherThreePointsApart) {
+  test::application();
+  QNLoadingLabel label;
+  label.setText(QStringLiteral("加载中..."));
+  label.setTextColor(Qt::black);
+  label.resize(300, 40);
+  label.show();
+  test::settle();
+  const QRect spinner = label.activity()->geometry();
+  const QRect text = label.loadingLabel()->geometry();
+  EXPECT_NEAR(text.left() - spinner.right() - 1, 3, 1);
+  EXPECT_NEAR(spinner.left() - 0, 300 - text.right() - 1, 2) << "the group is centred";
+  EXPECT_EQ(QKLFooterView::heightOfViews(true), 114);
+  EXPECT_EQ(QKLFooterView::heightOfViews(false), 66);
 }
 
 QPoint pointOfCharacter(const QKLAttributedLabel& label, int index) {
