@@ -136,6 +136,14 @@ void AlertController::loadView() {
   };
 }
 
+void AlertController::viewDidAppear(bool) {
+  if (!fields_.empty()) {
+    fields_.front()->setFocus();
+  } else {
+    view()->setFocus();
+  }
+}
+
 void AlertController::buildAlert(QWidget* root) {
   auto* panel = new View(root);
   panel->setBackgroundColor(QColor(0xf9, 0xf9, 0xf9));

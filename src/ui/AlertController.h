@@ -52,6 +52,8 @@ class AlertController : public ViewController {
   void performAction(size_t index);
 
   void loadView() override;
+  // Takes the keyboard: Escape then counts as the cancel action; the first text field gets it.
+  void viewDidAppear(bool animated) override;
 
  private:
   void buildAlert(QWidget* root);

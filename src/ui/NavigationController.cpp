@@ -94,7 +94,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
   const auto oldTop = topViewController();
   const auto newTop = stack.empty() ? nullptr : stack.back();
-  const bool onScreen = isAppeared();
+  const bool onScreen = isAppearedOrAppearing();
   const bool topChanges = oldTop != newTop;
   // Keeps the popped screens alive until their calls are done.
   const auto old = viewControllers();

@@ -38,7 +38,7 @@ std::vector<ViewController*> TabBarController::childrenForAppearance() const {
 }
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers) {
-  const bool onScreen = isAppeared();
+  const bool onScreen = isAppearedOrAppearing();
   auto oldSelected = selectedViewController();
   const auto old = viewControllers();
   int index = controllers.empty() ? -1 : std::clamp(selected_, 0, static_cast<int>(controllers.size()) - 1);
@@ -94,7 +94,7 @@ void TabBarController::select(int index, bool animated) {
   if (index == selected_) return;
   auto oldSelected = selectedViewController();
   auto newSelected = viewControllers()[static_cast<size_t>(index)];
-  const bool onScreen = isAppeared();
+  const bool onScreen = isAppearedOrAppearing();
   if (onScreen) {
     if (oldSelected) oldSelected->beginAppearanceTransition(false, animated);
     newSelected->beginAppearanceTransition(true, animated);

@@ -87,6 +87,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   Window* window() const;
   // True between viewDidAppear and viewWillDisappear.
   bool isAppeared() const { return appearance_ == Appearance::kAppeared; }
+  // True from viewWillAppear to viewWillDisappear: containers change their shown child with
+  // life-cycle calls only then.
+  bool isAppearedOrAppearing() const {
+    return appearance_ == Appearance::kAppeared || appearance_ == Appearance::kAppearing;
+  }
 
   // Life-cycle hooks; the defaults do nothing. Subclasses need not call them.
   virtual void loadView();

@@ -220,6 +220,28 @@ TEST_F(ControllersTest, OverFullScreenLeavesTheScreenBelowAndReplacingTheRootDis
   EXPECT_EQ(a->presentedViewController(), nullptr);
 }
 
+// A screen that pushes another as it appears (a launch screen that moves on at once).
+class PushingScreen : public test::JournalScreen {
+ public:
+  using JournalScreen::JournalScreen;
+  void viewWillAppear(bool animated) override {
+    JournalScreen::viewWillAppear(animated);
+    if (next) navigationController()->pushViewController(std::exchange(next, nullptr), false);
+  }
+  std::shared_ptr<ViewController> next;
+};
+
+TEST_F(ControllersTest, AScreenPushedWhileTheStackAppearsGetsItsOwnAppearance) {
+  auto a = std::make_shared<PushingScreen>("A", journal_);
+  a->next = screen("B");
+  window_.setRootViewController(std::make_shared<NavigationController>(a));
+  take();
+  window_.show();
+  EXPECT_EQ(take(), (Journal{"A willAppear", "A willDisappear", "B load", "B willAppear", "A didDisappear",
+                             "B didAppear"}));
+  EXPECT_TRUE(window_.topViewController()->isAppeared());
+}
+
 TEST_F(ControllersTest, ControllerOfViewFindsTheScreenAboveASubview) {
   auto a = screen("A");
   auto* child = new QWidget(a->view());

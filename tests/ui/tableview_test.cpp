@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
 #include <map>
 
 #include "UiTestSupport.h"
@@ -225,6 +226,19 @@ TEST_F(TableViewTest, TableHeaderMovesTheRowsAndFollowsItsHeight) {
   table_->setContentOffset(QPointF(0, -50));
   EXPECT_EQ(table_->contentOffset().y(), -50) << "the inset adds room above the content";
   EXPECT_EQ(header->y(), 50);
+}
+
+TEST_F(TableViewTest, TheWheelScrollsTheListAndTellsTheDelegate) {
+  Rows& rows = make({100});
+  show(rows);
+  int scrolls = 0;
+  QObject::connect(table_.get(), &ScrollView::didScroll, [&] { ++scrolls; });
+  QWheelEvent wheel(QPointF(100, 100), table_->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(0, -120),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(table_->viewport(), &wheel);
+  EXPECT_GT(table_->contentOffset().y(), 0);
+  EXPECT_GT(scrolls, 0);
+  expectCellsShowTheirRows(rows);
 }
 
 TEST(TableLayoutTest, RowsInARangeIncludeEveryRowThatIntersectsIt) {
