@@ -194,7 +194,7 @@ std::optional<Bytes> AudioAmrUtil::amrDataToWave(ByteView data, Error* error) {
 
 std::optional<Bytes> AudioAmrUtil::amr3gpPayload(ByteView data, Error* error) {
   if (data.size() <= 49 || std::memcmp(data.data() + 4, "ftyp", 4) != 0) {
-    QKL_LOG_INFO("not android 3gp");
+    QKL_LOG_DEBUG("not android 3gp");
     setError(error, kAudioErrorNotAmr, "neither AMR nor 3GP data");
     return std::nullopt;
   }
