@@ -253,5 +253,27 @@ TEST_F(AudioPlayerTest, DownloadFilesAreNamedByTheRequestedUrl) {
   EXPECT_FALSE(std::filesystem::exists(documents_ / "AudioDownload"));
 }
 
+TEST_F(AudioPlayerTest, DownloadsOutliveTheirPlayerButNotTheirSession) {
+  // A row that goes away while its voice is fetched: the file is still stored, nothing plays.
+  auto voice = player(kVoiceUrl);
+  voice->play();
+  voice.reset();
+  http_->enqueue(FakeHttpClient::reply(200, amrVoice()));
+  queue_->runUntilIdle();
+  EXPECT_TRUE(std::filesystem::exists(documents_ / "AudioDownload" / kVoiceFile));
+  EXPECT_TRUE(output_->openedPaths().empty());
+
+  // A session that goes away cancels what it still fetches; no completion follows.
+  auto session = std::make_unique<AudioDownloadSession>(http_, queue_, documents_);
+  bool completed = false;
+  session->downloadTaskWithUrl(kOtherUrl, [&](std::optional<Error>, std::filesystem::path) { completed = true; });
+  EXPECT_EQ(session->downloadTasks(), std::vector<std::string>{kOtherUrl});
+  EXPECT_EQ(http_->pendingCount(), 1u);
+  session.reset();
+  EXPECT_EQ(http_->pendingCount(), 0u);
+  queue_->runUntilIdle();
+  EXPECT_FALSE(completed);
+}
+
 }  // namespace
 }  // namespace qkl
