@@ -47,7 +47,8 @@ endfunction()
 # qkl_use_qt_pch(<target> [TEST]): gives a Qt target (library, executable, or with TEST a screen
 # test program) the precompiled Qt headers (QtCore, QtGui, QtWidgets and common standard headers;
 # with TEST also GoogleTest and GoogleMock). Our Qt code builds with QT_NO_KEYWORDS (the screen
-# layer's rule), and so does the header. qkl_library() and qkl_tests() call it for targets that
+# layer's rule), and so does the header; Qt Test stays out of it, since it defines a macro per
+# target (QT_TESTCASE_BUILDDIR). qkl_library() and qkl_tests() call it for targets that
 # use Qt. REQUIRES: Qt6 is found; the target has no precompiled header of its own.
 function(qkl_use_qt_pch target)
   cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
@@ -60,7 +61,7 @@ function(qkl_use_qt_pch target)
   set(headers ${QKL_QT_PCH_HEADERS})
   set(holder qkl_pch_qt_${kind})
   if(ARG_TEST)
-    list(APPEND libs Qt6::Test GTest::gmock GTest::gtest Threads::Threads nlohmann_json::nlohmann_json spdlog::spdlog)
+    list(APPEND libs GTest::gmock GTest::gtest Threads::Threads nlohmann_json::nlohmann_json spdlog::spdlog)
     list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
     set(holder qkl_pch_qt_test)
   endif()
