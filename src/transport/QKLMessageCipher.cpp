@@ -5,7 +5,7 @@
 
 #include "foundation/Log.h"
 #include "platform/Crypto.h"
-#include "transport/InfoPlist.h"
+#include "config/InfoPlist.h"
 
 namespace {
 

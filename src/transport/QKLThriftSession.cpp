@@ -9,8 +9,8 @@
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
 #include "protocol/accounts/AccountsTypes.h"
-#include "transport/ErrorReason.h"
-#include "transport/InfoPlist.h"
+#include "foundation/ErrorReason.h"
+#include "config/InfoPlist.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/SafeDescription.h"
 

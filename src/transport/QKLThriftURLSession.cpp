@@ -9,7 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/SerialQueue.h"
 #include "platform/CurlHttpClient.h"
-#include "transport/ErrorReason.h"
+#include "foundation/ErrorReason.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QNServerAddressManager.h"
 

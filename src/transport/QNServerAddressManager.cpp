@@ -3,7 +3,7 @@
 #include <future>
 #include <mutex>
 
-#include "transport/InfoPlist.h"
+#include "config/InfoPlist.h"
 
 namespace {
 

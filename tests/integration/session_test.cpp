@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
-#include "transport/ErrorReason.h"
-#include "transport/QKLProfileFetches.h"
+#include "foundation/ErrorReason.h"
+#include "session/QKLProfileFetches.h"
 
 namespace qkl::testing {
 namespace {

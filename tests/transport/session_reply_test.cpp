@@ -9,7 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/FakeHttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
-#include "transport/InfoPlist.h"
+#include "config/InfoPlist.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"

@@ -7,8 +7,8 @@
 
 #include "platform/Bundle.h"
 #include "platform/FakeHttpClient.h"
-#include "transport/ErrorReason.h"
-#include "transport/InfoPlist.h"
+#include "foundation/ErrorReason.h"
+#include "config/InfoPlist.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
