@@ -35,9 +35,21 @@ int64_t leadingInt(const std::string& text) {
   return std::clamp<int64_t>(value, INT_MIN, INT_MAX);
 }
 
-std::atomic<int64_t> keptVersionCode{0};
-std::mutex quaMutex;
-std::optional<std::string> keptQua;  // guarded by quaMutex
+// What is worked out once per bundle: the process has one, tests install others.
+struct Kept {
+  std::shared_ptr<const qkl::Bundle> bundle;
+  std::optional<std::string> qua;
+  int64_t versionCode = 0;
+};
+std::mutex keptMutex;
+Kept kept;  // guarded by keptMutex
+
+// The kept values of the current main bundle. REQUIRES: keptMutex held.
+Kept& keptForMainBundle() {
+  auto bundle = qkl::Bundle::mainBundle();
+  if (kept.bundle != bundle) kept = Kept{std::move(bundle), std::nullopt, 0};
+  return kept;
+}
 
 }  // namespace
 
@@ -76,11 +88,12 @@ std::optional<std::string> InfoPlist::urlScheme() {
 }
 
 std::string InfoPlist::qua() {
-  std::lock_guard lock(quaMutex);
-  if (!keptQua) {
-    keptQua = urlScheme().value_or("") + "_IOS" + "_" + fullVersion() + "_" + channel().value_or("");
+  std::lock_guard lock(keptMutex);
+  Kept& values = keptForMainBundle();
+  if (!values.qua) {
+    values.qua = urlScheme().value_or("") + "_IOS" + "_" + fullVersion() + "_" + channel().value_or("");
   }
-  return *keptQua;
+  return *values.qua;
 }
 
 int64_t InfoPlist::dbVersion() {
@@ -112,12 +125,10 @@ int64_t InfoPlist::versionCodeFor(const std::string& mainVersion) {
 }
 
 int64_t InfoPlist::versionCode() {
-  int64_t code = keptVersionCode.load(std::memory_order_acquire);
-  if (code == 0) {
-    code = versionCodeFor(mainVersion());
-    keptVersionCode.store(code, std::memory_order_release);
-  }
-  return code;
+  std::lock_guard lock(keptMutex);
+  Kept& values = keptForMainBundle();
+  if (values.versionCode == 0) values.versionCode = versionCodeFor(mainVersion());
+  return values.versionCode;
 }
 
 std::optional<nlohmann::json> InfoPlist::appConfig() {
@@ -125,10 +136,4 @@ std::optional<nlohmann::json> InfoPlist::appConfig() {
   const json* value = bundle->objectForInfoDictionaryKey("AppConfig");
   if (!value || !value->is_object()) return std::nullopt;
   return *value;
-}
-
-void InfoPlist::resetForTesting() {
-  keptVersionCode.store(0, std::memory_order_release);
-  std::lock_guard lock(quaMutex);
-  keptQua.reset();
 }

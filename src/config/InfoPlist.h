@@ -12,7 +12,7 @@
 // the database version and the configuration dictionary. Every request header takes its client
 // part from here.
 // Reads qkl::Bundle::mainBundle() on each call, except `qua` and `versionCode`, which are
-// worked out once per process. Thread-safe.
+// worked out once per main bundle (once per process in the app). Thread-safe.
 class InfoPlist {
  public:
   // "Channel", the distribution channel; none when absent.
@@ -51,9 +51,6 @@ class InfoPlist {
 
   // The dictionary "AppConfig"; none when absent or not a dictionary.
   static std::optional<nlohmann::json> appConfig();
-
-  // Forgets the kept `qua` and `versionCode` (tests that swap the main bundle).
-  static void resetForTesting();
 };
 
 #endif  // QKL_CONFIG_INFOPLIST_H_

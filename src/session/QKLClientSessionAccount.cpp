@@ -24,8 +24,7 @@ std::optional<QKLSessionCredentials> QKLClientSessionAccount::currentCredentials
 }
 
 std::string QKLClientSessionAccount::loginAccountName() {
-  if (!profile_ || !profile_->loginUser()) return "";
-  return profile_->loginUser()->accountName().value_or("");
+  return profile_ ? profile_->loginAccountName() : std::string();
 }
 
 std::optional<std::string> QKLClientSessionAccount::deviceIdentifier() {

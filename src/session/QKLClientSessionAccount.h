@@ -14,8 +14,8 @@ class QKLUserProfileManager;
 // The session's account over the client's own managers: the login manager's cookie, the cookie
 // storage, the profile's login user and the account library's device identifier.
 //
-// Thread rule: as QKLSessionAccount. The login user's account name is read on the thread that
-// builds a header (the main thread in practice, where the profile lives).
+// Thread rule: as QKLSessionAccount. The login user's account name comes from the profile's
+// thread-safe snapshot, never from the main-thread-only profile itself.
 class QKLClientSessionAccount final : public QKLSessionAccount {
  public:
   using DeviceIdentifier = std::function<std::optional<std::string>()>;

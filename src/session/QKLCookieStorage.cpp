@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/RunningInstance.h"
 #include "foundation/Log.h"
 #include "storage/QKLStorageManager.h"
 
@@ -19,8 +20,7 @@ QKLCookieStorage::QKLCookieStorage(StoreProvider provider) : provider_(std::move
 }
 
 QKLCookieStorage& QKLCookieStorage::sharedCookieStorage() {
-  static auto* storage = new QKLCookieStorage([] { return QKLStorageManager::sharedManager().loginInfoDB(); });
-  return *storage;
+  return qkl::RunningInstance<QKLCookieStorage>::get("QKLCookieStorage::sharedCookieStorage");
 }
 
 void QKLCookieStorage::setCookie(const std::shared_ptr<QKLCookie>& cookie) {

@@ -23,7 +23,7 @@ class QKLCookieStorage {
   // store reads as an empty list and drops writes). Loads the list at once.
   explicit QKLCookieStorage(StoreProvider provider);
 
-  // The one storage, over the shared storage manager's login-info store; made on first use.
+  // The running client core's storage. REQUIRES: a core is running.
   static QKLCookieStorage& sharedCookieStorage();
 
   // Replaces the cookie of the same user id (or appends) and writes the list. nullptr is ignored.

@@ -1,5 +1,6 @@
 #include "session/QKLLoginManager.h"
 
+#include "foundation/RunningInstance.h"
 #include "foundation/Log.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
@@ -14,9 +15,7 @@ QKLLoginManager::QKLLoginManager(QKLCookieStorage& cookies, QKLStorageManager* s
 QKLLoginManager::~QKLLoginManager() = default;
 
 QKLLoginManager& QKLLoginManager::sharedManager() {
-  static auto* manager = new QKLLoginManager(QKLCookieStorage::sharedCookieStorage(), &QKLStorageManager::sharedManager(),
-                                             &QKLUserProfileManager::sharedManager());
-  return *manager;
+  return qkl::RunningInstance<QKLLoginManager>::get("QKLLoginManager::sharedManager");
 }
 
 std::shared_ptr<QKLCookie> QKLLoginManager::cookie() const { return cookie_.load(); }

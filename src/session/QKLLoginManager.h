@@ -29,7 +29,7 @@ class QKLLoginManager {
   QKLLoginManager(const QKLLoginManager&) = delete;
   QKLLoginManager& operator=(const QKLLoginManager&) = delete;
 
-  // The one manager over the shared cookie storage, storage manager and profile; made on first use.
+  // The running client core's manager. REQUIRES: a core is running.
   static QKLLoginManager& sharedManager();
 
   // The current session cookie; nullptr when nobody is signed in.

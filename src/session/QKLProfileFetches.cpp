@@ -16,7 +16,7 @@ QKLProfileFetches::IconDownloader gDownloader;  // guarded by gDownloaderMutex
 template <class Req, class Rsp>
 qkl::Signal<bool> fetch(std::function<void(const std::shared_ptr<Rsp>&)> apply) {
   return qkl::Signal<bool>::create([apply](const qkl::Subscriber<bool>& subscriber) {
-    return QKLThriftSession::send<Rsp>(std::make_shared<Req>())
+    return QKLThriftSession::sharedSession().send<Rsp>(std::make_shared<Req>())
         .subscribe([apply](const std::shared_ptr<Rsp>& reply) { apply(reply); },
                    [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
                    [subscriber] { subscriber.sendCompleted(); });

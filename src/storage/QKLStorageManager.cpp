@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/RunningInstance.h"
 #include "foundation/Log.h"
 #include "platform/Bundle.h"
 #include "platform/DataFolder.h"
@@ -58,8 +59,7 @@ QKLStorageManager::Environment QKLStorageManager::defaultEnvironment() {
 }
 
 QKLStorageManager& QKLStorageManager::sharedManager() {
-  static QKLStorageManager* const manager = new QKLStorageManager(defaultEnvironment());
-  return *manager;
+  return qkl::RunningInstance<QKLStorageManager>::get("QKLStorageManager::sharedManager");
 }
 
 QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {

@@ -26,7 +26,7 @@ class UserDefaults;
 // A store that cannot be opened leaves its reference empty: reads through it are none (version
 // stamps -1, the homework time 0, the update status false) and writes are dropped.
 //
-// Thread-safe to create (sharedManager). Store references change only on the main thread
+// Store references change only on the main thread
 // (session load, role switch, sign-out) and are handed out under a small lock, so the transport's
 // callback queue may use loginInfoDB() at any time.
 class QKLStorageManager {
@@ -53,7 +53,7 @@ class QKLStorageManager {
   QKLStorageManager(const QKLStorageManager&) = delete;
   QKLStorageManager& operator=(const QKLStorageManager&) = delete;
 
-  // The one manager, over defaultEnvironment(); created on first use, exactly once.
+  // The running client core's manager. REQUIRES: a core is running.
   static QKLStorageManager& sharedManager();
 
   std::shared_ptr<KeyValueStore> commonDB() const;

@@ -8,17 +8,13 @@ namespace {
 
 using nlohmann::json;
 
-// Each test states the bundle it runs against; the kept values are forgotten in between.
+// Each test states the bundle it runs against; values kept for one bundle are not kept for the next.
 class InfoPlistTest : public ::testing::Test {
  protected:
   void use(json info) {
     qkl::Bundle::setMainBundle(qkl::Bundle(std::move(info)));
-    InfoPlist::resetForTesting();
   }
-  void TearDown() override {
-    qkl::Bundle::resetMainBundle();
-    InfoPlist::resetForTesting();
-  }
+  void TearDown() override { qkl::Bundle::resetMainBundle(); }
 
   static json urlTypes(json entries) { return json{{"CFBundleIdentifier", "org.qkl.client"}, {"CFBundleURLTypes", entries}}; }
 };
@@ -36,14 +32,15 @@ TEST_F(InfoPlistTest, VersionCodePacksClampedParts) {
   for (const auto& c : cases) EXPECT_EQ(InfoPlist::versionCodeFor(c.version), c.code) << c.version;
 }
 
-TEST_F(InfoPlistTest, VersionCodeIsKeptOnceNonZero) {
+TEST_F(InfoPlistTest, VersionCodeIsWorkedOutPerBundle) {
   use({{"CFBundleShortVersionString", "0.0"}});
   EXPECT_EQ(InfoPlist::versionCode(), 0);
-  // 0 was not kept, so the next call reads the version anew.
+  EXPECT_EQ(InfoPlist::versionCode(), 0);
   qkl::Bundle::setMainBundle(qkl::Bundle(json{{"CFBundleShortVersionString", "1.0"}}));
   EXPECT_EQ(InfoPlist::versionCode(), 256);
-  qkl::Bundle::setMainBundle(qkl::Bundle(json{{"CFBundleShortVersionString", "9.9"}}));
   EXPECT_EQ(InfoPlist::versionCode(), 256);
+  qkl::Bundle::setMainBundle(qkl::Bundle(json{{"CFBundleShortVersionString", "9.9"}}));
+  EXPECT_EQ(InfoPlist::versionCode(), 0x0909);
 }
 
 TEST_F(InfoPlistTest, VersionsChannelNameAndDatabaseVersion) {
@@ -96,20 +93,21 @@ TEST_F(InfoPlistTest, UrlSchemeIsTheLastSchemeOfTheFirstMatchingEntry) {
   }
 }
 
-TEST_F(InfoPlistTest, QuaIsBuiltOnceFromSchemeVersionAndChannel) {
+TEST_F(InfoPlistTest, QuaIsBuiltOncePerBundleFromSchemeVersionAndChannel) {
   json info = urlTypes({{{"CFBundleURLName", "org.qkl"}, {"CFBundleURLSchemes", {"QKL"}}}});
   info["CFBundleShortVersionString"] = "3.2.1";
   info["CFBundleVersion"] = "100";
   info["Channel"] = "AppStore";
   use(info);
   EXPECT_EQ(InfoPlist::qua(), "qkl_IOS_3.2.1.100_AppStore");
+  EXPECT_EQ(InfoPlist::qua(), "qkl_IOS_3.2.1.100_AppStore");
+  // The app has one bundle for its whole life; a test that installs another gets its values.
   qkl::Bundle::setMainBundle(qkl::Bundle(json{{"Channel", "Other"}}));
-  EXPECT_EQ(InfoPlist::qua(), "qkl_IOS_3.2.1.100_AppStore");  // kept for the process
+  EXPECT_EQ(InfoPlist::qua(), "_IOS_._Other");
 }
 
 TEST_F(InfoPlistTest, ShippedBundleDescribesTheClient) {
   qkl::Bundle::resetMainBundle();
-  InfoPlist::resetForTesting();
   EXPECT_EQ(InfoPlist::urlScheme(), "qkl");
   EXPECT_GT(InfoPlist::versionCode(), 0);
   EXPECT_GE(InfoPlist::dbVersion(), 0);
