@@ -205,6 +205,25 @@ TEST_F(SessionTest, InvalidSessionShowsOneAlertForTwoFailuresAndSignsOut) {
   EXPECT_EQ(ui_->alerts().size(), 2u);
 }
 
+// A subscriber that reacts to the error (signing out, asking again) must already find the
+// session marked invalid and the alert up.
+TEST_F(SessionTest, TheReloginAlertIsUpBeforeTheInvalidSessionErrorArrives) {
+  signInTeacher();
+  onMain([&] { profile_->setLoginUser(std::make_shared<QKLUserInfo>()); });
+  server_->injectFault(Fault::result(1002, "登录已失效", "GetClassListReq"));
+  std::promise<std::pair<size_t, bool>> seen;
+  onMain([&] {
+    session().sendHttpRequest(std::make_shared<QKLGetClassListReq>()).subscribe([](const auto&) {}, [&](const qkl::Error&) {
+      seen.set_value({ui_->alerts().size(), profile_->loginUser() != nullptr});
+    });
+  });
+  auto future = seen.get_future();
+  ASSERT_EQ(future.wait_for(kWait), std::future_status::ready);
+  auto [alerts, loginUserLeft] = future.get();
+  EXPECT_EQ(alerts, 1u);
+  EXPECT_FALSE(loginUserLeft);
+}
+
 TEST_F(SessionTest, RefusedSignInLeavesNoSession) {
   server_->injectFault(Fault::result(5, "密码错误", "LoginReq"));
   Outcome outcome = signIn("teacher_wang", "demo123");
