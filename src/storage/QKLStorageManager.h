@@ -40,6 +40,8 @@ class QKLStorageManager {
     std::function<std::string()> shortVersion;
     // Holds "shortVersionString". REQUIRES: outlives the manager.
     qkl::UserDefaults* userDefaults = nullptr;
+    // Opens the store `name` in `folder` (nullptr: it cannot be opened); none: KeyValueStore::openAt.
+    std::function<std::shared_ptr<KeyValueStore>(const std::filesystem::path& folder, const std::string& name)> openStore;
   };
 
   // The data folder, the main bundle's "DatabaseVersion" and "CFBundleShortVersionString", and
@@ -112,6 +114,7 @@ class QKLStorageManager {
   static constexpr const char* kShortVersionStringKey = "shortVersionString";
 
  private:
+  std::shared_ptr<KeyValueStore> open(const std::string& name) const;
   void moveLoginHistory();
   void moveCookies();
 
