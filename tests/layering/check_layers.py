@@ -7,7 +7,8 @@ tiers and folders of its own tier; anything above is an error. A folder of src/ 
 a feature (one folder per subsystem). app/ sits on top of everything.
 
 Qt (an include of <Q...> or of a Qt module folder) is allowed only in app/, src/ui/ and in any
-screens/ folder.
+screens/ folder. Stores are opened only in src/storage/: everything else reaches them through the
+storage manager.
 
 Usage: check_layers.py <source root>
 """
@@ -33,6 +34,7 @@ TIERS = [
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 QT_HEADER = re.compile(r'^(Q[A-Za-z0-9]*|Qt[A-Za-z0-9]*/.*|q[a-z0-9_]*\.h)$')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
+STORE_OPENING = re.compile(r'KeyValueStore::open(At|InLibrary)\b')
 
 
 def tier_of(folder, named):
@@ -80,6 +82,10 @@ def check(root):
                 continue
             own = tier_of(folder, named_tiers)
             text = path.read_text(encoding="utf-8", errors="replace")
+            if folder != "storage":
+                for match in STORE_OPENING.finditer(text):
+                    line = text.count("\n", 0, match.start()) + 1
+                    errors.append(f"{path.relative_to(root)}:{line}: opens a store past the storage manager")
             for match in INCLUDE.finditer(text):
                 bracket, header = match.groups()
                 line = text.count("\n", 0, match.start()) + 1
