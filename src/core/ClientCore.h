@@ -35,8 +35,9 @@ class ZAVuzuv;
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
 // The app builds one at start-up; tests build a fresh one (or only the objects they test).
-// REQUIRES: at most one core at a time; a main queue is installed before the core is built and
-// outlives it. Build and destroy on the main thread.
+// REQUIRES: at most one core at a time (a second one aborts); a main queue is installed before
+// the core is built and outlives it; no work of the core runs on the main queue while it is built
+// or destroyed (the app builds and destroys it on the main thread).
 class ClientCore {
  public:
   struct Environment {

@@ -140,7 +140,14 @@ struct QKLThriftSession::State::Exchange {
 QKLThriftSession::QKLThriftSession(Environment environment)
     : state_(std::make_shared<State>(std::move(environment))) {}
 
-QKLThriftSession::~QKLThriftSession() = default;
+QKLThriftSession::~QKLThriftSession() {
+  // Replies and alerts still on their way find no collaborators: they may outlive the session,
+  // its collaborators may not.
+  std::lock_guard lock(state_->mutex);
+  state_->account.reset();
+  state_->ui.reset();
+  state_->analysis.reset();
+}
 
 QKLThriftSession& QKLThriftSession::sharedSession() {
   return qkl::RunningInstance<QKLThriftSession>::get("QKLThriftSession::sharedSession");

@@ -57,6 +57,7 @@ class QKLThriftSession {
   };
 
   explicit QKLThriftSession(Environment environment);
+  // Lets go of the collaborators; replies that arrive later are delivered without touching them.
   ~QKLThriftSession();
 
   QKLThriftSession(const QKLThriftSession&) = delete;
