@@ -4,7 +4,8 @@ screen layers.
 
 Folders of src/ sit in tiers, lowest first. A file may include its own folder, folders of lower
 tiers and folders of its own tier; anything above is an error. A folder of src/ not named below is
-a feature (one folder per subsystem). app/ sits on top of everything.
+a feature (one folder per subsystem); a feature's screens/ folder sits with ui/, whose views it
+uses. app/ sits on top of everything.
 
 Qt (an include of <Q...> or of a Qt module folder) is allowed only in app/, src/ui/ and in any
 screens/ folder. Stores are opened only in src/storage/: everything else reaches them through the
@@ -81,6 +82,8 @@ def check(root):
             if folder is None:
                 continue
             own = tier_of(folder, named_tiers)
+            if "screens" in path.relative_to(root).parts[:-1]:
+                own = max(own, named_tiers["ui"])
             text = path.read_text(encoding="utf-8", errors="replace")
             if folder != "storage":
                 for match in STORE_OPENING.finditer(text):
@@ -95,9 +98,14 @@ def check(root):
                 if bracket != '"' or "/" not in header:
                     continue
                 target = header.split("/", 1)[0]
-                if target not in src_folders or target == folder:
+                if target not in src_folders:
                     continue
-                if tier_of(target, named_tiers) > own:
+                target_tier = tier_of(target, named_tiers)
+                if "/screens/" in header:
+                    target_tier = max(target_tier, named_tiers["ui"])
+                if target == folder and target_tier <= own:
+                    continue
+                if target_tier > own:
                     errors.append(f"{where}: {folder}/ includes {header}, a layer above it")
     return errors
 
