@@ -108,22 +108,31 @@ Bundle::Bundle(json infoDictionary, std::filesystem::path resourcePath)
       resourcePath_(std::move(resourcePath)) {}
 
 std::optional<Bundle> Bundle::load(const std::filesystem::path& infoPlist, Error* error) {
+  const auto bytes = readFile(infoPlist, kMaxPlistSize);
+  if (!bytes) {
+    if (error) *error = Error{kAppErrorDomain, -1, "cannot read " + infoPlist.string(), {}};
+    return std::nullopt;
+  }
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::optional<Bundle> bundle = loadData(text, infoPlist.parent_path(), error);
+  if (!bundle && error) error->reason += ": " + infoPlist.string();
+  return bundle;
+}
+
+std::optional<Bundle> Bundle::loadData(std::string_view bytes, std::filesystem::path resourcePath, Error* error) {
   auto fail = [&](const std::string& reason) -> std::optional<Bundle> {
     if (error) *error = Error{kAppErrorDomain, -1, reason, {}};
     return std::nullopt;
   };
-  const auto bytes = readFile(infoPlist, kMaxPlistSize);
-  if (!bytes) return fail("cannot read " + infoPlist.string());
-  if (bytes->empty()) return fail("empty property list " + infoPlist.string());
+  if (bytes.empty()) return fail("empty property list");
+  if (bytes.size() > kMaxPlistSize) return fail("property list too large");
 
   plist_t raw = nullptr;
-  plist_from_memory(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &raw);
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   std::unique_ptr<void, PlistDeleter> root(raw);
-  if (!root) return fail("not a property list: " + infoPlist.string());
-  if (plist_get_node_type(root.get()) != PLIST_DICT) {
-    return fail("property list root is not a dictionary: " + infoPlist.string());
-  }
-  return Bundle(toJson(root.get(), 0), infoPlist.parent_path());
+  if (!root) return fail("not a property list");
+  if (plist_get_node_type(root.get()) != PLIST_DICT) return fail("property list root is not a dictionary");
+  return Bundle(toJson(root.get(), 0), std::move(resourcePath));
 }
 
 std::filesystem::path Bundle::defaultResourcePath() {
