@@ -17,13 +17,14 @@ using Entry = int (*)(const uint8_t*, size_t);
 struct Target {
   const char* name;  // also the corpus folder
   Entry entry;
+  int mutations;  // in all; each run of the account entry builds a library and its queues
 };
 
 const Target kTargets[] = {
-    {"archive", qkl::fuzz::fuzzKeyedArchive},
-    {"account", qkl::fuzz::fuzzAccountReply},
-    {"plist", qkl::fuzz::fuzzInfoPlist},
-    {"links", qkl::fuzz::fuzzLinkDetector},
+    {"archive", qkl::fuzz::fuzzKeyedArchive, 3000},
+    {"account", qkl::fuzz::fuzzAccountReply, 400},
+    {"plist", qkl::fuzz::fuzzInfoPlist, 3000},
+    {"links", qkl::fuzz::fuzzLinkDetector, 3000},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
@@ -52,7 +53,7 @@ TEST_P(FuzzSmoke, SeedsAreReadAndMutationsNeverCrash) {
   EXPECT_GT(accepted, 0) << "no seed gets past the reader's first check";
 
   std::mt19937 rng(20261214);
-  const int rounds = std::max<int>(1, 3000 / static_cast<int>(seeds.size()));
+  const int rounds = std::max<int>(1, target.mutations / static_cast<int>(seeds.size()));
   for (const std::string& seed : seeds) {
     for (int round = 0; round < rounds; ++round) {
       std::string bytes = seed;
