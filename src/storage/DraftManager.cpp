@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 
+#include "foundation/RunningInstance.h"
 #include "foundation/KeyedArchive.h"
 #include "storage/QKLStorageManager.h"
 
@@ -41,8 +42,7 @@ bool isSameDay(qkl::Clock::TimePoint a, qkl::Clock::TimePoint b) {
 DraftManager::DraftManager(QKLStorageManager& storage) : storage_(storage) {}
 
 DraftManager& DraftManager::sharedManager() {
-  static DraftManager* const manager = new DraftManager(QKLStorageManager::sharedManager());
-  return *manager;
+  return qkl::RunningInstance<DraftManager>::get("DraftManager::sharedManager");
 }
 
 // ---- storage ----

@@ -254,6 +254,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
                 std::function<void(qkl::Bytes, std::optional<qkl::Error>)> completion);
   DataTask sendCommon(const std::string& apiName, int64_t headAccountId, const std::optional<Dictionary>& body,
                       ErrorCallback failure, std::function<void(const Dictionary& reply)> business);
+  // Posts `callback` to the main queue. REQUIRES: a main queue is installed.
   void deliver(std::function<void()> callback) const;
   // Seconds on the monotonic clock since `start`.
   double secondsSince(std::chrono::steady_clock::time_point start) const;
