@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/QKLCookie.h"
 #include "foundation/KeyedArchive.h"
 #include "fuzz/FuzzEntries.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
+#include "session/QKLCookie.h"
 
 namespace qkl::fuzz {
 namespace {

@@ -1,9 +1,9 @@
 #include <optional>
 #include <string_view>
 
+#include "config/QKLConfigManager.h"
 #include "fuzz/FuzzEntries.h"
 #include "platform/Bundle.h"
-#include "storage/QKLConfigManager.h"
 #include "zavuzuv/ZAVuzuv.h"
 
 namespace qkl::fuzz {
