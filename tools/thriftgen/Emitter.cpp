@@ -154,10 +154,9 @@ void emitClass(std::ostringstream& o, const Struct& s) {
   o << "\n private:\n";
   o << "  template <class P>\n  uint32_t readFrom(P* in);\n";
   o << "  template <class P>\n  uint32_t writeTo(P* out) const;\n";
-  for (const Field& f : s.fields) {
-    o << "  " << f.type.fieldType() << " " << memberName(f) << "{};\n";
-    o << "  bool " << flagName(f) << " = false;\n";
-  }
+  // Flags after the values, so that they pack instead of padding every value.
+  for (const Field& f : s.fields) o << "  " << f.type.fieldType() << " " << memberName(f) << "{};\n";
+  for (const Field& f : s.fields) o << "  bool " << flagName(f) << " = false;\n";
   o << "};\n\n";
 }
 
@@ -190,18 +189,16 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
   if (!s.fields.empty()) {
     std::ostringstream params;
     std::ostringstream inits;
+    std::ostringstream flags;
     for (size_t i = 0; i < s.fields.size(); ++i) {
       const Field& f = s.fields[i];
-      if (i) {
-        params << ", ";
-        inits << ",\n      ";
-      }
+      if (i) params << ", ";
       std::string param = getterName(f);
       params << paramType(f.type) << " " << param;
-      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + param + ")" : param) << "), "
-            << flagName(f) << "(true)";
+      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + param + ")" : param) << "),\n      ";
+      flags << (i ? ", " : "") << flagName(f) << "(true)";
     }
-    o << C << "::" << C << "(" << params.str() << ")\n    : " << inits.str() << " {}\n\n";
+    o << C << "::" << C << "(" << params.str() << ")\n    : " << inits.str() << flags.str() << " {}\n\n";
     o << "std::shared_ptr<" << C << "> " << C << "::initWith" << upperFirst(s.fields[0].name) << "(" << params.str()
       << ") {\n  return std::make_shared<" << C << ">(";
     for (size_t i = 0; i < s.fields.size(); ++i) {
@@ -217,7 +214,7 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
     << "  if (!s->decodeWithCoder(coder)) return nullptr;\n  return s;\n}\n\n";
 
   // Reading and writing.
-  o << "template <class P>\nuint32_t " << C << "::readFrom(P* in) {\n"
+  o << "template <class P>\n[[gnu::flatten]] uint32_t " << C << "::readFrom(P* in) {\n"
     << "  apache::thrift::protocol::TInputRecursionTracker tracker(*in);\n"
     << "  uint32_t n = 0;\n  std::string name;\n  apache::thrift::protocol::TType type;\n  int16_t id;\n"
     << "  n += in->readStructBegin(name);\n  while (true) {\n    n += in->readFieldBegin(name, type, id);\n"
@@ -228,15 +225,15 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
       o << "      case " << f.id << ":\n        if (type == apache::thrift::protocol::" << f.type.typeCode()
         << ") {\n          n += qkl::shape::FieldOps<" << f.type.shape() << ">::read(in, " << memberName(f)
         << ");\n          " << flagName(f) << " = true;\n        } else {\n"
-        << "          n += apache::thrift::protocol::skip(*in, type);\n        }\n        break;\n";
+        << "          n += qkl::shape::skipValue(in, type);\n        }\n        break;\n";
     }
-    o << "      default:\n        n += apache::thrift::protocol::skip(*in, type);\n        break;\n    }\n";
+    o << "      default:\n        n += qkl::shape::skipValue(in, type);\n        break;\n    }\n";
   } else {
-    o << "    n += apache::thrift::protocol::skip(*in, type);\n";
+    o << "    n += qkl::shape::skipValue(in, type);\n";
   }
   o << "    n += in->readFieldEnd();\n  }\n  n += in->readStructEnd();\n  return n;\n}\n\n";
 
-  o << "template <class P>\nuint32_t " << C << "::writeTo(P* out) const {\n  uint32_t n = out->writeStructBegin(kWireName);\n";
+  o << "template <class P>\n[[gnu::flatten]] uint32_t " << C << "::writeTo(P* out) const {\n  uint32_t n = out->writeStructBegin(kWireName);\n";
   for (const Field& f : s.fields) {
     std::string ops = "qkl::shape::FieldOps<" + f.type.shape() + ">";
     o << "  if (" << flagName(f) << (f.type.isObject() ? " && !" + ops + "::isNil(" + memberName(f) + ")" : "")

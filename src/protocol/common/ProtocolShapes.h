@@ -50,6 +50,13 @@ size_t checkedCapacity(P* in, uint32_t count, uint32_t minSize) {
   return count;
 }
 
+// Skips a value of a type the reader does not expect; kept out of line so that the readers, which
+// inline everything else, stay small.
+template <class P>
+[[gnu::noinline]] uint32_t skipValue(P* in, TType type) {
+  return apache::thrift::protocol::skip(*in, type);
+}
+
 inline uint64_t hashBytes(std::string_view s) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : s) {
@@ -67,6 +74,7 @@ struct Integral {
   using Field = T;
   static constexpr TType kType = kTypeCode;
   static constexpr uint32_t kMinSize = kMin;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = false;
 
   template <class P>
@@ -129,6 +137,7 @@ struct Double {
   using Field = double;
   static constexpr TType kType = apache::thrift::protocol::T_DOUBLE;
   static constexpr uint32_t kMinSize = 8;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = false;
 
   template <class P>
@@ -157,6 +166,7 @@ struct Text {
   using Field = std::optional<std::string>;
   static constexpr TType kType = apache::thrift::protocol::T_STRING;
   static constexpr uint32_t kMinSize = 4;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -226,6 +236,28 @@ struct Struct {
     v = std::move(s);
     return n;
   }
+  // `count` records appended to `out`. Records are made in blocks (16, then twice the last, at most
+  // kMaxBlock) that share one allocation each: a list of a thousand records costs a handful of
+  // allocations instead of a thousand, and a count larger than the records that follow costs no
+  // more than the records read. A record kept after its list is gone keeps its block alive.
+  static constexpr bool kRecord = true;
+  static constexpr uint32_t kMaxBlock = 1024;
+  template <class P>
+  static uint32_t readRecords(P* in, uint32_t count, std::vector<Elem>& out) {
+    uint32_t n = 0;
+    uint32_t block = 16;
+    while (count > 0) {
+      const uint32_t size = std::min(count, block);
+      std::shared_ptr<T[]> records = std::make_shared<T[]>(size);
+      for (uint32_t i = 0; i < size; ++i) {
+        n += readStruct(in, records[i]);
+        out.emplace_back(records, &records[i]);
+      }
+      count -= size;
+      block = std::min(block * 2, kMaxBlock);
+    }
+    return n;
+  }
   static bool equal(const Elem& a, const Elem& b) {
     if (!a || !b) return !a && !b;
     return a == b || a->isEqual(*b);
@@ -248,6 +280,7 @@ struct List {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_LIST;
   static constexpr uint32_t kMinSize = 5;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -263,10 +296,14 @@ struct List {
     uint32_t n = in->readListBegin(type, count);
     auto list = std::make_shared<Container>();
     list->reserve(checkedCapacity(in, count, E::kMinSize));
-    for (uint32_t i = 0; i < count; ++i) {
-      typename E::Elem e{};
-      n += E::read(in, e);
-      list->push_back(std::move(e));
+    if constexpr (E::kRecord) {
+      n += E::readRecords(in, count, *list);
+    } else {
+      for (uint32_t i = 0; i < count; ++i) {
+        typename E::Elem e{};
+        n += E::read(in, e);
+        list->push_back(std::move(e));
+      }
     }
     n += in->readListEnd();
     v = std::move(list);
@@ -327,6 +364,7 @@ struct Set {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_SET;
   static constexpr uint32_t kMinSize = 5;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -406,6 +444,7 @@ struct Map {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_MAP;
   static constexpr uint32_t kMinSize = 6;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
   static constexpr bool kTextKeys = std::is_same_v<typename K::Elem, std::string>;
 
@@ -528,10 +567,23 @@ struct FieldOps {
   }
   template <class P>
   static uint32_t read(P* in, Field& f) {
-    typename S::Elem e{};
-    uint32_t n = S::read(in, e);
-    f = std::move(e);
-    return n;
+    if constexpr (kOptionalText) {
+      // Straight into the field: a short text moved out of a temporary would be copied twice.
+      // The reader changes a text only once all of it is there, so a failure leaves the old value.
+      const bool had = f.has_value();
+      if (!had) f.emplace();
+      try {
+        return S::read(in, *f);
+      } catch (...) {
+        if (!had) f.reset();
+        throw;
+      }
+    } else {
+      typename S::Elem e{};
+      uint32_t n = S::read(in, e);
+      f = std::move(e);
+      return n;
+    }
   }
   static bool equal(const Field& a, const Field& b) {
     if constexpr (kOptionalText) {
