@@ -99,4 +99,28 @@ TEST(ArchiveCompat, StoredBytesReadTheSameAndWriteTheSameAgain) {
   EXPECT_FALSE((*back)[1]->flagIsSet());
 }
 
+// The direct reader and the value tree take the same damaged copies and give the same records.
+TEST(ArchiveCompat, DirectReadingAgreesWithTheTreeOnDamagedBytes) {
+  const std::string good = qkl::archivedDataOf(records());
+  std::mt19937 random(20261214);
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < flips; ++i) bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+    if (round % 4 == 0) bytes.resize(random() % (bytes.size() + 1));
+
+    std::optional<ShapesList> direct = qkl::unarchive<ShapesList>(bytes);
+    std::optional<ShapesList> viaTree;
+    if (std::optional<qkl::ArchiveValue> tree = qkl::unarchiveValue(bytes)) viaTree = qkl::archiveDecode<ShapesList>(*tree);
+    ASSERT_EQ(direct.has_value(), viaTree.has_value()) << round << ": " << hexOf(bytes);
+    if (direct) {
+      ++accepted;
+      // NaN compares unequal to itself; compare through the bytes instead.
+      EXPECT_EQ(qkl::archivedDataOf(*direct), qkl::archivedDataOf(*viaTree)) << round;
+    }
+  }
+  EXPECT_GT(accepted, 100);
+}
+
 }  // namespace

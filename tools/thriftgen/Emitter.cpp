@@ -1,7 +1,9 @@
 #include "Emitter.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace thriftgen {
 namespace {
@@ -24,6 +26,23 @@ const std::set<std::string>& reservedNames() {
       "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance", "readFrom", "writeTo",
       "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
   return names;
+}
+
+// Whether the struct archives straight to and from bytes (hand-written coders archive through a
+// value tree instead).
+bool writesArchiveDirectly(const Struct& s) {
+  return !s.overrides.coderHooks && !s.overrides.isHandWritten("encodeWithCoder");
+}
+bool readsArchiveDirectly(const Struct& s) {
+  return !s.overrides.coderHooks && !s.overrides.isHandWritten("decodeWithCoder");
+}
+
+// Fields in archive key order (bytewise by name, as the archive's maps keep them).
+std::vector<const Field*> archiveOrder(const Struct& s) {
+  std::vector<const Field*> fields;
+  for (const Field& f : s.fields) fields.push_back(&f);
+  std::sort(fields.begin(), fields.end(), [](const Field* a, const Field* b) { return a->name < b->name; });
+  return fields;
 }
 
 std::string getterName(const Field& f) { return reservedNames().count(f.name) ? f.name + "_" : f.name; }
@@ -140,6 +159,11 @@ void emitClass(std::ostringstream& o, const Struct& s) {
   o << "  std::string description() const override;\n";
   o << "  void encodeWithCoder(qkl::ArchiveValue& coder) const override;\n";
   o << "  bool decodeWithCoder(const qkl::ArchiveValue& coder) override;\n";
+  if (writesArchiveDirectly(s)) o << "  void writeArchive(qkl::ArchiveWriter& out) const override;\n";
+  if (readsArchiveDirectly(s)) {
+    o << "  // Restores straight from archived bytes: the direct decoder registered for this class.\n";
+    o << "  static std::shared_ptr<qkl::Archivable> readArchive(qkl::ArchiveReader& in, uint64_t fieldCount);\n";
+  }
   if (ov.initHook) o << "  void didInit();  // hand-written; runs at the end of the default constructor\n";
   if (ov.coderHooks) {
     o << "  // Hand-written; run before the fields are archived or restored.\n";
@@ -289,7 +313,8 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
     for (size_t i = 0; i < s.fields.size(); ++i) {
       const Field& f = s.fields[i];
       o << "  out += " << cppString((i ? "," : "") + f.name + ":") << ";\n";
-      o << "  qkl::shape::FieldOps<" << f.type.shape() << ">::describe(out, " << memberName(f) << ");\n";
+      o << "  qkl::shape::FieldOps<" << f.type.shape() << ">::" << (f.secret ? "describeSecret" : "describe")
+        << "(out, " << memberName(f) << ");\n";
     }
     o << "  out += ')';\n  return out;\n}\n\n";
   }
@@ -303,6 +328,47 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
         << f.type.shape() << ">::archive(" << memberName(f) << "));\n";
     }
     o << "}\n\n";
+  }
+
+  if (writesArchiveDirectly(s)) {
+    o << "void " << C << "::writeArchive(qkl::ArchiveWriter& out) const {\n"
+      << "  if (typeid(*this) != typeid(" << C << ")) {  // a subclass archives keys of its own\n"
+      << "    qkl::Archivable::writeArchive(out);\n    return;\n  }\n"
+      << "  out.beginObject(kClassName, 0";
+    for (const Field& f : s.fields) o << " + " << flagName(f);
+    o << ");\n";
+    for (const Field* f : archiveOrder(s)) {
+      o << "  if (" << flagName(*f) << ") {\n    out.key(" << cppString(f->name) << ");\n"
+        << "    qkl::shape::FieldArchive<" << f->type.shape() << ">::write(out, " << memberName(*f) << ");\n  }\n";
+    }
+    o << "}\n\n";
+  }
+
+  if (readsArchiveDirectly(s)) {
+    const std::vector<const Field*> order = archiveOrder(s);
+    o << "std::shared_ptr<qkl::Archivable> " << C << "::readArchive(qkl::ArchiveReader& in, uint64_t fieldCount) {\n";
+    if (!order.empty()) {
+      o << "  static constexpr std::string_view kKeys[] = {";
+      for (size_t i = 0; i < order.size(); ++i) o << (i ? ", " : "") << cppString(order[i]->name);
+      o << "};\n";
+    }
+    o << "  if (!in.charge(sizeof(" << C << "))) return nullptr;\n"
+      << "  auto s = std::make_shared<" << C << ">(qkl::kNoDefaults);\n";
+    if (!order.empty()) o << "  size_t next = 0;\n";
+    o << "  for (uint64_t i = 0; i < fieldCount; ++i) {\n    std::string_view key;\n"
+      << "    if (!in.key(key)) return nullptr;\n";
+    if (order.empty()) {
+      o << "    if (!in.skipValue()) return nullptr;\n";
+    } else {
+      o << "    switch (qkl::shape::archiveKeyIndex(kKeys, key, next)) {\n";
+      for (size_t i = 0; i < order.size(); ++i) {
+        const Field& f = *order[i];
+        o << "      case " << i << ":\n        if (!qkl::shape::FieldArchive<" << f.type.shape() << ">::read(in, s->"
+          << memberName(f) << ")) return nullptr;\n        s->" << flagName(f) << " = true;\n        break;\n";
+      }
+      o << "      default:\n        if (!in.skipValue()) return nullptr;\n    }\n";
+    }
+    o << "  }\n  return s;\n}\n\n";
   }
 
   if (!ov.isHandWritten("decodeWithCoder")) {
@@ -356,7 +422,8 @@ std::string emitChunk(const File& file, int chunk, int chunks) {
   std::ostringstream o;
   o << "// Generated by thriftgen from " << file.name << ".thrift. Do not edit.\n";
   o << "#include \"protocol/" << file.name << "/" << file.headerName() << "\"\n\n";
-  o << "#include <thrift/protocol/TProtocol.h>\n\n#include \"protocol/common/ProtocolShapes.h\"\n\n";
+  o << "#include <typeinfo>\n\n#include <thrift/protocol/TProtocol.h>\n\n"
+    << "#include \"protocol/common/ProtocolArchiveShapes.h\"\n#include \"protocol/common/ProtocolShapes.h\"\n\n";
   size_t count = file.structs.size();
   size_t begin = count * static_cast<size_t>(chunk) / static_cast<size_t>(chunks);
   size_t end = count * static_cast<size_t>(chunk + 1) / static_cast<size_t>(chunks);
@@ -367,8 +434,9 @@ std::string emitChunk(const File& file, int chunk, int chunks) {
     for (const Struct& s : file.structs) {
       o << "    qkl::ProtocolStruct::registerClass(" << s.className << "::kClassName, [] { return std::make_shared<"
         << s.className << ">(); });\n";
-      o << "    qkl::ArchiveRegistry::registerClass(" << s.className << "::kClassName, [](const qkl::ArchiveValue& c) "
-        << "{ return " << s.className << "::initWithCoder(c); });\n";
+      o << "    qkl::ArchiveRegistry::registerClass(\n        " << s.className
+        << "::kClassName, [](const qkl::ArchiveValue& c) { return " << s.className << "::initWithCoder(c); },\n        "
+        << (readsArchiveDirectly(s) ? "&" + s.className + "::readArchive" : std::string("nullptr")) << ");\n";
     }
     o << "    return true;\n  }();\n  return done;\n}\n";
   }

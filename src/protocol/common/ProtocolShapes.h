@@ -17,6 +17,7 @@
 #include <thrift/protocol/TProtocol.h>
 
 #include "foundation/KeyedArchive.h"
+#include "foundation/Redact.h"
 #include "protocol/common/BinaryProtocol.h"
 #include "protocol/common/ProtocolStruct.h"
 
@@ -187,10 +188,17 @@ struct Text {
   }
   static bool equal(const std::string& a, const std::string& b) { return a == b; }
   static uint64_t hash(const std::string& v) { return hashBytes(v); }
+  // Text in quotes; bytes by their length only ("<200 bytes>"): a body or key has no place in a log.
   static void describe(std::string& out, const std::string& v) {
-    out += '"';
-    out += v;
-    out += '"';
+    if constexpr (kIsBinary) {
+      out += '<';
+      out += std::to_string(v.size());
+      out += " bytes>";
+    } else {
+      out += '"';
+      out += v;
+      out += '"';
+    }
   }
   static ArchiveValue archive(const std::string& v) {
     return kIsBinary ? ArchiveValue::bytes(v) : ArchiveValue::string(v);
@@ -500,6 +508,15 @@ struct Map {
       first = false;
       K::describe(out, key);
       out += ':';
+      if constexpr (kTextKeys) {
+        // A value under a key that names a secret ("token", "appKey", ...) is not shown.
+        if (isSecretName(key)) {
+          out += '"';
+          out += kRedacted;
+          out += '"';
+          continue;
+        }
+      }
       V::describe(out, value);
     }
     out += '}';
@@ -602,10 +619,19 @@ struct FieldOps {
   }
   static void describe(std::string& out, const Field& f) {
     if constexpr (kOptionalText) {
-      S::describe(out, f ? *f : std::string("(null)"));
+      if (f) {
+        S::describe(out, *f);
+      } else {
+        out += "\"(null)\"";
+      }
     } else {
       S::describe(out, f);
     }
+  }
+  // A field that holds a secret: whether it is there, never what it is.
+  static void describeSecret(std::string& out, const Field& f) {
+    static_assert(kOptionalText, "only string and binary fields hold secrets");
+    out += f ? "\"<redacted>\"" : "\"(null)\"";
   }
   static ArchiveValue archive(const Field& f) {
     if constexpr (kOptionalText) {
