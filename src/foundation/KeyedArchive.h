@@ -186,7 +186,11 @@ struct ArchiveCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Archi
       v = nullptr;
       return true;
     }
-    v = std::dynamic_pointer_cast<T>(in.readObject());
+    if constexpr (std::is_same_v<T, Archivable>) {
+      v = in.readObject();
+    } else {
+      v = std::dynamic_pointer_cast<T>(in.readObject());
+    }
     return v != nullptr;
   }
 };

@@ -18,13 +18,6 @@ constexpr size_t kNodeCost = sizeof(ArchiveValue);
 constexpr size_t kContainerCost = 128;
 constexpr size_t kEntryCost = sizeof(ArchiveValue) + 64;
 
-bool integerOf(const ArchiveReader::Head& h, int64_t& out) {
-  if (h.major != kUnsigned && h.major != kNegative) return false;
-  if (h.arg > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
-  const auto n = static_cast<int64_t>(h.arg);
-  out = h.major == kUnsigned ? n : -1 - n;
-  return true;
-}
 
 double halfToDouble(uint16_t half) {
   const int exponent = (half >> 10) & 0x1F;
@@ -74,34 +67,8 @@ ArchiveReader::ArchiveReader(std::string_view bytes)
       end_(p_ + bytes.size()),
       budget_(bytes.size() * kBudgetPerInputByte + kBudgetBase) {}
 
-bool ArchiveReader::head(Head& h) {
-  if (p_ == end_) return false;
-  const uint8_t first = *p_++;
-  h.major = static_cast<Major>(first >> 5);
-  h.info = first & 0x1F;
-  if (h.info < 24) {
-    h.arg = h.info;
-    return true;
-  }
-  if (h.info > 27) return false;  // reserved, or an indefinite length
-  const size_t width = size_t{1} << (h.info - 24);
-  if (left() < width) return false;
-  h.arg = 0;
-  for (size_t i = 0; i < width; ++i) h.arg = (h.arg << 8) | *p_++;
-  return true;
-}
 
-bool ArchiveReader::body(const Head& h, std::string_view& out) {
-  if (h.arg > left()) return false;
-  out = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.arg));
-  p_ += h.arg;
-  return true;
-}
 
-bool ArchiveReader::textString(std::string_view& out) {
-  Head h;
-  return head(h) && h.major == kTextString && body(h, out);
-}
 
 bool ArchiveReader::readFrame() {
   Head frame;
@@ -121,31 +88,17 @@ bool ArchiveReader::readBool(bool& out) {
   return false;
 }
 
-bool ArchiveReader::readInteger(int64_t& out) {
-  Head h;
-  return depth_ <= kMaxArchiveDepth && head(h) && integerOf(h, out);
-}
 
 bool ArchiveReader::readDouble(double& out) {
   Head h;
   return depth_ <= kMaxArchiveDepth && head(h) && realOf(h, out);
 }
 
-bool ArchiveReader::readText(Major major, std::string& out) {
-  Head h;
-  std::string_view s;
-  if (depth_ > kMaxArchiveDepth || !head(h) || h.major != major || !body(h, s)) return false;
-  if (!charge(s.size())) return false;
-  out.assign(s);
-  return true;
-}
-
-bool ArchiveReader::key(std::string_view& out) { return textString(out); }
 
 bool ArchiveReader::kindTag(std::string_view expected) {
   Head h;
   std::string_view tag;
-  return head(h) && h.major == kMapMajor && h.arg == 1 && textString(tag) && tag == expected;
+  return head(h) && h.major == kMapMajor && h.arg == 1 && textString(tag) && sameText(tag, expected);
 }
 
 bool ArchiveReader::beginList(uint64_t& count) {
@@ -191,13 +144,12 @@ bool ArchiveReader::intMapKey(int64_t& key) {
   return head(keyHead) && integerOf(keyHead, key);
 }
 
-ArchiveRegistry::Entry ArchiveReader::classNamed(std::string_view className) {
+const ArchiveRegistry::Entry& ArchiveReader::classNamed(std::string_view className) {
   for (const auto& [name, entry] : classes_) {
-    if (name == className) return entry;
+    if (sameText(name, className)) return entry;
   }
-  ArchiveRegistry::Entry entry = ArchiveRegistry::lookup(className);
-  classes_.emplace_back(std::string(className), entry);
-  return entry;
+  classes_.emplace_back(std::string(className), ArchiveRegistry::lookup(className));
+  return classes_.back().second;
 }
 
 std::shared_ptr<Archivable> ArchiveReader::readObject() {
@@ -207,15 +159,17 @@ std::shared_ptr<Archivable> ArchiveReader::readObject() {
   if (depth_ > kMaxArchiveDepth || !kindTag(kObjectKey)) return nullptr;
   if (!head(body) || body.major != kArray || body.arg != 2 || !textString(className)) return nullptr;
   if (!head(fields) || fields.major != kMapMajor || !fits(fields.arg, 2)) return nullptr;
-  ArchiveRegistry::Entry entry = classNamed(className);
-  if (!entry) return nullptr;
+  // Copied out of the cache: reading the fields may add classes to it.
+  const ArchiveRegistry::Entry& cached = classNamed(className);
+  const ArchiveRegistry::DirectDecoder direct = cached.direct;
   std::shared_ptr<Archivable> object;
   depth_ += 1;
-  if (entry.direct) {
-    object = entry.direct(*this, fields.arg);
-  } else if (charge(kNodeCost)) {
+  if (direct) {
+    object = direct(*this, fields.arg);
+  } else if (cached.decoder && charge(kNodeCost)) {
+    const ArchiveRegistry::Decoder decoder = cached.decoder;
     ArchiveValue coder = ArchiveValue::object(std::string(className));
-    if (entries(coder.entries(), fields.arg, depth_)) object = entry.decoder(coder);
+    if (entries(coder.entries(), fields.arg, depth_)) object = decoder(coder);
   }
   depth_ -= 1;
   return object;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,13 +53,16 @@ class ArchiveReader {
     return false;
   }
   bool readBool(bool& out);
-  bool readInteger(int64_t& out);
+  bool readInteger(int64_t& out) {
+    Head h;
+    return depth_ <= kMaxArchiveDepth && head(h) && integerOf(h, out);
+  }
   // A float of any width (not a date, not an integer).
   bool readDouble(double& out);
   bool readString(std::string& out) { return readText(archive_format::kTextString, out); }
   bool readBytes(std::string& out) { return readText(archive_format::kByteString, out); }
   // A map key or object field name; the view points into the input.
-  bool key(std::string_view& out);
+  bool key(std::string_view& out) { return textString(out); }
 
   bool beginList(uint64_t& count);
   void endList() { depth_ -= 1; }
@@ -103,14 +107,60 @@ class ArchiveReader {
     uint8_t info;
     uint64_t arg;
   };
+  static bool integerOf(const Head& h, int64_t& out) {
+    using namespace archive_format;
+    if (h.major != kUnsigned && h.major != kNegative) return false;
+    if (h.arg > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+    const auto n = static_cast<int64_t>(h.arg);
+    out = h.major == kUnsigned ? n : -1 - n;
+    return true;
+  }
+  // Equal texts; keys and class names are short, so a plain loop beats a call.
+  static bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
 
  private:
   size_t left() const { return static_cast<size_t>(end_ - p_); }
   bool fits(uint64_t count, size_t minSize) const { return count <= left() / minSize; }
-  bool head(Head& h);
-  bool body(const Head& h, std::string_view& out);
-  bool textString(std::string_view& out);
-  bool readText(archive_format::Major major, std::string& out);
+  bool head(Head& h) {
+    if (p_ == end_) return false;
+    const uint8_t first = *p_++;
+    h.major = static_cast<archive_format::Major>(first >> 5);
+    h.info = first & 0x1F;
+    if (h.info < 24) {
+      h.arg = h.info;
+      return true;
+    }
+    if (h.info > 27) return false;  // reserved, or an indefinite length
+    const size_t width = size_t{1} << (h.info - 24);
+    if (left() < width) return false;
+    h.arg = 0;
+    for (size_t i = 0; i < width; ++i) h.arg = (h.arg << 8) | *p_++;
+    return true;
+  }
+  // The bytes of a string whose head `h` was just read; all of them must be there.
+  bool body(const Head& h, std::string_view& out) {
+    if (h.arg > left()) return false;
+    out = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(h.arg));
+    p_ += h.arg;
+    return true;
+  }
+  bool textString(std::string_view& out) {
+    Head h;
+    return head(h) && h.major == archive_format::kTextString && body(h, out);
+  }
+  bool readText(archive_format::Major major, std::string& out) {
+    Head h;
+    std::string_view s;
+    if (depth_ > kMaxArchiveDepth || !head(h) || h.major != major || !body(h, s) || !charge(s.size())) return false;
+    out.assign(s);
+    return true;
+  }
   // The key of a one-entry map naming a kind, after its head.
   bool kindTag(std::string_view expected);
   bool number(double& out);
@@ -123,7 +173,7 @@ class ArchiveReader {
   bool tagged(const Head& h, ArchiveValue& out, int depth);
   bool intEntries(ArchiveValue& out, int depth);
 
-  ArchiveRegistry::Entry classNamed(std::string_view className);
+  const ArchiveRegistry::Entry& classNamed(std::string_view className);
 
   const uint8_t* p_;
   const uint8_t* end_;

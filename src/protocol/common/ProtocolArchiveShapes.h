@@ -171,7 +171,8 @@ struct Archive<Map<K, V>> {
   }
 };
 
-// The same on a struct field, where a string or binary value may be nil.
+// The same on a struct field, where a string or binary value may be nil. REQUIRES for read(): the
+// record is dropped when it fails.
 template <class S>
 struct FieldArchive {
   using Field = typename S::Field;
@@ -194,10 +195,8 @@ struct FieldArchive {
         f.reset();
         return true;
       }
-      std::string s;
-      if (!Archive<S>::read(in, s)) return false;
-      f = std::move(s);
-      return true;
+      // Straight into the field: on failure the whole record is dropped.
+      return Archive<S>::read(in, f.emplace());
     } else {
       return Archive<S>::read(in, f);
     }
@@ -209,13 +208,13 @@ struct FieldArchive {
 template <size_t N>
 int archiveKeyIndex(const std::string_view (&keys)[N], std::string_view key, size_t& next) {
   for (size_t i = next; i < N; ++i) {
-    if (keys[i] == key) {
+    if (ArchiveReader::sameText(keys[i], key)) {
       next = i + 1;
       return static_cast<int>(i);
     }
   }
   for (size_t i = 0; i < next && i < N; ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
+    if (ArchiveReader::sameText(keys[i], key)) return static_cast<int>(i);
   }
   return -1;
 }
