@@ -247,13 +247,15 @@ bool ArchiveReader::value(ArchiveValue& out, int depth) {
   return false;
 }
 
-// The elements of an array whose head `h` was just read, each at `depth`. The list grows as items
-// arrive: a declared count reserves nothing.
+// The elements of an array whose head `h` was just read, each at `depth`. The nodes of the items
+// are charged to the budget before room is made for them, so a declared count the input cannot
+// pay for fails before anything is allocated, and one it can pay for costs one allocation instead
+// of a list grown step by step.
 bool ArchiveReader::items(const Head& h, std::vector<ArchiveValue>& out, int depth) {
   if (h.major != kArray || !fits(h.arg, 1)) return false;
-  if (h.arg > 0 && !charge(kContainerCost)) return false;
+  if (h.arg > 0 && !charge(kContainerCost + static_cast<size_t>(h.arg) * kNodeCost)) return false;
+  out.reserve(static_cast<size_t>(h.arg));
   for (uint64_t i = 0; i < h.arg; ++i) {
-    if (!charge(kNodeCost)) return false;
     out.emplace_back();
     if (!value(out.back(), depth)) return false;
   }

@@ -25,10 +25,10 @@ inline constexpr int kMaxArchiveDepth = 200;
 // values or into a value tree. Every read answers false for bytes that are not what was asked for
 // (another kind, damaged, truncated); the reader is then spent and the whole read has failed.
 //
-// Nothing is allocated ahead of the bytes that justify it: counts are checked against the bytes
-// left, containers grow as their items are read, and all that a read allocates is charged to a
-// budget of kBudgetPerInputByte bytes per input byte plus kBudgetBase; a read that would go over
-// it fails. Nesting stops at kMaxArchiveDepth.
+// What a read allocates is bounded by its input: counts are checked against the bytes left, and
+// every allocation (room for a declared count included, before it is made) is charged to a budget
+// of kBudgetPerInputByte bytes per input byte plus kBudgetBase; a read that would go over it
+// fails. Nesting stops at kMaxArchiveDepth.
 //
 // Containers: beginList(count), then count items, then endList(); the same for sets, maps, int
 // maps (whose entries start with intMapKey()) and objects (readObject() reads a whole one).

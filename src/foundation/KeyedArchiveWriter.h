@@ -115,8 +115,8 @@ class ArchiveWriter {
     if (n < 24) {
       byte(static_cast<uint8_t>(m | n));
     } else if (n <= 0xFF) {
-      char b[2] = {static_cast<char>(m | 24), static_cast<char>(n)};
-      out_.append(b, 2);
+      byte(m | 24);
+      byte(static_cast<uint8_t>(n));
     } else if (n <= 0xFFFF) {
       bigEndian(m | 25, n, 2);
     } else if (n <= 0xFFFFFFFF) {

@@ -408,7 +408,7 @@ TEST(KeyedArchiveBytes, DeclaredCountsAllocateNothingAhead) {
   gCounting = false;
   EXPECT_FALSE(tree);
   EXPECT_FALSE(typed);
-  // The innermost list's 3,500 nulls are read before the failure; nothing more.
+  // Within the budget: what 4 KB of input may cost, far from what the declared counts ask for.
   EXPECT_LT(gAllocated.load(), size_t{2} << 20);
 }
 
