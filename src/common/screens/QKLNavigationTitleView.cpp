@@ -1,0 +1,83 @@
+#include "common/screens/QKLNavigationTitleView.h"
+
+#include <QMouseEvent>
+#include <QTransform>
+
+#include "ui/Fonts.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace qkl {
+namespace {
+
+// The arrow drawn after `turns` half turns.
+Image arrowImage(int turns) {
+  const Image arrow = Image::named("icon_title_arrow");
+  if (turns % 2 == 0) return arrow;
+  const QImage up = arrow.toImage(arrow.size(), 3).transformed(QTransform().rotate(180));
+  return Image::fromImage(up, 3);
+}
+
+}  // namespace
+
+QKLNavigationTitleView* QKLNavigationTitleView::instantiate() { return new QKLNavigationTitleView(); }
+
+QKLNavigationTitleView* QKLNavigationTitleView::instantiateWithTitle(const std::string& title,
+                                                                     std::function<void(bool)> clickedBlock) {
+  QKLNavigationTitleView* view = instantiate();
+  view->titleLabel_->setText(title);
+  view->clickedBlock_ = std::move(clickedBlock);
+  view->sizeToFit();
+  return view;
+}
+
+QKLNavigationTitleView::QKLNavigationTitleView(QWidget* parent)
+    : View(parent), titleLabel_(new Label(this)), titleArrowIcon_(new ImageView(arrowImage(0), this)) {
+  titleLabel_->setTextFont(boldSystemFont(17));
+  titleLabel_->setTextAlignment(Qt::AlignCenter);
+  titleArrowIcon_->setContentMode(ContentMode::kCenter);
+  resize(160, 44);
+}
+
+QSizeF QKLNavigationTitleView::sizeThatFits(const QSizeF& size) const {
+  const QSizeF title = titleLabel_->sizeThatFits(QSizeF(200, 44));
+  return QSizeF(title.width() + 6 + 12, 44);
+}
+
+void QKLNavigationTitleView::layoutSubviews() {
+  const QSizeF title = titleLabel_->sizeThatFits(QSizeF(std::max(0, width() - 18), 44));
+  const double left = (width() - title.width() - 18) / 2;
+  titleLabel_->setGeometry(QRectF(left, 0, title.width(), height()).toAlignedRect());
+  titleArrowIcon_->setGeometry(QRectF(left + title.width() + 6, (height() - 8) / 2.0, 12, 8).toAlignedRect());
+}
+
+void QKLNavigationTitleView::mouseReleaseEvent(QMouseEvent* event) {
+  if (rect().contains(event->position().toPoint())) actionTitleTouched();
+}
+
+void QKLNavigationTitleView::actionTitleTouched() {
+  if (isArrowUp_) {
+    setArrowDown();
+  } else {
+    setArrowUp();
+  }
+}
+
+void QKLNavigationTitleView::setArrowUp() {
+  if (isArrowUp_) return;
+  ++turns_;
+  titleArrowIcon_->setImage(arrowImage(turns_));
+  isArrowUp_ = true;
+  if (clickedBlock_) clickedBlock_(true);
+}
+
+void QKLNavigationTitleView::setArrowDown() {
+  if (!isArrowUp_) return;
+  --turns_;
+  titleArrowIcon_->setImage(arrowImage(turns_));
+  isArrowUp_ = false;
+  if (clickedBlock_) clickedBlock_(false);
+}
+
+}  // namespace qkl
