@@ -71,7 +71,7 @@ void PopoverView::showFromView(QWidget* anchor, bool) {
   maskView_ = mask;
   setParent(mask);
 
-  const QRectF anchorRect(anchor->mapTo(mask, QPoint(0, 0)), anchor->size());
+  const QRectF anchorRect(mask->mapFrom(window, anchor->mapTo(window, QPoint(0, 0))), anchor->size());
   std::vector<double> titleWidths;
   const QFontMetricsF metrics(systemFont(16));
   for (const PopoverItem& item : popoverItems_) titleWidths.push_back(metrics.horizontalAdvance(QString::fromStdString(item.title)));
