@@ -113,3 +113,31 @@ TEST(QKLNavigationTitleViewTest, ArrowTurnsAndReports) {
 
 }  // namespace
 }  // namespace qkl
+
+namespace qkl {
+namespace {
+
+TEST(QKLPageSwipeViewTest, PagesShowInsideAScreen) {
+  test::ApplicationScope app;
+  Window window;
+  auto root = std::make_shared<ViewController>();
+  window.setRootViewController(root);
+  Pages pages;
+  auto* view = new QKLPageSwipeView(root->view());
+  view->setGeometry(0, 0, 375, 603);
+  view->setDelegate(&pages);
+  view->reloadData();
+  window.show();
+  test::settle();
+  QKLPageView* first = view->reuseView(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->size(), QSize(375, 603 - 40));
+  view->gotoPage(1);
+  test::settle();
+  EXPECT_EQ(view->selectedPage(), 1);
+  EXPECT_DOUBLE_EQ(view->bottomCollectionView()->contentOffset().x(), 375);
+}
+
+}  // namespace
+}  // namespace qkl

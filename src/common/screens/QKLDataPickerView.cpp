@@ -29,7 +29,7 @@ QKLDataPickerView::QKLDataPickerView(double height, std::vector<std::vector<std:
 
 QKLDataPickerView::~QKLDataPickerView() {
   if (presenter_) presenter_->dismissWithCompletion({});
-  delete containerView_;
+  delete containerView_.data();
 }
 
 void QKLDataPickerView::setDataSource(std::vector<std::vector<std::string>> dataSource) {
@@ -42,7 +42,7 @@ void QKLDataPickerView::show() { showWithcompletion({}); }
 void QKLDataPickerView::showWithcompletion(std::function<void()> completion) {
   isShow_ = true;
   presenter_ = std::make_shared<QKLDatePickerViewController>();
-  presenter_->showPickerView(containerView_, std::move(completion));
+  presenter_->showPickerView(containerView_.data(), std::move(completion));
 }
 
 void QKLDataPickerView::dissmiss() { dissmissWithCompletion({}); }

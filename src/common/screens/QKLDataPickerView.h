@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/DataPickerSelection.h"
+#include "ui/View.h"
 
 class QWidget;
 
@@ -17,7 +18,6 @@ namespace qkl {
 class PickerToolbar;
 class PickerView;
 class QKLDatePickerViewController;
-class View;
 
 // A bottom sheet of wheels of text rows: it keeps the chosen text and position, and runs a
 // block on "完成" and one on "取消". A tap on the dimmed area closes it without either block.
@@ -50,7 +50,7 @@ class QKLDataPickerView {
   void pickerDoneClicked();
   void pickerCancelClicked();
 
-  View* containerView() const { return containerView_; }
+  View* containerView() const { return containerView_.data(); }
   PickerView* pickerView() const { return pickerView_; }
   PickerToolbar* toolbar() const { return toolbar_; }
   QKLDatePickerViewController* pickerViewController() const { return presenter_.get(); }
@@ -59,7 +59,8 @@ class QKLDataPickerView {
   double height_;
   bool isShow_ = false;
   DataPickerSelection selection_;
-  View* containerView_;
+  // Normally owned here; a window that goes away with the sheet shown takes it along.
+  QPointer<View> containerView_;
   PickerToolbar* toolbar_;
   PickerView* pickerView_;
   std::shared_ptr<QKLDatePickerViewController> presenter_;

@@ -1,6 +1,8 @@
 #include "common/screens/QKLNavigationTitleView.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <cmath>
 #include <QTransform>
 
 #include "ui/Fonts.h"
@@ -40,16 +42,21 @@ QKLNavigationTitleView::QKLNavigationTitleView(QWidget* parent)
   resize(160, 44);
 }
 
+namespace {
+double titleWidth(const Label& label) {
+  return std::ceil(QFontMetricsF(boldSystemFont(17)).horizontalAdvance(label.text())) + 2;
+}
+}  // namespace
+
 QSizeF QKLNavigationTitleView::sizeThatFits(const QSizeF& size) const {
-  const QSizeF title = titleLabel_->sizeThatFits(QSizeF(200, 44));
-  return QSizeF(title.width() + 6 + 12, 44);
+  return QSizeF(titleWidth(*titleLabel_) + 6 + 12, 44);
 }
 
 void QKLNavigationTitleView::layoutSubviews() {
-  const QSizeF title = titleLabel_->sizeThatFits(QSizeF(std::max(0, width() - 18), 44));
-  const double left = (width() - title.width() - 18) / 2;
-  titleLabel_->setGeometry(QRectF(left, 0, title.width(), height()).toAlignedRect());
-  titleArrowIcon_->setGeometry(QRectF(left + title.width() + 6, (height() - 8) / 2.0, 12, 8).toAlignedRect());
+  const double title = std::min(titleWidth(*titleLabel_), std::max(0.0, width() - 18.0));
+  const double left = (width() - title - 18) / 2;
+  titleLabel_->setGeometry(QRectF(left, 0, title, height()).toAlignedRect());
+  titleArrowIcon_->setGeometry(QRectF(left + title + 6, (height() - 8) / 2.0, 12, 8).toAlignedRect());
 }
 
 void QKLNavigationTitleView::mouseReleaseEvent(QMouseEvent* event) {

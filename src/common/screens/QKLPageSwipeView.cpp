@@ -19,6 +19,8 @@ QKLPageSwipeView::QKLPageSwipeView(QWidget* parent)
   indicator_ = new View(topCollectionView_->contentView());
   indicator_->setBackgroundColor(QColor("#39b54a"));
   indicator_->setGeometry(0, static_cast<int>(kTitleBarHeight) - 2, 20, 2);
+  // The page area learns its size only once it is shown: lay the pages out again then.
+  bottomCollectionView_->installEventFilter(this);
   connect(bottomCollectionView_, &ScrollView::didScroll, this, [this] { updateIndicatorPosition(); });
   connect(bottomCollectionView_, &ScrollView::didEndDragging, this, [this] {
     // Paging: the area comes to rest on the nearest page, then the page is taken.
@@ -164,6 +166,11 @@ void QKLPageSwipeView::pageChanged(bool forceReload) {
 }
 
 bool QKLPageSwipeView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bottomCollectionView_ && event->type() == QEvent::Resize) {
+    const bool result = View::eventFilter(watched, event);
+    QMetaObject::invokeMethod(this, [this] { layoutCells(); endSetPosition(); }, Qt::QueuedConnection);
+    return result;
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     const QVariant index = watched->property("pageIndex");
     if (index.isValid()) {
