@@ -44,7 +44,9 @@ QKLNavigationTitleView::QKLNavigationTitleView(QWidget* parent)
 
 namespace {
 double titleWidth(const Label& label) {
-  return std::ceil(QFontMetricsF(boldSystemFont(17)).horizontalAdvance(label.text())) + 2;
+  // Room for the widest rendering of the bold title (the bar's own fonts may differ slightly).
+  return std::ceil(std::max(QFontMetricsF(boldSystemFont(17)).horizontalAdvance(label.text()),
+                            label.sizeThatFits(QSizeF(1000, 44)).width())) + 8;
 }
 }  // namespace
 
@@ -57,6 +59,14 @@ void QKLNavigationTitleView::layoutSubviews() {
   const double left = (width() - title - 18) / 2;
   titleLabel_->setGeometry(QRectF(left, 0, title, height()).toAlignedRect());
   titleArrowIcon_->setGeometry(QRectF(left + title + 6, (height() - 8) / 2.0, 12, 8).toAlignedRect());
+}
+
+void QKLNavigationTitleView::showEvent(QShowEvent* event) {
+  View::showEvent(event);
+  // Fonts resolve for good once the view is in a window: measure again and stay centred.
+  const QPoint center = geometry().center();
+  const QSize fitted = sizeThatFits(QSizeF(size())).toSize();
+  if (fitted.width() > width()) setGeometry(QRect(QPoint(0, 0), fitted).translated(center - QRect(QPoint(0, 0), fitted).center()));
 }
 
 void QKLNavigationTitleView::mouseReleaseEvent(QMouseEvent* event) {

@@ -38,6 +38,7 @@ class QKLNavigationTitleView : public View {
  protected:
   void layoutSubviews() override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   explicit QKLNavigationTitleView(QWidget* parent = nullptr);
