@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
+#include <fstream>
 
 #include "common/screens/AddImageView.h"
 #include "common/screens/CropViewController.h"
 #include "common/screens/ImageCollectionCell.h"
 #include "common/screens/ImageViewController.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
+#include "common/screens/PhotoSourceSheet.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -176,6 +179,76 @@ TEST(ImageViewControllerTest, DeleteAsksAgainThenHandsOverTheImage) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(received[0] == image);
   EXPECT_EQ(nav->topViewController(), root);
+}
+
+}  // namespace
+}  // namespace qkl
+
+namespace qkl {
+namespace {
+
+class ScriptedPicker : public PhotoPicker {
+ public:
+  void pickPhotos(int64_t maxCount, Completion completion) override {
+    asked.push_back(maxCount);
+    completion(files);
+  }
+  std::vector<std::filesystem::path> files;
+  std::vector<int64_t> asked;
+};
+
+TEST(PhotoSourceSheetTest, CameraIsCheckedAndLibraryFilesAreReadUpToTheRoom) {
+  test::ApplicationScope app;
+  Window window;
+  auto root = std::make_shared<ViewController>();
+  window.setRootViewController(root);
+  window.show();
+  QTemporaryDir dir;
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = dir.filePath(QStringLiteral("photo%1.png").arg(i)).toStdString();
+    QImage image(20, 10, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    files.emplace_back(path);
+  }
+  const std::filesystem::path garbage = dir.filePath("broken.jpg").toStdString();
+  std::ofstream(garbage) << "not a picture";
+  files.insert(files.begin() + 1, garbage);
+
+  ScriptedPicker picker;
+  picker.files = files;
+  int cameraChecks = 0;
+  PhotoSourceSheet sheet(
+      picker,
+      [&](bool* answer) {
+        ++cameraChecks;
+        *answer = false;  // no camera: the helper has shown its alert
+      },
+      [](bool* answer) { *answer = true; });
+  std::vector<std::vector<Image>> picked;
+  sheet.offer(*root, 2, [&](std::vector<Image> images) { picked.push_back(std::move(images)); });
+  auto* actionSheet = dynamic_cast<AlertController*>(root->presentedViewController());
+  ASSERT_NE(actionSheet, nullptr);
+  actionSheet->performAction(0);
+  test::settle();
+  EXPECT_EQ(cameraChecks, 1);
+  EXPECT_TRUE(picked.empty());
+
+  sheet.chooseFromLibrary(*root, 2, [&](std::vector<Image> images) { picked.push_back(std::move(images)); });
+  EXPECT_EQ(picker.asked, std::vector<int64_t>{2});
+  ASSERT_EQ(picked.size(), 1u);
+  ASSERT_EQ(picked[0].size(), 2u);  // the broken file is skipped, the third photo is past the room
+  EXPECT_EQ(picked[0][0].size(), QSizeF(20, 10));
+  auto* alert = dynamic_cast<AlertController*>(root->presentedViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_NE(alert->message().find("broken.jpg"), std::string::npos);
+
+  // A refused library opens no picker.
+  PhotoSourceSheet refused(picker, {}, [](bool* answer) { *answer = false; });
+  refused.chooseFromLibrary(*root, 2, [&](std::vector<Image>) { picked.emplace_back(); });
+  EXPECT_EQ(picker.asked.size(), 1u);
+  EXPECT_EQ(picked.size(), 1u);
 }
 
 }  // namespace
