@@ -6,7 +6,7 @@
 #include "common/screens/EmotionsView.h"
 #include "common/screens/Keyboard.h"
 #include "common/screens/MainScreen.h"
-#include "foundation/Utf16.h"
+#include "foundation/TextLimit.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
@@ -189,15 +189,14 @@ void JSMessageInputView::insertEmojiFace(const std::string& emoji) { setText(tex
 void JSMessageInputView::deleteEmojiFace() {
   // The last whole character goes, an emoji off the keyboard included: never half of one.
   const std::string current = text();
-  const size_t length = utf16Length(current);
-  if (length == 0) return;
-  setText(cutToUtf16Limit(current, length - 1));
+  if (current.empty()) return;
+  setText(deletingLastCharacter(current));
 }
 
 void JSMessageInputView::emotionViewClickSendButton() {
   // Emoji may have taken the text past the limit; the send key of either keyboard then sends
   // nothing.
-  if (maxTextLength_ > 0 && static_cast<int64_t>(utf16Length(text())) > maxTextLength_) {
+  if (exceedsUtf16Limit(text(), maxTextLength_)) {
     showLimitAlert();
     return;
   }
