@@ -169,6 +169,28 @@ TEST_F(TaskManagerTest, RemoveTaskWithIDOnlyWhenCleanSucceeds) {
   EXPECT_TRUE(manager->taskQueue().empty());
 }
 
+// A removed chain whose clean-up took its files must not run on.
+TEST_F(TaskManagerTest, RemovingTheRunningChainByIdStopsItsWorkAndTheNextOneRuns) {
+  auto manager = makeManager();
+  auto running = scripted();
+  auto next = scripted({std::nullopt});
+  manager->addTask(running);
+  manager->addTask(next);
+  manager->resume();
+  run();
+  ASSERT_EQ(manager->runningTask(), running);
+  manager->removeTaskWithID(running->taskID());
+  run();
+  EXPECT_EQ(running->disposals, 1);
+  EXPECT_EQ(running->cleans, 1);
+  EXPECT_EQ(next->starts, 1);
+  running->finish();  // a late end of the stopped work changes nothing
+  run();
+  EXPECT_EQ(running->cleans, 1);
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_EQ(manager->runningTask(), nullptr);
+}
+
 struct RestoreCase {
   const char* name;
   int64_t state;
@@ -200,7 +222,7 @@ TEST_P(RestoreFilter, KeepsOnlyTasksThatCanStillRun) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreFilter,
                          ::testing::Values(RestoreCase{"runningWithAttempts", TaskStateRunning, 2, false, true, TaskStateWaiting},
-                                           RestoreCase{"runningWithout", TaskStateRunning, 0, false, false, 0},
+                                           RestoreCase{"runningInItsLastAttempt", TaskStateRunning, 0, false, true, TaskStatePending},
                                            RestoreCase{"waitingWithout", TaskStateWaiting, 0, false, false, 0},
                                            RestoreCase{"shortId", TaskStateWaiting, 3, true, false, 0},
                                            RestoreCase{"finished", TaskStateFinished, 3, false, false, 0},
