@@ -75,6 +75,30 @@ TEST_F(TaskModelTest, DescriptionNamesTheStateAndTheChain) {
                                        second->taskID() + ", retryCount=3, state=(null), linkedTask:(null)>>");
 }
 
+// A loop would never end its work nor its archive.
+TEST_F(TaskModelTest, LinkingATaskIntoItsOwnChainIsRefused) {
+  auto first = QKLTask::createTask();
+  auto second = QKLTask::createTask();
+  auto third = QKLTask::createTask();
+  first->linkTask(second)->linkTask(third);
+  auto sameIdAsSecond = QKLTask::createTask();
+  sameIdAsSecond->setTaskID(second->taskID());
+  auto leadsBackIn = QKLTask::createTask();
+  leadsBackIn->linkTask(first);
+  for (const auto& looping : {first, second, third, sameIdAsSecond, leadsBackIn}) {
+    EXPECT_EQ(first->linkTask(looping), first);
+    EXPECT_EQ(first->linkedTask(), second);
+    EXPECT_EQ(second->linkedTask(), third);
+    EXPECT_EQ(third->linkedTask(), nullptr);
+  }
+  EXPECT_EQ(third->linkTask(first), third);
+  EXPECT_EQ(third->linkedTask(), nullptr) << "refused from any task of the chain";
+  auto fourth = QKLTask::createTask();
+  first->linkTask(fourth);
+  EXPECT_EQ(third->linkedTask(), fourth);
+  EXPECT_NE(first->description().find(fourth->taskID()), std::string::npos);
+}
+
 TEST_F(TaskModelTest, TasksAreEqualByIdAlone) {
   auto a = QKLTask::createTask();
   auto b = QKLTask::createTask();
