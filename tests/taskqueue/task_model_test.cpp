@@ -87,12 +87,13 @@ TEST_F(TaskModelTest, LinkingATaskIntoItsOwnChainIsRefused) {
   leadsBackIn->linkTask(first);
   for (const auto& looping : {first, second, third, sameIdAsSecond, leadsBackIn}) {
     EXPECT_EQ(first->linkTask(looping), first);
-    EXPECT_EQ(first->linkedTask(), second);
-    EXPECT_EQ(second->linkedTask(), third);
-    EXPECT_EQ(third->linkedTask(), nullptr);
+    // Stops at once: after a wrong link the chain is a loop that the next call would walk forever.
+    ASSERT_EQ(first->linkedTask(), second);
+    ASSERT_EQ(second->linkedTask(), third);
+    ASSERT_EQ(third->linkedTask(), nullptr);
   }
   EXPECT_EQ(third->linkTask(first), third);
-  EXPECT_EQ(third->linkedTask(), nullptr) << "refused from any task of the chain";
+  ASSERT_EQ(third->linkedTask(), nullptr) << "refused from any task of the chain";
   auto fourth = QKLTask::createTask();
   first->linkTask(fourth);
   EXPECT_EQ(third->linkedTask(), fourth);

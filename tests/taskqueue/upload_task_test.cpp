@@ -231,14 +231,19 @@ TEST_F(UploadTaskTest, RemovingAPostDeletesItsStagedFiles) {
 }
 
 // Deleting a post while its photos go up stops the chain: the post is never sent, whichever
-// upload was on its way (parameter: photos already up), and the queue goes on with the next post.
-class DeletingWhileUploading : public TaskQueueTest, public ::testing::WithParamInterface<int> {};
+// upload was on its way, and the queue goes on with the next post.
+struct DeleteMoment {
+  int photos;
+  int uploaded;  // photos already up when the post is deleted
+};
+
+class DeletingWhileUploading : public TaskQueueTest, public ::testing::WithParamInterface<DeleteMoment> {};
 
 TEST_P(DeletingWhileUploading, StopsTheChainSoThePostIsNeverSent) {
-  const int uploaded = GetParam();
+  const int uploaded = GetParam().uploaded;
   answerPosts();
   auto manager = makeManager();
-  Post deleted = makePost(2);
+  Post deleted = makePost(GetParam().photos);
   Post next = makePost(0, "next");
   manager->addTask(deleted.head);
   manager->addTask(next.head);
@@ -264,7 +269,13 @@ TEST_P(DeletingWhileUploading, StopsTheChainSoThePostIsNeverSent) {
   EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(PhotosUp, DeletingWhileUploading, ::testing::Values(0, 1));
+// A single photo whose put ends after the deletion would otherwise be posted: nothing else of the
+// chain is missing.
+INSTANTIATE_TEST_SUITE_P(Moments, DeletingWhileUploading,
+                         ::testing::Values(DeleteMoment{1, 0}, DeleteMoment{2, 0}, DeleteMoment{2, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.photos) + "photos" + std::to_string(info.param.uploaded) + "up";
+                         });
 
 // A client killed while a chain made its last attempt finds the chain given up at the next start:
 // the post shows as failed, keeps its staged photos and goes out when the user resends it.
