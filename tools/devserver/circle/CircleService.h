@@ -72,7 +72,8 @@ class CircleService {
   bool waitForPosts(size_t count, std::chrono::milliseconds timeout) const;
 
   // While holding, the answer to a newly stored post waits until holding ends; the post itself
-  // is stored at once. heldCount() tells how many answers wait.
+  // is stored at once. heldCount() tells how many answers wait. A held answer keeps a worker of
+  // the message server busy: end holding before stopping that server.
   void holdReplies(bool hold);
   size_t heldCount() const;
   // Waits (up to `timeout`) until at least `count` answers are held; false on time-out.
