@@ -1,0 +1,129 @@
+// A TableView of 10,000 base-cell rows, offscreen: the first screen (against an empty window's
+// first paint, measured here too), one scroll step of a screen height (layout + paint; median and
+// worst), and the widgets alive after scrolling to the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+constexpr int kRows = 10000;
+
+class BaseRows : public ViewController, public TableViewDataSource {
+ public:
+  explicit BaseRows(int rows = kRows) : rows_(rows) {}
+  ~BaseRows() override {
+    if (table) table->setDataSource(nullptr);
+  }
+  void loadView() override {
+    table = new TableView();
+    table->registerCellClass<TableViewCell>("QKLBaseCell");
+    table->setDataSource(this);
+    setView(table);
+  }
+  int numberOfRows(TableView&, int) override { return rows_; }
+  TableViewCell* cellForRow(TableView& view, const IndexPath& path) override {
+    TableViewCell* cell = view.dequeueReusableCell("QKLBaseCell");
+    cell->textLabel()->setText(QStringLiteral("第 %1 行 家校通知").arg(path.row));
+    cell->setAccessoryType(TableViewCellAccessoryType::kDisclosureIndicator);
+    return cell;
+  }
+  TableView* table = nullptr;
+
+ private:
+  int rows_;
+};
+
+// Paints the whole window now, through its real (offscreen) backing store, as a frame on
+// screen would be painted.
+void paint(QWidget& window, QImage&) { window.repaint(); }
+
+QImage frame() {
+  QImage image(Window::kDefaultSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+// The peer: an empty Qt window of the same size, shown and painted.
+void BM_EmptyWindowFirstPaint(benchmark::State& state) {
+  QImage image = frame();
+  for (auto _ : state) {
+    QWidget window;
+    window.resize(Window::kDefaultSize);
+    window.show();
+    QCoreApplication::processEvents();
+    paint(window, image);
+  }
+}
+BENCHMARK(BM_EmptyWindowFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Arg: the number of rows (0 shows what the window, bar and empty table cost alone).
+void BM_TableFirstScreen(benchmark::State& state) {
+  QImage image = frame();
+  for (auto _ : state) {
+    Window window;
+    auto rows = std::make_shared<BaseRows>(static_cast<int>(state.range(0)));
+    window.setRootViewController(std::make_shared<NavigationController>(rows));
+    window.show();
+    QCoreApplication::processEvents();
+    paint(window, image);
+  }
+}
+BENCHMARK(BM_TableFirstScreen)->Arg(kRows)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_TableScrollStep(benchmark::State& state) {
+  Window window;
+  auto rows = std::make_shared<BaseRows>();
+  window.setRootViewController(std::make_shared<NavigationController>(rows));
+  window.show();
+  QImage image = frame();
+  paint(window, image);
+  TableView* table = rows->table;
+  const double step = table->viewport()->height();
+  const double end = table->contentSize().height() - step;
+  std::vector<double> steps;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    double next = table->contentOffset().y() + step;
+    if (next > end) next = 0;
+    table->setContentOffset(QPointF(0, next));
+    paint(window, image);
+    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["worst_ms"] = steps.back();
+
+  table->scrollToRow({0, kRows - 1}, TableViewScrollPosition::kBottom);
+  paint(window, image);
+  state.counters["cells_alive_at_end"] = table->liveCellCount();
+  state.counters["widgets_alive_at_end"] = static_cast<double>(table->viewport()->findChildren<QWidget*>().size());
+  state.counters["rows_on_screen"] = static_cast<double>(table->indexPathsForVisibleRows().size());
+}
+BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+}  // namespace
+}  // namespace qkl
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,86 @@
+#ifndef QKL_UI_LABEL_H_
+#define QKL_UI_LABEL_H_
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+#include <string>
+
+#include "ui/View.h"
+
+namespace qkl {
+
+enum class LineBreakMode {
+  kWordWrap,        // lines break between words (and inside a word longer than a line)
+  kCharWrap,        // lines break between any two characters
+  kClip,            // as kWordWrap; text past the last line is cut off
+  kTruncateHead,    // the last line shown starts with "…"
+  kTruncateTail,    // the last line shown ends with "…"
+  kTruncateMiddle,  // the last line shown has "…" in the middle
+};
+
+// Read-only text in one font and colour, with optional attributes over ranges (colour, font,
+// underline: what rich-text labels draw links with). Text is centred vertically in the bounds.
+// Ranges count UTF-16 units of the text, as QString indexes do.
+// Main thread only.
+class Label : public View {
+  Q_OBJECT
+
+ public:
+  explicit Label(QWidget* parent = nullptr);
+  explicit Label(const std::string& text, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  void setText(const std::string& text) { setText(QString::fromStdString(text)); }
+  const QString& text() const { return text_; }
+
+  // Default: black.
+  void setTextColor(const QColor& color);
+  QColor textColor() const { return textColor_; }
+  // Default: the system font of 17 points. (QWidget::setFont also works.)
+  void setTextFont(const QFont& font);
+  // Horizontal alignment. Default: Qt::AlignLeft.
+  void setTextAlignment(Qt::Alignment alignment);
+  // 0 means as many lines as the text needs. Default: 1.
+  void setNumberOfLines(int lines);
+  int numberOfLines() const { return numberOfLines_; }
+  // Default: kTruncateTail.
+  void setLineBreakMode(LineBreakMode mode);
+  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  // Extra space between lines, in points. Default: 0.
+  void setLineSpacing(double spacing);
+  // Attributes over ranges of the text; replaced as a whole. Ranges past the text are ignored.
+  void setFormats(QList<QTextLayout::FormatRange> formats);
+  const QList<QTextLayout::FormatRange>& formats() const { return formats_; }
+
+  // The size the text takes at most `size.width()` wide (and at most `size.height()` high).
+  QSizeF sizeThatFits(const QSizeF& size) const override;
+
+  // The index (UTF-16 unit) of the character under `point` (label coordinates), or -1 when no
+  // character is there.
+  int characterIndexAt(const QPointF& point) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct Laid;
+  std::shared_ptr<Laid> layoutFor(double width) const;
+  void invalidate();
+
+  QString text_;
+  QColor textColor_{Qt::black};
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+  int numberOfLines_ = 1;
+  LineBreakMode lineBreakMode_ = LineBreakMode::kTruncateTail;
+  double lineSpacing_ = 0;
+  QList<QTextLayout::FormatRange> formats_;
+  mutable std::shared_ptr<Laid> cache_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_UI_LABEL_H_

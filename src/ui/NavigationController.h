@@ -1,0 +1,64 @@
+#ifndef QKL_UI_NAVIGATIONCONTROLLER_H_
+#define QKL_UI_NAVIGATIONCONTROLLER_H_
+
+#include <memory>
+#include <vector>
+
+#include "ui/NavigationBar.h"
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+// A stack of screens with a navigation bar: the top screen fills the area under the bar, the bar
+// shows its navigation item and a back button that pops it. Pushing and popping run the life
+// cycle of the screens that are covered and uncovered (when the controller is on screen).
+// Main thread only.
+class NavigationController : public ViewController {
+ public:
+  // With `root` as the first screen (nullptr: an empty stack).
+  explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+
+  // Pushes `controller` on top. Ignored when it is already on a stack or presented.
+  void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // Pops the top screen and returns it; the root is never popped (nullptr then).
+  std::shared_ptr<ViewController> popViewController(bool animated);
+  // Pops every screen above the root and returns them, bottom first.
+  std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+  // Pops the screens above `controller` and returns them, bottom first; none when `controller`
+  // is not on this stack.
+  std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller,
+                                                                   bool animated);
+  // Replaces the whole stack (the last is the top).
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
+
+  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return childViewControllers(); }
+  std::shared_ptr<ViewController> topViewController() const;
+  // The screen the top screen presents, else the top screen.
+  ViewController* visibleViewController() const;
+
+  NavigationBar* navigationBar();
+  // The bar is hidden when this is set or when the top screen prefers it hidden. Default: false.
+  bool isNavigationBarHidden() const;
+  void setNavigationBarHidden(bool hidden, bool animated);
+
+  // For ViewController: a screen of the stack changed its navigation item or bar preference.
+  void navigationItemChanged(ViewController* controller);
+
+  void tabBarItemDidReselect() override;
+  void loadView() override;
+
+ protected:
+  std::vector<ViewController*> childrenForAppearance() const override;
+
+ private:
+  void transition(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
+  void layoutContent();
+  void updateBar();
+
+  NavigationBar* bar_ = nullptr;
+  bool barHidden_ = false;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_UI_NAVIGATIONCONTROLLER_H_

@@ -1,0 +1,53 @@
+#ifndef QKL_UI_TABBAR_H_
+#define QKL_UI_TABBAR_H_
+
+#include <QColor>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "ui/TabBarItem.h"
+#include "ui/View.h"
+
+namespace qkl {
+
+// The bar of tabs at the bottom of a tab controller: one cell per item with its icon, title,
+// badge or red dot; the selected one in the tint colour. Follows changes of its items.
+// Main thread only.
+class TabBar : public View {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHeight = 49;
+
+  explicit TabBar(QWidget* parent = nullptr);
+
+  void setItems(std::vector<TabBarItem*> items);
+  void setSelectedIndex(int index);
+  int selectedIndex() const { return selected_; }
+  // Called with the index of every tap, also on the selected tab.
+  void setTapAction(std::function<void(int)> action) { tapAction_ = std::move(action); }
+
+  // Defaults: tint #42739a, others #929292.
+  void setTintColor(const QColor& color);
+  void setUnselectedItemTintColor(const QColor& color);
+
+  // The area of tab `index` (for tests and taps).
+  QRect rectForItem(int index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::vector<QPointer<TabBarItem>> items_;
+  std::vector<QMetaObject::Connection> connections_;
+  int selected_ = -1;
+  std::function<void(int)> tapAction_;
+  QColor tint_{0x42, 0x73, 0x9a};
+  QColor unselectedTint_{0x92, 0x92, 0x92};
+};
+
+}  // namespace qkl
+
+#endif  // QKL_UI_TABBAR_H_

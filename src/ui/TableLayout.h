@@ -1,0 +1,55 @@
+#ifndef QKL_UI_TABLELAYOUT_H_
+#define QKL_UI_TABLELAYOUT_H_
+
+#include <optional>
+#include <vector>
+
+#include "ui/Geometry.h"
+
+namespace qkl {
+
+// The vertical geometry of a sectioned table: table header, then per section a header, its rows
+// and a footer, then the table footer. Built in one pass; lookups by offset are binary searches,
+// so a table of any length answers "which rows are between y0 and y1" in logarithmic time.
+class TableLayout {
+ public:
+  struct Section {
+    double top = 0;        // of the header
+    double headerHeight = 0;
+    std::vector<double> rowTops;  // absolute; one more entry than rows (the end of the last row)
+    double footerHeight = 0;
+    double bottom = 0;     // after the footer
+    double footerTop() const { return rowTops.back(); }
+  };
+
+  void begin(double tableHeaderHeight);
+  void addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight);
+  void end(double tableFooterHeight);
+
+  int numberOfSections() const { return static_cast<int>(sections_.size()); }
+  int numberOfRows(int section) const;
+  const Section& section(int index) const { return sections_[static_cast<size_t>(index)]; }
+  double rowTop(const IndexPath& indexPath) const;
+  double rowHeight(const IndexPath& indexPath) const;
+  bool contains(const IndexPath& indexPath) const;
+  double tableFooterTop() const { return tableFooterTop_; }
+  double contentHeight() const { return contentHeight_; }
+
+  // The first and the last row that intersect [top, bottom), or nothing when none does.
+  std::optional<std::pair<IndexPath, IndexPath>> rowsIn(double top, double bottom) const;
+  // The sections that intersect [top, bottom) (first, last), or nothing.
+  std::optional<std::pair<int, int>> sectionsIn(double top, double bottom) const;
+  std::optional<IndexPath> rowAt(double y) const;
+  // The row after `indexPath` in table order, or nothing after the last.
+  std::optional<IndexPath> next(const IndexPath& indexPath) const;
+
+ private:
+  std::vector<Section> sections_;
+  double cursor_ = 0;
+  double tableFooterTop_ = 0;
+  double contentHeight_ = 0;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_UI_TABLELAYOUT_H_

@@ -1,0 +1,193 @@
+#ifndef QKL_UI_TABLEVIEW_H_
+#define QKL_UI_TABLEVIEW_H_
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "ui/ReuseQueue.h"
+#include "ui/ScrollView.h"
+#include "ui/TableLayout.h"
+#include "ui/TableViewCell.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include "ui/TableViewHeaderFooterView.h"
+
+namespace qkl {
+
+enum class TableViewStyle {
+  kPlain,    // white; section headers stay at the top while their section scrolls under them
+  kGrouped,  // grey background, headers and footers scroll with their sections
+};
+enum class TableViewScrollPosition { kNone, kTop, kMiddle, kBottom };
+// Accepted for the client's calls; changes are shown at once.
+enum class TableViewRowAnimation { kNone, kAutomatic, kFade, kTop, kBottom };
+
+// A vertical list of sections and rows, virtualised: only the rows on screen, plus a small
+// margin, have cell widgets. Cells that leave the screen are queued by reuse identifier and
+// handed out again by dequeueReusableCell(), so a list of 10,000 rows costs what a screenful
+// costs. Row heights come from the delegate (all rows are measured on reload; nothing is
+// estimated).
+//
+// The data source and the delegate are not owned; clear them (or destroy the table) before they
+// go. Insert, delete and reload calls describe a change the data source has already made; a
+// change whose counts do not add up is logged and shown by a full reload.
+// Main thread only.
+class TableView : public ScrollView {
+  Q_OBJECT
+
+ public:
+  // Rows this far (points) above and below the visible area have cells too.
+  static constexpr double kPreloadMargin = 44;
+
+  explicit TableView(TableViewStyle style = TableViewStyle::kPlain, QWidget* parent = nullptr);
+  ~TableView() override;
+
+  TableViewStyle style() const { return style_; }
+  void setDataSource(TableViewDataSource* dataSource);
+  void setDelegate(TableViewDelegate* delegate);
+  TableViewDataSource* dataSource() const { return dataSource_; }
+  TableViewDelegate* delegate() const { return delegate_; }
+
+  // Cells by reuse identifier. A registered factory makes a new cell when none is queued.
+  void registerCell(const std::string& identifier, std::function<TableViewCell*()> factory);
+  // Registers T, made as T(identifier) or T(TableViewCellStyle::kDefault, identifier).
+  template <typename T>
+  void registerCellClass(const std::string& identifier);
+  // A queued cell (prepared for reuse) or a new one of the registered factory; nullptr when
+  // neither exists (the data source then makes one itself).
+  TableViewCell* dequeueReusableCell(const std::string& identifier);
+  void registerHeaderFooter(const std::string& identifier, std::function<TableViewHeaderFooterView*()> factory);
+  TableViewHeaderFooterView* dequeueReusableHeaderFooterView(const std::string& identifier);
+
+  // Asks the data source and delegate again for everything; clears the selection.
+  void reloadData();
+  // Changes between these calls are applied together at endUpdates().
+  void beginUpdates();
+  void endUpdates();
+  void insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  void deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  void reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+
+  int numberOfSections();
+  int numberOfRows(int section);
+  // Content coordinates.
+  QRectF rectForRow(const IndexPath& indexPath);
+  QRectF rectForHeader(int section);
+  std::optional<IndexPath> indexPathForRow(const QPointF& contentPoint);
+  std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
+  // The cell of a row that has one (on screen or in the margin), else nullptr.
+  TableViewCell* cellForRow(const IndexPath& indexPath) const;
+  // Rows and cells within the visible area, in table order.
+  std::vector<IndexPath> indexPathsForVisibleRows();
+  std::vector<TableViewCell*> visibleCells();
+  void scrollToRow(const IndexPath& indexPath, TableViewScrollPosition position, bool animated = false);
+
+  // Selection (single). Selecting from code does not call the delegate.
+  void selectRow(const std::optional<IndexPath>& indexPath, bool animated = false,
+                 TableViewScrollPosition position = TableViewScrollPosition::kNone);
+  void deselectRow(const IndexPath& indexPath, bool animated = false);
+  std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  // Default: true.
+  void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+  bool allowsSelection() const { return allowsSelection_; }
+
+  // Views above the first and below the last section, as wide as the table and as high as they
+  // are (a later change of their height moves the rows). The table owns them; a replaced view is
+  // hidden but kept, so it may be set again. nullptr removes the view.
+  void setTableHeaderView(QWidget* view);
+  QWidget* tableHeaderView() const { return tableHeader_; }
+  void setTableFooterView(QWidget* view);
+  QWidget* tableFooterView() const { return tableFooter_; }
+
+  // Defaults: rows 44; section header and footer -1, meaning 28 with a title and 0 without in
+  // the plain style (grouped: 38 / 10 and 28 / 10).
+  void setRowHeight(double height);
+  double rowHeight() const { return rowHeight_; }
+  void setSectionHeaderHeight(double height);
+  void setSectionFooterHeight(double height);
+  // Default: true, colour #dddddd.
+  void setSeparatorsVisible(bool visible);
+  void setSeparatorColor(const QColor& color);
+
+  // Every cell widget the table holds: on screen, in the margin and queued (benchmarks, tests).
+  int liveCellCount() const;
+
+  // For TableViewCell: a tap ended on `cell`.
+  void cellTapped(TableViewCell* cell);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ protected:
+  void layoutContent() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Updates {
+    std::vector<IndexPath> insertedRows, deletedRows, reloadedRows;
+    std::vector<int> insertedSections, deletedSections, reloadedSections;
+    bool empty() const;
+  };
+
+  void ensureLoaded();
+  void rebuildGeometry();
+  void recycleAll();
+  void recycleCell(TableViewCell* cell);
+  void recycleSectionView(TableViewHeaderFooterView* view);
+  void applyUpdates();
+  double headerHeightFor(int section);
+  double footerHeightFor(int section);
+  TableViewHeaderFooterView* makeSectionView(int section, bool header);
+  void placeSectionViews(double top, double bottom);
+  void placeTableHeaderFooter();
+  void adopt(QWidget* view);
+
+  const TableViewStyle style_;
+  TableViewDataSource* dataSource_ = nullptr;
+  TableViewDelegate* delegate_ = nullptr;
+  ReuseQueue<TableViewCell> cells_;
+  ReuseQueue<TableViewHeaderFooterView> sectionViews_;
+  std::map<IndexPath, TableViewCell*> visible_;
+  std::map<int, TableViewHeaderFooterView*> headers_;
+  std::map<int, TableViewHeaderFooterView*> footers_;
+  TableLayout layout_;
+  std::vector<int> counts_;
+  bool loaded_ = false;
+  int updateDepth_ = 0;
+  Updates updates_;
+  std::optional<IndexPath> selected_;
+  bool allowsSelection_ = true;
+  QPointer<QWidget> tableHeader_;
+  QPointer<QWidget> tableFooter_;
+  double rowHeight_ = 44;
+  double sectionHeaderHeight_ = -1;
+  double sectionFooterHeight_ = -1;
+  bool separatorsVisible_ = true;
+  QColor separatorColor_{0xdd, 0xdd, 0xdd};
+  int lastWidth_ = -1;
+  bool inLayout_ = false;
+};
+
+template <typename T>
+void TableView::registerCellClass(const std::string& identifier) {
+  static_assert(std::is_base_of_v<TableViewCell, T>);
+  registerCell(identifier, [identifier]() -> TableViewCell* {
+    if constexpr (std::is_constructible_v<T, std::string>) {
+      return new T(identifier);
+    } else {
+      return new T(TableViewCellStyle::kDefault, identifier);
+    }
+  });
+}
+
+}  // namespace qkl
+
+#endif  // QKL_UI_TABLEVIEW_H_

@@ -1,0 +1,255 @@
+// Life cycle of screens in windows, navigation stacks, tabs and modal presentation.
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+
+namespace qkl {
+namespace {
+
+using test::JournalScreen;
+using Journal = std::vector<std::string>;
+
+class ControllersTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<JournalScreen> screen(const std::string& name) {
+    return std::make_shared<JournalScreen>(name, journal_);
+  }
+  // The journal since the last call.
+  Journal take() { return std::exchange(*journal_, {}); }
+
+  test::ApplicationScope app_;
+  std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+  Window window_;
+};
+
+TEST_F(ControllersTest, RootAppearsWhenTheWindowIsShownAndDisappearsWhenReplaced) {
+  auto a = screen("A");
+  window_.setRootViewController(a);
+  EXPECT_EQ(take(), (Journal{"A load"})) << "nothing appears before the window is shown";
+  window_.show();
+  EXPECT_EQ(take(), (Journal{"A willAppear", "A didAppear"}));
+  EXPECT_EQ(a->view()->size(), Window::kDefaultSize);
+
+  auto b = screen("B");
+  window_.setRootViewController(b);
+  EXPECT_EQ(take(), (Journal{"A willDisappear", "B load", "B willAppear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(window_.rootViewController(), b);
+  EXPECT_FALSE(a->isAppeared());
+  window_.hide();
+  EXPECT_EQ(take(), (Journal{"B willDisappear", "B didDisappear"}));
+}
+
+TEST_F(ControllersTest, PushAndPopRunTheLifeCycleAndReleasePoppedScreens) {
+  auto a = screen("A");
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  window_.show();
+  take();
+
+  std::weak_ptr<JournalScreen> weakB;
+  {
+    auto b = screen("B");
+    weakB = b;
+    nav->pushViewController(b, true);
+  }
+  EXPECT_EQ(take(), (Journal{"A willDisappear", "B load", "B willAppear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(nav->topViewController().get(), weakB.lock().get());
+  EXPECT_EQ(weakB.lock()->navigationController(), nav.get());
+  EXPECT_EQ(nav->navigationBar()->titleText(), "B");
+  ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+  EXPECT_EQ(nav->navigationBar()->backButton()->text(), "返回");
+
+  // The back button pops.
+  QTest::mouseClick(nav->navigationBar()->backButton(), Qt::LeftButton);
+  EXPECT_EQ(take(), (Journal{"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+  EXPECT_TRUE(weakB.expired()) << "the popped screen is released";
+  EXPECT_EQ(nav->popViewController(false), nullptr) << "the root is never popped";
+  EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+}
+
+TEST_F(ControllersTest, PopToRootAndPopToReturnThePoppedScreensAndOnlyTheEndsTransition) {
+  auto a = screen("A");
+  auto b = screen("B");
+  auto c = screen("C");
+  auto d = screen("D");
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  window_.show();
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);
+  nav->pushViewController(d, false);
+  take();
+
+  auto popped = nav->popToViewController(b.get(), false);
+  EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{c, d}));
+  EXPECT_EQ(take(), (Journal{"D willDisappear", "B willAppear", "D didDisappear", "B didAppear"}));
+  EXPECT_TRUE(nav->popToViewController(d.get(), false).empty()) << "not on the stack";
+
+  popped = nav->popToRootViewController(false);
+  EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{b}));
+  EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a}));
+  EXPECT_EQ(c->parentViewController(), nullptr);
+}
+
+TEST_F(ControllersTest, NavigationBarFollowsTheItemsAndHidesPerScreen) {
+  auto a = screen("A");
+  auto b = screen("B");
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  window_.show();
+  a->navigationItem()->setBackBarButtonItem(BarButtonItem::withTitle("", nullptr));
+  int taps = 0;
+  b->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle("发送", [&] { ++taps; }));
+  b->setPrefersNavigationBarHidden(true);
+  nav->pushViewController(b, false);
+
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  EXPECT_FALSE(nav->navigationBar()->isVisible());
+  EXPECT_EQ(b->view()->geometry().top(), 0) << "the screen takes the bar's room";
+  b->setPrefersNavigationBarHidden(false);
+  EXPECT_TRUE(nav->navigationBar()->isVisible());
+  EXPECT_EQ(b->view()->geometry().top(), NavigationBar::kHeight);
+  EXPECT_EQ(nav->navigationBar()->backButton()->text(), "") << "the screen below names the back button";
+
+  b->setTitle("新标题");
+  EXPECT_EQ(nav->navigationBar()->titleText(), "新标题");
+  ASSERT_EQ(nav->navigationBar()->rightButtons().size(), 1u);
+  QTest::mouseClick(nav->navigationBar()->rightButtons()[0], Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+
+  nav->popViewController(false);
+  EXPECT_TRUE(nav->navigationBar()->isVisible());
+  EXPECT_EQ(nav->navigationBar()->titleText(), "A");
+}
+
+TEST_F(ControllersTest, TabsSwitchWithTheLifeCycleAndReportARetapToTheTopScreen) {
+  auto a = screen("A");
+  auto b = screen("B");
+  auto pushed = screen("P");
+  auto tabs = std::make_shared<TabBarController>();
+  auto navA = std::make_shared<NavigationController>(a);
+  navA->setTitle("NA");
+  tabs->setViewControllers({navA, b});
+  window_.setRootViewController(tabs);
+  window_.show();
+  EXPECT_EQ(take(), (Journal{"A load", "A willAppear", "A didAppear"}));
+
+  std::vector<std::string> selected;
+  tabs->setDidSelect([&](ViewController& vc) { selected.push_back(vc.title()); });
+  TabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rectForItem(1).center());
+  EXPECT_EQ(take(), (Journal{"A willDisappear", "B load", "B willAppear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rectForItem(1).center());
+  EXPECT_EQ(take(), (Journal{"B reselect"}));
+
+  tabs->setShouldSelect([](ViewController&) { return false; });
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rectForItem(0).center());
+  EXPECT_EQ(tabs->selectedIndex(), 1) << "a refused tap keeps the tab";
+  tabs->setShouldSelect({});
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rectForItem(0).center());
+  take();
+
+  // A re-tap reaches the top screen of the selected stack; a pushed screen may hide the bar.
+  pushed->setHidesBottomBarWhenPushed(true);
+  navA->pushViewController(pushed, false);
+  EXPECT_FALSE(tabs->tabBar()->isVisible());
+  EXPECT_EQ(navA->view()->height(), Window::kDefaultSize.height());
+  navA->popViewController(false);
+  EXPECT_TRUE(tabs->tabBar()->isVisible());
+  take();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rectForItem(0).center());
+  EXPECT_EQ(take(), (Journal{"A reselect"}));
+  EXPECT_EQ(selected, (std::vector<std::string>{"B", "B", "NA", "NA"}));
+}
+
+TEST_F(ControllersTest, FullScreenPresentationCoversTheScreenBelowAndDismissalUncoversIt) {
+  auto a = screen("A");
+  auto b = screen("B");
+  window_.setRootViewController(a);
+  window_.show();
+  take();
+  bool presented = false;
+  a->presentViewController(b, true, [&] { presented = true; });
+  EXPECT_TRUE(presented);
+  EXPECT_EQ(take(), (Journal{"A willDisappear", "B load", "B willAppear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), b.get());
+  EXPECT_EQ(b->presentingViewController(), a.get());
+  EXPECT_EQ(window_.topViewController(), b.get());
+
+  // A second presentation from the covered screen is refused.
+  auto c = screen("C");
+  bool refused = true;
+  a->presentViewController(c, false, [&] { refused = false; });
+  EXPECT_TRUE(refused);
+
+  bool dismissed = false;
+  b->dismissViewController(true, [&] { dismissed = true; });
+  EXPECT_TRUE(dismissed);
+  EXPECT_EQ(take(), (Journal{"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(b->presentingViewController(), nullptr);
+}
+
+TEST_F(ControllersTest, OverFullScreenLeavesTheScreenBelowAndReplacingTheRootDismissesAll) {
+  auto a = screen("A");
+  auto sheet = screen("S");
+  sheet->setModalPresentationStyle(ModalPresentationStyle::kOverFullScreen);
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  window_.show();
+  take();
+  a->presentViewController(sheet, false);
+  EXPECT_EQ(take(), (Journal{"S load", "S willAppear", "S didAppear"}));
+  EXPECT_TRUE(a->view()->isVisible());
+
+  // Dismissing from the presenter dismisses what it presents.
+  a->dismissViewController(false);
+  EXPECT_EQ(take(), (Journal{"S willDisappear", "S didDisappear"}));
+
+  a->presentViewController(sheet, false);
+  take();
+  auto root = screen("R");
+  window_.setRootViewController(root);
+  EXPECT_EQ(take(), (Journal{"A willDisappear", "S willDisappear", "R load", "R willAppear", "A didDisappear",
+                             "S didDisappear", "R didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+}
+
+// A screen that pushes another as it appears (a launch screen that moves on at once).
+class PushingScreen : public test::JournalScreen {
+ public:
+  using JournalScreen::JournalScreen;
+  void viewWillAppear(bool animated) override {
+    JournalScreen::viewWillAppear(animated);
+    if (next) navigationController()->pushViewController(std::exchange(next, nullptr), false);
+  }
+  std::shared_ptr<ViewController> next;
+};
+
+TEST_F(ControllersTest, AScreenPushedWhileTheStackAppearsGetsItsOwnAppearance) {
+  auto a = std::make_shared<PushingScreen>("A", journal_);
+  a->next = screen("B");
+  window_.setRootViewController(std::make_shared<NavigationController>(a));
+  take();
+  window_.show();
+  EXPECT_EQ(take(), (Journal{"A willAppear", "A willDisappear", "B load", "B willAppear", "A didDisappear",
+                             "B didAppear"}));
+  EXPECT_TRUE(window_.topViewController()->isAppeared());
+}
+
+TEST_F(ControllersTest, ControllerOfViewFindsTheScreenAboveASubview) {
+  auto a = screen("A");
+  auto* child = new QWidget(a->view());
+  auto* grandchild = new QWidget(child);
+  EXPECT_EQ(ViewController::controllerOfView(grandchild), a.get());
+  QWidget loose;
+  EXPECT_EQ(ViewController::controllerOfView(&loose), nullptr);
+}
+
+}  // namespace
+}  // namespace qkl

@@ -1,0 +1,49 @@
+// Label: line breaking, truncation and the character under a point (link taps).
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+
+namespace qkl {
+namespace {
+
+TEST(LabelTest, LinesFollowTheLineLimitAndTheBreakMode) {
+  test::ApplicationScope app;
+  Label label;
+  label.setTextFont(systemFont(14));
+  label.setText(std::string("家校通知已发送给三年级二班全体家长，请家长及时确认并回复老师的问题。"));
+  const double oneLine = label.sizeThatFits(QSizeF(1000, 0)).height();
+  EXPECT_GT(label.sizeThatFits(QSizeF(1000, 0)).width(), 200);
+
+  label.setNumberOfLines(0);
+  label.setLineBreakMode(LineBreakMode::kCharWrap);
+  const QSizeF wrapped = label.sizeThatFits(QSizeF(150, 0));
+  EXPECT_LE(wrapped.width(), 150);
+  EXPECT_GE(wrapped.height(), 3 * oneLine - 1);
+
+  label.setNumberOfLines(2);
+  label.setLineBreakMode(LineBreakMode::kTruncateTail);
+  EXPECT_NEAR(label.sizeThatFits(QSizeF(150, 0)).height(), 2 * oneLine, 1);
+  label.setLineSpacing(6);
+  EXPECT_NEAR(label.sizeThatFits(QSizeF(150, 0)).height(), 2 * oneLine + 6, 1);
+
+  label.setText(QString());
+  EXPECT_EQ(label.sizeThatFits(QSizeF(150, 0)), QSizeF(0, 0));
+}
+
+TEST(LabelTest, CharacterIndexCountsUtf16UnitsUnderThePoint) {
+  test::ApplicationScope app;
+  Label label;
+  label.setTextFont(systemFont(14));
+  label.setText(QString::fromUtf8("😀ab"));
+  label.resize(label.sizeThatFits(QSizeF(1000, 0)).toSize());
+  EXPECT_EQ(label.characterIndexAt(QPointF(2, label.height() / 2.0)), 0);
+  EXPECT_EQ(label.characterIndexAt(QPointF(label.width() - 2, label.height() / 2.0)), 3) << "the emoji is two units";
+  EXPECT_EQ(label.characterIndexAt(QPointF(label.width() + 20, label.height() / 2.0)), -1);
+  EXPECT_EQ(label.characterIndexAt(QPointF(2, label.height() + 5)), -1);
+}
+
+}  // namespace
+}  // namespace qkl

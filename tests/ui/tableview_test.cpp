@@ -1,0 +1,273 @@
+// TableView: virtualisation, cell reuse, updates, selection, sections and table header.
+
+#include <gtest/gtest.h>
+
+#include <QWheelEvent>
+#include <map>
+
+#include "UiTestSupport.h"
+#include "foundation/Subject.h"
+#include "ui/Label.h"
+#include "ui/TableLayout.h"
+#include "ui/TableView.h"
+
+namespace qkl {
+namespace {
+
+// Rows "row <n>" in sections of given sizes; each cell follows its row's subject and counts how
+// many followers are live.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  explicit Rows(std::vector<int> sizes) : sizes_(std::move(sizes)) {}
+
+  int numberOfSections(TableView&) override { return static_cast<int>(sizes_.size()); }
+  int numberOfRows(TableView&, int section) override { return sizes_[static_cast<size_t>(section)]; }
+  TableViewCell* cellForRow(TableView& table, const IndexPath& path) override {
+    auto* cell = table.dequeueReusableCell("Row");
+    if (!cell) {
+      cell = new TableViewCell(TableViewCellStyle::kDefault, "Row");
+      ++made;
+    }
+    cell->textLabel()->setText(label(path));
+    auto* liveCount = &live;
+    ++live;
+    cell->disposeOnReuse(Disposable([liveCount] { --*liveCount; }));
+    return cell;
+  }
+  std::string titleForHeader(TableView&, int section) override {
+    return titled ? "第" + std::to_string(section) + "组" : std::string();
+  }
+  double heightForRow(TableView&, const IndexPath& path) override {
+    auto found = heights.find(path);
+    return found == heights.end() ? -1 : found->second;
+  }
+  void didSelectRow(TableView&, const IndexPath& path) override { selected.push_back(path); }
+
+  std::string label(const IndexPath& path) const {
+    return "row " + std::to_string(path.section) + "." + std::to_string(path.row) + suffix;
+  }
+
+  std::vector<int> sizes_;
+  std::map<IndexPath, double> heights;
+  std::vector<IndexPath> selected;
+  std::string suffix;
+  bool titled = false;
+  int made = 0;
+  int live = 0;
+};
+
+class TableViewTest : public ::testing::Test {
+ protected:
+  void show(Rows& rows, TableViewStyle style = TableViewStyle::kPlain) {
+    table_ = std::make_unique<TableView>(style);
+    table_->resize(375, 667);
+    table_->setDataSource(&rows);
+    table_->setDelegate(&rows);
+    table_->show();
+    test::settle();
+  }
+  // Every cell on screen shows its own row.
+  void expectCellsShowTheirRows(const Rows& rows) {
+    for (const auto& path : table_->indexPathsForVisibleRows()) {
+      TableViewCell* cell = table_->cellForRow(path);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->textLabel()->text().toStdString(), rows.label(path));
+    }
+  }
+
+  // The rows outlive the table: cells hold followers that write to them.
+  Rows& make(std::vector<int> sizes) {
+    rows_ = std::make_unique<Rows>(std::move(sizes));
+    return *rows_;
+  }
+
+  test::ApplicationScope app_;
+  std::unique_ptr<Rows> rows_;
+  std::unique_ptr<TableView> table_;
+};
+
+TEST_F(TableViewTest, TenThousandRowsHoldOnlyAScreenfulOfCellsWhileScrolling) {
+  Rows& rows = make({10000});
+  show(rows);
+  const int screenful = 667 / 44 + 1;
+  const int bound = screenful + 2 * static_cast<int>(TableView::kPreloadMargin / 44) + 2;
+  EXPECT_LE(table_->liveCellCount(), bound);
+  EXPECT_EQ(table_->contentSize().height(), 10000 * 44);
+
+  for (int step = 0; step < 40; ++step) {
+    table_->setContentOffset(QPointF(0, table_->contentOffset().y() + 667));
+    EXPECT_LE(table_->liveCellCount(), bound);
+  }
+  table_->scrollToRow({0, 9999}, TableViewScrollPosition::kBottom);
+  EXPECT_LE(table_->liveCellCount(), bound);
+  EXPECT_LE(rows.made, bound) << "cells are reused, not made anew";
+  EXPECT_EQ(table_->indexPathsForVisibleRows().back(), (IndexPath{0, 9999}));
+  expectCellsShowTheirRows(rows);
+}
+
+TEST_F(TableViewTest, AReusedCellShowsOnlyItsNewRowAndDropsTheOldRowsFollower) {
+  Rows& rows = make({200});
+  show(rows);
+  TableViewCell* first = table_->cellForRow({0, 0});
+  ASSERT_NE(first, nullptr);
+  table_->setContentOffset(QPointF(0, 44 * 100));
+  // The first cell now shows a row far below, or waits in the queue; never row 0.
+  if (auto path = table_->indexPathForCell(first)) {
+    EXPECT_EQ(first->textLabel()->text().toStdString(), rows.label(*path));
+  }
+  expectCellsShowTheirRows(rows);
+  int cellsWithRows = 0;
+  for (int r = 0; r < 200; ++r) cellsWithRows += table_->cellForRow({0, r}) != nullptr;
+  EXPECT_EQ(rows.live, cellsWithRows) << "one follower per cell: reuse disposed the old row's";
+}
+
+TEST_F(TableViewTest, RowHeightsComeFromTheDelegateAndLocateRows) {
+  Rows& rows = make({3, 2});
+  rows.heights[{0, 1}] = 100;
+  rows.heights[{1, 0}] = 0;
+  rows.titled = true;
+  show(rows);
+  EXPECT_EQ(table_->rectForRow({0, 1}), QRectF(0, 28 + 44, 375, 100));
+  EXPECT_EQ(table_->rectForHeader(1).top(), 28 + 44 + 100 + 44);
+  EXPECT_EQ(table_->rectForRow({1, 1}).top(), 28 * 2 + 44 + 100 + 44 + 0);
+  EXPECT_EQ(table_->indexPathForRow(QPointF(10, 28 + 44 + 50)), (IndexPath{0, 1}));
+  EXPECT_EQ(table_->indexPathForRow(QPointF(10, 5)), std::nullopt) << "a header is no row";
+}
+
+TEST_F(TableViewTest, PlainSectionHeadersStayOnTopUntilTheirSectionEnds) {
+  Rows& rows = make({30, 30});
+  rows.titled = true;
+  show(rows);
+  table_->setContentOffset(QPointF(0, 300));
+  auto headers = table_->viewport()->findChildren<TableViewHeaderFooterView*>();
+  const TableViewHeaderFooterView* top = nullptr;
+  for (auto* header : headers) {
+    if (header->isVisible() && header->textLabel()->text() == "第0组") top = header;
+  }
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->y(), 0) << "stuck at the top";
+  // Near the end of section 0 its header is pushed up by the next one.
+  const double sectionEnd = 28 + 30 * 44;
+  table_->setContentOffset(QPointF(0, sectionEnd - 10));
+  EXPECT_EQ(top->y(), -18);
+}
+
+TEST_F(TableViewTest, InsertAndDeleteKeepVisibleCellsOnTheirRowsAndAskOnlyForNewOnes) {
+  Rows& rows = make({20});
+  show(rows);
+  TableViewCell* cellOfRow3 = table_->cellForRow({0, 3});
+  const int madeBefore = rows.made;
+  rows.sizes_[0] = 21;
+  rows.suffix = "";  // labels depend on index: the data moved with the rows
+  table_->insertRows({{0, 0}});
+  EXPECT_EQ(table_->cellForRow({0, 4}), cellOfRow3) << "row 3 moved to 4 with its cell";
+  EXPECT_NE(table_->cellForRow({0, 0}), nullptr);
+
+  rows.sizes_[0] = 19;
+  table_->beginUpdates();
+  table_->deleteRows({{0, 0}, {0, 1}});
+  table_->endUpdates();
+  EXPECT_EQ(table_->cellForRow({0, 2}), cellOfRow3);
+  EXPECT_LE(rows.made, madeBefore + 2);
+
+  // A change whose counts do not add up is shown by a full reload, not a crash.
+  rows.sizes_[0] = 5;
+  table_->insertRows({{0, 0}});
+  EXPECT_EQ(table_->numberOfRows(0), 5);
+  expectCellsShowTheirRows(rows);
+}
+
+TEST_F(TableViewTest, ReloadRowsAndSectionsAskForThoseRowsAgain) {
+  Rows& rows = make({5, 5});
+  show(rows);
+  rows.suffix = " new";
+  table_->reloadRows({{0, 1}});
+  EXPECT_EQ(table_->cellForRow({0, 1})->textLabel()->text().toStdString(), "row 0.1 new");
+  EXPECT_EQ(table_->cellForRow({0, 2})->textLabel()->text().toStdString(), "row 0.2");
+  table_->reloadSections({1});
+  EXPECT_EQ(table_->cellForRow({1, 0})->textLabel()->text().toStdString(), "row 1.0 new");
+
+  rows.sizes_ = {5, 3, 5};
+  table_->insertSections({1});
+  EXPECT_EQ(table_->numberOfSections(), 3);
+  EXPECT_EQ(table_->numberOfRows(2), 5);
+}
+
+TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
+  Rows& rows = make({10});
+  show(rows);
+  TableViewCell* cell = table_->cellForRow({0, 2});
+  QTest::mouseClick(cell, Qt::LeftButton);
+  EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 2}}));
+  EXPECT_TRUE(cell->isSelected());
+  EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{0, 2}));
+  table_->deselectRow({0, 2}, true);
+  EXPECT_FALSE(cell->isSelected());
+  EXPECT_EQ(table_->indexPathForSelectedRow(), std::nullopt);
+
+  table_->setAllowsSelection(false);
+  QTest::mouseClick(table_->cellForRow({0, 3}), Qt::LeftButton);
+  EXPECT_EQ(rows.selected.size(), 1u);
+}
+
+TEST_F(TableViewTest, TableHeaderMovesTheRowsAndFollowsItsHeight) {
+  Rows& rows = make({10});
+  show(rows);
+  auto* header = new QWidget();
+  header->resize(100, 120);
+  table_->setTableHeaderView(header);
+  EXPECT_EQ(header->width(), 375) << "as wide as the table";
+  EXPECT_EQ(table_->rectForRow({0, 0}).top(), 120);
+  header->resize(375, 60);
+  EXPECT_EQ(table_->rectForRow({0, 0}).top(), 60);
+  EXPECT_EQ(table_->cellForRow({0, 0})->y(), 60);
+
+  table_->setContentInset({50, 0, 0, 0});
+  table_->setContentOffset(QPointF(0, -50));
+  EXPECT_EQ(table_->contentOffset().y(), -50) << "the inset adds room above the content";
+  EXPECT_EQ(header->y(), 50);
+}
+
+TEST_F(TableViewTest, TheWheelScrollsTheListAndTellsTheDelegate) {
+  Rows& rows = make({100});
+  show(rows);
+  int scrolls = 0;
+  QObject::connect(table_.get(), &ScrollView::didScroll, [&] { ++scrolls; });
+  QWheelEvent wheel(QPointF(100, 100), table_->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(0, -120),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(table_->viewport(), &wheel);
+  EXPECT_GT(table_->contentOffset().y(), 0);
+  EXPECT_GT(scrolls, 0);
+  expectCellsShowTheirRows(rows);
+}
+
+TEST(TableLayoutTest, RowsInARangeIncludeEveryRowThatIntersectsIt) {
+  TableLayout layout;
+  layout.begin(10);
+  layout.addSection(20, {10, 0, 10}, 5);  // header 10-30, rows 30-40, 40-40, 40-50, footer 50-55
+  layout.addSection(0, {}, 0);
+  layout.addSection(0, {30}, 0);           // row 55-85
+  layout.end(15);
+  EXPECT_EQ(layout.contentHeight(), 100);
+  struct Case {
+    double top, bottom;
+    std::optional<std::pair<IndexPath, IndexPath>> rows;
+  };
+  const Case cases[] = {
+      {0, 30, std::nullopt},
+      {0, 31, std::make_pair(IndexPath{0, 0}, IndexPath{0, 0})},
+      {39, 41, std::make_pair(IndexPath{0, 0}, IndexPath{0, 2})},
+      {40, 41, std::make_pair(IndexPath{0, 2}, IndexPath{0, 2})},
+      {50, 55, std::nullopt},
+      {45, 60, std::make_pair(IndexPath{0, 2}, IndexPath{2, 0})},
+      {85, 100, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(layout.rowsIn(c.top, c.bottom), c.rows) << c.top << "-" << c.bottom;
+  }
+  EXPECT_EQ(layout.next({0, 2}), (IndexPath{2, 0})) << "skips the empty section";
+  EXPECT_EQ(layout.next({2, 0}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qkl
