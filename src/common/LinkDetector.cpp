@@ -81,7 +81,7 @@ bool hasBareTld(std::string_view host) {
 
 // An address starting at `at`, which follows no letter or digit.
 std::optional<Match> urlAt(std::string_view text, size_t at) {
-  for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
+  for (std::string_view scheme : {"http://", "https://"}) {
     if (startsWithNoCase(text, at, scheme)) {
       size_t end = trimUrlEnd(text, at, scanUrl(text, at + scheme.size()));
       if (end == at + scheme.size()) return std::nullopt;

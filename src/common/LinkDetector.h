@@ -10,8 +10,9 @@
 #include "protocol/circle/CircleTypes.h"
 
 // Finds the web addresses and phone numbers in a text so that rich-text views can make them
-// tappable. Web addresses are those with an http, https or ftp scheme, those beginning with
-// "www." and bare host names under a common top-level domain; phone numbers are mainland mobile
+// tappable. Web addresses are those with an http or https scheme, those beginning with "www."
+// and bare host names under a common top-level domain (both opened as http); no other scheme
+// (ftp, javascript, file, the app's own) ever becomes a link; phone numbers are mainland mobile
 // numbers (11 digits from 1, optionally after +86), area-code numbers (0, area code, hyphen, 7 or
 // 8 digits), 400/800 service numbers and international numbers written with a leading "+".
 // Stateless; thread-safe.

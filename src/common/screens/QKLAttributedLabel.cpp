@@ -1,0 +1,123 @@
+#include "common/screens/QKLAttributedLabel.h"
+
+#include <QMouseEvent>
+
+#include "common/LinkNavigator.h"
+#include "foundation/Log.h"
+#include "foundation/Utf16.h"
+#include "ui/Fonts.h"
+
+namespace qkl {
+namespace {
+
+const QColor kAppLinkColor = QColor::fromRgbF(0.259f, 0.451f, 0.604f);
+
+QColor rgb(uint32_t value) { return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
+
+}  // namespace
+
+QKLAttributedLabel::QKLAttributedLabel(QWidget* parent) : Label(parent), linkColor_(kAppLinkColor), activeColor_(kAppLinkColor) {
+  setNumberOfLines(0);
+  setLineBreakMode(LineBreakMode::kCharWrap);
+}
+
+void QKLAttributedLabel::setAttributedText(const AttributedText& text) {
+  setText(text.text);
+  setTextFont(systemFont(text.style.fontSize));
+  if (text.style.color) setTextColor(rgb(*text.style.color));
+  setLineSpacing(text.style.lineSpacing);
+  setLineBreakMode(text.style.lineBreak == LineBreak::kWordWrap ? LineBreakMode::kWordWrap : LineBreakMode::kCharWrap);
+  applyFormats();
+}
+
+void QKLAttributedLabel::setLinkText(const QKLLinkText& linkText) {
+  for (const LabelLink& link : labelLinks(linkText)) links_.push_back(link);
+  applyFormats();
+}
+
+void QKLAttributedLabel::addLink(const std::optional<std::string>& url, int location, int length) {
+  if (location < 0 || length < 0 || location + length > text().size()) return;
+  links_.push_back(LabelLink{location, length, url});
+  applyFormats();
+}
+
+void QKLAttributedLabel::clearLinks() {
+  links_.clear();
+  pressed_.reset();
+  applyFormats();
+}
+
+void QKLAttributedLabel::setWhiteLinkAttributes() {
+  linkColor_ = Qt::white;
+  activeColor_ = Qt::gray;
+  underline_ = true;
+  applyFormats();
+}
+
+void QKLAttributedLabel::setBlackLinkAttributes() {
+  linkColor_ = Qt::black;
+  activeColor_ = Qt::gray;
+  underline_ = true;
+  applyFormats();
+}
+
+void QKLAttributedLabel::applyFormats() {
+  QList<QTextLayout::FormatRange> formats;
+  for (size_t i = 0; i < links_.size(); ++i) {
+    QTextLayout::FormatRange range;
+    range.start = links_[i].location;
+    range.length = links_[i].length;
+    range.format.setForeground(pressed_ == i ? activeColor_ : linkColor_);
+    range.format.setFontUnderline(underline_);
+    formats.push_back(range);
+  }
+  setFormats(std::move(formats));
+}
+
+std::optional<LabelLink> QKLAttributedLabel::linkAt(const QPointF& point) const {
+  const int index = characterIndexAt(point);
+  if (index < 0) return std::nullopt;
+  for (const LabelLink& link : links_) {
+    if (index >= link.location && index < link.location + link.length) return link;
+  }
+  return std::nullopt;
+}
+
+void QKLAttributedLabel::mousePressEvent(QMouseEvent* event) {
+  const int index = characterIndexAt(event->position());
+  pressed_.reset();
+  for (size_t i = 0; i < links_.size() && index >= 0; ++i) {
+    if (index >= links_[i].location && index < links_[i].location + links_[i].length) pressed_ = i;
+  }
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  applyFormats();
+  event->accept();
+}
+
+void QKLAttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  const LabelLink pressed = links_[*pressed_];
+  pressed_.reset();
+  applyFormats();
+  const std::optional<LabelLink> released = linkAt(event->position());
+  if (released && *released == pressed) open(pressed);
+  event->accept();
+}
+
+void QKLAttributedLabel::open(const LabelLink& link) {
+  if (!link.target) return;
+  if (tapHandler_) {
+    tapHandler_(*link.target);
+    return;
+  }
+  QKL_LOG_INFO("attributedLabel:didSelectLinkWithURL:{}", *link.target);
+  if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(*link.target);
+}
+
+}  // namespace qkl

@@ -1,0 +1,48 @@
+#include "common/screens/QKLBadgeView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/Fonts.h"
+
+namespace qkl {
+
+QKLBadgeView::QKLBadgeView(QWidget* parent) : View(parent) {
+  setFont(systemFont(12));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+void QKLBadgeView::setText(const QString& text) {
+  text_ = text;
+  setVisible(!text.isEmpty() && text != QStringLiteral("0"));
+  const QRect before = geometry();
+  const QSizeF size = sizeThatFits(QSizeF());
+  setGeometry(before.right() + 1 - static_cast<int>(size.width()), before.y(), static_cast<int>(size.width()),
+              static_cast<int>(size.height()));
+  update();
+}
+
+void QKLBadgeView::setBadgeColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+QSizeF QKLBadgeView::sizeThatFits(const QSizeF&) const {
+  const double textWidth = QFontMetricsF(font()).horizontalAdvance(text_);
+  return QSizeF(std::max(16.0, textWidth + 10), 16);
+}
+
+void QKLBadgeView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color_);
+  const QRectF r = rect();
+  painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  painter.setPen(Qt::white);
+  painter.drawText(r, Qt::AlignCenter, text_);
+}
+
+}  // namespace qkl
