@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "foundation/RunningInstance.h"
 #include "foundation/KeyedArchive.h"
 #include "storage/QKLStorageManager.h"
 
@@ -37,8 +38,7 @@ bool isSameDay(qkl::Clock::TimePoint a, qkl::Clock::TimePoint b) {
 DraftManager::DraftManager(QKLStorageManager& storage) : storage_(storage) {}
 
 DraftManager& DraftManager::sharedManager() {
-  static DraftManager* const manager = new DraftManager(QKLStorageManager::sharedManager());
-  return *manager;
+  return qkl::RunningInstance<DraftManager>::get("DraftManager::sharedManager");
 }
 
 // ---- storage ----

@@ -433,12 +433,7 @@ void ZAVuzuv::setNetworkStatus(int64_t status) {
 }
 
 void ZAVuzuv::deliver(std::function<void()> callback) const {
-  if (auto main = qkl::MainQueue::current()) {
-    main->post(std::move(callback));
-  } else {
-    QKL_LOG_ERROR("<Error> no main queue installed; calling back on the calling thread");
-    callback();
-  }
+  if (auto main = qkl::requireMainQueue("ZAVuzuv::deliver")) main->post(std::move(callback));
 }
 
 void ZAVuzuv::waitForRecordQueue() const {

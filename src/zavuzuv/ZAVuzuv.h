@@ -248,6 +248,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
                 std::function<void(qkl::Bytes, std::optional<qkl::Error>)> completion);
   DataTask sendCommon(const std::string& apiName, int64_t headAccountId, const std::optional<Dictionary>& body,
                       ErrorCallback failure, std::function<void(const Dictionary& reply)> business);
+  // Posts `callback` to the main queue. REQUIRES: a main queue is installed.
   void deliver(std::function<void()> callback) const;
   void loginSecondStep(uint64_t firstTask, uint64_t accountId, const std::string& password,
                        const std::optional<std::string>& session, const std::optional<std::string>& code,

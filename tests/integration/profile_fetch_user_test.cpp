@@ -3,7 +3,7 @@
 
 #include "SessionFixture.h"
 #include "storage/KeyValueStore.h"
-#include "transport/QKLProfileFetches.h"
+#include "session/QKLProfileFetches.h"
 
 namespace qkl::testing {
 namespace {
