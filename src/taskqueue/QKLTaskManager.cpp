@@ -173,6 +173,15 @@ void QKLTaskManager::save() {
   }
 }
 
+void QKLTaskManager::saveNow() {
+  // The queue belongs to the main thread; elsewhere the write waits for its turn there.
+  if (taskScheduler_ && !taskScheduler_->isMainThread()) {
+    save();
+    return;
+  }
+  writeNow();
+}
+
 void QKLTaskManager::writeNow() {
   if (!owner_ || owner_->isClosed()) return;
   owner_->put(kTaskQueueKey, std::vector<std::shared_ptr<QKLTask>>(taskQueue_));
@@ -305,6 +314,9 @@ void QKLTaskManager::resume() {
 void QKLTaskManager::start(const std::shared_ptr<QKLTask>& task) {
   task->setState(TaskStateRunning);
   task->setRetryCount(task->retryCount() - 1);
+  // The attempt is written before its work goes out: killed during it, the next run must find
+  // the chain queued, running, with the attempts it really has left (none: given up).
+  saveNow();
   std::weak_ptr<QKLTaskManager> weak = weak_from_this();
   const uint64_t generation = generation_;
   auto ended = [weak, task, generation](bool succeeded) {

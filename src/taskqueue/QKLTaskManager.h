@@ -64,6 +64,9 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
 
   // Schedules a write of the queue and the context on a later turn of the main queue.
   void save();
+  // Writes the queue and the context at once, for state that must be stored before the work
+  // that follows it goes out (the process may be killed before a later turn). Off the main thread it schedules the write as save() does.
+  void saveNow();
   // Reads the stored queue and context of the current store.
   void restore();
   // Advances the state machine until it waits for a running task or the pass ends.

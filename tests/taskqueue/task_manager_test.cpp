@@ -256,6 +256,33 @@ TEST_F(TaskManagerTest, SavesOnALaterTurnButAtTerminateAtOnce) {
   EXPECT_EQ(storeA_->get<Context>(QKLTaskManager::kTaskContextKey), (Context{{"k", "v"}}));
 }
 
+// A process killed during an attempt has no later turn: the attempt is in the store before its
+// work goes out, so the next run restores it with what it really had left.
+TEST_F(TaskManagerTest, AnAttemptIsStoredBeforeItsWorkGoesOut) {
+  for (const int64_t retries : {int64_t{3}, int64_t{1}}) {
+    SCOPED_TRACE(retries);
+    storeA_->remove(QKLTaskManager::kTaskQueueKey);
+    auto manager = makeManager();
+    run();
+    auto task = scripted();  // its work never ends
+    task->setRetryCount(retries);
+    manager->addTask(task);
+    manager->resume();
+    ASSERT_EQ(task->starts, 1);
+    const auto stored = storedQueue(storeA_);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->state(), TaskStateRunning);
+    EXPECT_EQ(stored[0]->retryCount(), retries - 1);
+
+    auto nextRun = QKLTaskManager::create([this] { return current_; });
+    ASSERT_EQ(nextRun->taskQueue().size(), 1u);
+    EXPECT_EQ(nextRun->pendingTasks().size(), retries == 1 ? 1u : 0u) << "killed in its last attempt it is given up";
+    nextRun.reset();
+    manager->removeTask(task);
+    run();
+  }
+}
+
 TEST_F(TaskManagerTest, ClosingTheUserStoreWritesTheQueueFirst) {
   // Sign-out closes the user's store before the queue has had another turn of the main queue.
   auto manager = makeManager();
