@@ -63,7 +63,8 @@ std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed,
     if (user) {
       std::erase_if(likes, [&](const std::shared_ptr<QKLUserInfo>& liker) { return liker && liker->isEqual(*user); });
     }
-    feed->setLikeCount(feed->likeCount() - 1);
+    // A feed whose count is already 0 (a stale copy, or a like the server never counted) stays at 0.
+    feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() - 1));
   }
   return feed;
 }

@@ -27,7 +27,7 @@ class FeedProvdier {
   // Removes every comment equal to `delComment` field by field.
   static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, const std::shared_ptr<QKLComment>& delComment);
   // Sets or clears the signed-in user's like: a like puts the user first in the like list and
-  // counts one up; an unlike removes every entry of the user and counts one down (below 0 too).
+  // counts one up; an unlike removes every entry of the user and counts one down, never below 0.
   static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, bool like);
   // Sets or clears the collection, counting one up or down; the count never goes below 0.
   static std::shared_ptr<QKLFeed> updateFeed(std::shared_ptr<QKLFeed> feed, bool collect);

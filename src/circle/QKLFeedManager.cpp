@@ -119,7 +119,8 @@ int64_t QKLFeedManager::actIDForFakeFeedID(const std::optional<std::string>& fak
 
 void QKLFeedManager::removeFakeFeedID(const std::optional<std::string>& fakeFeedID) {
   followUser();
-  if (fakeFeedID) fake2ActMap_.erase(*fakeFeedID);
+  if (!fakeFeedID || fake2ActMap_.erase(*fakeFeedID) == 0) return;
+  if (owner_) owner_->put(kFake2ActMapKey, fake2ActMap_);
 }
 
 bool QKLFeedManager::removePlaceholdersEqualTo(const QKLFeed& feed) {

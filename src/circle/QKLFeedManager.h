@@ -59,8 +59,7 @@ class QKLFeedManager : public std::enable_shared_from_this<QKLFeedManager> {
   void setActID(int64_t actID, const std::optional<std::string>& fakeFeedID);
   // The activity of the placeholder; 0 when none is mapped.
   int64_t actIDForFakeFeedID(const std::optional<std::string>& fakeFeedID);
-  // Forgets the placeholder's activity in memory; the stored map keeps it until the next
-  // setActID().
+  // Forgets the placeholder's activity and stores the map; nothing for an unmapped uuid.
   void removeFakeFeedID(const std::optional<std::string>& fakeFeedID);
 
   const FeedChannel& postChannel() const { return postChannel_; }

@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "foundation/Log.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/reports/ReportsTypes.h"
+#include "storage/KeyValueStore.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
@@ -12,21 +14,33 @@ namespace {
 std::mutex gDownloaderMutex;
 QKLProfileFetches::IconDownloader gDownloader;  // guarded by gDownloaderMutex
 
-// One request whose reply `apply` hands to the profile; completes after it.
+// One request whose reply `apply` hands to the profile; completes after it. The reply belongs to
+// the user whose store was open when the request went out: once the profile is over another
+// store (role switch, sign-out, sign-in) or over none, it is dropped unapplied, so one user's
+// classes and configurations never land in another's store.
 template <class Req, class Rsp>
-qkl::Signal<bool> fetch(std::function<void(const std::shared_ptr<Rsp>&)> apply) {
-  return qkl::Signal<bool>::create([apply](const qkl::Subscriber<bool>& subscriber) {
+qkl::Signal<bool> fetch(QKLUserProfileManager& profile, std::function<void(const std::shared_ptr<Rsp>&)> apply) {
+  return qkl::Signal<bool>::create([&profile, apply](const qkl::Subscriber<bool>& subscriber) {
+    std::weak_ptr<KeyValueStore> fetchedFor = profile.userStore();
     return QKLThriftSession::sharedSession().send<Rsp>(std::make_shared<Req>())
-        .subscribe([apply](const std::shared_ptr<Rsp>& reply) { apply(reply); },
-                   [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
-                   [subscriber] { subscriber.sendCompleted(); });
+        .subscribe(
+            [&profile, apply, fetchedFor](const std::shared_ptr<Rsp>& reply) {
+              const std::shared_ptr<KeyValueStore> current = profile.userStore();
+              if (!current || current->isClosed() || current != fetchedFor.lock()) {
+                QKL_LOG_INFO("{} answered after the user store changed; the reply is dropped", Rsp().className());
+                return;
+              }
+              apply(reply);
+            },
+            [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
+            [subscriber] { subscriber.sendCompleted(); });
   });
 }
 
 }  // namespace
 
 qkl::Signal<bool> QKLProfileFetches::fectchClassList(QKLUserProfileManager& profile) {
-  return fetch<QKLGetClassListReq, QKLGetClassListRsp>([&profile](const std::shared_ptr<QKLGetClassListRsp>& reply) {
+  return fetch<QKLGetClassListReq, QKLGetClassListRsp>(profile, [&profile](const std::shared_ptr<QKLGetClassListRsp>& reply) {
     std::vector<std::shared_ptr<QKLClassInfo>> classes;
     if (reply && reply->classList()) classes = *reply->classList();
     profile.applyClassList(classes);
@@ -35,7 +49,7 @@ qkl::Signal<bool> QKLProfileFetches::fectchClassList(QKLUserProfileManager& prof
 
 qkl::Signal<bool> QKLProfileFetches::fectchBehaviourConfig(QKLUserProfileManager& profile) {
   return fetch<QKLGetPerformanceReportConfigReq, QKLGetPerformanceReportConfigRsp>(
-      [&profile](const std::shared_ptr<QKLGetPerformanceReportConfigRsp>& reply) {
+      profile, [&profile](const std::shared_ptr<QKLGetPerformanceReportConfigRsp>& reply) {
         auto configs = reply && reply->behaviorConfigs() ? reply->behaviorConfigs()
                                                           : std::make_shared<QKLUserProfileManager::BehaviourConfig>();
         profile.applyBehaviourConfigs(configs);
@@ -44,7 +58,7 @@ qkl::Signal<bool> QKLProfileFetches::fectchBehaviourConfig(QKLUserProfileManager
 }
 
 qkl::Signal<bool> QKLProfileFetches::fectchScoreConfig(QKLUserProfileManager& profile) {
-  return fetch<QKLGetExamConfigReq, QKLGetExamConfigRsp>([&profile](const std::shared_ptr<QKLGetExamConfigRsp>& reply) {
+  return fetch<QKLGetExamConfigReq, QKLGetExamConfigRsp>(profile, [&profile](const std::shared_ptr<QKLGetExamConfigRsp>& reply) {
     std::vector<std::shared_ptr<QKLExamConfig>> entries;
     if (reply && reply->examConfig()) entries = *reply->examConfig();
     profile.mergeScoreConfigs(entries);

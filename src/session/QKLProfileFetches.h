@@ -12,6 +12,9 @@ class QKLUserProfileManager;
 // configuration of each class and the score-report entry labels. Each is a cold signal that sends
 // one request per subscription, hands the reply to the profile (which updates and saves) and then
 // completes without a value, or fails with the session's error, leaving the profile as it was.
+// A reply that arrives once the profile is over another user store than when the request went
+// out (role switch, sign-out) is dropped: the fetch completes and neither the profile nor any
+// store changes.
 //
 // Main thread: replies are applied there, where the profile lives.
 // REQUIRES: `profile` outlives every subscription.

@@ -26,6 +26,8 @@ void QKLUserProfileManager::snapshotLoginAccountName() {
                                      : nullptr);
 }
 
+std::shared_ptr<KeyValueStore> QKLUserProfileManager::userStore() const { return storage_.userDB(); }
+
 std::shared_ptr<QKLUserInfo> QKLUserProfileManager::userInfoWithId(int64_t userId) const {
   if (!roleList_) return nullptr;
   for (const auto& role : *roleList_) {

@@ -15,6 +15,7 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/reports/ReportsTypes.h"
 
+class KeyValueStore;
 class QKLStorageManager;
 
 // Who is signed in and with which role: the login user, the account's roles, the login user's
@@ -75,6 +76,9 @@ class QKLUserProfileManager {
   // Profile edits: a producer sends true on the leading terminal after saving; listeners follow
   // the following terminal (which hands the latest value to a late listener).
   const qkl::Channel<std::optional<bool>>& updateChannel() const { return updateChannel_; }
+
+  // The user store the profile reads and writes now; none when no user store is open.
+  std::shared_ptr<KeyValueStore> userStore() const;
 
   // The first role of roleList with that user id, or nullptr.
   std::shared_ptr<QKLUserInfo> userInfoWithId(int64_t userId) const;

@@ -89,7 +89,7 @@ QKLTaskSignal QKLPostFeedTask::resume() {
       }
     }
     // Stores the rewritten request with its flag, so that a restart posts the same URLs.
-    if (auto manager = self->taskManager()) manager->save();
+    if (auto manager = self->taskManager()) manager->saveNow();
     return self->sendRequest().subscribe(
         [weak, subscriber](const std::any& value) {
           auto self = std::static_pointer_cast<QKLPostFeedTask>(weak.lock());

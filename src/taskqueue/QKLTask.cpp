@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/Log.h"
 #include "foundation/Uuid.h"
 #include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLTaskManager.h"
@@ -90,6 +91,16 @@ std::string QKLTask::description() const {
 std::shared_ptr<QKLTask> QKLTask::linkTask(std::shared_ptr<QKLTask> task) {
   QKLTask* last = this;
   while (last->linkedTask_) last = last->linkedTask_.get();
+  // A task already in this chain, or one whose own chain leads into it, would make the chain a
+  // loop: its work would never end and its archive would never finish.
+  for (const QKLTask* linked = task.get(); linked != nullptr; linked = linked->linkedTask_.get()) {
+    for (const QKLTask* own = this; own != nullptr; own = own->linkedTask_.get()) {
+      if (linked == own || linked->isEqual(*own)) {
+        QKL_LOG_WARNING("refused to link task {} into its own chain {}", task->taskID(), taskID_);
+        return shared_from_this();
+      }
+    }
+  }
   last->linkedTask_ = std::move(task);
   return shared_from_this();
 }

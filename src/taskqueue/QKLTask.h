@@ -74,7 +74,9 @@ class QKLTask : public qkl::Archivable, public std::enable_shared_from_this<QKLT
   std::optional<std::string> stateString() const;
   static std::optional<std::string> stateString(int64_t state);
 
-  // Appends `task` at the end of this task's chain and returns this task.
+  // Appends `task` (with its own chain) at the end of this task's chain and returns this task.
+  // A task that is already in this chain, or whose chain holds a task of this one (same id),
+  // is not linked: the chain stays as it was.
   std::shared_ptr<QKLTask> linkTask(std::shared_ptr<QKLTask> task);
 
   bool isEqual(const QKLTask& other) const { return taskID_ == other.taskID_; }

@@ -18,8 +18,13 @@ std::shared_ptr<QKLTaskManager> sharedInstance;  // guarded by sharedMutex
 
 // The restore filter: what a stored first task must be to come back.
 bool keepsAfterRestart(QKLTask& task) {
-  // Cut off by the end of the last run: it starts again with the attempts it had left.
-  if (task.state() == TaskStateRunning) task.setState(TaskStateWaiting);
+  if (task.state() == TaskStateRunning) {
+    // Cut off by the end of the last run: it starts again with the attempts it had left. Cut off
+    // in its last attempt it is given up, not dropped, so that the post shows as failed and can
+    // be resent. The lists read the given-up chains when they are drawn, so nothing is announced
+    // here (the base setter: restoring runs before the feed manager may exist).
+    task.QKLTask::setState(task.retryCount() > 0 ? TaskStateWaiting : TaskStatePending);
+  }
   if (task.taskID().size() < 10) return false;
   switch (task.state()) {
     case TaskStateWaiting: return task.retryCount() > 0;
@@ -104,7 +109,13 @@ void QKLTaskManager::load() {
   restore();
   std::vector<std::shared_ptr<QKLTask>> kept;
   for (auto& task : taskQueue_) {
-    if (keepsAfterRestart(*task)) kept.push_back(std::move(task));
+    if (keepsAfterRestart(*task)) {
+      kept.push_back(std::move(task));
+    } else {
+      // Nothing will run the chain again: its staged files and recorded URLs go with it.
+      QKL_LOG_INFO("dropped stored task {}", task->description());
+      if (!task->clean()) QKL_LOG_WARNING("clean task {} failed", task->taskID());
+    }
   }
   taskQueue_ = std::move(kept);
   save();
@@ -160,6 +171,15 @@ void QKLTaskManager::save() {
   } else {
     write();
   }
+}
+
+void QKLTaskManager::saveNow() {
+  // The queue belongs to the main thread; elsewhere the write waits for its turn there.
+  if (taskScheduler_ && !taskScheduler_->isMainThread()) {
+    save();
+    return;
+  }
+  writeNow();
 }
 
 void QKLTaskManager::writeNow() {
@@ -226,10 +246,22 @@ void QKLTaskManager::removeTaskWithID(const std::string& taskID) {
                            [&](const std::shared_ptr<QKLTask>& task) { return task->taskID() == taskID; });
     if (it == self.taskQueue_.end() || !(*it)->clean()) return;
     std::shared_ptr<QKLTask> task = *it;
+    // Its files and recorded URLs are gone: running on, the chain could only fail or publish
+    // what was deleted.
+    const bool stopped = self.stopRunningChain(task);
     self.taskQueue_.erase(it);
     self.save();
     QKL_LOG_DEBUG("remove task:{} remain count {}", task->description(), self.taskQueue_.size());
+    if (stopped) self.resume();
   });
+}
+
+bool QKLTaskManager::stopRunningChain(const std::shared_ptr<QKLTask>& head) {
+  if (!head || head != runningTask_) return false;
+  runningWork_.dispose();
+  runningWork_ = qkl::Disposable();
+  runningTask_ = nullptr;
+  return true;
 }
 
 bool QKLTaskManager::isQueued(const QKLTask& task) const {
@@ -282,6 +314,9 @@ void QKLTaskManager::resume() {
 void QKLTaskManager::start(const std::shared_ptr<QKLTask>& task) {
   task->setState(TaskStateRunning);
   task->setRetryCount(task->retryCount() - 1);
+  // The attempt is written before its work goes out: killed during it, the next run must find
+  // the chain queued, running, with the attempts it really has left (none: given up).
+  saveNow();
   std::weak_ptr<QKLTaskManager> weak = weak_from_this();
   const uint64_t generation = generation_;
   auto ended = [weak, task, generation](bool succeeded) {
@@ -353,7 +388,10 @@ void QKLTaskManager::removePostFeedTask(const std::string& fakeId) {
   auto chains = chainsWithFakeId(fakeId);
   if (chains.empty()) return;
   std::shared_ptr<QKLTask> head = chains.front();
-  // A running chain is cleaned when its work ends (taskEnded), so its current upload keeps its file.
-  if (head != runningTask_) head->clean();
+  // The user deleted the post while it was on its way: its uploads stop (the first task's put is
+  // cancelled) and it is never sent. The pass goes on with the next chain.
+  const bool stopped = stopRunningChain(head);
+  head->clean();
   removeTask(head);
+  if (stopped) resume();
 }

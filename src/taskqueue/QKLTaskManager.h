@@ -19,6 +19,10 @@
 // itself in the user's store ("TaskQueue", "TaskContext") so that unfinished work survives a
 // restart. Its context maps task ids to the results of finished steps (the URLs of uploads).
 //
+// After a restart a chain cut off while running starts again with the attempts it had left, or
+// is given up when it was cut off in its last attempt; a stored chain that is not kept is
+// cleaned as it is dropped.
+//
 // The queue belongs to the user whose store it was loaded from. When the user store changes
 // (sign-out, sign-in, role switch) the queue is closed before anything else happens: written to
 // its own store if that is still open, its running chain stopped, its tasks cut off from it
@@ -55,11 +59,14 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // Removes every queued task equal to `task` and saves. Does not clean.
   void removeTask(std::shared_ptr<QKLTask> task);
   // Cleans the first queued task with `taskID` and, when its clean succeeds, removes it and
-  // saves; otherwise it stays.
+  // saves, stopping its work when it is running; otherwise it stays.
   void removeTaskWithID(const std::string& taskID);
 
   // Schedules a write of the queue and the context on a later turn of the main queue.
   void save();
+  // Writes the queue and the context at once, for state that must be stored before the work
+  // that follows it goes out (the process may be killed before a later turn). Off the main thread it schedules the write as save() does.
+  void saveNow();
   // Reads the stored queue and context of the current store.
   void restore();
   // Advances the state machine until it waits for a running task or the pass ends.
@@ -72,8 +79,9 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // Gives every task of the chains whose post task carries `fakeId` 3 attempts, sets them
   // waiting, and resumes. A chain that is running is left to its work.
   void resendFakeFeed(const std::string& fakeId);
-  // Removes the first chain whose post task carries `fakeId`, cleaning it (staged files, context
-  // entries): at once, or when its work ends if it is running.
+  // Removes the first chain whose post task carries `fakeId` and cleans it (staged files, context
+  // entries). A chain that is running is stopped first, so the deleted post is never sent; the
+  // pass then goes on with the next chain.
   void removePostFeedTask(const std::string& fakeId);
 
   // Results of finished steps by task id, read and written by the tasks on the main thread.
@@ -108,6 +116,9 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   void writeNow();
   void start(const std::shared_ptr<QKLTask>& task);
   void taskEnded(const std::shared_ptr<QKLTask>& task, bool succeeded);
+  // Stops the work of `head` when it is the running chain (its end is never handled); true when
+  // it was. The caller goes on with the pass.
+  bool stopRunningChain(const std::shared_ptr<QKLTask>& head);
   bool isQueued(const QKLTask& task) const;
   // First tasks whose post task carries `fakeId`, in queue order.
   std::vector<std::shared_ptr<QKLTask>> chainsWithFakeId(const std::string& fakeId) const;

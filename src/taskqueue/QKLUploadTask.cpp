@@ -199,7 +199,8 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
       const std::string url = client->objectUrl(bucket, key);
       if (self && manager) {
         manager->context()[taskID] = url;
-        manager->save();
+        // Recorded before the next upload starts: a kill during it must not send this one again.
+        manager->saveNow();
       } else if (self) {
         // Used directly: the URL is the result, the staged copy has done its work.
         self->uploadedURL_ = url;

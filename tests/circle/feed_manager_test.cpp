@@ -133,10 +133,16 @@ TEST_F(CircleTest, ActivityMapKeepsOnlyRealActivities) {
   EXPECT_FALSE(storeA_->getValue(QKLFeedManager::kFake2ActMapKey).has_value());
   manager_->setActID(7, "u-2");
   EXPECT_EQ(manager_->actIDForFakeFeedID("u-2"), 7);
+  manager_->setActID(8, "u-3");
   manager_->removeFakeFeedID("u-2");
+  manager_->removeFakeFeedID("never mapped");
   EXPECT_EQ(manager_->actIDForFakeFeedID("u-2"), 0);
   using ActMap = std::map<std::string, int64_t>;
-  EXPECT_EQ(storeA_->get<ActMap>(QKLFeedManager::kFake2ActMapKey), (ActMap{{"u-2", 7}})) << "rewritten only by setActID";
+  EXPECT_EQ(storeA_->get<ActMap>(QKLFeedManager::kFake2ActMapKey), (ActMap{{"u-3", 8}})) << "the stored map forgets it too";
+  // The next run (a new manager over the same store) does not find the posted placeholder's activity.
+  auto again = QKLFeedManager::create([this] { return storeA_; });
+  EXPECT_EQ(again->actIDForFakeFeedID("u-2"), 0);
+  EXPECT_EQ(again->actIDForFakeFeedID("u-3"), 8);
 }
 
 TEST_F(CircleTest, PlaceholdersBelongToTheUserOfTheirStore) {
@@ -168,7 +174,7 @@ TEST_F(CircleTest, PlaceholderFeedOfANewPost) {
   EXPECT_EQ(*placeholder->photoList(), std::vector<std::string>{"file:///a.jpg"});
 }
 
-TEST_F(CircleTest, LikesCountEachCallButUnlikeRemovesEveryEntry) {
+TEST_F(CircleTest, LikesCountEachCallButUnlikeRemovesEveryEntryAndStopsAtZero) {
   auto f = feed(3, std::nullopt);
   FeedProvdier::udpateFeed(f, true);
   FeedProvdier::udpateFeed(f, true);
@@ -179,7 +185,7 @@ TEST_F(CircleTest, LikesCountEachCallButUnlikeRemovesEveryEntry) {
   EXPECT_TRUE(f->likeList()->empty());
   EXPECT_FALSE(f->isLiked());
   auto unliked = feed(4, std::nullopt);
-  EXPECT_EQ(FeedProvdier::udpateFeed(unliked, false)->likeCount(), -1);
+  EXPECT_EQ(FeedProvdier::udpateFeed(unliked, false)->likeCount(), 0) << "an unlike never counts below 0";
 }
 
 TEST_F(CircleTest, CollectionCountNeverGoesBelowZero) {

@@ -1,6 +1,8 @@
-// A post whose client dies in the middle of its uploads is finished by the next run of the
-// client, exactly once and with all of its photos. The client runs as a separate process (this
-// test program again, running PostCrashDriver.Run) so that it can be killed for real.
+// A post whose client dies at any moment of its way out is published exactly once, with all of
+// its photos: by the next run of the client on its own, or, when the client died in the post's
+// last attempt, once the user resends the post that the next run shows as failed. The client
+// runs as a separate process (this test program again, running PostCrashDriver.Run) so that it
+// can be killed for real.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,8 +148,19 @@ TEST(PostCrashDriver, Run) {
     std::_Exit(3);
   }
 
-  // mode "resume": what start-up does for a signed-in user.
-  onMain([&] { tasks->resume(); });
+  // mode "resume": what start-up does for a signed-in user, then what the user does with a post
+  // shown as failed: resend it. The number of such posts is left for the test in "pending".
+  onMain([&] {
+    std::vector<std::string> failed;
+    for (const auto& head : tasks->pendingTasks()) {
+      for (std::shared_ptr<QKLTask> task = head; task; task = task->linkedTask()) {
+        if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(task)) failed.push_back(post->fakeId());
+      }
+    }
+    std::ofstream(dir / "pending") << failed.size();
+    tasks->resume();
+    for (const std::string& fakeId : failed) tasks->resendFakeFeed(fakeId);
+  });
   bool emptied = false;
   const auto deadline = std::chrono::steady_clock::now() + kWait;
   while (!emptied && std::chrono::steady_clock::now() < deadline) {
@@ -185,7 +201,20 @@ std::optional<int> waitForExit(pid_t pid, std::chrono::seconds timeout) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PostCrashTest, APostKilledInTheMiddleOfItsUploadsIsPublishedOnceByTheNextRun) {
+// One moment at which the client is killed: how the servers are set up to stop the client there,
+// what it waits for before the kill, and whether the next run shows the post as failed.
+struct KillMoment {
+  const char* name;
+  int failedPuts;         // the first puts are refused (403: the client does not retry them)
+  int putsLetThrough;     // then puts go through until this many have, and the next one is held
+  bool holdPostReply;     // the server stores the post but holds its answer
+  bool shownAsFailed;     // the next run finds the post given up
+};
+
+class PostCrashTest : public ::testing::TestWithParam<KillMoment> {};
+
+TEST_P(PostCrashTest, APostKilledAtAnyMomentIsPublishedExactlyOnce) {
+  const KillMoment& moment = GetParam();
   const auto dir = std::filesystem::temp_directory_path() / ("qkl-post-crash-" + qkl::lowercaseUuidString());
   std::filesystem::create_directories(dir);
   const std::string secret = qkl::randomText(30);
@@ -205,23 +234,32 @@ TEST(PostCrashTest, APostKilledInTheMiddleOfItsUploadsIsPublishedOnceByTheNextRu
                                           "QKL_DRIVER_STORAGE=http://localhost:" + std::to_string(storagePort),
                                           "QKL_DRIVER_SECRET=" + secret};
 
-  // The first photo goes up; the second is held at the server when the client is killed.
-  storage.holdPuts(true, 1);
+  if (moment.failedPuts > 0) storage.failNextPuts(moment.failedPuts, 403);
+  if (moment.holdPostReply) {
+    circle.holdReplies(true);
+  } else {
+    storage.holdPuts(true, static_cast<size_t>(moment.putsLetThrough));
+  }
   const pid_t first = spawnDriver("post", settings);
   ASSERT_GT(first, 0);
-  const bool held = storage.waitForHeld(1, kWait);
+  const bool reached = moment.holdPostReply ? circle.waitForHeld(1, kWait) : storage.waitForHeld(1, kWait);
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);
   storage.holdPuts(false);
-  ASSERT_TRUE(held) << "the client never reached its second upload";
-  EXPECT_TRUE(circle.posts().empty());
+  circle.holdReplies(false);
+  ASSERT_TRUE(reached) << "the client never reached the moment";
+  EXPECT_EQ(circle.posts().size(), moment.holdPostReply ? 1u : 0u);
 
   const pid_t second = spawnDriver("resume", settings);
   ASSERT_GT(second, 0);
   EXPECT_EQ(waitForExit(second, std::chrono::seconds(90)), 0) << "the next run did not finish the post";
+  std::ifstream pending(dir / "pending");
+  int shownAsFailed = -1;
+  pending >> shownAsFailed;
+  EXPECT_EQ(shownAsFailed, moment.shownAsFailed ? 1 : 0);
 
   const auto posts = circle.posts();
-  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_EQ(posts.size(), 1u) << "published exactly once";
   ASSERT_TRUE(posts[0].request->photoList());
   const auto& photos = *posts[0].request->photoList();
   ASSERT_EQ(photos.size(), 3u);
@@ -234,11 +272,28 @@ TEST(PostCrashTest, APostKilledInTheMiddleOfItsUploadsIsPublishedOnceByTheNextRu
     keys.insert(key);
   }
   EXPECT_EQ(keys.size(), 3u);
+  const auto stored = storage.keys("qkl-images");
+  EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), keys) << "each photo is stored once, nothing else";
+  std::map<std::string, int> accepted;
+  for (const auto& put : storage.puts()) {
+    if (put.status == 200) ++accepted[put.key];
+  }
+  for (const auto& [key, count] : accepted) EXPECT_LE(count, 2) << key << " went up more than twice";
   EXPECT_TRUE(std::filesystem::is_empty(dir / "UploadImages")) << "no staged file is left";
 
   server.stop();
   storage.stop();
   std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, PostCrashTest,
+    ::testing::Values(KillMoment{"duringTheFirstUpload", 0, 0, false, false},
+                      KillMoment{"betweenUploads", 0, 1, false, false},
+                      KillMoment{"afterTheServerStoredThePost", 0, 0, true, false},
+                      // Two attempts are refused at the first photo; the third gets it up (and
+                      // stores its state) and is killed at the second.
+                      KillMoment{"duringTheLastAttempt", 2, 1, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

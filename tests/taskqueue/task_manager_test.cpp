@@ -169,6 +169,28 @@ TEST_F(TaskManagerTest, RemoveTaskWithIDOnlyWhenCleanSucceeds) {
   EXPECT_TRUE(manager->taskQueue().empty());
 }
 
+// A removed chain whose clean-up took its files must not run on.
+TEST_F(TaskManagerTest, RemovingTheRunningChainByIdStopsItsWorkAndTheNextOneRuns) {
+  auto manager = makeManager();
+  auto running = scripted();
+  auto next = scripted({std::nullopt});
+  manager->addTask(running);
+  manager->addTask(next);
+  manager->resume();
+  run();
+  ASSERT_EQ(manager->runningTask(), running);
+  manager->removeTaskWithID(running->taskID());
+  run();
+  EXPECT_EQ(running->disposals, 1);
+  EXPECT_EQ(running->cleans, 1);
+  EXPECT_EQ(next->starts, 1);
+  running->finish();  // a late end of the stopped work changes nothing
+  run();
+  EXPECT_EQ(running->cleans, 1);
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_EQ(manager->runningTask(), nullptr);
+}
+
 struct RestoreCase {
   const char* name;
   int64_t state;
@@ -200,7 +222,7 @@ TEST_P(RestoreFilter, KeepsOnlyTasksThatCanStillRun) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreFilter,
                          ::testing::Values(RestoreCase{"runningWithAttempts", TaskStateRunning, 2, false, true, TaskStateWaiting},
-                                           RestoreCase{"runningWithout", TaskStateRunning, 0, false, false, 0},
+                                           RestoreCase{"runningInItsLastAttempt", TaskStateRunning, 0, false, true, TaskStatePending},
                                            RestoreCase{"waitingWithout", TaskStateWaiting, 0, false, false, 0},
                                            RestoreCase{"shortId", TaskStateWaiting, 3, true, false, 0},
                                            RestoreCase{"finished", TaskStateFinished, 3, false, false, 0},
@@ -232,6 +254,33 @@ TEST_F(TaskManagerTest, SavesOnALaterTurnButAtTerminateAtOnce) {
   EXPECT_TRUE(storedQueue(storeA_).empty());
   using Context = std::map<std::string, std::string>;
   EXPECT_EQ(storeA_->get<Context>(QKLTaskManager::kTaskContextKey), (Context{{"k", "v"}}));
+}
+
+// A process killed during an attempt has no later turn: the attempt is in the store before its
+// work goes out, so the next run restores it with what it really had left.
+TEST_F(TaskManagerTest, AnAttemptIsStoredBeforeItsWorkGoesOut) {
+  for (const int64_t retries : {int64_t{3}, int64_t{1}}) {
+    SCOPED_TRACE(retries);
+    storeA_->remove(QKLTaskManager::kTaskQueueKey);
+    auto manager = makeManager();
+    run();
+    auto task = scripted();  // its work never ends
+    task->setRetryCount(retries);
+    manager->addTask(task);
+    manager->resume();
+    ASSERT_EQ(task->starts, 1);
+    const auto stored = storedQueue(storeA_);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->state(), TaskStateRunning);
+    EXPECT_EQ(stored[0]->retryCount(), retries - 1);
+
+    auto nextRun = QKLTaskManager::create([this] { return current_; });
+    ASSERT_EQ(nextRun->taskQueue().size(), 1u);
+    EXPECT_EQ(nextRun->pendingTasks().size(), retries == 1 ? 1u : 0u) << "killed in its last attempt it is given up";
+    nextRun.reset();
+    manager->removeTask(task);
+    run();
+  }
 }
 
 TEST_F(TaskManagerTest, ClosingTheUserStoreWritesTheQueueFirst) {

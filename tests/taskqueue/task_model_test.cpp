@@ -88,6 +88,31 @@ TEST_F(TaskModelTest, DescriptionNamesTheStateAndTheChain) {
                                        second->taskID() + ", retryCount=3, state=(null), linkedTask:(null)>>");
 }
 
+// A loop would never end its work nor its archive.
+TEST_F(TaskModelTest, LinkingATaskIntoItsOwnChainIsRefused) {
+  auto first = QKLTask::createTask();
+  auto second = QKLTask::createTask();
+  auto third = QKLTask::createTask();
+  first->linkTask(second)->linkTask(third);
+  auto sameIdAsSecond = QKLTask::createTask();
+  sameIdAsSecond->setTaskID(second->taskID());
+  auto leadsBackIn = QKLTask::createTask();
+  leadsBackIn->linkTask(first);
+  for (const auto& looping : {first, second, third, sameIdAsSecond, leadsBackIn}) {
+    EXPECT_EQ(first->linkTask(looping), first);
+    // Stops at once: after a wrong link the chain is a loop that the next call would walk forever.
+    ASSERT_EQ(first->linkedTask(), second);
+    ASSERT_EQ(second->linkedTask(), third);
+    ASSERT_EQ(third->linkedTask(), nullptr);
+  }
+  EXPECT_EQ(third->linkTask(first), third);
+  ASSERT_EQ(third->linkedTask(), nullptr) << "refused from any task of the chain";
+  auto fourth = QKLTask::createTask();
+  first->linkTask(fourth);
+  EXPECT_EQ(third->linkedTask(), fourth);
+  EXPECT_NE(first->description().find(fourth->taskID()), std::string::npos);
+}
+
 TEST_F(TaskModelTest, TasksAreEqualByIdAlone) {
   auto a = QKLTask::createTask();
   auto b = QKLTask::createTask();

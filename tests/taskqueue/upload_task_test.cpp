@@ -230,6 +230,101 @@ TEST_F(UploadTaskTest, RemovingAPostDeletesItsStagedFiles) {
   EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
 }
 
+// Deleting a post while its photos go up stops the chain: the post is never sent, whichever
+// upload was on its way, and the queue goes on with the next post.
+struct DeleteMoment {
+  int photos;
+  int uploaded;  // photos already up when the post is deleted
+};
+
+class DeletingWhileUploading : public TaskQueueTest, public ::testing::WithParamInterface<DeleteMoment> {};
+
+TEST_P(DeletingWhileUploading, StopsTheChainSoThePostIsNeverSent) {
+  const int uploaded = GetParam().uploaded;
+  answerPosts();
+  auto manager = makeManager();
+  Post deleted = makePost(GetParam().photos);
+  Post next = makePost(0, "next");
+  manager->addTask(deleted.head);
+  manager->addTask(next.head);
+  for (int i = 0; i < uploaded; ++i) http_->enqueue(qkl::FakeHttpClient::reply(200));
+  manager->resume();
+  run();
+  const size_t puts = http_->requests().size();
+  ASSERT_EQ(puts, static_cast<size_t>(uploaded) + 1) << "the next put is on its way";
+  ASSERT_EQ(manager->runningTask(), deleted.head);
+
+  manager->removePostFeedTask(*deleted.placeholder->uuid());
+  run();
+  if (uploaded == 0) {
+    EXPECT_EQ(http_->pendingCount(), 0u) << "the first photo's put is cancelled";
+  }
+  // Whatever was still on its way now succeeds, and so would any later put.
+  for (int i = 0; i < 3; ++i) http_->enqueue(qkl::FakeHttpClient::reply(200));
+  run();
+  EXPECT_EQ(http_->requests().size(), puts) << "no further photo goes up";
+  EXPECT_EQ(sentPosts_, (std::vector<std::vector<std::string>>{{}})) << "only the next post is sent";
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_TRUE(manager->context().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
+}
+
+// A single photo whose put ends after the deletion would otherwise be posted: nothing else of the
+// chain is missing.
+INSTANTIATE_TEST_SUITE_P(Moments, DeletingWhileUploading,
+                         ::testing::Values(DeleteMoment{1, 0}, DeleteMoment{2, 0}, DeleteMoment{2, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.photos) + "photos" + std::to_string(info.param.uploaded) + "up";
+                         });
+
+// A client killed while a chain made its last attempt finds the chain given up at the next start:
+// the post shows as failed, keeps its staged photos and goes out when the user resends it.
+TEST_F(UploadTaskTest, AChainCutOffInItsLastAttemptIsGivenUpAndCanBeResent) {
+  answerPosts();
+  Post post = makePost(2);
+  post.head->setState(TaskStateRunning);
+  post.head->setRetryCount(0);
+  storeA_->put(QKLTaskManager::kTaskQueueKey, std::vector<std::shared_ptr<QKLTask>>{post.head});
+  auto manager = makeManager();
+  ASSERT_EQ(manager->taskQueue().size(), 1u);
+  EXPECT_EQ(manager->taskQueue().front()->state(), TaskStatePending);
+  EXPECT_EQ(manager->pendingTasks().size(), 1u);
+  EXPECT_EQ(feeds_->fakeFeedList().size(), 1u) << "the placeholder stays, now as a failed post";
+  manager->resume();
+  run();
+  EXPECT_TRUE(http_->requests().empty()) << "a given-up chain waits for the user";
+
+  for (int i = 0; i < 2; ++i) http_->enqueue(qkl::FakeHttpClient::reply(200));
+  manager->resendFakeFeed(*post.placeholder->uuid());
+  run();
+  ASSERT_EQ(sentPosts_.size(), 1u);
+  EXPECT_EQ(sentPosts_[0].size(), 2u);
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_TRUE(feeds_->fakeFeedList().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
+}
+
+// Whatever the restore filter drops is cleaned: nothing would ever run it or delete its photos.
+TEST_F(UploadTaskTest, AStoredChainThatIsDroppedAtRestartLeavesNoStagedFile) {
+  std::vector<std::shared_ptr<QKLTask>> stored;
+  for (int64_t state : {int64_t{TaskStateFinished}, int64_t{9}}) {
+    Post post = makePost(1);
+    post.head->setState(state);
+    stored.push_back(post.head);
+  }
+  Post noAttempts = makePost(1);
+  noAttempts.head->setRetryCount(0);
+  stored.push_back(noAttempts.head);
+  storeA_->put(QKLTaskManager::kTaskQueueKey, stored);
+  storeA_->put(QKLTaskManager::kTaskContextKey,
+               std::map<std::string, std::string>{{noAttempts.head->taskID(), "http://img-bucket.oss.test/x"}});
+  ASSERT_FALSE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
+  auto manager = makeManager();
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_TRUE(manager->context().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
+}
+
 TEST_F(UploadTaskTest, StoredNamesNeverLeadOutOfTheStagingFolder) {
   qkl::ArchiveValue coder = qkl::ArchiveValue::object("QKLUploadTask");
   coder.setField("taskID", qkl::ArchiveValue::string(qkl::lowercaseUuidString()));

@@ -6,6 +6,8 @@ namespace qkl::devserver {
 
 CircleService::CircleService(UserLookup users) : users_(std::move(users)) {}
 
+CircleService::~CircleService() { holdReplies(false); }
+
 bool CircleService::serves(const std::string& requestName) { return requestName == "PostFeedReq"; }
 
 CircleService::Reply CircleService::handle(const std::string& requestName, const std::string& body, int64_t userId) {
@@ -32,17 +34,35 @@ CircleService::Reply CircleService::handle(const std::string& requestName, const
   if (request->feedTypeIsSet()) feed->setFeedType(request->feedType());
   if (request->share()) feed->setShare(request->share());
 
+  return store(request, std::move(feed), userId);
+}
+
+CircleService::Reply CircleService::store(const std::shared_ptr<QKLPostFeedReq>& request, std::shared_ptr<QKLFeed> feed,
+                                          int64_t userId) {
   auto reply = std::make_shared<QKLPostFeedRsp>();
-  {
-    std::lock_guard lock(mutex_);
-    const int64_t feedId = nextFeedId_++;
-    feed->setFeedId(feedId);
-    posts_.push_back({userId, feedId, request});
-    reply->setFeedId(feedId);
-    changed_.notify_all();
-  }
   if (request->fakeId()) reply->setFakeId(*request->fakeId());
-  reply->setFeed(feed);
+  std::unique_lock lock(mutex_);
+  if (request->fakeId() && !request->fakeId()->empty()) {
+    for (const Post& earlier : posts_) {
+      if (earlier.userId == userId && earlier.request->fakeId() == request->fakeId()) {
+        reply->setFeedId(earlier.feedId);
+        reply->setFeed(std::make_shared<QKLFeed>(*earlier.feed));
+        return {0, "", reply};
+      }
+    }
+  }
+  const int64_t feedId = nextFeedId_++;
+  feed->setFeedId(feedId);
+  posts_.push_back({userId, feedId, request, std::make_shared<QKLFeed>(*feed)});
+  reply->setFeedId(feedId);
+  reply->setFeed(std::move(feed));
+  changed_.notify_all();
+  if (holding_) {
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !holding_; });
+    --held_;
+  }
   return {0, "", reply};
 }
 
@@ -57,6 +77,22 @@ MessageServer::Service CircleService::asService() {
 std::vector<CircleService::Post> CircleService::posts() const {
   std::lock_guard lock(mutex_);
   return posts_;
+}
+
+void CircleService::holdReplies(bool hold) {
+  std::lock_guard lock(mutex_);
+  holding_ = hold;
+  changed_.notify_all();
+}
+
+size_t CircleService::heldCount() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+bool CircleService::waitForHeld(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return held_ >= count; });
 }
 
 bool CircleService::waitForPosts(size_t count, std::chrono::milliseconds timeout) const {
