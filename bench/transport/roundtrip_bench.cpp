@@ -81,7 +81,8 @@ class BenchAccount final : public QKLSessionAccount {
 struct World {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "qkl_transport_bench";
   std::shared_ptr<LoopMainQueue> main = std::make_shared<LoopMainQueue>();
-  std::unique_ptr<qkl::UserDefaults> defaults;
+  std::shared_ptr<qkl::UserDefaults> defaults;
+  std::unique_ptr<QKLThriftSession> session;
   std::unique_ptr<qkl::devserver::MessageServer> server;
   std::shared_ptr<BenchAccount> account = std::make_shared<BenchAccount>();
   std::string address;
@@ -90,14 +91,19 @@ struct World {
     qkl::resetLogging(spdlog::level::warn);
     std::filesystem::create_directories(dir);
     qkl::MainQueue::setCurrent(main);
-    defaults = std::make_unique<qkl::UserDefaults>(dir / "defaults.json");
-    QKLThriftURLSession::setUserDefaults(defaults.get());
+    defaults = std::make_shared<qkl::UserDefaults>(dir / "defaults.json");
     qkl::devserver::MessageServer::Options options;
     options.bodyKey = qkl::devserver::MessageServer::bodyKeyFromBundle().value_or("");
     server = std::make_unique<qkl::devserver::MessageServer>(options);
     address = "http://127.0.0.1:" + std::to_string(server->listen());
-    QNServerAddressManager::setSharedInstance(std::make_shared<QNServerAddressManager>(std::vector{address}, *defaults));
-    QKLThriftSession::setAccount(account);
+    QKLThriftURLSession::Environment post;
+    post.userDefaults = defaults;
+    post.addresses = std::make_shared<QNServerAddressManager>(std::vector{address}, *defaults);
+    post.bodyKey = QKLMessageCipher::shared3DESKey();
+    QKLThriftSession::Environment environment;
+    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
+    environment.account = account;
+    session = std::make_unique<QKLThriftSession>(std::move(environment));
     auto login = std::make_shared<QKLLoginReq>();
     login->setUserName("teacher_wang");
     login->setPassword("demo123");
@@ -108,7 +114,7 @@ struct World {
   bool roundTrip(std::shared_ptr<qkl::ProtocolStruct> request) {
     bool ended = false;
     bool succeeded = false;
-    QKLThriftSession::sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error&) { ended = true; },
+    session->sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error&) { ended = true; },
                                                          [&] { ended = succeeded = true; });
     main->runUntil(ended);
     return succeeded;
@@ -139,7 +145,7 @@ BENCHMARK(BM_SessionRoundTrip)->UseRealTime();
 // bare side does too.
 void BM_RawCurlPost(benchmark::State& state) {
   World& w = world();
-  const std::string plain = QKLThriftSession::createRequest(QKLGetClassListReq())->encode();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
   const auto key = *QKLMessageCipher::shared3DESKey();
   CURL* curl = curl_easy_init();
   std::string reply;
@@ -169,7 +175,7 @@ BENCHMARK(BM_RawCurlPost)->UseRealTime();
 // session's post costs before any of the session's own work.
 void BM_HttpClientPost(benchmark::State& state) {
   World& w = world();
-  auto envelope = QKLThriftSession::createRequest(QKLGetClassListReq());
+  auto envelope = w.session->createRequest(QKLGetClassListReq());
   const auto key = *QKLMessageCipher::shared3DESKey();
   const auto body = *qkl::tripleDesEncrypt(qkl::byteView(envelope->encode()), key);
   qkl::CurlHttpClient client;

@@ -1,11 +1,12 @@
 #include "circle/QKLFeedManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
 #include "foundation/Log.h"
-#include "storage/QKLStorageManager.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ using FeedList = std::vector<std::shared_ptr<QKLFeed>>;
 
 std::shared_ptr<QKLFeedManager> QKLFeedManager::sharedManager() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedInstance) sharedInstance = create([] { return QKLStorageManager::sharedManager().userDB(); });
+  if (!sharedInstance) {
+    std::fprintf(stderr, "QKLFeedManager::sharedManager: no client core is running (build a ClientCore first)\n");
+    std::abort();
+  }
   return sharedInstance;
 }
 

@@ -39,9 +39,9 @@ class QKLFeedManager : public std::enable_shared_from_this<QKLFeedManager> {
   static constexpr const char* kFakeFeedListKey = "QKLFeedManager_fakeFeedList";
   static constexpr const char* kFake2ActMapKey = "QKLFeedManager_fake2ActMap";
 
-  // The shared manager, made on first use over the storage manager's user store.
+  // The running client core's manager. REQUIRES: one is installed.
   static std::shared_ptr<QKLFeedManager> sharedManager();
-  // Replaces the shared manager (tests); nullptr makes it again on next use.
+  // Installs the shared manager (the client core, tests of the tasks); nullptr uninstalls.
   static void setSharedManager(std::shared_ptr<QKLFeedManager> manager);
   // A manager over `provider`, loaded from its current store and listening on its channels.
   static std::shared_ptr<QKLFeedManager> create(StoreProvider provider);

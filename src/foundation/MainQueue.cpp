@@ -1,7 +1,11 @@
 #include "foundation/MainQueue.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
+
+#include "foundation/Log.h"
 
 namespace qkl {
 namespace {
@@ -28,9 +32,22 @@ std::shared_ptr<MainQueue> MainQueue::setCurrent(std::shared_ptr<MainQueue> queu
   return std::exchange(currentQueue(), std::move(queue));
 }
 
-void runOnMainThread(std::function<void()> task) {
+std::shared_ptr<MainQueue> requireMainQueue(const char* who) {
   auto queue = MainQueue::current();
-  if (!queue || queue->isMainThread()) {
+  if (queue) return queue;
+#ifndef NDEBUG
+  std::fprintf(stderr, "%s: no main queue installed (install one with MainQueue::setCurrent first)\n", who);
+  std::abort();
+#else
+  QKL_LOG_ERROR("{}: no main queue installed; the task is dropped", who);
+  return nullptr;
+#endif
+}
+
+void runOnMainThread(std::function<void()> task) {
+  auto queue = requireMainQueue("runOnMainThread");
+  if (!queue) return;
+  if (queue->isMainThread()) {
     task();
   } else {
     queue->post(std::move(task));

@@ -34,8 +34,13 @@ class MainQueue : public Executor {
   static std::shared_ptr<MainQueue> setCurrent(std::shared_ptr<MainQueue> queue);
 };
 
-// Runs `task` at once when called on the main thread (or when no main queue is installed), else
-// posts it to the main queue.
+// The installed main queue. REQUIRES: one is installed; `who` names the caller in the message of
+// a debug build's abort. A release build logs the missing queue and returns nullptr, and the
+// caller drops its task: work meant for the main thread never runs on another thread.
+std::shared_ptr<MainQueue> requireMainQueue(const char* who);
+
+// Runs `task` at once when called on the main thread, else posts it to the main queue.
+// REQUIRES: a main queue is installed (see requireMainQueue).
 void runOnMainThread(std::function<void()> task);
 
 }  // namespace qkl

@@ -35,7 +35,7 @@ class DraftManager {
   // A manager over `storage`'s user store. REQUIRES: `storage` outlives the manager.
   explicit DraftManager(QKLStorageManager& storage);
 
-  // The one manager, over the shared storage manager.
+  // The running client core's manager. REQUIRES: a core is running.
   static DraftManager& sharedManager();
 
   // Chat, per conversation partner id; set always writes (none is stored as none).

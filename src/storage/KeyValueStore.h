@@ -12,38 +12,32 @@
 
 #include "foundation/KeyedArchive.h"
 
-namespace leveldb {
-class DB;
-}
-
-// One leveldb database of the client, holding whole values as keyed archives: every put archives
-// the value whole, every get decodes it whole. Callers keep working copies in memory and store
-// whole lists or maps at once.
-//
-// Databases are opened with: create if missing, Snappy compression, no filter policy, no block
-// cache of their own (reads fill leveldb's shared one) and unsynced writes; the rest keeps
-// leveldb's defaults. A crash loses at most the writes not yet in the operating system's hands.
+// One store of the client, holding whole values as keyed archives: every put archives the value
+// whole, every get decodes it whole. Callers keep working copies in memory and store whole lists
+// or maps at once. The stores of the client are leveldb databases (LevelDbKeyValueStore, made by
+// openAt()); tests use FakeKeyValueStore, whose reads and writes can be made to fail.
 //
 // Failures never reach the caller as errors: a read that fails or does not decode is none, a
 // failed write or delete is logged and changes nothing. A closed store reads as empty and drops
 // writes.
 //
-// Thread-safe: leveldb serialises reads and writes; close() waits for operations in progress.
+// Thread-safe: close() waits for operations in progress. Implementations see their primitives
+// called under a shared lock and release() under an exclusive one, never after release().
 class KeyValueStore {
  public:
   // The store `name` inside the client's Library folder (the data folder); see openAt().
   static std::shared_ptr<KeyValueStore> openInLibrary(const std::string& name);
 
-  // The database folder `name` directly inside `parent`, created when missing (with `parent`).
-  // Returns nullptr when the folder cannot be made, leveldb refuses to open the database (another
-  // store object holds it open), or `name` is not a plain folder name (empty, ".", "..", or
-  // containing '/'): store names never lead outside the Library folder.
+  // The leveldb database folder `name` directly inside `parent`, created when missing (with
+  // `parent`). Returns nullptr when the folder cannot be made, leveldb refuses to open the
+  // database (another store object holds it open), or `name` is not a plain folder name (empty,
+  // ".", "..", or containing '/'): store names never lead outside the Library folder.
   static std::shared_ptr<KeyValueStore> openAt(const std::filesystem::path& parent, const std::string& name);
 
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
-  // Closes the database.
-  ~KeyValueStore();
+  // REQUIRES: the implementation's destructor called close().
+  virtual ~KeyValueStore();
 
   const std::string& name() const { return name_; }
 
@@ -74,8 +68,8 @@ class KeyValueStore {
   // Deletes every key, walking them in order.
   void removeAll();
 
-  // Releases the database; a second close does nothing. Close observers run first, on the
-  // closing thread, while the store is still open.
+  // Releases the store; a second close does nothing. Close observers run first, on the closing
+  // thread, while the store is still open.
   void close();
 
   // Runs `observer` once, at the start of the next close() (the destructor closes too), so that an
@@ -84,12 +78,25 @@ class KeyValueStore {
   void addCloseObserver(std::function<void()> observer);
   bool isClosed() const;
 
-  // The raw archive bytes under `key` (none when absent or closed). For tools and benchmarks.
+  // The raw archive bytes under `key` (none when absent, closed or unreadable). For tools and
+  // benchmarks.
   std::optional<std::string> getData(const std::string& key) const;
 
- private:
-  KeyValueStore(std::string name, std::unique_ptr<leveldb::DB> db);
+ protected:
+  // The outcome of one primitive: empty when it worked, else what went wrong (for the log).
+  using Failure = std::optional<std::string>;
 
+  explicit KeyValueStore(std::string name);
+
+  // The primitives of an open store.
+  virtual Failure read(const std::string& key, std::optional<std::string>& bytes) const = 0;
+  virtual Failure write(const std::string& key, const std::string& bytes) = 0;
+  virtual Failure erase(const std::string& key) = 0;
+  virtual Failure keys(std::vector<std::string>& keys) const = 0;
+  // Lets the underlying store go.
+  virtual void release() = 0;
+
+ private:
   // Constant after construction.
   const std::string name_;
 
@@ -97,9 +104,9 @@ class KeyValueStore {
   std::mutex observersMutex_;
   std::vector<std::function<void()>> closeObservers_;  // guarded by observersMutex_
 
-  // Guards db_: operations hold it shared, close() exclusively.
+  // Operations hold it shared, close() exclusively.
   mutable std::shared_mutex mutex_;
-  std::unique_ptr<leveldb::DB> db_;  // nullptr once closed
+  bool open_ = true;  // guarded by mutex_
 };
 
 #endif  // QKL_STORAGE_KEYVALUESTORE_H_

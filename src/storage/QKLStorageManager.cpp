@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/RunningInstance.h"
 #include "foundation/Log.h"
 #include "platform/Bundle.h"
 #include "platform/DataFolder.h"
@@ -58,15 +59,19 @@ QKLStorageManager::Environment QKLStorageManager::defaultEnvironment() {
 }
 
 QKLStorageManager& QKLStorageManager::sharedManager() {
-  static QKLStorageManager* const manager = new QKLStorageManager(defaultEnvironment());
-  return *manager;
+  return qkl::RunningInstance<QKLStorageManager>::get("QKLStorageManager::sharedManager");
 }
 
 QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {
-  setCommonDB(KeyValueStore::openAt(environment_.libraryFolder, kCommonDBName));
-  setLoginInfoDB(KeyValueStore::openAt(environment_.libraryFolder, kLoginInfoDBName));
+  setCommonDB(open(kCommonDBName));
+  setLoginInfoDB(open(kLoginInfoDBName));
   moveLoginHistory();
   moveCookies();
+}
+
+std::shared_ptr<KeyValueStore> QKLStorageManager::open(const std::string& name) const {
+  if (environment_.openStore) return environment_.openStore(environment_.libraryFolder, name);
+  return KeyValueStore::openAt(environment_.libraryFolder, name);
 }
 
 // Earlier releases kept the login history in the common store, which a version reset empties.
@@ -127,7 +132,7 @@ void QKLStorageManager::loadUserDB(const std::string& name) {
   QKL_LOG_INFO("user db setup({})", name);
   // The database can be opened again only once the object holding it has let go of it.
   if (const auto previous = userDB()) previous->close();
-  setUserDB(KeyValueStore::openAt(environment_.libraryFolder, name));
+  setUserDB(open(name));
 
   const int64_t appVersion = environment_.databaseVersion();
   if (userDbVersion() == appVersion) return;

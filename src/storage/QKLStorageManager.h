@@ -26,7 +26,7 @@ class UserDefaults;
 // A store that cannot be opened leaves its reference empty: reads through it are none (version
 // stamps -1, the homework time 0, the update status false) and writes are dropped.
 //
-// Thread-safe to create (sharedManager). Store references change only on the main thread
+// Store references change only on the main thread
 // (session load, role switch, sign-out) and are handed out under a small lock, so the transport's
 // callback queue may use loginInfoDB() at any time.
 class QKLStorageManager {
@@ -40,6 +40,8 @@ class QKLStorageManager {
     std::function<std::string()> shortVersion;
     // Holds "shortVersionString". REQUIRES: outlives the manager.
     qkl::UserDefaults* userDefaults = nullptr;
+    // Opens the store `name` in `folder` (nullptr: it cannot be opened); none: KeyValueStore::openAt.
+    std::function<std::shared_ptr<KeyValueStore>(const std::filesystem::path& folder, const std::string& name)> openStore;
   };
 
   // The data folder, the main bundle's "DatabaseVersion" and "CFBundleShortVersionString", and
@@ -53,7 +55,7 @@ class QKLStorageManager {
   QKLStorageManager(const QKLStorageManager&) = delete;
   QKLStorageManager& operator=(const QKLStorageManager&) = delete;
 
-  // The one manager, over defaultEnvironment(); created on first use, exactly once.
+  // The running client core's manager. REQUIRES: a core is running.
   static QKLStorageManager& sharedManager();
 
   std::shared_ptr<KeyValueStore> commonDB() const;
@@ -112,6 +114,7 @@ class QKLStorageManager {
   static constexpr const char* kShortVersionStringKey = "shortVersionString";
 
  private:
+  std::shared_ptr<KeyValueStore> open(const std::string& name) const;
   void moveLoginHistory();
   void moveCookies();
 

@@ -2,13 +2,28 @@
 
 #include <algorithm>
 
+#include "foundation/RunningInstance.h"
 #include "storage/QKLStorageManager.h"
 
 QKLUserProfileManager::QKLUserProfileManager(QKLStorageManager& storage) : storage_(storage) {}
 
 QKLUserProfileManager& QKLUserProfileManager::sharedManager() {
-  static QKLUserProfileManager* const manager = new QKLUserProfileManager(QKLStorageManager::sharedManager());
-  return *manager;
+  return qkl::RunningInstance<QKLUserProfileManager>::get("QKLUserProfileManager::sharedManager");
+}
+
+void QKLUserProfileManager::setLoginUser(std::shared_ptr<QKLUserInfo> user) {
+  loginUser_ = std::move(user);
+  snapshotLoginAccountName();
+}
+
+std::string QKLUserProfileManager::loginAccountName() const {
+  auto name = loginAccountName_.load();
+  return name ? *name : std::string();
+}
+
+void QKLUserProfileManager::snapshotLoginAccountName() {
+  loginAccountName_.store(loginUser_ ? std::make_shared<const std::string>(loginUser_->accountName().value_or(""))
+                                     : nullptr);
 }
 
 std::shared_ptr<QKLUserInfo> QKLUserProfileManager::userInfoWithId(int64_t userId) const {
@@ -20,6 +35,7 @@ std::shared_ptr<QKLUserInfo> QKLUserProfileManager::userInfoWithId(int64_t userI
 }
 
 void QKLUserProfileManager::saveUserInfo() {
+  snapshotLoginAccountName();
   if (loginUser_) {
     if (const auto store = storage_.userDB()) {
       store->put(kLoginUserKey, loginUser_);
@@ -41,6 +57,7 @@ void QKLUserProfileManager::saveUserInfo() {
 void QKLUserProfileManager::restoreUserInfo() {
   const auto store = storage_.userDB();
   loginUser_ = store ? store->get<std::shared_ptr<QKLUserInfo>>(kLoginUserKey).value_or(nullptr) : nullptr;
+  snapshotLoginAccountName();
   if (loginUser_ && loginUser_->accountId() > 0) {
     const auto loginInfo = storage_.loginInfoDB();
     roleList_ = loginInfo ? loginInfo->get<std::shared_ptr<UserList>>(std::to_string(loginUser_->accountId())).value_or(nullptr)

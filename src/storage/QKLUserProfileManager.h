@@ -2,6 +2,7 @@
 #define QKL_STORAGE_QKLUSERPROFILEMANAGER_H_
 
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,11 +42,14 @@ class QKLUserProfileManager {
   QKLUserProfileManager(const QKLUserProfileManager&) = delete;
   QKLUserProfileManager& operator=(const QKLUserProfileManager&) = delete;
 
-  // The one manager, over the shared storage manager; made on first use.
+  // The running client core's manager. REQUIRES: a core is running.
   static QKLUserProfileManager& sharedManager();
 
   const std::shared_ptr<QKLUserInfo>& loginUser() const { return loginUser_; }
-  void setLoginUser(std::shared_ptr<QKLUserInfo> user) { loginUser_ = std::move(user); }
+  void setLoginUser(std::shared_ptr<QKLUserInfo> user);
+  // Any thread: the login user's account name as of the last setLoginUser() or saveUserInfo();
+  // empty when nobody is signed in. The transport reads it off the main thread.
+  std::string loginAccountName() const;
   const std::shared_ptr<UserList>& roleList() const { return roleList_; }
   void setRoleList(std::shared_ptr<UserList> roles) { roleList_ = std::move(roles); }
   const std::shared_ptr<ClassList>& classList() const { return classList_; }
@@ -141,6 +145,8 @@ class QKLUserProfileManager {
   static constexpr const char* kContextKey = "QKLUserProfileManager_context";
 
  private:
+  void snapshotLoginAccountName();
+
   QKLStorageManager& storage_;
 
   std::shared_ptr<QKLUserInfo> loginUser_;
@@ -152,6 +158,7 @@ class QKLUserProfileManager {
   bool isSelbrook_ = false;
   std::optional<std::string> tabBar_[4];
   qkl::Channel<std::optional<bool>> updateChannel_;
+  std::atomic<std::shared_ptr<const std::string>> loginAccountName_;  // written on the main thread
 };
 
 #endif  // QKL_STORAGE_QKLUSERPROFILEMANAGER_H_

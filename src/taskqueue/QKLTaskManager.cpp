@@ -1,12 +1,13 @@
 #include "taskqueue/QKLTaskManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
-#include "storage/QKLStorageManager.h"
 #include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLUploadTask.h"
 
@@ -53,7 +54,8 @@ std::shared_ptr<QKLPostFeedTask> postTaskOfChain(const std::shared_ptr<QKLTask>&
 std::shared_ptr<QKLTaskManager> QKLTaskManager::sharedManager() {
   std::lock_guard lock(sharedMutex);
   if (!sharedInstance) {
-    sharedInstance = create([] { return QKLStorageManager::sharedManager().userDB(); });
+    std::fprintf(stderr, "QKLTaskManager::sharedManager: no client core is running (build a ClientCore first)\n");
+    std::abort();
   }
   return sharedInstance;
 }

@@ -35,9 +35,9 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   static constexpr const char* kTaskQueueKey = "TaskQueue";
   static constexpr const char* kTaskContextKey = "TaskContext";
 
-  // The shared queue, made on first use over the storage manager's user store.
+  // The running client core's queue. REQUIRES: one is installed.
   static std::shared_ptr<QKLTaskManager> sharedManager();
-  // Replaces the shared queue (tests, the crash-test driver); nullptr makes it again on next use.
+  // Installs the shared queue (the client core, the crash-test driver, tests); nullptr uninstalls.
   static void setSharedManager(std::shared_ptr<QKLTaskManager> manager);
 
   // A queue over `provider`, restored from its current store, filtered, saved, and listening

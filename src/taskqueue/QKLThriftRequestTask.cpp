@@ -10,7 +10,9 @@ QKLThriftRequestTask::Sender installedSender;  // guarded by senderMutex
 QKLThriftRequestTask::Sender currentSender() {
   std::lock_guard lock(senderMutex);
   if (installedSender) return installedSender;
-  return [](std::shared_ptr<qkl::ProtocolStruct> request) { return QKLThriftSession::sendHttpRequest(std::move(request)); };
+  return [](std::shared_ptr<qkl::ProtocolStruct> request) {
+    return QKLThriftSession::sharedSession().sendHttpRequest(std::move(request));
+  };
 }
 
 }  // namespace

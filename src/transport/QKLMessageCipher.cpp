@@ -4,8 +4,9 @@
 #include <mutex>
 
 #include "foundation/Log.h"
+#include "platform/Bundle.h"
 #include "platform/Crypto.h"
-#include "transport/InfoPlist.h"
+#include "config/InfoPlist.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ qkl::Bytes fitKey(qkl::ByteView key) {
 }
 
 std::mutex gKeyMutex;
-bool gKeyLoaded = false;               // guarded by gKeyMutex
+std::shared_ptr<const qkl::Bundle> gKeyBundle;  // guarded by gKeyMutex: the bundle read
 std::optional<qkl::Bytes> gSharedKey;  // guarded by gKeyMutex
 
 }  // namespace
@@ -37,8 +38,9 @@ qkl::Bytes QKLMessageCipher::keyFromText(std::string_view text) { return fitKey(
 
 std::optional<qkl::Bytes> QKLMessageCipher::shared3DESKey() {
   std::lock_guard lock(gKeyMutex);
-  if (!gKeyLoaded) {
-    gKeyLoaded = true;
+  auto bundle = qkl::Bundle::mainBundle();
+  if (gKeyBundle != bundle) {
+    gKeyBundle = std::move(bundle);
     gSharedKey.reset();
     auto config = InfoPlist::appConfig();
     if (config && config->contains("MessageBodyKey") && (*config)["MessageBodyKey"].is_string()) {
@@ -48,10 +50,4 @@ std::optional<qkl::Bytes> QKLMessageCipher::shared3DESKey() {
     }
   }
   return gSharedKey;
-}
-
-void QKLMessageCipher::resetForTesting() {
-  std::lock_guard lock(gKeyMutex);
-  gKeyLoaded = false;
-  gSharedKey.reset();
 }

@@ -9,7 +9,7 @@
 // The body cipher of the message server: Triple DES (three-key EDE), ECB, PKCS#7 padding. The
 // key is a deployment setting ("MessageBodyKey" of the configuration dictionary), shared with the
 // server; it is never logged.
-// Stateless apart from the key, which is read once. Thread-safe.
+// Stateless apart from the key, which is read once per main bundle. Thread-safe.
 class QKLMessageCipher {
  public:
   // The ciphertext of `plaintext` under the first 24 bytes of `key` (zero-filled when shorter);
@@ -25,9 +25,6 @@ class QKLMessageCipher {
 
   // The key bytes made from a key text, as shared3DESKey() makes them.
   static qkl::Bytes keyFromText(std::string_view text);
-
-  // Reads the key again on the next use (tests that swap the main bundle).
-  static void resetForTesting();
 };
 
 #endif  // QKL_TRANSPORT_QKLMESSAGECIPHER_H_

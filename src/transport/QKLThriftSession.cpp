@@ -6,11 +6,12 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
 #include "protocol/accounts/AccountsTypes.h"
-#include "transport/ErrorReason.h"
-#include "transport/InfoPlist.h"
+#include "foundation/ErrorReason.h"
+#include "config/InfoPlist.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/SafeDescription.h"
 
@@ -22,32 +23,6 @@ constexpr int16_t kBadReplyStat = 1;
 constexpr int64_t kAccountRefusedCode = 3002;
 constexpr int64_t kModifyMaskMobile = 0x20;
 constexpr auto kCookieLifetime = std::chrono::seconds(604800);
-
-struct Collaborators {
-  std::mutex mutex;
-  std::optional<double> timeoutOverride;            // guarded by mutex
-  std::shared_ptr<QKLSessionAccount> account;       // guarded by mutex
-  std::shared_ptr<QKLSessionUI> ui;                 // guarded by mutex
-  std::shared_ptr<QNAnalysisReporter> analysis;     // guarded by mutex
-};
-
-Collaborators& collaborators() {
-  static auto* c = new Collaborators();  // process lifetime: replies may arrive during exit
-  return *c;
-}
-
-std::shared_ptr<QKLSessionAccount> account() {
-  std::lock_guard lock(collaborators().mutex);
-  return collaborators().account;
-}
-std::shared_ptr<QKLSessionUI> ui() {
-  std::lock_guard lock(collaborators().mutex);
-  return collaborators().ui;
-}
-std::shared_ptr<QNAnalysisReporter> analysis() {
-  std::lock_guard lock(collaborators().mutex);
-  return collaborators().analysis;
-}
 
 // A text of the configuration dictionary; a number counts as its decimal text.
 std::optional<std::string> configText(const char* key) {
@@ -74,6 +49,8 @@ const std::string& hardwareModel() {
 // Descriptions of whole structs are costly: build them only for lines that will be written.
 bool logs(spdlog::level::level_enum level) { return qkl::logger()->should_log(level); }
 
+std::string fingerprintOf(const QKLRequest& request);
+
 bool isSessionGranting(const std::string& requestName) {
   return requestName == "LoginReq" || requestName == "SwitchUserReq" || requestName == "RegisterUserReq";
 }
@@ -82,14 +59,66 @@ std::string describe(const qkl::Error& error) {
   return error.domain + "(" + std::to_string(error.code) + "): " + errorMessage(error);
 }
 
-void report(const std::optional<std::string>& name, double consume, int16_t code) {
-  if (auto reporter = analysis()) reporter->reportWithRequestName(name, static_cast<int16_t>(kCmdId), consume, code);
-}
-
 }  // namespace
 
+struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::State> {
+  explicit State(Environment e)
+      : urlSession(std::move(e.urlSession)), timeout(e.timeout), account(std::move(e.account)), ui(std::move(e.ui)),
+        analysis(std::move(e.analysis)) {}
+
+  std::shared_ptr<QKLSessionAccount> sessionAccount() {
+    std::lock_guard lock(mutex);
+    return account;
+  }
+  std::shared_ptr<QKLSessionUI> sessionUI() {
+    std::lock_guard lock(mutex);
+    return ui;
+  }
+  void report(const std::optional<std::string>& name, double consume, int16_t code) {
+    std::shared_ptr<QNAnalysisReporter> reporter;
+    {
+      std::lock_guard lock(mutex);
+      reporter = analysis;
+    }
+    if (reporter) reporter->reportWithRequestName(name, static_cast<int16_t>(kCmdId), consume, code);
+  }
+
+  int32_t takeRequestId() {
+    std::lock_guard lock(mutex);
+    return nextRequestId++;
+  }
+  // Forgets `fingerprint` when it still stands for `requestId`.
+  void forget(const std::string& fingerprint, int32_t requestId) {
+    std::lock_guard lock(mutex);
+    auto it = requestIDMap.find(fingerprint);
+    if (it != requestIDMap.end() && it->second == requestId) requestIDMap.erase(it);
+  }
+
+  std::shared_ptr<QKLHeader> createHeader();
+  std::shared_ptr<QKLRequest> createRequest(const qkl::ProtocolStruct& request);
+  std::string fixRequestID(QKLRequest& request);
+
+  struct Exchange;
+  static void handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
+                          std::optional<qkl::Error> error);
+  void scheduleReloginAlert();
+
+  // Constant after construction.
+  const std::shared_ptr<QKLThriftURLSession> urlSession;
+  const std::optional<double> timeout;
+
+  std::mutex mutex;
+  std::shared_ptr<QKLSessionAccount> account;    // guarded by mutex
+  std::shared_ptr<QKLSessionUI> ui;              // guarded by mutex
+  std::shared_ptr<QNAnalysisReporter> analysis;  // guarded by mutex
+  int32_t nextRequestId = 1;                     // guarded by mutex
+  std::map<std::string, int32_t> requestIDMap;   // guarded by mutex
+  std::atomic<bool> reloginPending{false};
+};
+
 // What the completion of one subscription needs.
-struct QKLThriftSession::Exchange {
+struct QKLThriftSession::State::Exchange {
+  std::shared_ptr<State> session;
   std::shared_ptr<qkl::ProtocolStruct> request;
   std::shared_ptr<QKLHeader> header;
   std::string fingerprint;
@@ -101,26 +130,40 @@ struct QKLThriftSession::Exchange {
   // Ends the subscription with `error`; the fingerprint goes too, so failed requests do not pile
   // up in the table.
   void fail(const qkl::Error& error, std::optional<int16_t> statCode) const {
-    sharedSession().forget(fingerprint, header->requestId());
+    session->forget(fingerprint, header->requestId());
     // Recorded first, so a subscriber that reacts to the error already finds the record.
-    if (statCode) report(header->requestName(), elapsed(), *statCode);
+    if (statCode) session->report(header->requestName(), elapsed(), *statCode);
     subscriber.sendError(error);
   }
 };
 
+QKLThriftSession::QKLThriftSession(Environment environment)
+    : state_(std::make_shared<State>(std::move(environment))) {}
+
+QKLThriftSession::~QKLThriftSession() {
+  // Replies and alerts still on their way find no collaborators: they may outlive the session,
+  // its collaborators may not.
+  std::lock_guard lock(state_->mutex);
+  state_->account.reset();
+  state_->ui.reset();
+  state_->analysis.reset();
+}
+
 QKLThriftSession& QKLThriftSession::sharedSession() {
-  static auto* session = new QKLThriftSession();  // process lifetime
-  return *session;
+  return qkl::RunningInstance<QKLThriftSession>::get("QKLThriftSession::sharedSession");
 }
 
-int32_t QKLThriftSession::takeRequestId() {
-  std::lock_guard lock(mutex_);
-  return nextRequestId_++;
+std::shared_ptr<QKLHeader> QKLThriftSession::createHeader() const { return state_->createHeader(); }
+
+std::shared_ptr<QKLRequest> QKLThriftSession::createRequest(const qkl::ProtocolStruct& request) const {
+  return state_->createRequest(request);
 }
 
-std::shared_ptr<QKLHeader> QKLThriftSession::createHeader() {
+std::string QKLThriftSession::fixRequestID(QKLRequest& request) { return state_->fixRequestID(request); }
+
+std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   auto header = std::make_shared<QKLHeader>();
-  header->setRequestId(sharedSession().takeRequestId());
+  header->setRequestId(takeRequestId());
 
   auto net = QKLNet::initWithNetType(1, 0, 0, std::nullopt);
   net->validate();
@@ -133,13 +176,13 @@ std::shared_ptr<QKLHeader> QKLThriftSession::createHeader() {
   client->validate();
   header->setClient(client);
 
-  auto sessionAccount = account();
+  auto sessionAccount = this->sessionAccount();
   auto device = QKLDevice::initWithImei(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt, "", "", 1,
                                         "Apple", hardwareModel(), 2);
   device->validate();
   header->setDevice(device);
 
-  auto sessionUI = ui();
+  auto sessionUI = this->sessionUI();
   header->setIsForeground(sessionUI == nullptr || sessionUI->isApplicationActive() ? 1 : 0);
   header->setClientTimestamp(qkl::nowSeconds());
   header->setVersion("2.0");
@@ -157,7 +200,7 @@ std::shared_ptr<QKLHeader> QKLThriftSession::createHeader() {
   return header;
 }
 
-std::shared_ptr<QKLRequest> QKLThriftSession::createRequest(const qkl::ProtocolStruct& request) {
+std::shared_ptr<QKLRequest> QKLThriftSession::State::createRequest(const qkl::ProtocolStruct& request) {
   auto envelope = std::make_shared<QKLRequest>();
   auto header = createHeader();
   envelope->setHeader(header);
@@ -177,7 +220,11 @@ double QKLThriftSession::timeoutForRequestName(const std::string& requestName) {
   return requestName == "GetAddressBookReq" ? 120.0 : 30.0;
 }
 
-std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const {
+std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const { return fingerprintOf(request); }
+
+namespace {
+
+std::string fingerprintOf(const QKLRequest& request) {
   std::string fingerprint;
   if (request.header() && request.header()->requestName()) fingerprint = *request.header()->requestName();
   const auto& body = request.body();
@@ -186,71 +233,46 @@ std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const {
   return fingerprint += digest;
 }
 
-std::string QKLThriftSession::fixRequestID(QKLRequest& request) {
-  std::string fingerprint = fpForRequest(request);
+}  // namespace
+
+std::string QKLThriftSession::State::fixRequestID(QKLRequest& request) {
+  std::string fingerprint = fingerprintOf(request);
   if (!request.body() || request.body()->empty() || !request.header()) return fingerprint;
-  std::lock_guard lock(mutex_);
-  auto [it, inserted] = requestIDMap_.try_emplace(fingerprint, request.header()->requestId());
+  std::lock_guard lock(mutex);
+  auto [it, inserted] = requestIDMap.try_emplace(fingerprint, request.header()->requestId());
   if (!inserted) request.header()->setRequestId(it->second);
   return fingerprint;
 }
 
-void QKLThriftSession::forget(const std::string& fingerprint, int32_t requestId) {
-  std::lock_guard lock(mutex_);
-  auto it = requestIDMap_.find(fingerprint);
-  if (it != requestIDMap_.end() && it->second == requestId) requestIDMap_.erase(it);
-}
-
 size_t QKLThriftSession::pendingRequestCount() const {
-  std::lock_guard lock(mutex_);
-  return requestIDMap_.size();
+  std::lock_guard lock(state_->mutex);
+  return state_->requestIDMap.size();
 }
 
-void QKLThriftSession::disableAlertOnce() { sharedSession().reloginPending_ = true; }
+void QKLThriftSession::disableAlertOnce() { state_->reloginPending = true; }
 
-void QKLThriftSession::setAccount(std::shared_ptr<QKLSessionAccount> value) {
-  std::lock_guard lock(collaborators().mutex);
-  collaborators().account = std::move(value);
-}
 void QKLThriftSession::setUI(std::shared_ptr<QKLSessionUI> value) {
-  std::lock_guard lock(collaborators().mutex);
-  collaborators().ui = std::move(value);
+  std::lock_guard lock(state_->mutex);
+  state_->ui = std::move(value);
 }
+
 void QKLThriftSession::setAnalysis(std::shared_ptr<QNAnalysisReporter> value) {
-  std::lock_guard lock(collaborators().mutex);
-  collaborators().analysis = std::move(value);
+  std::lock_guard lock(state_->mutex);
+  state_->analysis = std::move(value);
 }
 
-void QKLThriftSession::setTimeoutForTesting(std::optional<double> seconds) {
-  std::lock_guard lock(collaborators().mutex);
-  collaborators().timeoutOverride = seconds;
-}
-
-void QKLThriftSession::resetForTesting() {
-  setTimeoutForTesting(std::nullopt);
-  auto& session = sharedSession();
-  {
-    std::lock_guard lock(session.mutex_);
-    session.nextRequestId_ = 1;
-    session.requestIDMap_.clear();
-  }
-  session.reloginPending_ = false;
-  setAccount(nullptr);
-  setUI(nullptr);
-  setAnalysis(nullptr);
-}
-
-QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::ProtocolStruct> request) {
+QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::ProtocolStruct> request) const {
   const auto start = std::chrono::steady_clock::now();
   using Value = std::shared_ptr<qkl::ProtocolStruct>;
-  auto road = qkl::Signal<Value>::create([request, start](const qkl::Subscriber<Value>& subscriber) -> qkl::Disposable {
+  auto road = qkl::Signal<Value>::create([session = state_, request, start](
+                                             const qkl::Subscriber<Value>& subscriber) -> qkl::Disposable {
     std::shared_ptr<QKLRequest> envelope;
     std::string fingerprint;
     std::string bytes;
     try {
       request->validate();
-      envelope = createRequest(*request);
-      fingerprint = sharedSession().fixRequestID(*envelope);
+      envelope = session->createRequest(*request);
+      fingerprint = session->fixRequestID(*envelope);
       bytes = envelope->encode();
     } catch (const apache::thrift::TException& e) {
       QKL_LOG_ERROR("request {} not sent: {}", request->className(), e.what());
@@ -264,20 +286,16 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
       subscriber.sendError(errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
       return qkl::Disposable();
     }
-    double timeout = timeoutForRequestName(name);
-    {
-      std::lock_guard lock(collaborators().mutex);
-      if (collaborators().timeoutOverride) timeout = *collaborators().timeoutOverride;
-    }
+    const double timeout = session->timeout.value_or(timeoutForRequestName(name));
     if (logs(spdlog::level::info)) {
       QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*request), bytes.size(),
                    safeDescription(*header), timeout);
     }
-    auto exchange = std::make_shared<Exchange>(
-        Exchange{request, header, std::move(fingerprint), start, subscriber});
-    auto task = QKLThriftURLSession::dataTaskWithBody(
+    auto exchange = std::make_shared<State::Exchange>(
+        State::Exchange{session, request, header, std::move(fingerprint), start, subscriber});
+    auto task = session->urlSession->dataTaskWithBody(
         std::move(bytes), timeout, [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
-          handleReply(exchange, std::move(data), std::move(error));
+          State::handleReply(exchange, std::move(data), std::move(error));
         });
     task->resume();
     return qkl::Disposable([task] { task->cancel(); });
@@ -285,8 +303,9 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
   return road.deliverOnMainThread();
 }
 
-void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
-                                   std::optional<qkl::Error> error) {
+void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
+                                          std::optional<qkl::Error> error) {
+  State& session = *exchange->session;
   const auto& header = exchange->header;
   const std::string requestName = header->requestName().value_or("");
   QKL_LOG_DEBUG("recv packet, cmd:{}, size:{}", header->cmdId(), data ? data->size() : 0);
@@ -323,8 +342,8 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
 
   if (replyHeader->ext()) {
     if (auto it = replyHeader->ext()->find("pointCard"); it != replyHeader->ext()->end()) {
-      qkl::runOnMainThread([tip = it->second] {
-        auto sessionUI = ui();
+      qkl::runOnMainThread([session = exchange->session, tip = it->second] {
+        auto sessionUI = session->sessionUI();
         if (sessionUI && !sessionUI->isSplashScreenShowing()) sessionUI->showCreditTip(tip);
       });
     }
@@ -348,9 +367,9 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
   }
 
   const int32_t code = response.result() ? response.result()->retCode() : 0;
-  report(header->requestName(), exchange->elapsed(), static_cast<int16_t>(code));
+  session.report(header->requestName(), exchange->elapsed(), static_cast<int16_t>(code));
 
-  auto sessionAccount = account();
+  auto sessionAccount = session.sessionAccount();
   if (isSessionGranting(requestName)) {
     const std::string token = replyHeader->token().value_or("");
     if (!token.empty() && code == 0) {
@@ -387,7 +406,7 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
           sessionAccount->sessionUserRenamed(cookie->userId, !tel.empty() ? tel : modify->customId().value_or(""));
         }
       }
-      sharedSession().forget(exchange->fingerprint, header->requestId());
+      session.forget(exchange->fingerprint, header->requestId());
       exchange->subscriber.sendNext(value);
       exchange->subscriber.sendCompleted();
       return;
@@ -395,8 +414,10 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
     case 1002:
     case 2012: {
       QKL_LOG_INFO("recv:{}", safeDescription(response));
+      // The flag is set and the alert queued before the error goes out: a subscriber that reacts
+      // to it (signing out, retrying) already finds the session marked invalid.
+      if (!session.reloginPending.exchange(true)) session.scheduleReloginAlert();
       exchange->fail(errorWithCode(code, message), std::nullopt);
-      if (!sharedSession().reloginPending_.exchange(true)) scheduleReloginAlert();
       return;
     }
     case kAccountRefusedCode:
@@ -411,25 +432,22 @@ void QKLThriftSession::handleReply(const std::shared_ptr<Exchange>& exchange, st
   }
 }
 
-void QKLThriftSession::scheduleReloginAlert() {
-  auto main = qkl::MainQueue::current();
-  auto show = [] {
-    auto confirm = [] {
-      if (auto sessionAccount = account()) sessionAccount->signOutAfterInvalidSession();
-      sharedSession().reloginPending_ = false;
+void QKLThriftSession::State::scheduleReloginAlert() {
+  auto main = qkl::requireMainQueue("QKLThriftSession re-login alert");
+  if (!main) {
+    reloginPending = false;
+    return;
+  }
+  main->post([self = shared_from_this()] {
+    auto confirm = [self] {
+      if (auto sessionAccount = self->sessionAccount()) sessionAccount->signOutAfterInvalidSession();
+      self->reloginPending = false;
     };
-    auto sessionUI = ui();
-    if (sessionUI) {
-      sessionUI->showAlert("请重新登录", "确定", confirm);
-    }
-    if (auto sessionAccount = account()) sessionAccount->loginUserInvalidated();
+    auto sessionUI = self->sessionUI();
+    if (sessionUI) sessionUI->showAlert("请重新登录", "确定", confirm);
+    if (auto sessionAccount = self->sessionAccount()) sessionAccount->loginUserInvalidated();
     QKL_BREADCRUMB("请重新登录");
     // Without a screen to ask, sign out at once so the flag cannot stay set for good.
     if (!sessionUI) confirm();
-  };
-  if (main) {
-    main->post(show);
-  } else {
-    show();
-  }
+  });
 }

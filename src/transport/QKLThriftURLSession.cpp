@@ -9,7 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/SerialQueue.h"
 #include "platform/CurlHttpClient.h"
-#include "transport/ErrorReason.h"
+#include "foundation/ErrorReason.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QNServerAddressManager.h"
 
@@ -18,65 +18,76 @@ namespace {
 constexpr int64_t kEncipherFailedCode = -5;
 constexpr int kBadGatewayStatus = 502;
 
-struct TransportState {
+}  // namespace
+
+struct QKLThriftURLSession::State {
+  explicit State(Environment e) : environment(std::move(e)) {}
+
+  qkl::UserDefaults& defaults() const { return *environment.userDefaults; }
+
+  std::shared_ptr<qkl::HttpClient> httpClient() {
+    std::lock_guard lock(mutex);
+    if (!client) {
+      client = environment.httpClientFactory ? environment.httpClientFactory() : std::make_shared<qkl::CurlHttpClient>();
+    }
+    return client;
+  }
+
+  void dropCachedAddress() {
+    std::lock_guard lock(mutex);
+    cachedAddress.reset();
+  }
+
+  // The cached address, cached first when there is none.
+  std::string loadServerConfig() {
+    std::unique_lock lock(mutex);
+    if (cachedAddress) return *cachedAddress;
+    lock.unlock();
+    std::string address = environment.addresses->getServerAddress();
+    lock.lock();
+    if (cachedAddress) return *cachedAddress;
+    cachedAddress = address;
+    lock.unlock();
+    QKL_LOG_INFO("当前使用服务器为:{}", address);
+    return address;
+  }
+
+  // Runs the post's completion steps: 502 as an error, the address list's bookkeeping, deciphering.
+  void finish(const qkl::HttpResponse& response, std::optional<qkl::Error> error, const QKLThriftCompletion& completion) {
+    if (!error && response.statusCode == kBadGatewayStatus) {
+      error = qkl::Error{response.host, kBadGatewayStatus, "网关错误", {{kLocalizedFailureReasonKey, "网关错误"}}};
+    }
+    if (!defaults().boolForKey("use_development_server")) {
+      if (error) {
+        dropCachedAddress();
+        environment.addresses->increaseFailTime();
+      } else {
+        environment.addresses->clearFailTime();
+      }
+    }
+    std::optional<std::string> data;
+    if (!response.body.empty() && environment.bodyKey) {
+      if (auto plain = QKLMessageCipher::ECB3DESDecryptByKey(response.body, *environment.bodyKey)) data = qkl::toString(*plain);
+    }
+    completion(std::move(data), std::move(error));
+  }
+
+  const Environment environment;
   std::mutex mutex;
-  std::optional<std::string> cachedAddress;                 // guarded by mutex
-  std::shared_ptr<qkl::HttpClient> client;                   // guarded by mutex
-  std::function<std::shared_ptr<qkl::HttpClient>()> factory;  // guarded by mutex
-  qkl::UserDefaults* defaults = nullptr;                     // guarded by mutex
+  std::optional<std::string> cachedAddress;  // guarded by mutex
+  std::shared_ptr<qkl::HttpClient> client;   // guarded by mutex
 };
 
-TransportState& state() {
-  static auto* s = new TransportState();  // process lifetime: completions may run during exit
-  return *s;
-}
-
-qkl::UserDefaults& defaults() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.defaults != nullptr ? *s.defaults : qkl::UserDefaults::standardUserDefaults();
-}
-
-std::shared_ptr<qkl::HttpClient> httpClient() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  if (!s.client) s.client = s.factory ? s.factory() : std::make_shared<qkl::CurlHttpClient>();
-  return s.client;
-}
-
-void dropCachedAddress() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.cachedAddress.reset();
-}
-
-// Runs the post's completion steps: 502 as an error, the address list's bookkeeping, deciphering.
-void finish(const qkl::HttpResponse& response, std::optional<qkl::Error> error, const QKLThriftCompletion& completion) {
-  if (!error && response.statusCode == kBadGatewayStatus) {
-    error = qkl::Error{response.host, kBadGatewayStatus, "网关错误", {{kLocalizedFailureReasonKey, "网关错误"}}};
-  }
-  if (!defaults().boolForKey("use_development_server")) {
-    auto addresses = QNServerAddressManager::sharedInstance();
-    if (error) {
-      dropCachedAddress();
-      addresses->increaseFailTime();
-    } else {
-      addresses->clearFailTime();
-    }
-  }
-  std::optional<std::string> data;
-  if (!response.body.empty()) {
-    if (auto key = QKLMessageCipher::shared3DESKey()) {
-      if (auto plain = QKLMessageCipher::ECB3DESDecryptByKey(response.body, *key)) data = qkl::toString(*plain);
-    }
-  }
-  completion(std::move(data), std::move(error));
-}
+namespace {
 
 class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_this<DataTask> {
  public:
-  DataTask(qkl::HttpRequest request, std::optional<qkl::Error> failure, QKLThriftCompletion completion)
-      : request_(std::move(request)), failure_(std::move(failure)), completion_(std::move(completion)) {}
+  using State = QKLThriftURLSession::State;
+
+  DataTask(std::shared_ptr<State> state, qkl::HttpRequest request, std::optional<qkl::Error> failure,
+           QKLThriftCompletion completion)
+      : state_(std::move(state)), request_(std::move(request)), failure_(std::move(failure)),
+        completion_(std::move(completion)) {}
 
   void resume() override {
     std::unique_lock lock(mutex_);
@@ -88,14 +99,14 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       post([completion = completion_, error = *failure_] { completion(std::nullopt, error); });
       return;
     }
-    client_ = httpClient();
+    client_ = state_->httpClient();
     auto completion = completion_;
     // Started once, so the request (the enciphered body above all) moves on instead of copying.
     qkl::HttpRequest request = std::move(request_);
     lock.unlock();
     auto task = client_->send(std::move(request), QKLThriftURLSession::callbackQueue(),
-                              [completion](qkl::HttpResponse response, std::optional<qkl::Error> error) {
-                                finish(response, std::move(error), completion);
+                              [state = state_, completion](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                                state->finish(response, std::move(error), completion);
                               });
     lock.lock();
     task_ = task;
@@ -113,7 +124,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       lock.unlock();
       // Never posted: it still counts as a failed post.
       qkl::Error error{qkl::kURLErrorDomain, qkl::kURLErrorCancelled, "cancelled", {}};
-      post([completion = completion_, error] { finish(qkl::HttpResponse{}, error, completion); });
+      post([state = state_, completion = completion_, error] { state->finish(qkl::HttpResponse{}, error, completion); });
       return;
     }
     auto task = task_;
@@ -124,6 +135,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
  private:
   static void post(std::function<void()> work) { QKLThriftURLSession::callbackQueue().post(std::move(work)); }
 
+  const std::shared_ptr<State> state_;
   qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
   const QKLThriftCompletion completion_;
@@ -138,58 +150,51 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
 
 }  // namespace
 
+QKLThriftURLSession::QKLThriftURLSession(Environment environment)
+    : state_(std::make_shared<State>(std::move(environment))) {}
+
+QKLThriftURLSession::~QKLThriftURLSession() { cancellAllThriftTasks(); }
+
 std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::string body, double timeout,
                                                                         QKLThriftCompletion completion) {
-  loadServerConfig();
   qkl::HttpRequest request;
   request.method = qkl::HttpMethod::kPost;
-  request.url = serverAddress().value_or("");
+  // Cached and read in one step, so a failure dropping the address in between cannot leave
+  // this post without one.
+  request.url = state_->loadServerConfig();
   request.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout * 1000.0)));
   std::optional<qkl::Error> failure;
   std::optional<qkl::Bytes> enciphered;
-  if (auto key = QKLMessageCipher::shared3DESKey()) enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(body), *key);
+  if (const auto& key = state_->environment.bodyKey) enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(body), *key);
   if (enciphered) {
     request.body = std::move(*enciphered);
   } else {
     failure = errorWithCode(kEncipherFailedCode, std::string("请求加密失败"));
   }
-  return std::make_shared<DataTask>(std::move(request), std::move(failure), std::move(completion));
+  return std::make_shared<DataTask>(state_, std::move(request), std::move(failure), std::move(completion));
 }
 
-void QKLThriftURLSession::loadServerConfig() {
-  auto& s = state();
-  std::unique_lock lock(s.mutex);
-  if (s.cachedAddress) return;
-  lock.unlock();
-  std::string address = QNServerAddressManager::sharedInstance()->getServerAddress();
-  lock.lock();
-  if (s.cachedAddress) return;
-  s.cachedAddress = address;
-  lock.unlock();
-  QKL_LOG_INFO("当前使用服务器为:{}", address);
-}
+void QKLThriftURLSession::loadServerConfig() { state_->loadServerConfig(); }
 
-std::optional<std::string> QKLThriftURLSession::serverAddress() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.cachedAddress;
+std::optional<std::string> QKLThriftURLSession::serverAddress() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->cachedAddress;
 }
 
 void QKLThriftURLSession::cancellAllThriftTasks() {
   std::shared_ptr<qkl::HttpClient> client;
   {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    client = std::move(s.client);
-    s.client.reset();
+    std::lock_guard lock(state_->mutex);
+    client = std::move(state_->client);
+    state_->client.reset();
   }
   if (client) client->cancelAll();
 }
 
-bool QKLThriftURLSession::isUseProductionServer() { return !defaults().boolForKey("use_development_server"); }
+bool QKLThriftURLSession::isUseProductionServer() const { return !state_->defaults().boolForKey("use_development_server"); }
 
-std::string QKLThriftURLSession::getDevServerAddress() {
-  auto& d = defaults();
+std::string QKLThriftURLSession::getDevServerAddress() const {
+  auto& d = state_->defaults();
   std::string ip = d.stringForKey("server_ip").value_or("");
   int64_t port = d.integerForKey("server_port");
   const std::string customIp = d.stringForKey("custom_ip").value_or("");
@@ -204,26 +209,4 @@ std::string QKLThriftURLSession::getDevServerAddress() {
 qkl::Executor& QKLThriftURLSession::callbackQueue() {
   static auto* queue = new qkl::SerialQueue("qkl.thrift.callback");  // process lifetime
   return *queue;
-}
-
-void QKLThriftURLSession::setHttpClientFactory(std::function<std::shared_ptr<qkl::HttpClient>()> factory) {
-  cancellAllThriftTasks();
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.factory = std::move(factory);
-  s.cachedAddress.reset();
-}
-
-void QKLThriftURLSession::setUserDefaults(qkl::UserDefaults* defaults) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.defaults = defaults;
-  s.cachedAddress.reset();
-}
-
-void QKLThriftURLSession::resetForTesting() {
-  cancellAllThriftTasks();
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.cachedAddress.reset();
 }

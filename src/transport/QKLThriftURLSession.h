@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Bytes.h"
 #include "foundation/Error.h"
 #include "foundation/Executor.h"
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
+
+class QNServerAddressManager;
 
 // Called once per task on the transport's callback queue with the deciphered reply (none when
 // the reply was empty or did not decipher) and the transport error (none on success; HTTP 502 is
@@ -29,39 +32,58 @@ class QKLThriftDataTask {
 
 // Posts enciphered request bodies to the current message-server address and hands back the
 // deciphered replies. Failures move the address list on to its next address (unless the user
-// default "use_development_server" is on); successes clear its failure count.
+// default "use_development_server" is on); successes clear its failure count. The client core
+// owns one; tests make their own.
 //
-// Thread-safe: the cached address and the HTTP client are read and replaced under one lock.
+// Thread-safe: the cached address and the HTTP client are read and replaced under one lock. Tasks
+// keep what their completion needs, so a completion may still run after the session is gone.
 class QKLThriftURLSession {
  public:
+  struct Environment {
+    // Makes the HTTP client of the posts; none: libcurl.
+    std::function<std::shared_ptr<qkl::HttpClient>()> httpClientFactory;
+    // The user defaults of the address rules. REQUIRES: not null.
+    std::shared_ptr<qkl::UserDefaults> userDefaults;
+    // The message-server address list. REQUIRES: not null.
+    std::shared_ptr<QNServerAddressManager> addresses;
+    // The body key (QKLMessageCipher::shared3DESKey()); none: every post fails with code -5.
+    std::optional<qkl::Bytes> bodyKey;
+  };
+
+  explicit QKLThriftURLSession(Environment environment);
+  // Cancels every running post.
+  ~QKLThriftURLSession();
+
+  QKLThriftURLSession(const QKLThriftURLSession&) = delete;
+  QKLThriftURLSession& operator=(const QKLThriftURLSession&) = delete;
+
   // A POST of the encipherment of `body` to the current server address, with `timeout` seconds;
   // `completion` runs on callbackQueue(). A body that cannot be enciphered (no key configured)
   // makes a task that fails with code -5 ("请求加密失败") instead of posting anything.
-  static std::shared_ptr<QKLThriftDataTask> dataTaskWithBody(std::string body, double timeout,
-                                                             QKLThriftCompletion completion);
+  std::shared_ptr<QKLThriftDataTask> dataTaskWithBody(std::string body, double timeout, QKLThriftCompletion completion);
 
   // Caches the address list's current address when none is cached.
-  static void loadServerConfig();
+  void loadServerConfig();
   // The cached address; none before the first post and after a failed post.
-  static std::optional<std::string> serverAddress();
+  std::optional<std::string> serverAddress() const;
 
   // Cancels every running post and forgets the HTTP client; the next post makes a new one.
-  static void cancellAllThriftTasks();
+  void cancellAllThriftTasks();
 
   // False when the user default "use_development_server" is on.
-  static bool isUseProductionServer();
+  bool isUseProductionServer() const;
   // "http://<server_ip>:<server_port>", or from "custom_ip"/"custom_port" when "custom_port" is
   // positive and "custom_ip" is not empty.
-  static std::string getDevServerAddress();
+  std::string getDevServerAddress() const;
 
-  // The serial queue on which every completion runs.
+  // The serial queue on which every completion runs (one per process).
   static qkl::Executor& callbackQueue();
 
-  // Injection for tests and the app: the factory of HTTP clients (default: libcurl) and the user
-  // defaults read here (default: the standard ones). Both reset the cached address and client.
-  static void setHttpClientFactory(std::function<std::shared_ptr<qkl::HttpClient>()> factory);
-  static void setUserDefaults(qkl::UserDefaults* defaults);
-  static void resetForTesting();
+  // What the session shares with its tasks; defined in the source.
+  struct State;
+
+ private:
+  const std::shared_ptr<State> state_;
 };
 
 #endif  // QKL_TRANSPORT_QKLTHRIFTURLSESSION_H_

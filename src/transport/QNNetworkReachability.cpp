@@ -1,78 +1,43 @@
 #include "transport/QNNetworkReachability.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <string_view>
-#include <thread>
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "platform/LinuxNetworkStatus.h"
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::seconds(2);
-
-bool isCellularInterface(std::string_view name) {
-  return name.starts_with("wwan") || name.starts_with("ppp") || name.starts_with("rmnet");
+uint64_t hostStateOf(const qkl::NetworkStatus::Snapshot& snapshot) {
+  if (!snapshot.reachable()) return QNNetworkReachability::kNotReachable;
+  return snapshot.cellular() ? QNNetworkReachability::kReachableViaWWAN : QNNetworkReachability::kReachableViaWiFi;
 }
 
-uint64_t currentInterfaceState() {
-  struct ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return QNNetworkReachability::kNotReachable;
-  uint64_t state = QNNetworkReachability::kNotReachable;
-  for (auto* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr) continue;
-    const int family = entry->ifa_addr->sa_family;
-    if (family != AF_INET && family != AF_INET6) continue;
-    const unsigned flags = entry->ifa_flags;
-    if ((flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0 || (flags & IFF_LOOPBACK) != 0) continue;
-    if (!isCellularInterface(entry->ifa_name)) {
-      state = QNNetworkReachability::kReachableViaWiFi;  // a LAN wins over a modem
-      break;
-    }
-    state = QNNetworkReachability::kReachableViaWWAN;
-  }
-  freeifaddrs(list);
-  return state;
-}
-
-class InterfaceMonitor final : public QNNetworkReachability::HostMonitor {
+// Reports the host state of a network status once at start and again whenever it changes.
+class StatusMonitor final : public QNNetworkReachability::HostMonitor {
  public:
-  ~InterfaceMonitor() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+  explicit StatusMonitor(std::shared_ptr<qkl::NetworkStatus> status) : status_(std::move(status)) {}
+  ~StatusMonitor() override {
+    if (watch_) watch_->dispose();
   }
 
   void start(std::function<void(uint64_t)> onChange) override {
-    thread_ = std::thread([this, onChange = std::move(onChange)] {
-      std::optional<uint64_t> last;
-      std::unique_lock lock(mutex_);
-      while (!stopping_) {
-        lock.unlock();
-        const uint64_t state = currentInterfaceState();
-        if (state != last) {
-          last = state;
-          onChange(state);
-        }
-        lock.lock();
-        wake_.wait_for(lock, kPollInterval, [this] { return stopping_; });
-      }
-    });
+    auto report = [this, onChange = std::move(onChange)] {
+      const uint64_t state = hostStateOf(status_->current());
+      std::lock_guard lock(mutex_);
+      if (last_ == state) return;
+      last_ = state;
+      onChange(state);
+    };
+    report();
+    watch_ = status_->watch(report);
   }
 
  private:
+  const std::shared_ptr<qkl::NetworkStatus> status_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;  // guarded by mutex_
-  std::thread thread_;
+  std::optional<uint64_t> last_;  // guarded by mutex_
+  std::optional<qkl::Disposable> watch_;
 };
 
 std::mutex gSharedMutex;
@@ -98,7 +63,7 @@ std::shared_ptr<QNNetworkReachability> QNNetworkReachability::sharedInstance() {
   std::lock_guard lock(gSharedMutex);
   if (!gShared) {
     // A desktop has no cellular modem that reports its radio technology.
-    gShared = std::make_shared<QNNetworkReachability>(makeInterfaceMonitor(),
+    gShared = std::make_shared<QNNetworkReachability>(monitorOf(qkl::LinuxNetworkStatus::shared()),
                                                       [] { return std::optional<std::string>(); });
   }
   return gShared;
@@ -109,8 +74,9 @@ void QNNetworkReachability::setSharedInstance(std::shared_ptr<QNNetworkReachabil
   gShared = std::move(instance);
 }
 
-std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::makeInterfaceMonitor() {
-  return std::make_unique<InterfaceMonitor>();
+std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monitorOf(
+    std::shared_ptr<qkl::NetworkStatus> status) {
+  return std::make_unique<StatusMonitor>(std::move(status));
 }
 
 void QNNetworkReachability::hostChanged(uint64_t state) {
@@ -131,7 +97,8 @@ void QNNetworkReachability::updateCellularDetailStatus() {
     if (!alive->value) return;
     const std::optional<std::string> technology = radio_ ? radio_() : std::nullopt;
     if (!technology) return;
-    if (scNetworkStatus_ == kReachableViaWiFi) return;
+    // Only a cellular link has a radio kind: not a LAN, and not a network that is gone.
+    if (scNetworkStatus_ != kReachableViaWWAN) return;
     if (*technology == kCTRadioAccessTechnologyGPRS || *technology == kCTRadioAccessTechnologyEdge) {
       status_ = kStatus2G;
     } else if (*technology == kCTRadioAccessTechnologyLTE) {

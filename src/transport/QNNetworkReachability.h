@@ -10,6 +10,7 @@
 
 #include "foundation/Disposable.h"
 #include "foundation/NotificationCenter.h"
+#include "platform/NetworkStatus.h"
 
 // Posted when the radio access technology of a cellular network changes.
 inline constexpr const char* kCTRadioAccessTechnologyDidChangeNotification =
@@ -59,14 +60,14 @@ class QNNetworkReachability {
   QNNetworkReachability(const QNNetworkReachability&) = delete;
   QNNetworkReachability& operator=(const QNNetworkReachability&) = delete;
 
-  // The monitor over the operating system's network interfaces, made and started on first use.
+  // The monitor over the operating system's network status, made and started on first use.
   static std::shared_ptr<QNNetworkReachability> sharedInstance();
   static void setSharedInstance(std::shared_ptr<QNNetworkReachability> instance);
 
-  // A monitor that polls the interfaces of this machine: one that is up, running, not loopback
-  // and has an address means reachable; a cellular-modem interface ("wwan*", "ppp*", "rmnet*")
-  // reports WWAN, any other LAN.
-  static std::unique_ptr<HostMonitor> makeInterfaceMonitor();
+  // A monitor over `status`: reachable when an interface is up and a default route leaves through
+  // one; WWAN when that route's interface is a cellular modem, else LAN. Reports the state at
+  // start and at every change the status announces.
+  static std::unique_ptr<HostMonitor> monitorOf(std::shared_ptr<qkl::NetworkStatus> status);
 
   uint64_t status() const { return status_; }
   uint64_t scNetworkStatus() const { return scNetworkStatus_; }

@@ -3,7 +3,7 @@
 #include <future>
 #include <mutex>
 
-#include "transport/InfoPlist.h"
+#include "config/InfoPlist.h"
 
 namespace {
 
@@ -27,9 +27,6 @@ QNServerAddressManager::~QNServerAddressManager() { waitForPendingChanges(); }
 
 std::shared_ptr<QNServerAddressManager> QNServerAddressManager::sharedInstance() {
   std::lock_guard lock(gSharedMutex);
-  if (!gShared) {
-    gShared = std::make_shared<QNServerAddressManager>(defaultAddresses(), qkl::UserDefaults::standardUserDefaults());
-  }
   return gShared;
 }
 

@@ -27,10 +27,9 @@ class QNServerAddressManager {
   QNServerAddressManager(const QNServerAddressManager&) = delete;
   QNServerAddressManager& operator=(const QNServerAddressManager&) = delete;
 
-  // The shared manager over defaultAddresses() and the standard user defaults, made on first use.
+  // The running client core's address list; nullptr when no core runs.
   static std::shared_ptr<QNServerAddressManager> sharedInstance();
-  // Replaces the shared manager (tests, the app's server choice); nullptr makes a new default one
-  // on next use.
+  // Installs the shared manager (the client core; tests of the post); nullptr uninstalls.
   static void setSharedInstance(std::shared_ptr<QNServerAddressManager> manager);
 
   // The deployment's addresses: the configuration's "MessageServerAddresses" (texts) or

@@ -7,8 +7,10 @@
 
 #include "circle/FeedProvdier.h"
 #include "foundation/Clock.h"
+#include "foundation/RunningInstance.h"
 #include "foundation/Uuid.h"
 #include "platform/DataFolder.h"
+#include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 
 namespace {
@@ -27,10 +29,19 @@ class CircleTest : public ::testing::Test {
     user_ = std::make_shared<QKLUserInfo>();
     user_->setUserId(2001);
     user_->setNickName("王老师");
-    QKLUserProfileManager::sharedManager().setLoginUser(user_);
+    QKLStorageManager::Environment environment;
+    environment.libraryFolder = folder_ / "Library";
+    environment.databaseVersion = [] { return int64_t{1}; };
+    environment.shortVersion = [] { return std::string("1.0"); };
+    storage_ = std::make_unique<QKLStorageManager>(environment);
+    profile_ = std::make_unique<QKLUserProfileManager>(*storage_);
+    runningProfile_ = std::make_unique<qkl::RunningInstance<QKLUserProfileManager>::Scoped>(*profile_);
+    profile_->setLoginUser(user_);
   }
   void TearDown() override {
-    QKLUserProfileManager::sharedManager().setLoginUser(nullptr);
+    runningProfile_.reset();
+    profile_.reset();
+    storage_.reset();
     qkl::Clock::setCurrent(nullptr);
     manager_.reset();
     storeA_.reset();
@@ -56,6 +67,9 @@ class CircleTest : public ::testing::Test {
   std::shared_ptr<KeyValueStore> storeA_, storeB_, current_;
   std::shared_ptr<QKLFeedManager> manager_;
   std::shared_ptr<QKLUserInfo> user_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<QKLUserProfileManager> profile_;
+  std::unique_ptr<qkl::RunningInstance<QKLUserProfileManager>::Scoped> runningProfile_;
 };
 
 TEST_F(CircleTest, APlaceholderIsKeptOnceNewestFirstAndStored) {

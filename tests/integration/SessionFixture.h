@@ -19,13 +19,11 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
+#include "core/ClientCore.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
-#include "transport/InfoPlist.h"
-#include "transport/QKLClientSessionAccount.h"
-#include "transport/QKLCookieStorage.h"
-#include "transport/QKLLoginManager.h"
-#include "transport/QKLMessageCipher.h"
+#include "session/QKLCookieStorage.h"
+#include "session/QKLLoginManager.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
@@ -99,8 +97,8 @@ struct Outcome {
   bool onMainThread = true;
 };
 
-// The client core (stores, profile, cookie storage, login manager, session) over a temporary
-// folder, talking to message servers started on ephemeral loopback ports.
+// A client core over a temporary folder, talking to message servers started on ephemeral
+// loopback ports.
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,26 +109,16 @@ class SessionFixture : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     previousMain_ = qkl::MainQueue::setCurrent(main_);
     qkl::Bundle::resetMainBundle();
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
-    defaults_ = std::make_unique<qkl::UserDefaults>(dir_ / "defaults.json");
-    QKLThriftURLSession::setUserDefaults(defaults_.get());
-    QKLThriftURLSession::setHttpClientFactory(nullptr);
-    QKLThriftSession::resetForTesting();
+    defaults_ = std::make_shared<qkl::UserDefaults>(dir_ / "defaults.json");
     server_ = startServer();
-    useAddresses({addressOf(*server_)});
+    addresses_ = {addressOf(*server_)};
     makeClientCore();
   }
 
   void TearDown() override {
     dropClientCore();
-    QKLThriftSession::resetForTesting();
-    QKLThriftURLSession::resetForTesting();
-    if (auto addresses = QNServerAddressManager::sharedInstance()) addresses->waitForPendingChanges();
-    QNServerAddressManager::setSharedInstance(nullptr);
     drainMain();
     for (auto& server : servers_) server->stop();
-    QKLThriftURLSession::setUserDefaults(nullptr);
     qkl::MainQueue::setCurrent(previousMain_);
     std::filesystem::remove_all(dir_);
   }
@@ -151,36 +139,52 @@ class SessionFixture : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(server.port());
   }
 
+  // A fresh client core (over the same folder) that posts to `addresses`.
   void useAddresses(std::vector<std::string> addresses) {
-    QNServerAddressManager::setSharedInstance(std::make_shared<QNServerAddressManager>(std::move(addresses), *defaults_));
-    QKLThriftURLSession::resetForTesting();
+    addresses_ = std::move(addresses);
+    dropClientCore();
+    makeClientCore();
   }
 
-  // The stores, profile, cookie storage and login manager over dir_, installed into the session.
+  // A fresh client core (over the same folder) whose requests time out after `seconds`.
+  void useTimeout(double seconds) {
+    timeout_ = seconds;
+    dropClientCore();
+    makeClientCore();
+  }
+
+  // The client core over dir_, with the recording screen and statistics installed.
   void makeClientCore() {
-    QKLStorageManager::Environment environment;
-    environment.libraryFolder = dir_ / "Library";
-    environment.databaseVersion = [] { return int64_t{1}; };
-    environment.shortVersion = [] { return std::string("1.0"); };
-    environment.userDefaults = defaults_.get();
-    storage_ = std::make_unique<QKLStorageManager>(environment);
-    profile_ = std::make_unique<QKLUserProfileManager>(*storage_);
-    cookies_ = std::make_unique<QKLCookieStorage>([storage = storage_.get()] { return storage->loginInfoDB(); });
-    login_ = std::make_unique<QKLLoginManager>(*cookies_, storage_.get(), profile_.get());
-    QKLThriftSession::setAccount(std::make_shared<QKLClientSessionAccount>(
-        *login_, *cookies_, profile_.get(), [] { return std::optional<std::string>("device-it"); }));
-    QKLThriftSession::setUI(ui_);
-    QKLThriftSession::setAnalysis(analysis_);
+    ClientCore::Environment environment;
+    environment.storage.libraryFolder = dir_ / "Library";
+    environment.storage.databaseVersion = [] { return int64_t{1}; };
+    environment.storage.shortVersion = [] { return std::string("1.0"); };
+    environment.storage.userDefaults = defaults_.get();
+    environment.userDefaults = defaults_;
+    environment.serverAddresses = addresses_;
+    environment.makeAccountLibrary = [] { return nullptr; };
+    environment.requestTimeout = timeout_;
+    core_ = std::make_unique<ClientCore>(std::move(environment));
+    storage_ = &core_->storage();
+    profile_ = &core_->profile();
+    cookies_ = &core_->cookies();
+    login_ = &core_->login();
+    core_->session().setUI(ui_);
+    core_->session().setAnalysis(analysis_);
   }
 
   void dropClientCore() {
-    QKLThriftSession::setAccount(nullptr);
+    if (!core_) return;
     drainMain();
-    login_.reset();
-    cookies_.reset();
-    profile_.reset();
-    storage_.reset();
+    core_->serverAddresses().waitForPendingChanges();
+    core_.reset();
+    storage_ = nullptr;
+    profile_ = nullptr;
+    cookies_ = nullptr;
+    login_ = nullptr;
   }
+
+  QKLThriftSession& session() { return core_->session(); }
 
   // Runs `work` on the main queue and waits for it.
   void onMain(std::function<void()> work) {
@@ -201,7 +205,7 @@ class SessionFixture : public ::testing::Test {
     auto outcome = std::make_shared<Outcome>();
     auto main = main_;
     onMain([&] {
-      qkl::Disposable subscription = QKLThriftSession::sendHttpRequest(request).subscribe(
+      qkl::Disposable subscription = session().sendHttpRequest(request).subscribe(
           [outcome, main](const std::shared_ptr<qkl::ProtocolStruct>& value) {
             outcome->value = value;
             outcome->onMainThread = outcome->onMainThread && main->isMainThread();
@@ -241,13 +245,16 @@ class SessionFixture : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<qkl::ThreadMainQueue> main_ = std::make_shared<qkl::ThreadMainQueue>("test.main");
   std::shared_ptr<qkl::MainQueue> previousMain_;
-  std::unique_ptr<qkl::UserDefaults> defaults_;
+  std::shared_ptr<qkl::UserDefaults> defaults_;
   std::vector<std::shared_ptr<qkl::devserver::MessageServer>> servers_;
   std::shared_ptr<qkl::devserver::MessageServer> server_;
-  std::unique_ptr<QKLStorageManager> storage_;
-  std::unique_ptr<QKLUserProfileManager> profile_;
-  std::unique_ptr<QKLCookieStorage> cookies_;
-  std::unique_ptr<QKLLoginManager> login_;
+  std::vector<std::string> addresses_;
+  std::optional<double> timeout_;
+  std::unique_ptr<ClientCore> core_;
+  QKLStorageManager* storage_ = nullptr;
+  QKLUserProfileManager* profile_ = nullptr;
+  QKLCookieStorage* cookies_ = nullptr;
+  QKLLoginManager* login_ = nullptr;
   std::shared_ptr<RecordingUI> ui_ = std::make_shared<RecordingUI>();
   std::shared_ptr<RecordingAnalysis> analysis_ = std::make_shared<RecordingAnalysis>();
 };

@@ -18,6 +18,7 @@
 
 #include "MessageServer.h"
 #include "circle/QKLFeedManager.h"
+#include "core/ClientCore.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "foundation/ThreadMainQueue.h"
@@ -31,9 +32,9 @@
 #include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "taskqueue/QKLUploadTask.h"
-#include "transport/QKLClientSessionAccount.h"
-#include "transport/QKLCookieStorage.h"
-#include "transport/QKLLoginManager.h"
+#include "session/QKLClientSessionAccount.h"
+#include "session/QKLCookieStorage.h"
+#include "session/QKLLoginManager.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
@@ -76,28 +77,25 @@ TEST(PostCrashDriver, Run) {
   };
 
   // The client core, as the application builds it.
-  qkl::UserDefaults defaults(dir / "defaults.json");
-  QKLThriftURLSession::setUserDefaults(&defaults);
-  QNServerAddressManager::setSharedInstance(
-      std::make_shared<QNServerAddressManager>(std::vector<std::string>{env("QKL_DRIVER_SERVER")}, defaults));
-  QKLStorageManager::Environment environment;
-  environment.libraryFolder = dir / "Library";
-  environment.databaseVersion = [] { return int64_t{1}; };
-  environment.shortVersion = [] { return std::string("1.0"); };
-  environment.userDefaults = &defaults;
-  QKLStorageManager storage(environment);
-  QKLUserProfileManager profile(storage);
-  QKLCookieStorage cookies([&storage] { return storage.loginInfoDB(); });
-  QKLLoginManager login(cookies, &storage, &profile);
-  QKLThriftSession::setAccount(std::make_shared<QKLClientSessionAccount>(
-      login, cookies, &profile, [] { return std::optional<std::string>("device-crash"); }));
+  auto defaults = std::make_shared<qkl::UserDefaults>(dir / "defaults.json");
+  ClientCore::Environment environment;
+  environment.storage.libraryFolder = dir / "Library";
+  environment.storage.databaseVersion = [] { return int64_t{1}; };
+  environment.storage.shortVersion = [] { return std::string("1.0"); };
+  environment.storage.userDefaults = defaults.get();
+  environment.userDefaults = defaults;
+  environment.serverAddresses = std::vector<std::string>{env("QKL_DRIVER_SERVER")};
+  environment.makeAccountLibrary = [] { return nullptr; };
+  ClientCore core(std::move(environment));
+  QKLStorageManager& storage = core.storage();
+  QKLLoginManager& login = core.login();
 
   auto request = std::make_shared<QKLLoginReq>();
   request->setUserName("teacher_wang");
   request->setPassword("demo123");
   std::promise<bool> signedIn;
   onMain([&] {
-    QKLThriftSession::sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error&) { signedIn.set_value(false); },
+    core.session().sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error&) { signedIn.set_value(false); },
                                                          [&] { signedIn.set_value(true); });
   });
   ASSERT_TRUE(signedIn.get_future().get());
@@ -113,10 +111,7 @@ TEST(PostCrashDriver, Run) {
   std::shared_ptr<QKLTaskManager> tasks;
   onMain([&] {
     storage.loadUserDB(std::to_string(login.cookie()->userId()));
-    auto userStore = [&storage] { return storage.userDB(); };
-    QKLFeedManager::setSharedManager(QKLFeedManager::create(userStore));
-    tasks = QKLTaskManager::create(userStore);
-    QKLTaskManager::setSharedManager(tasks);
+    tasks = core.tasks();
   });
 
   if (mode == "post") {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
-#include "transport/ErrorReason.h"
-#include "transport/QKLProfileFetches.h"
+#include "foundation/ErrorReason.h"
+#include "session/QKLProfileFetches.h"
 
 namespace qkl::testing {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(SessionTest, IdenticalPendingRequestsShareOneIdUntilOneSucceeds) {
   ASSERT_EQ(ids.size(), 3u);
   EXPECT_EQ(ids[0], ids[1]) << "the second envelope took the pending one's id";
   EXPECT_GT(ids[2], ids[1]) << "after a success the same request gets a fresh id";
-  EXPECT_EQ(QKLThriftSession::sharedSession().pendingRequestCount(), 0u);
+  EXPECT_EQ(session().pendingRequestCount(), 0u);
 }
 
 TEST_F(SessionTest, EveryFailureEndsWithItsErrorAndStatistics) {
@@ -145,7 +145,7 @@ TEST_F(SessionTest, EveryFailureEndsWithItsErrorAndStatistics) {
     } else {
       EXPECT_EQ(records.size(), recordsBefore);
     }
-    EXPECT_EQ(QKLThriftSession::sharedSession().pendingRequestCount(), 0u) << "failed requests leave no fingerprint";
+    EXPECT_EQ(session().pendingRequestCount(), 0u) << "failed requests leave no fingerprint";
   }
   EXPECT_TRUE(login_->hasLogin()) << "none of these ends the session";
   EXPECT_TRUE(ui_->alerts().empty());
@@ -153,7 +153,7 @@ TEST_F(SessionTest, EveryFailureEndsWithItsErrorAndStatistics) {
 
 TEST_F(SessionTest, AReplyLaterThanTheTimeOutFailsWithTheTimeOut) {
   signInTeacher();
-  QKLThriftSession::setTimeoutForTesting(0.3);
+  useTimeout(0.3);
   server_->injectFault(Fault::delayed(std::chrono::milliseconds(3000), "GetClassListReq"));
   Outcome outcome = send(std::make_shared<QKLGetClassListReq>());
   ASSERT_TRUE(outcome.error);
@@ -205,6 +205,25 @@ TEST_F(SessionTest, InvalidSessionShowsOneAlertForTwoFailuresAndSignsOut) {
   EXPECT_EQ(ui_->alerts().size(), 2u);
 }
 
+// A subscriber that reacts to the error (signing out, asking again) must already find the
+// session marked invalid and the alert up.
+TEST_F(SessionTest, TheReloginAlertIsUpBeforeTheInvalidSessionErrorArrives) {
+  signInTeacher();
+  onMain([&] { profile_->setLoginUser(std::make_shared<QKLUserInfo>()); });
+  server_->injectFault(Fault::result(1002, "登录已失效", "GetClassListReq"));
+  std::promise<std::pair<size_t, bool>> seen;
+  onMain([&] {
+    session().sendHttpRequest(std::make_shared<QKLGetClassListReq>()).subscribe([](const auto&) {}, [&](const qkl::Error&) {
+      seen.set_value({ui_->alerts().size(), profile_->loginUser() != nullptr});
+    });
+  });
+  auto future = seen.get_future();
+  ASSERT_EQ(future.wait_for(kWait), std::future_status::ready);
+  auto [alerts, loginUserLeft] = future.get();
+  EXPECT_EQ(alerts, 1u);
+  EXPECT_FALSE(loginUserLeft);
+}
+
 TEST_F(SessionTest, RefusedSignInLeavesNoSession) {
   server_->injectFault(Fault::result(5, "密码错误", "LoginReq"));
   Outcome outcome = signIn("teacher_wang", "demo123");
@@ -234,7 +253,7 @@ TEST_F(SessionTest, FailsOverToTheNextAddressWhenAServerIsDown) {
   Outcome failed = signIn("teacher_wang", "demo123");
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(failed.error->code, qkl::kURLErrorCannotConnectToHost);
-  EXPECT_FALSE(QKLThriftURLSession::serverAddress()) << "a failed post drops the cached address";
+  EXPECT_FALSE(core_->urlSession().serverAddress()) << "a failed post drops the cached address";
   auto addresses = QNServerAddressManager::sharedInstance();
   addresses->waitForPendingChanges();
   EXPECT_EQ(addresses->curIndex(), 1);
@@ -242,7 +261,7 @@ TEST_F(SessionTest, FailsOverToTheNextAddressWhenAServerIsDown) {
 
   Outcome retried = signIn("teacher_wang", "demo123");
   ASSERT_TRUE(retried.completed) << (retried.error ? errorMessage(*retried.error) : "");
-  EXPECT_EQ(QKLThriftURLSession::serverAddress(), addressOf(*second));
+  EXPECT_EQ(core_->urlSession().serverAddress(), addressOf(*second));
   EXPECT_EQ(second->received().size(), 1u);
 }
 

@@ -5,7 +5,7 @@
 #include "AccountService.h"
 #include "SessionFixture.h"
 #include "platform/Keychain.h"
-#include "transport/ErrorReason.h"
+#include "foundation/ErrorReason.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "StorageTestSupport.h"
-#include "accounts/QKLCookie.h"
+#include "session/QKLCookie.h"
 #include "protocol/accounts/AccountsTypes.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/VirtualMainQueue.h"
+#include "platform/FakeNetworkStatus.h"
 #include "transport/QNNetworkReachability.h"
 
 namespace {
@@ -76,6 +77,49 @@ TEST_F(ReachabilityTest, WiFiAndLossAreImmediateAndRadioChangesDoNotOverrideWiFi
 
   host(QNNetworkReachability::kNotReachable);
   EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusNone);
+  // Once the network is lost a radio change reports no cellular kind.
+  radio_ = kCTRadioAccessTechnologyLTE;
+  center_.post(kCTRadioAccessTechnologyDidChangeNotification);
+  main_->runUntilIdle();
+  EXPECT_EQ(reachability_->status(), QNNetworkReachability::kStatusNone);
+}
+
+}  // namespace
+
+namespace {
+
+// The transport's monitor over the platform's network status: the state at start, then every
+// change the status announces, with the same cellular rule as the account library's monitor.
+TEST(NetworkStatusReachabilityTest, FollowsTheNetworkStatus) {
+  auto main = std::make_shared<qkl::VirtualMainQueue>();
+  auto previous = qkl::MainQueue::setCurrent(main);
+  auto network = std::make_shared<qkl::FakeNetworkStatus>();
+  network->setLan();
+  qkl::NotificationCenter center;
+  {
+    QNNetworkReachability reachability(QNNetworkReachability::monitorOf(network),
+                                       [] { return std::optional<std::string>(); }, center);
+    EXPECT_EQ(reachability.status(), QNNetworkReachability::kStatusWiFi);
+    struct Case {
+      qkl::NetworkStatus::Snapshot snapshot;
+      uint64_t host;
+      uint64_t status;
+    };
+    const Case cases[] = {
+        {{true, "wwan0"}, QNNetworkReachability::kReachableViaWWAN, QNNetworkReachability::kStatusCellular},
+        {{true, "ppp0"}, QNNetworkReachability::kReachableViaWWAN, QNNetworkReachability::kStatusCellular},
+        {{true, ""}, QNNetworkReachability::kNotReachable, QNNetworkReachability::kStatusNone},  // no default route
+        {{false, ""}, QNNetworkReachability::kNotReachable, QNNetworkReachability::kStatusNone},
+        {{true, "wlan0"}, QNNetworkReachability::kReachableViaWiFi, QNNetworkReachability::kStatusWiFi},
+    };
+    for (const Case& c : cases) {
+      network->set(c.snapshot);
+      main->runUntilIdle();
+      EXPECT_EQ(reachability.scNetworkStatus(), c.host) << c.snapshot.defaultRouteInterface;
+      EXPECT_EQ(reachability.status(), c.status) << c.snapshot.defaultRouteInterface;
+    }
+  }
+  qkl::MainQueue::setCurrent(previous);
 }
 
 }  // namespace

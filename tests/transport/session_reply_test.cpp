@@ -9,7 +9,6 @@
 #include "platform/Bundle.h"
 #include "platform/FakeHttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
-#include "transport/InfoPlist.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
@@ -37,28 +36,24 @@ class SessionReplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{{"AppConfig", {{"MessageBodyKey", kKey}}}}));
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
     previous_ = qkl::MainQueue::setCurrent(main_);
-    defaults_ = std::make_unique<qkl::UserDefaults>(std::filesystem::temp_directory_path() /
+    defaults_ = std::make_shared<qkl::UserDefaults>(std::filesystem::temp_directory_path() /
                                                   ("qkl_session_reply_" + std::to_string(getpid()) + ".json"));
     defaults_->setBool(true, "use_development_server");
-    QKLThriftURLSession::setUserDefaults(defaults_.get());
-    QKLThriftURLSession::setHttpClientFactory([http = http_] { return http; });
-    QNServerAddressManager::setSharedInstance(
-        std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_));
-    QKLThriftSession::resetForTesting();
-    QKLThriftSession::setAccount(account_);
+    QKLThriftURLSession::Environment post;
+    post.httpClientFactory = [http = http_] { return http; };
+    post.userDefaults = defaults_;
+    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
+    post.bodyKey = QKLMessageCipher::shared3DESKey();
+    QKLThriftSession::Environment environment;
+    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
+    environment.account = account_;
+    session_ = std::make_unique<QKLThriftSession>(std::move(environment));
   }
   void TearDown() override {
-    QKLThriftSession::resetForTesting();
-    QKLThriftURLSession::setHttpClientFactory(nullptr);
-    QKLThriftURLSession::setUserDefaults(nullptr);
-    QNServerAddressManager::setSharedInstance(nullptr);
+    session_.reset();
     qkl::MainQueue::setCurrent(previous_);
     qkl::Bundle::resetMainBundle();
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
     std::filesystem::remove(defaults_->file());
   }
 
@@ -69,7 +64,7 @@ class SessionReplyTest : public ::testing::Test {
                                      std::function<void(QKLHeader&)> shape = nullptr) {
     std::optional<qkl::Error> error;
     bool ended = false;
-    QKLThriftSession::sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error& e) {
+    session_->sendHttpRequest(request).subscribe([](const auto&) {}, [&](const qkl::Error& e) {
       error = e;
       ended = true;
     }, [&] { ended = true; });
@@ -95,7 +90,8 @@ class SessionReplyTest : public ::testing::Test {
 
   std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
   std::shared_ptr<qkl::MainQueue> previous_;
-  std::unique_ptr<qkl::UserDefaults> defaults_;
+  std::shared_ptr<qkl::UserDefaults> defaults_;
+  std::unique_ptr<QKLThriftSession> session_;
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
   std::shared_ptr<RecordingAccount> account_ = std::make_shared<RecordingAccount>();
 };

@@ -1,15 +1,18 @@
 // The request envelope the session builds, its fingerprint, and what reaches the log.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "foundation/VirtualMainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
 #include "platform/FakeHttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
-#include "transport/InfoPlist.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
+#include "transport/QNServerAddressManager.h"
 #include "transport/SafeDescription.h"
 
 namespace {
@@ -34,16 +37,25 @@ class SessionRequestTest : public ::testing::Test {
         {"CFBundleVersion", "100"},
         {"Channel", "Linux"},
         {"AppConfig", {{"Appid", 100001}, {"Appkey", "app-key"}, {"MessageBodyKey", "A7D4E9B05C3368AF12B7D94E"}}}}));
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
-    QKLThriftSession::resetForTesting();
-    QKLThriftSession::setAccount(account_);
+    session_ = makeSession();
   }
   void TearDown() override {
-    QKLThriftSession::resetForTesting();
+    session_.reset();
     qkl::Bundle::resetMainBundle();
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
+  }
+
+  // A session over the fixed account whose posts go to `http` (none: nowhere).
+  std::unique_ptr<QKLThriftSession> makeSession(std::shared_ptr<qkl::FakeHttpClient> http = nullptr) {
+    QKLThriftURLSession::Environment post;
+    if (!http) http = std::make_shared<qkl::FakeHttpClient>();
+    post.httpClientFactory = [http] { return http; };
+    post.userDefaults = defaults_;
+    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
+    post.bodyKey = QKLMessageCipher::shared3DESKey();
+    QKLThriftSession::Environment environment;
+    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
+    environment.account = account_;
+    return std::make_unique<QKLThriftSession>(std::move(environment));
   }
 
   void signIn() {
@@ -56,11 +68,14 @@ class SessionRequestTest : public ::testing::Test {
   }
 
   std::shared_ptr<FixedAccount> account_ = std::make_shared<FixedAccount>();
+  std::shared_ptr<qkl::UserDefaults> defaults_ = std::make_shared<qkl::UserDefaults>(
+      std::filesystem::temp_directory_path() / ("qkl_session_request_" + std::to_string(getpid()) + ".json"));
+  std::unique_ptr<QKLThriftSession> session_;
 };
 
 TEST_F(SessionRequestTest, TheHeaderCarriesClientDeviceAndSession) {
   signIn();
-  auto envelope = QKLThriftSession::createRequest(QKLGetClassListReq());
+  auto envelope = session_->createRequest(QKLGetClassListReq());
   auto header = envelope->header();
   EXPECT_EQ(header->requestId(), 1) << "the first header of the process";
   EXPECT_EQ(header->cmdId(), 75);
@@ -83,11 +98,11 @@ TEST_F(SessionRequestTest, TheHeaderCarriesClientDeviceAndSession) {
   EXPECT_EQ(header->device()->deviceType(), 2);
   EXPECT_TRUE(header->net()->userIpIsSet());
   EXPECT_FALSE(header->net()->userIp()) << "set to none, so never written";
-  EXPECT_EQ(QKLThriftSession::createHeader()->requestId(), 2);
+  EXPECT_EQ(session_->createHeader()->requestId(), 2);
 
   // Without a cookie: empty session fields and no extra values.
   account_->cookie.reset();
-  auto anonymous = QKLThriftSession::createHeader();
+  auto anonymous = session_->createHeader();
   EXPECT_EQ(anonymous->token(), "");
   EXPECT_EQ(anonymous->userId(), 0);
   EXPECT_FALSE(anonymous->extIsSet());
@@ -95,20 +110,20 @@ TEST_F(SessionRequestTest, TheHeaderCarriesClientDeviceAndSession) {
 
 TEST_F(SessionRequestTest, SignInGoesWithEmptyTokensWhateverTheCookie) {
   signIn();
-  auto envelope = QKLThriftSession::createRequest(QKLLoginReq());
+  auto envelope = session_->createRequest(QKLLoginReq());
   EXPECT_EQ(envelope->header()->token(), "");
   EXPECT_EQ(envelope->header()->refresh_token(), "");
   EXPECT_TRUE(envelope->header()->tokenIsSet());
 }
 
 TEST_F(SessionRequestTest, IdenticalBodiesShareTheFirstId) {
-  auto& session = QKLThriftSession::sharedSession();
+  auto& session = *session_;
   auto request = std::make_shared<QKLGetClassListReq>();
   request->setUserId(7);
-  auto first = QKLThriftSession::createRequest(*request);
-  auto second = QKLThriftSession::createRequest(*request);
+  auto first = session_->createRequest(*request);
+  auto second = session_->createRequest(*request);
   request->setUserId(8);
-  auto other = QKLThriftSession::createRequest(*request);
+  auto other = session_->createRequest(*request);
   session.fixRequestID(*first);
   session.fixRequestID(*second);
   session.fixRequestID(*other);
@@ -120,7 +135,7 @@ TEST_F(SessionRequestTest, IdenticalBodiesShareTheFirstId) {
   EXPECT_EQ(session.fpForRequest(*first), "GetClassListReq" + digest);
 
   // An envelope without a body is left alone.
-  auto empty = QKLThriftSession::createRequest(QKLGetAddressBookReq());
+  auto empty = session_->createRequest(QKLGetAddressBookReq());
   empty->setBody("");
   const int32_t id = empty->header()->requestId();
   session.fixRequestID(*empty);
@@ -137,15 +152,14 @@ TEST_F(SessionRequestTest, AnIncompleteRequestFailsWithoutBeingSent) {
   auto main = std::make_shared<qkl::VirtualMainQueue>();
   auto previous = qkl::MainQueue::setCurrent(main);
   auto http = std::make_shared<qkl::FakeHttpClient>();
-  QKLThriftURLSession::setHttpClientFactory([http] { return http; });
+  session_ = makeSession(http);
   std::optional<qkl::Error> error;
-  QKLThriftSession::sendHttpRequest(std::make_shared<QKLSwitchUserReq>())  // its userId is required
+  session_->sendHttpRequest(std::make_shared<QKLSwitchUserReq>())  // its userId is required
       .subscribe([](const auto&) {}, [&](const qkl::Error& e) { error = e; });
   main->runUntilIdle();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, QKLThriftSession::kInvalidRequestCode);
   EXPECT_TRUE(http->requests().empty());
-  QKLThriftURLSession::setHttpClientFactory(nullptr);
   qkl::MainQueue::setCurrent(previous);
 }
 

@@ -7,8 +7,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/FakeHttpClient.h"
-#include "transport/ErrorReason.h"
-#include "transport/InfoPlist.h"
+#include "foundation/ErrorReason.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
@@ -30,30 +29,28 @@ class ThriftPostTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    useKey(kKey);
-    defaults_ = std::make_unique<qkl::UserDefaults>(dir_ / "defaults.json");
-    QKLThriftURLSession::setUserDefaults(defaults_.get());
-    QKLThriftURLSession::setHttpClientFactory([http = http_] { return http; });
+    defaults_ = std::make_shared<qkl::UserDefaults>(dir_ / "defaults.json");
     addresses_ = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://a:1", "http://b:2"}, *defaults_);
-    QNServerAddressManager::setSharedInstance(addresses_);
+    useKey(kKey);
   }
   void TearDown() override {
-    QKLThriftURLSession::setHttpClientFactory(nullptr);
-    QKLThriftURLSession::setUserDefaults(nullptr);
+    session_.reset();
     addresses_->waitForPendingChanges();
-    QNServerAddressManager::setSharedInstance(nullptr);
     qkl::Bundle::resetMainBundle();
-    QKLMessageCipher::resetForTesting();
-    InfoPlist::resetForTesting();
     std::filesystem::remove_all(dir_);
   }
 
-  static void useKey(std::optional<std::string> key) {
+  // A new post session whose configured body key is `key`.
+  void useKey(std::optional<std::string> key) {
     nlohmann::json config = nlohmann::json::object();
     if (key) config["MessageBodyKey"] = *key;
     qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{{"AppConfig", config}}));
-    InfoPlist::resetForTesting();
-    QKLMessageCipher::resetForTesting();
+    QKLThriftURLSession::Environment environment;
+    environment.httpClientFactory = [http = http_] { return http; };
+    environment.userDefaults = defaults_;
+    environment.addresses = addresses_;
+    environment.bodyKey = QKLMessageCipher::shared3DESKey();
+    session_ = std::make_unique<QKLThriftURLSession>(std::move(environment));
   }
 
   static qkl::HttpBytes encipher(const std::string& plain) {
@@ -64,7 +61,7 @@ class ThriftPostTest : public ::testing::Test {
   Delivered post(const std::string& body, std::optional<qkl::FakeHttpClient::Reply> reply) {
     if (reply) http_->enqueue(*reply);
     std::promise<Delivered> done;
-    auto task = QKLThriftURLSession::dataTaskWithBody(body, 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
+    auto task = session_->dataTaskWithBody(body, 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
       done.set_value({std::move(data), std::move(error)});
     });
     task->resume();
@@ -74,7 +71,8 @@ class ThriftPostTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  std::unique_ptr<qkl::UserDefaults> defaults_;
+  std::shared_ptr<qkl::UserDefaults> defaults_;
+  std::unique_ptr<QKLThriftURLSession> session_;
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
   std::shared_ptr<QNServerAddressManager> addresses_;
 };
@@ -115,11 +113,11 @@ TEST_F(ThriftPostTest, RepliesByStatusAndBody) {
 
 TEST_F(ThriftPostTest, AFailedPostDropsTheAddressAndMovesTheListOn) {
   post("x", qkl::FakeHttpClient::reply(200, encipher("ok")));
-  EXPECT_EQ(QKLThriftURLSession::serverAddress(), "http://a:1");
+  EXPECT_EQ(session_->serverAddress(), "http://a:1");
   Delivered failed = post("x", qkl::FakeHttpClient::failure(qkl::kURLErrorCannotConnectToHost));
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(failed.error->code, qkl::kURLErrorCannotConnectToHost);
-  EXPECT_FALSE(QKLThriftURLSession::serverAddress());
+  EXPECT_FALSE(session_->serverAddress());
   addresses_->waitForPendingChanges();
   post("x", qkl::FakeHttpClient::reply(200, encipher("ok")));
   EXPECT_EQ(http_->requests().back().request.url, "http://b:2");
@@ -127,10 +125,10 @@ TEST_F(ThriftPostTest, AFailedPostDropsTheAddressAndMovesTheListOn) {
 
 TEST_F(ThriftPostTest, TheDevelopmentServerSwitchKeepsAddressAndCount) {
   defaults_->setBool(true, "use_development_server");
-  EXPECT_FALSE(QKLThriftURLSession::isUseProductionServer());
+  EXPECT_FALSE(session_->isUseProductionServer());
   post("x", qkl::FakeHttpClient::failure(qkl::kURLErrorTimedOut));
   addresses_->waitForPendingChanges();
-  EXPECT_EQ(QKLThriftURLSession::serverAddress(), "http://a:1");
+  EXPECT_EQ(session_->serverAddress(), "http://a:1");
   EXPECT_EQ(addresses_->curIndex(), 0);
   EXPECT_FALSE(defaults_->hasKey(QNServerAddressManager::serverFailTimeKey()));
 }
@@ -145,7 +143,7 @@ TEST_F(ThriftPostTest, WithoutAKeyNothingIsPosted) {
 
 TEST_F(ThriftPostTest, CancellingBeforeTheStartCompletesWithTheCancellation) {
   std::promise<Delivered> done;
-  auto task = QKLThriftURLSession::dataTaskWithBody("x", 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
+  auto task = session_->dataTaskWithBody("x", 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
     done.set_value({std::move(data), std::move(error)});
   });
   task->cancel();
@@ -171,7 +169,7 @@ TEST_F(ThriftPostTest, DevelopmentServerAddressFromTheDefaults) {
   for (const auto& c : cases) {
     defaults_->setString(c.customIp, "custom_ip");
     defaults_->setInteger(c.customPort, "custom_port");
-    EXPECT_EQ(QKLThriftURLSession::getDevServerAddress(), c.expected);
+    EXPECT_EQ(session_->getDevServerAddress(), c.expected);
   }
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/VirtualMainQueue.h"
+#include "platform/FakeNetworkStatus.h"
+#include "zavuzuv/Utilities/QNLinuxReachabilitySource.h"
 #include "zavuzuv/Utilities/QNReachability.h"
 
 namespace {
@@ -221,6 +223,27 @@ TEST(QNReachability, LinuxMonitorsCanBeMadeAndRead) {
   EXPECT_EQ(local->currentReachabilityStatus(), kQNReachableViaWiFi);
   EXPECT_TRUE(QNReachability::reachabilityForLocalWiFi()->alwaysReturnLocalWiFiStatus());
   EXPECT_EQ(QNReachability::reachabilityWithHostName(""), nullptr);
+}
+
+// The account library's host source reads the same network status as the transport's monitor,
+// with the same cellular rule, and passes its change announcements on.
+TEST(QNReachability, HostSourceReadsThePlatformNetworkStatus) {
+  auto network = std::make_shared<qkl::FakeNetworkStatus>();
+  auto source = QNLinuxReachabilitySource::forHost("school.example", network);
+  ASSERT_NE(source, nullptr);
+  int changes = 0;
+  ASSERT_TRUE(source->start([&] { ++changes; }));
+  EXPECT_EQ(source->flags(), 0u);
+  network->setLan();
+  EXPECT_EQ(source->flags(), kQNReachabilityFlagReachable);
+  network->set({true, "rmnet0"});
+  EXPECT_EQ(source->flags(), kQNReachabilityFlagReachable | kQNReachabilityFlagIsWWAN);
+  network->set({true, ""});
+  EXPECT_EQ(source->flags(), 0u) << "no default route";
+  EXPECT_EQ(changes, 3);
+  source->stop();
+  network->setLan();
+  EXPECT_EQ(changes, 3) << "nothing after stop()";
 }
 
 }  // namespace

@@ -7,22 +7,25 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <optional>
 
+#include "platform/NetworkStatus.h"
 #include "zavuzuv/Utilities/QNReachabilitySource.h"
 
-// Reachability flags from the Linux interface and routing tables, with changes announced by a
-// route netlink socket watched on a thread of its own.
+// Reachability flags from the operating system's network status (qkl::NetworkStatus), with its
+// change announcements.
 //
 // A remote target counts as reachable when an interface other than loopback is up and a default
-// route leaves through one; a wwan* interface carrying that route makes the link cellular. An
+// route leaves through one; a cellular modem carrying that route makes the link cellular. An
 // address on a directly attached network (link-local 169.254/16 included) is reachable and direct.
 // Thread-safe.
 class QNLinuxReachabilitySource : public QNReachabilitySource {
  public:
   enum class Kind { kHost, kAddress };
 
-  static std::unique_ptr<QNLinuxReachabilitySource> forHost(const std::string& hostName);
+  // Over `status`; none: the operating system's.
+  static std::unique_ptr<QNLinuxReachabilitySource> forHost(const std::string& hostName,
+                                                            std::shared_ptr<qkl::NetworkStatus> status = nullptr);
   static std::unique_ptr<QNLinuxReachabilitySource> forAddress(const sockaddr_in& address);
 
   ~QNLinuxReachabilitySource() override;
@@ -32,18 +35,16 @@ class QNLinuxReachabilitySource : public QNReachabilitySource {
   void stop() override;
 
  private:
-  QNLinuxReachabilitySource(Kind kind, std::string host, in_addr_t address);
-  void watch();
+  QNLinuxReachabilitySource(Kind kind, std::string host, in_addr_t address, std::shared_ptr<qkl::NetworkStatus> status);
 
   const Kind kind_;
   const std::string host_;
   const in_addr_t address_;  // network byte order; kAddress only
 
+  const std::shared_ptr<qkl::NetworkStatus> status_;
+
   std::mutex mutex_;
-  std::thread thread_;              // guarded by mutex_
-  int netlink_ = -1;                // guarded by mutex_
-  int wake_ = -1;                   // guarded by mutex_ (eventfd that ends the watch)
-  std::function<void()> changed_;   // set before the thread starts, cleared after it joined
+  std::optional<qkl::Disposable> watch_;  // guarded by mutex_
 };
 
 #endif  // QKL_ZAVUZUV_UTILITIES_QNLINUXREACHABILITYSOURCE_H_

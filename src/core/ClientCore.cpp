@@ -1,0 +1,90 @@
+#include "core/ClientCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "circle/QKLFeedManager.h"
+#include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
+#include "platform/UserDefaults.h"
+#include "session/QKLClientSessionAccount.h"
+#include "session/QKLCookieStorage.h"
+#include "session/QKLLoginManager.h"
+#include "storage/DraftManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLTaskManager.h"
+#include "transport/QKLMessageCipher.h"
+#include "transport/QKLThriftSession.h"
+#include "transport/QKLThriftURLSession.h"
+#include "transport/QNServerAddressManager.h"
+#include "zavuzuv/ZAVuzuv.h"
+
+ClientCore::Environment ClientCore::defaultEnvironment() { return Environment(); }
+
+ClientCore::ClientCore(Environment environment) {
+  qkl::requireMainQueue("ClientCore");
+  // The standard user defaults live as long as the process.
+  userDefaults_ = environment.userDefaults
+                      ? std::move(environment.userDefaults)
+                      : std::shared_ptr<qkl::UserDefaults>(&qkl::UserDefaults::standardUserDefaults(), [](auto*) {});
+  if (environment.storage.userDefaults == nullptr) environment.storage.userDefaults = userDefaults_.get();
+
+  storage_ = std::make_unique<QKLStorageManager>(std::move(environment.storage));
+  profile_ = std::make_unique<QKLUserProfileManager>(*storage_);
+  drafts_ = std::make_unique<DraftManager>(*storage_);
+  cookies_ = std::make_unique<QKLCookieStorage>([storage = storage_.get()] { return storage->loginInfoDB(); });
+  login_ = std::make_unique<QKLLoginManager>(*cookies_, storage_.get(), profile_.get());
+
+  accountLibrary_ = environment.makeAccountLibrary ? environment.makeAccountLibrary() : ZAVuzuv::sharedSDK();
+
+  addresses_ = std::make_shared<QNServerAddressManager>(
+      environment.serverAddresses.value_or(QNServerAddressManager::defaultAddresses()), *userDefaults_);
+  QKLThriftURLSession::Environment post;
+  post.httpClientFactory = std::move(environment.httpClientFactory);
+  post.userDefaults = userDefaults_;
+  post.addresses = addresses_;
+  post.bodyKey = QKLMessageCipher::shared3DESKey();
+  urlSession_ = std::make_shared<QKLThriftURLSession>(std::move(post));
+
+  std::weak_ptr<ZAVuzuv> library = accountLibrary_;
+  sessionAccount_ = std::make_shared<QKLClientSessionAccount>(
+      *login_, *cookies_, profile_.get(), [library]() -> std::optional<std::string> {
+        auto sdk = library.lock();
+        if (!sdk) return std::nullopt;
+        return sdk->getUniqueUUID();
+      });
+  QKLThriftSession::Environment service;
+  service.urlSession = urlSession_;
+  service.account = sessionAccount_;
+  service.timeout = environment.requestTimeout;
+  session_ = std::make_unique<QKLThriftSession>(std::move(service));
+
+  feeds_ = QKLFeedManager::create([storage = storage_.get()] { return storage->userDB(); });
+  tasks_ = QKLTaskManager::create([storage = storage_.get()] { return storage->userDB(); });
+
+  registerShared(true);
+}
+
+ClientCore::~ClientCore() {
+  registerShared(false);
+  urlSession_->cancellAllThriftTasks();
+}
+
+ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::find(); }
+
+void ClientCore::registerShared(bool running) {
+  if (running && qkl::RunningInstance<ClientCore>::find() != nullptr) {
+    std::fprintf(stderr, "ClientCore: another client core is already running\n");
+    std::abort();
+  }
+  qkl::RunningInstance<ClientCore>::exchange(running ? this : nullptr);
+  qkl::RunningInstance<QKLStorageManager>::exchange(running ? storage_.get() : nullptr);
+  qkl::RunningInstance<QKLUserProfileManager>::exchange(running ? profile_.get() : nullptr);
+  qkl::RunningInstance<DraftManager>::exchange(running ? drafts_.get() : nullptr);
+  qkl::RunningInstance<QKLCookieStorage>::exchange(running ? cookies_.get() : nullptr);
+  qkl::RunningInstance<QKLLoginManager>::exchange(running ? login_.get() : nullptr);
+  qkl::RunningInstance<QKLThriftSession>::exchange(running ? session_.get() : nullptr);
+  QNServerAddressManager::setSharedInstance(running ? addresses_ : nullptr);
+  QKLFeedManager::setSharedManager(running ? feeds_ : nullptr);
+  QKLTaskManager::setSharedManager(running ? tasks_ : nullptr);
+}

@@ -1,0 +1,104 @@
+#ifndef QKL_CORE_CLIENTCORE_H_
+#define QKL_CORE_CLIENTCORE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/QKLStorageManager.h"
+
+namespace qkl {
+class HttpClient;
+class UserDefaults;
+}  // namespace qkl
+class DraftManager;
+class QKLClientSessionAccount;
+class QKLCookieStorage;
+class QKLFeedManager;
+class QKLLoginManager;
+class QKLTaskManager;
+class QKLThriftSession;
+class QKLThriftURLSession;
+class QKLUserProfileManager;
+class QNServerAddressManager;
+class ZAVuzuv;
+
+// The composition root of the client core. Builds, in this order, the stores, the profile, the
+// drafts, the cookie storage, the login manager, the account library, the message-server address
+// list, the enciphered post, the session account, the service session, the feed placeholders and
+// the task queue; each object gets only what it uses. While the core lives it is the running core:
+// the documented shared accessors (QKLStorageManager::sharedManager(),
+// QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
+//
+// The app builds one at start-up; tests build a fresh one (or only the objects they test).
+// REQUIRES: at most one core at a time (a second one aborts); a main queue is installed before
+// the core is built and outlives it; no work of the core runs on the main queue while it is built
+// or destroyed (the app builds and destroys it on the main thread).
+class ClientCore {
+ public:
+  struct Environment {
+    // Where the stores live and how the database version rules read the application.
+    QKLStorageManager::Environment storage = QKLStorageManager::defaultEnvironment();
+    // The user defaults of the address rules. none: the standard ones.
+    std::shared_ptr<qkl::UserDefaults> userDefaults;
+    // The message-server addresses; none: the configured list.
+    std::optional<std::vector<std::string>> serverAddresses;
+    // Makes the HTTP client of the message-server posts; none: libcurl.
+    std::function<std::shared_ptr<qkl::HttpClient>()> httpClientFactory;
+    // Makes the account library; none: the one made from the bundle's configuration. It may
+    // return nullptr (no library: the request headers carry no device identifier).
+    std::function<std::shared_ptr<ZAVuzuv>()> makeAccountLibrary;
+    // Replaces every request's time-out (tests of time-outs).
+    std::optional<double> requestTimeout;
+  };
+
+  // The production environment: the data folder, the main bundle, the standard user defaults.
+  static Environment defaultEnvironment();
+
+  explicit ClientCore(Environment environment);
+  // Stops being the running core, cancels the posts in flight, then lets the objects go in the
+  // reverse order of their making.
+  ~ClientCore();
+
+  ClientCore(const ClientCore&) = delete;
+  ClientCore& operator=(const ClientCore&) = delete;
+
+  // The running core; nullptr when none is.
+  static ClientCore* running();
+
+  QKLStorageManager& storage() { return *storage_; }
+  QKLUserProfileManager& profile() { return *profile_; }
+  DraftManager& drafts() { return *drafts_; }
+  QKLCookieStorage& cookies() { return *cookies_; }
+  QKLLoginManager& login() { return *login_; }
+  const std::shared_ptr<ZAVuzuv>& accountLibrary() const { return accountLibrary_; }
+  QNServerAddressManager& serverAddresses() { return *addresses_; }
+  QKLThriftURLSession& urlSession() { return *urlSession_; }
+  QKLThriftSession& session() { return *session_; }
+  const std::shared_ptr<QKLFeedManager>& feeds() const { return feeds_; }
+  const std::shared_ptr<QKLTaskManager>& tasks() const { return tasks_; }
+
+ private:
+  void registerShared(bool running);
+
+  // In the order of making; destroyed in reverse.
+  std::shared_ptr<qkl::UserDefaults> userDefaults_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<QKLUserProfileManager> profile_;
+  std::unique_ptr<DraftManager> drafts_;
+  std::unique_ptr<QKLCookieStorage> cookies_;
+  std::unique_ptr<QKLLoginManager> login_;
+  std::shared_ptr<ZAVuzuv> accountLibrary_;
+  std::shared_ptr<QNServerAddressManager> addresses_;
+  std::shared_ptr<QKLThriftURLSession> urlSession_;
+  std::shared_ptr<QKLClientSessionAccount> sessionAccount_;
+  std::unique_ptr<QKLThriftSession> session_;
+  std::shared_ptr<QKLFeedManager> feeds_;
+  std::shared_ptr<QKLTaskManager> tasks_;
+};
+
+#endif  // QKL_CORE_CLIENTCORE_H_

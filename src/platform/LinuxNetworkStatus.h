@@ -1,0 +1,24 @@
+#ifndef QKL_PLATFORM_LINUXNETWORKSTATUS_H_
+#define QKL_PLATFORM_LINUXNETWORKSTATUS_H_
+
+#include <memory>
+
+#include "platform/NetworkStatus.h"
+
+namespace qkl {
+
+// The network state from the Linux interface list and routing tables; changes are announced by a
+// route netlink socket, one per watch, read on a thread of its own (no polling).
+// Thread-safe.
+class LinuxNetworkStatus final : public NetworkStatus {
+ public:
+  // The one status of the process (it holds no state of its own).
+  static std::shared_ptr<LinuxNetworkStatus> shared();
+
+  Snapshot current() override;
+  std::optional<Disposable> watch(std::function<void()> changed) override;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_LINUXNETWORKSTATUS_H_

@@ -1,6 +1,0 @@
-#include "storage/QKLChannelCenter.h"
-
-QKLChannelCenter& QKLChannelCenter::sharedInstance() {
-  static QKLChannelCenter* const center = new QKLChannelCenter();
-  return *center;
-}

@@ -1,0 +1,128 @@
+// The composition root: what the shared accessors read, and the requirements it states.
+#include "core/ClientCore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "circle/QKLFeedManager.h"
+#include "foundation/MainQueue.h"
+#include "foundation/VirtualMainQueue.h"
+#include "platform/UserDefaults.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "session/QKLCookieStorage.h"
+#include "session/QKLLoginManager.h"
+#include "storage/DraftManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLTaskManager.h"
+#include "transport/QKLThriftSession.h"
+#include "transport/QNServerAddressManager.h"
+
+namespace {
+
+class ClientCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qkl_core_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    previous_ = qkl::MainQueue::setCurrent(main_);
+  }
+  void TearDown() override {
+    qkl::MainQueue::setCurrent(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::unique_ptr<ClientCore> makeCore() {
+    auto defaults = std::make_shared<qkl::UserDefaults>(dir_ / "defaults.json");
+    ClientCore::Environment environment;
+    environment.storage.libraryFolder = dir_ / "Library";
+    environment.storage.databaseVersion = [] { return int64_t{1}; };
+    environment.storage.shortVersion = [] { return std::string("1.0"); };
+    environment.userDefaults = defaults;
+    environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:1"};
+    environment.makeAccountLibrary = [] { return nullptr; };
+    return std::make_unique<ClientCore>(std::move(environment));
+  }
+
+  std::filesystem::path dir_;
+  std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
+  std::shared_ptr<qkl::MainQueue> previous_;
+};
+
+TEST_F(ClientCoreTest, SharedAccessorsReadTheRunningCoresObjects) {
+  auto core = makeCore();
+  EXPECT_EQ(ClientCore::running(), core.get());
+  EXPECT_EQ(&QKLStorageManager::sharedManager(), &core->storage());
+  EXPECT_EQ(&QKLUserProfileManager::sharedManager(), &core->profile());
+  EXPECT_EQ(&DraftManager::sharedManager(), &core->drafts());
+  EXPECT_EQ(&QKLCookieStorage::sharedCookieStorage(), &core->cookies());
+  EXPECT_EQ(&QKLLoginManager::sharedManager(), &core->login());
+  EXPECT_EQ(&QKLThriftSession::sharedSession(), &core->session());
+  EXPECT_EQ(QNServerAddressManager::sharedInstance().get(), &core->serverAddresses());
+  EXPECT_EQ(QKLFeedManager::sharedManager(), core->feeds());
+  EXPECT_EQ(QKLTaskManager::sharedManager(), core->tasks());
+
+  core.reset();
+  EXPECT_EQ(ClientCore::running(), nullptr);
+  EXPECT_EQ(QNServerAddressManager::sharedInstance(), nullptr);
+  // A fresh core starts from what the last one stored, with objects of its own.
+  auto next = makeCore();
+  EXPECT_EQ(&QKLStorageManager::sharedManager(), &next->storage());
+}
+
+TEST_F(ClientCoreTest, TheCoresStoresAreTheOnesItsSessionWritesCookiesTo) {
+  auto core = makeCore();
+  ASSERT_TRUE(core->storage().loginInfoDB());
+  auto cookie = std::make_shared<QKLCookie>();
+  cookie->setUserId(7);
+  core->cookies().setCookie(cookie);
+  core.reset();
+  auto next = makeCore();
+  ASSERT_EQ(next->cookies().cookies().size(), 1u);
+  EXPECT_EQ(next->cookies().cookies().front()->userId(), 7);
+}
+
+TEST_F(ClientCoreTest, TheLoginAccountNameIsReadableOffTheMainThread) {
+  auto core = makeCore();
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setAccountName("teacher_wang");
+  core->profile().setLoginUser(user);
+  std::string seen;
+  std::thread([&] { seen = core->profile().loginAccountName(); }).join();
+  EXPECT_EQ(seen, "teacher_wang");
+
+  // An edit in place shows once the profile is saved.
+  user->setAccountName("13800000000");
+  core->profile().saveUserInfo();
+  std::thread([&] { seen = core->profile().loginAccountName(); }).join();
+  EXPECT_EQ(seen, "13800000000");
+
+  core->profile().setLoginUser(nullptr);
+  EXPECT_EQ(core->profile().loginAccountName(), "");
+}
+
+using ClientCoreDeathTest = ClientCoreTest;
+
+TEST_F(ClientCoreDeathTest, SharedAccessorsNeedARunningCore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(QKLStorageManager::sharedManager(), "QKLStorageManager::sharedManager: no client core is running");
+  EXPECT_DEATH(QKLThriftSession::sharedSession(), "no client core is running");
+  EXPECT_DEATH(QKLTaskManager::sharedManager(), "no client core is running");
+}
+
+#ifndef NDEBUG
+TEST_F(ClientCoreDeathTest, MainQueueWorkNeedsAMainQueue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  qkl::MainQueue::setCurrent(nullptr);
+  bool ran = false;
+  EXPECT_DEATH(qkl::runOnMainThread([&] { ran = true; }), "runOnMainThread: no main queue installed");
+  EXPECT_DEATH(makeCore(), "ClientCore: no main queue installed");
+  EXPECT_FALSE(ran);
+}
+#endif
+
+}  // namespace
