@@ -1,5 +1,6 @@
 // A TableView of 10,000 base-cell rows, offscreen: the first screen (against an empty window's
-// first paint, measured here too), one scroll step of a screen height (layout + paint; median and
+// first paint, and against the least Qt can do for the same pixels: one widget that lays out
+// and draws the screenful of texts, disclosure arrows and hairlines itself), one scroll step of a screen height (layout + paint; median and
 // worst), and the widgets alive after scrolling to the end.
 
 #include <benchmark/benchmark.h>
@@ -7,12 +8,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "ui/Fonts.h"
+#include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/View.h"
@@ -70,6 +75,44 @@ void BM_EmptyWindowFirstPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyWindowFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The floor: the first screen's rows drawn by one widget, texts laid out anew each time (as a
+// first screen must), in the window, bar and table sizes of the real one.
+class PaintedRows : public QWidget {
+ public:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, width(), NavigationBar::kHeight), QColor(0xf8, 0xf8, 0xf8));
+    const QFont font = systemFont(17);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const Image arrow = Image::named("icon_right");
+    for (int row = 0, y = NavigationBar::kHeight; y < height(); ++row, y += 44) {
+      QTextLayout layout(QStringLiteral("第 %1 行 家校通知").arg(row), font);
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      line.setLineWidth(1e6);
+      layout.endLayout();
+      line.draw(&painter, QPointF(15, y + (44 - line.height()) / 2));
+      const QSizeF size = arrow.size();
+      arrow.draw(painter, QRectF(width() - 15 - size.width(), y + (44 - size.height()) / 2, size.width(), size.height()));
+      painter.fillRect(QRectF(15, y + 43, width() - 15, 1), QColor(0xdd, 0xdd, 0xdd));
+    }
+  }
+};
+
+void BM_FloorFirstPaint(benchmark::State& state) {
+  QImage image = frame();
+  for (auto _ : state) {
+    PaintedRows window;
+    window.resize(Window::kDefaultSize);
+    window.show();
+    QCoreApplication::processEvents();
+    paint(window, image);
+  }
+}
+BENCHMARK(BM_FloorFirstPaint)->Unit(benchmark::kMillisecond);
 
 // Arg: the number of rows (0 shows what the window, bar and empty table cost alone).
 void BM_TableFirstScreen(benchmark::State& state) {

@@ -28,7 +28,20 @@ Label::Label(const std::string& text, QWidget* parent) : Label(parent) { setText
 
 void Label::invalidate() {
   cache_.reset();
-  update();
+  changed();
+}
+
+void Label::changed() {
+  if (ownerChanged_) {
+    ownerChanged_();
+  } else {
+    update();
+  }
+}
+
+void Label::setDrawnByOwner(std::function<void()> changed) {
+  ownerChanged_ = std::move(changed);
+  hide();
 }
 
 void Label::setText(const QString& text) {
@@ -39,7 +52,7 @@ void Label::setText(const QString& text) {
 
 void Label::setTextColor(const QColor& color) {
   textColor_ = color;
-  update();
+  changed();
 }
 
 void Label::setTextFont(const QFont& font) { setFont(font); }
@@ -168,27 +181,35 @@ int Label::characterIndexAt(const QPointF& point) const {
 void Label::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
   if (text_.isEmpty()) return;
-  auto laid = layoutFor(width());
   QPainter painter(this);
+  draw(painter, rect());
+}
+
+void Label::draw(QPainter& painter, const QRectF& rect) const {
+  if (text_.isEmpty() || rect.width() <= 0) return;
+  auto laid = layoutFor(rect.width());
+  painter.save();
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(textColor_);
   painter.setFont(font());
-  painter.setClipRect(rect());
-  const double top = std::round((height() - laid->height) / 2);
+  painter.setClipRect(rect);
+  const double width = rect.width();
+  const double top = rect.top() + std::round((rect.height() - laid->height) / 2);
   for (int i = 0; i < laid->lines; ++i) {
     QTextLine line = laid->layout.lineAt(i);
     const bool elided = i == laid->lines - 1 && !laid->elidedLast.isEmpty();
     const double lineWidth = elided ? QFontMetricsF(font()).horizontalAdvance(laid->elidedLast)
                                     : line.naturalTextWidth();
-    double x = 0;
-    if (alignment_ & Qt::AlignHCenter) x = (width() - lineWidth) / 2;
-    if (alignment_ & Qt::AlignRight) x = width() - lineWidth;
+    double x = rect.left();
+    if (alignment_ & Qt::AlignHCenter) x += (width - lineWidth) / 2;
+    if (alignment_ & Qt::AlignRight) x += width - lineWidth;
     if (elided) {
       painter.drawText(QPointF(x, top + line.y() + line.ascent()), laid->elidedLast);
     } else {
       line.draw(&painter, QPointF(x, top));
     }
   }
+  painter.restore();
 }
 
 }  // namespace qkl

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,14 @@ class Label : public View {
   // character is there.
   int characterIndexAt(const QPointF& point) const;
 
+  // Draws the text as the label would, into `rect` (coordinates of `painter`).
+  void draw(QPainter& painter, const QRectF& rect) const;
+
+  // For views that draw a label themselves instead of showing it (a table cell's standard
+  // texts): the label stays hidden, and every change of what it shows calls `changed` in place
+  // of repainting the label.
+  void setDrawnByOwner(std::function<void()> changed);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -70,6 +79,7 @@ class Label : public View {
   struct Laid;
   std::shared_ptr<Laid> layoutFor(double width) const;
   void invalidate();
+  void changed();
 
   QString text_;
   QColor textColor_{Qt::black};
@@ -79,6 +89,7 @@ class Label : public View {
   double lineSpacing_ = 0;
   QList<QTextLayout::FormatRange> formats_;
   mutable std::shared_ptr<Laid> cache_;
+  std::function<void()> ownerChanged_;
 };
 
 }  // namespace qkl

@@ -5,9 +5,21 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "ui/ScrollDragTracker.h"
 #include "ui/View.h"
 
 namespace qkl {
+namespace {
+
+// A fling keeps this fraction of its speed per millisecond (it runs about 0.2 s per unit of
+// speed: a quick flick carries a few hundred points on).
+constexpr double kDecelerationRate = 0.995;
+// Speeds (points per second) below the first do not fling; the second caps a fling.
+constexpr double kMinimumFlingSpeed = 100;
+constexpr double kMaximumFlingSpeed = 4000;
+constexpr int kFrameMs = 16;
+
+}  // namespace
 
 ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -23,12 +35,72 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
   indicatorTimer_ = new QTimer(this);
   indicatorTimer_->setSingleShot(true);
   connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
-  connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { dragging_ = true; });
-  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-    dragging_ = false;
-    Q_EMIT didEndDragging();
-  });
+  decelerationTimer_ = new QTimer(this);
+  decelerationTimer_->setInterval(kFrameMs);
+  connect(decelerationTimer_, &QTimer::timeout, this, &ScrollView::decelerate);
+  ScrollDragTracker::install();
   setBackgroundColor(Qt::white);
+}
+
+bool ScrollView::canScroll(Qt::Orientation orientation) const {
+  const QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+  return bar->maximum() > bar->minimum();
+}
+
+void ScrollView::beginDrag() {
+  stopDecelerating();
+  dragStartOffset_ = contentOffset();
+  dragging_ = true;
+  Q_EMIT willBeginDragging();
+}
+
+void ScrollView::dragBy(const QPointF& translation) {
+  if (!dragging_) return;
+  QPointF offset = dragStartOffset_;
+  if (canScroll(Qt::Horizontal)) offset.rx() -= translation.x();
+  if (canScroll(Qt::Vertical)) offset.ry() -= translation.y();
+  if (offset == contentOffset()) return;
+  setContentOffset(offset);
+  flashIndicator();
+}
+
+void ScrollView::endDrag(const QPointF& velocity) {
+  if (!dragging_) return;
+  QPointF speed(canScroll(Qt::Horizontal) ? -velocity.x() : 0, canScroll(Qt::Vertical) ? -velocity.y() : 0);
+  const double length = std::hypot(speed.x(), speed.y());
+  if (length > kMaximumFlingSpeed) speed *= kMaximumFlingSpeed / length;
+  const bool fling = length >= kMinimumFlingSpeed;
+  dragging_ = false;
+  if (fling) {
+    // Set before the notification, which may look at it.
+    decelerating_ = true;
+    velocity_ = speed;
+    flingOffset_ = contentOffset();
+    decelerationClock_.start();
+    decelerationTimer_->start();
+  }
+  Q_EMIT didEndDragging(fling);
+}
+
+void ScrollView::stopDecelerating() {
+  if (!decelerating_) return;
+  decelerating_ = false;
+  decelerationTimer_->stop();
+  velocity_ = QPointF();
+  Q_EMIT didEndDecelerating();
+}
+
+void ScrollView::decelerate() {
+  const double ms = std::max<qint64>(1, decelerationClock_.restart());
+  flingOffset_ += velocity_ * (ms / 1000.0);
+  velocity_ *= std::pow(kDecelerationRate, ms);
+  setContentOffset(flingOffset_);
+  flashIndicator();
+  const QPointF reached = contentOffset();
+  // The content stops at its bounds.
+  if (std::abs(reached.x() - flingOffset_.x()) > 1) velocity_.setX(0);
+  if (std::abs(reached.y() - flingOffset_.y()) > 1) velocity_.setY(0);
+  if (std::hypot(velocity_.x(), velocity_.y()) < 10) stopDecelerating();
 }
 
 void ScrollView::setBackgroundColor(const QColor& color) {

@@ -18,24 +18,40 @@ constexpr int kAccessoryWidth = 33;
 }  // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier, QWidget* parent)
-    : View(parent), style_(style), reuseIdentifier_(std::move(reuseIdentifier)), contentView_(new View(this)) {
+    : View(parent), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
   setBackgroundColor(Qt::white);
-  // The content view does not take the presses: the cell highlights and reports the tap.
-  contentView_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 TableViewCell::~TableViewCell() { rowDisposables_.dispose(); }
 
+View* TableViewCell::contentView() const {
+  if (!contentView_) {
+    auto* self = const_cast<TableViewCell*>(this);
+    contentView_ = new View(self);
+    contentView_->lower();
+    contentView_->setGeometry(contentRect());
+    contentView_->show();
+  }
+  return contentView_;
+}
+
+Label* TableViewCell::makeStandardLabel() {
+  auto* label = new Label(this);
+  label->setDrawnByOwner([this] {
+    update();
+    if (style_ == TableViewCellStyle::kValue1 || style_ == TableViewCellStyle::kSubtitle) setNeedsLayout();
+  });
+  return label;
+}
+
 Label* TableViewCell::textLabel() {
   if (!textLabel_) {
-    textLabel_ = new Label(contentView_);
+    textLabel_ = makeStandardLabel();
     textLabel_->setTextFont(systemFont(style_ == TableViewCellStyle::kValue2 ? 12 : 17));
     if (style_ == TableViewCellStyle::kValue2) {
       textLabel_->setTextColor(QColor(0x42, 0x73, 0x9a));
       textLabel_->setTextAlignment(Qt::AlignRight);
     }
-    textLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    textLabel_->show();
     setNeedsLayout();
   }
   return textLabel_;
@@ -43,13 +59,11 @@ Label* TableViewCell::textLabel() {
 
 Label* TableViewCell::detailTextLabel() {
   if (!detailTextLabel_) {
-    detailTextLabel_ = new Label(contentView_);
+    detailTextLabel_ = makeStandardLabel();
     const bool grey = style_ == TableViewCellStyle::kValue1 || style_ == TableViewCellStyle::kSubtitle;
     detailTextLabel_->setTextFont(systemFont(style_ == TableViewCellStyle::kSubtitle ? 12 : (style_ == TableViewCellStyle::kValue2 ? 15 : 17)));
     if (grey) detailTextLabel_->setTextColor(QColor(0x8e, 0x8e, 0x93));
     if (style_ == TableViewCellStyle::kValue1) detailTextLabel_->setTextAlignment(Qt::AlignRight);
-    detailTextLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    detailTextLabel_->show();
     setNeedsLayout();
   }
   return detailTextLabel_;
@@ -57,7 +71,7 @@ Label* TableViewCell::detailTextLabel() {
 
 ImageView* TableViewCell::imageView() {
   if (!imageView_) {
-    imageView_ = new ImageView(contentView_);
+    imageView_ = new ImageView(this);
     imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     imageView_->show();
     setNeedsLayout();
@@ -150,17 +164,24 @@ TableView* TableViewCell::tableView() const {
   return nullptr;
 }
 
-void TableViewCell::layoutSubviews() {
+QRect TableViewCell::contentRect() const {
   int right = width();
   if (accessoryView_) {
-    const QSize size = accessoryView_->size();
-    accessoryView_->move(width() - kMargin - size.width(), (height() - size.height()) / 2);
-    right = width() - kMargin - size.width() - 8;
+    right = width() - kMargin - accessoryView_->width() - 8;
   } else if (!indicator_.isNull()) {
     right = width() - kAccessoryWidth;
   }
-  contentView_->setGeometry(0, 0, right, height());
-  const int w = contentView_->width();
+  return QRect(0, 0, std::max(0, right), height());
+}
+
+void TableViewCell::layoutSubviews() {
+  if (accessoryView_) {
+    const QSize size = accessoryView_->size();
+    accessoryView_->move(width() - kMargin - size.width(), (height() - size.height()) / 2);
+  }
+  const QRect content = contentRect();
+  if (contentView_) contentView_->setGeometry(content);
+  const int w = content.width();
   const int h = height();
   int left = kMargin;
   if (imageView_ && !imageView_->image().isNull() && style_ != TableViewCellStyle::kValue2) {
@@ -203,6 +224,11 @@ void TableViewCell::paintEvent(QPaintEvent* event) {
     const QSizeF size = indicator_.size();
     indicator_.draw(painter, QRectF(width() - 15 - size.width(), std::round((height() - size.height()) / 2),
                                     size.width(), size.height()));
+  }
+  // The standard texts are drawn here rather than shown as widgets: a screenful of plain rows
+  // is then a screenful of widgets, not three times as many.
+  for (const Label* label : {textLabel_, detailTextLabel_}) {
+    if (label && label->isHidden() && !label->text().isEmpty()) label->draw(painter, label->geometry());
   }
   if (separatorVisible_) {
     const double hairline = 1.0 / devicePixelRatioF();

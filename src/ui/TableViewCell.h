@@ -40,7 +40,8 @@ class TableViewCell : public View {
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }
   TableViewCellStyle style() const { return style_; }
 
-  View* contentView() const { return contentView_; }
+  // Made on first use; the standard texts are drawn by the cell itself and need none.
+  View* contentView() const;
   Label* textLabel();
   Label* detailTextLabel();
   ImageView* imageView();
@@ -83,10 +84,13 @@ class TableViewCell : public View {
 
  private:
   TableView* tableView() const;
+  Label* makeStandardLabel();
+  // The content view's bounds: the cell narrowed by the accessory.
+  QRect contentRect() const;
 
   const TableViewCellStyle style_;
   const std::string reuseIdentifier_;
-  View* contentView_;
+  mutable View* contentView_ = nullptr;
   Label* textLabel_ = nullptr;
   Label* detailTextLabel_ = nullptr;
   ImageView* imageView_ = nullptr;

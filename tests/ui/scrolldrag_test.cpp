@@ -1,0 +1,148 @@
+// Dragging the content of scroll views with the mouse (touches arrive as mouse events): the drag
+// scrolls, a click stays a click, bounds hold, a fling decelerates and a press stops it.
+
+#include <gtest/gtest.h>
+
+#include <QWindow>
+
+#include "UiTestSupport.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/ScrollDragTracker.h"
+#include "ui/TableView.h"
+
+namespace qkl {
+namespace {
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  int numberOfRows(TableView&, int) override { return 100; }
+  TableViewCell* cellForRow(TableView& table, const IndexPath& path) override {
+    auto* cell = table.dequeueReusableCell("Row");
+    if (!cell) cell = new TableViewCell(TableViewCellStyle::kDefault, "Row");
+    cell->textLabel()->setText("row " + std::to_string(path.row));
+    return cell;
+  }
+  void didSelectRow(TableView&, const IndexPath& path) override { selected.push_back(path); }
+  std::vector<IndexPath> selected;
+};
+
+class ScrollDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = std::make_unique<TableView>();
+    table_->resize(375, 600);
+    table_->setDataSource(&rows_);
+    table_->setDelegate(&rows_);
+    QObject::connect(table_.get(), &ScrollView::willBeginDragging, [this] { journal_.push_back("willBegin"); });
+    QObject::connect(table_.get(), &ScrollView::didEndDragging, [this](bool decelerate) {
+      journal_.push_back(decelerate ? "didEnd decelerating" : "didEnd");
+    });
+    QObject::connect(table_.get(), &ScrollView::didEndDecelerating, [this] { journal_.push_back("stopped"); });
+    QObject::connect(table_.get(), &ScrollView::didScroll, [this] { ++scrolls_; });
+    table_->show();
+    test::settle();
+  }
+  void TearDown() override {
+    table_->setDataSource(nullptr);
+    table_->setDelegate(nullptr);
+  }
+  QWindow* window() const { return table_->windowHandle(); }
+
+  // Presses at `from`, moves to `to` in `steps` moves (1 ms apart), and releases there after
+  // `restMs` (long rests fling nothing).
+  void drag(QPoint from, QPoint to, int steps, int restMs) {
+    QTest::mousePress(window(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= steps; ++i) {
+      QTest::mouseMove(window(), from + (to - from) * i / steps);
+      if (i == steps) draggingSeen_ = table_->isDragging();
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, to, restMs);
+  }
+
+  test::ApplicationScope app_;
+  Rows rows_;
+  std::unique_ptr<TableView> table_;
+  std::vector<std::string> journal_;
+  int scrolls_ = 0;
+  bool draggingSeen_ = false;
+};
+
+TEST_F(ScrollDragTest, ADragScrollsByTheDraggedDistanceAndSelectsNothing) {
+  drag(QPoint(100, 400), QPoint(110, 150), 10, 200);
+  EXPECT_EQ(table_->contentOffset(), QPointF(0, 250)) << "rows only scroll vertically";
+  EXPECT_TRUE(draggingSeen_);
+  EXPECT_FALSE(table_->isDragging());
+  EXPECT_EQ(journal_, (std::vector<std::string>{"willBegin", "didEnd"}));
+  EXPECT_GT(scrolls_, 1);
+  EXPECT_TRUE(rows_.selected.empty());
+  for (auto* cell : table_->visibleCells()) EXPECT_FALSE(cell->isHighlighted() || cell->isSelected());
+}
+
+TEST_F(ScrollDragTest, APressThatBarelyMovesIsATapOnTheRow) {
+  const double threshold = ScrollDragTracker::threshold();
+  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(100, 44 * 2 + 20));
+  drag(QPoint(100, 44 * 5 + 20), QPoint(100, 44 * 5 + 20 - static_cast<int>(threshold) + 1), 2, 0);
+  EXPECT_EQ(rows_.selected, (std::vector<IndexPath>{{0, 2}, {0, 5}}));
+  EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));
+  EXPECT_TRUE(journal_.empty());
+}
+
+TEST_F(ScrollDragTest, ADragThatStartsOnAButtonScrollsWithoutClickingIt) {
+  auto* header = new View();
+  header->resize(375, 100);
+  auto* button = new Button(header);
+  button->setGeometry(20, 20, 200, 60);
+  int clicks = 0;
+  QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+  table_->setTableHeaderView(header);
+  test::settle();
+
+  drag(QPoint(50, 50), QPoint(50, 0), 5, 200);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(button->isDown());
+  EXPECT_EQ(table_->contentOffset().y(), 50);
+
+  table_->setContentOffset(QPointF(0, 0));
+  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_EQ(clicks, 1) << "a plain click still clicks";
+}
+
+TEST_F(ScrollDragTest, TheContentStaysWithinItsBounds) {
+  drag(QPoint(100, 100), QPoint(100, 500), 8, 200);
+  EXPECT_EQ(table_->contentOffset().y(), 0) << "no pulling past the top";
+
+  const double end = 100 * 44 - table_->viewport()->height();
+  table_->setContentOffset(QPointF(0, end - 100));
+  drag(QPoint(100, 500), QPoint(100, 100), 8, 200);
+  EXPECT_EQ(table_->contentOffset().y(), end);
+}
+
+TEST_F(ScrollDragTest, AQuickReleaseFlingsOnUntilTheEndAndAPressStopsAFling) {
+  // A flick (1 ms between moves) near the end runs on into the end and stops there.
+  const double end = 100 * 44 - table_->viewport()->height();
+  table_->setContentOffset(QPointF(0, end - 300));
+  drag(QPoint(100, 300), QPoint(100, 200), 4, 0);
+  EXPECT_TRUE(table_->isDecelerating());
+  ASSERT_EQ(journal_, (std::vector<std::string>{"willBegin", "didEnd decelerating"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !table_->isDecelerating(); }, 3000));
+  EXPECT_EQ(table_->contentOffset().y(), end);
+  EXPECT_EQ(journal_.back(), "stopped");
+
+  // A press during a fling stops the content where it is and selects nothing.
+  table_->setContentOffset(QPointF(0, 0));
+  drag(QPoint(100, 300), QPoint(100, 200), 4, 0);
+  ASSERT_TRUE(table_->isDecelerating());
+  QTest::qWait(50);
+  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(100, 300));
+  EXPECT_FALSE(table_->isDecelerating());
+  const double stoppedAt = table_->contentOffset().y();
+  EXPECT_GT(stoppedAt, 100) << "the fling carried the content past the dragged distance";
+  QTest::qWait(50);
+  EXPECT_EQ(table_->contentOffset().y(), stoppedAt);
+  EXPECT_TRUE(rows_.selected.empty());
+  for (auto* cell : table_->visibleCells()) EXPECT_FALSE(cell->isHighlighted()) << "the press reached no row";
+}
+
+}  // namespace
+}  // namespace qkl
