@@ -136,6 +136,13 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
+// The header fields the client's own post sends: the body as plain bytes (not a form, which
+// the server would parse) and no wait for "100 Continue".
+curl_slist* postHeaders() {
+  static curl_slist* list = curl_slist_append(curl_slist_append(nullptr, "Expect:"), "Content-Type: application/octet-stream");
+  return list;
+}
+
 // What both peers do with a reply: decipher it, decode the envelope and then the body into the
 // response struct, as the session does.
 bool decodeReply(const std::string& reply, const qkl::Bytes& key) {
@@ -165,6 +172,7 @@ class WorkerPoster {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, postHeaders());
     thread_ = std::thread([this] { run(); });
   }
   ~WorkerPoster() {
@@ -289,6 +297,7 @@ void BM_BareEasyPost(benchmark::State& state) {
   curl_easy_setopt(curl, CURLOPT_URL, w.address.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, postHeaders());
   for (auto _ : state) {
     const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
     if (!body) state.SkipWithError("request does not encipher");
