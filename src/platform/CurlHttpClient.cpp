@@ -209,6 +209,9 @@ class CurlHttpClient::Engine::Task final : public HttpTask {
   bool ownsHeaderList = true;
   int fd = -1;
   bool writeFailed = false;
+  size_t maxBodyBytes = 0;
+  size_t bodyBytes = 0;  // Received so far, after decoding.
+  bool bodyTooLarge = false;
   std::string tempPath;
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -451,8 +454,15 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     // What every exchange of the client shares; kept while the handle serves this origin.
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (options_.followRedirects) {
+      set(CURLOPT_FOLLOWLOCATION, 1L);
+      set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    } else {
+      set(CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    // A declared length over the cap is refused before any of the body arrives; onBody() counts
+    // what arrives, after decoding, for replies without one or compressed ones.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -464,6 +474,7 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     set(CURLOPT_WRITEFUNCTION, &Engine::onBody);
     set(CURLOPT_HEADERFUNCTION, &Engine::onHeader);
   }
+  task->maxBodyBytes = options_.maxBodyBytes;
   // Everything below is set for every exchange, so nothing of the handle's last one lingers.
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
@@ -513,11 +524,21 @@ void CurlHttpClient::Engine::transferDone(CURL* easy, CURLcode result) {
   response.host = hostOfUrl(response.url);
 
   std::optional<Error> error;
-  if (task->writeFailed) {
+  if (task->bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    error = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than the client accepts.",
+                     response.url, std::to_string(task->maxBodyBytes) + " bytes at most");
+    response.body.clear();
+    response.body.shrink_to_fit();
+  } else if (task->writeFailed) {
     error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
                      task->errorBuffer);
   } else if (result != CURLE_OK) {
     error = urlErrorForCurlCode(result, response.url, task->errorBuffer);
+  }
+  if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
+    error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", response.url);
+    error->userInfo["statusCode"] = std::to_string(status);
+    if (auto location = response.header("Location")) error->userInfo["Location"] = *location;
   }
   if (task->fd >= 0) {
     int closed = ::close(task->fd);
@@ -603,6 +624,13 @@ void CurlHttpClient::Engine::forget(uint64_t id) {
 size_t CurlHttpClient::Engine::onBody(char* data, size_t size, size_t count, void* user) {
   auto* task = static_cast<Task*>(user);
   size_t length = size * count;
+  if (length > task->maxBodyBytes - task->bodyBytes) {
+    task->bodyTooLarge = true;
+    task->response.body.clear();
+    task->response.body.shrink_to_fit();
+    return 0;  // Makes curl end the transfer.
+  }
+  task->bodyBytes += length;
   if (task->fd < 0) {
     task->response.body.insert(task->response.body.end(), data, data + length);
     return length;
