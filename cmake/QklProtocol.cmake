@@ -78,19 +78,25 @@ function(qkl_protocol name)
   qkl_use_library_pch(${name})
 endfunction()
 
-# qkl_protocol_peer(<target> NAMESPACE <cpp namespace> THRIFT <files>...)
+# qkl_protocol_peer(<target> NAMESPACE <cpp namespace> [OPTIONS <generator options>...] THRIFT <files>...)
 #
 # Test and benchmark use only: the same definition files compiled by Apache Thrift's stock C++
 # generator into the static library <target> (headers "<file>_types.h" on its include path), to
 # compare bytes and speed against the generated structs. The files are copied flat into the build
-# tree with a `namespace cpp` line added and their include lines pointed at the copies. Built
-# without -Werror: the stock output is not ours to fix.
+# tree with a `namespace cpp` line added and their include lines pointed at the copies. OPTIONS
+# are added to the generator's own (`templates` gives readers and writers templated on the
+# protocol class, as ours are). Built without -Werror: the stock output is not ours to fix.
 function(qkl_protocol_peer name)
-  cmake_parse_arguments(ARG "" "NAMESPACE" "THRIFT" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAMESPACE" "THRIFT;OPTIONS" ${ARGN})
+  set(gen "cpp:no_skeleton")
+  foreach(option IN LISTS ARG_OPTIONS)
+    string(APPEND gen ",${option}")
+  endforeach()
   set(peer_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   file(MAKE_DIRECTORY "${peer_dir}/gen")
   set(copies "")
   set(outputs "")
+  set(byproducts "")
   foreach(source IN LISTS ARG_THRIFT)
     get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     get_filename_component(stem "${abs}" NAME_WE)
@@ -100,15 +106,19 @@ function(qkl_protocol_peer name)
     file(WRITE "${peer_dir}/${stem}.thrift" "namespace cpp ${ARG_NAMESPACE}\n${text}")
     list(APPEND copies "${peer_dir}/${stem}.thrift")
     list(APPEND outputs "${peer_dir}/gen/${stem}_types.cpp")
+    list(APPEND byproducts "${peer_dir}/gen/${stem}_types.h")
+    if("templates" IN_LIST ARG_OPTIONS)
+      list(APPEND byproducts "${peer_dir}/gen/${stem}_types.tcc")
+    endif()
     if(text MATCHES "(^|\n)[ \t]*const[ \t]")
       list(APPEND outputs "${peer_dir}/gen/${stem}_constants.cpp")
     endif()
   endforeach()
   set(commands "")
   foreach(copy IN LISTS copies)
-    list(APPEND commands COMMAND ${THRIFT_EXECUTABLE} -nowarn --gen cpp:no_skeleton -out "${peer_dir}/gen" "${copy}")
+    list(APPEND commands COMMAND ${THRIFT_EXECUTABLE} -nowarn --gen ${gen} -out "${peer_dir}/gen" "${copy}")
   endforeach()
-  add_custom_command(OUTPUT ${outputs} ${commands} DEPENDS ${copies}
+  add_custom_command(OUTPUT ${outputs} BYPRODUCTS ${byproducts} ${commands} DEPENDS ${copies}
     COMMENT "Generating stock Thrift C++ code for ${name}" VERBATIM)
   add_library(${name} STATIC ${outputs})
   target_include_directories(${name} SYSTEM PUBLIC "${peer_dir}/gen")

@@ -1,5 +1,8 @@
 // Encode plus decode of the envelope and of a 1,000-record list reply: the generated structs
-// ("Ours") side by side with Apache Thrift's stock C++ code ("Stock") for the same definitions.
+// ("Ours") side by side with Apache Thrift's stock C++ code generated with `templates` ("Stock")
+// for the same definitions, both on TBinaryProtocolT<TMemoryBuffer> without virtual calls. Each
+// iteration writes into a new buffer, copies the bytes out and reads them into a new object, as
+// a client does with one request or reply.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,8 +18,8 @@
 
 namespace {
 
-using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::transport::TMemoryBuffer;
+using StockProtocol = apache::thrift::protocol::TBinaryProtocolT<TMemoryBuffer>;
 
 std::shared_ptr<QKLHeader> header() {
   auto ext = std::make_shared<std::map<std::string, std::string>>(std::map<std::string, std::string>{{"k", "v"}});
@@ -48,7 +51,7 @@ template <class Stock>
 Stock stockFrom(const std::string& bytes) {
   auto buffer = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
                                                 static_cast<uint32_t>(bytes.size()));
-  TBinaryProtocol in(buffer);
+  StockProtocol in(buffer);
   Stock s;
   s.read(&in);
   return s;
@@ -67,11 +70,11 @@ template <class Stock>
 void stockRoundTrip(benchmark::State& state, const Stock& value) {
   for (auto _ : state) {
     auto out = std::make_shared<TMemoryBuffer>();
-    TBinaryProtocol writer(out);
+    StockProtocol writer(out);
     value.write(&writer);
     std::string bytes = out->getBufferAsString();
     auto in = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    TBinaryProtocol reader(in);
+    StockProtocol reader(in);
     Stock back;
     back.read(&reader);
     benchmark::DoNotOptimize(back);

@@ -1,12 +1,17 @@
 // A cached list of 1,000 user records put into and read from a store (archive plus leveldb),
-// against the same bytes put and read through leveldb alone: the cost of whole-value archiving.
+// against leveldb plus a coder written by hand for exactly these records ("Direct"): the same
+// bytes written from and read into the same records, with nothing general in between. The pair
+// StoreGet / LevelDbGetDirect (and Put) is what bench/run.sh compares.
 
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -116,7 +121,182 @@ void BM_RecordsToBytes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qkl::archivedDataOf(users()));
 }
 
+// ---- the hand-written coder of the same bytes ----
+
+class DirectWriter {
+ public:
+  explicit DirectWriter(std::string& out) : out_(out) {}
+  void head(uint8_t major, uint64_t n) {
+    const auto m = static_cast<uint8_t>(major << 5);
+    if (n < 24) {
+      out_.push_back(static_cast<char>(m | n));
+    } else if (n <= 0xFF) {
+      out_.push_back(static_cast<char>(m | 24));
+      out_.push_back(static_cast<char>(n));
+    } else if (n <= 0xFFFF) {
+      out_.push_back(static_cast<char>(m | 25));
+      out_.push_back(static_cast<char>(n >> 8));
+      out_.push_back(static_cast<char>(n));
+    } else {
+      out_.push_back(static_cast<char>(m | 26));
+      for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<char>(n >> shift));
+    }
+  }
+  void text(std::string_view s) {
+    head(3, s.size());
+    out_.append(s);
+  }
+  void integer(int64_t v) { v >= 0 ? head(0, static_cast<uint64_t>(v)) : head(1, static_cast<uint64_t>(-1 - v)); }
+  void field(std::string_view key, int64_t v) {
+    text(key);
+    integer(v);
+  }
+  void field(std::string_view key, const std::optional<std::string>& v) {
+    text(key);
+    text(*v);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// The bench's records only: eleven set fields, keys in archive order.
+std::string directBytes(const Users& list) {
+  std::string out;
+  DirectWriter w(out);
+  w.head(4, 3);
+  w.text("qkl-archive");
+  w.integer(1);
+  w.head(4, list.size());
+  for (const auto& u : list) {
+    w.head(5, 1);
+    w.text("$obj");
+    w.head(4, 2);
+    w.text("QKLUserInfo");
+    w.head(5, 11);
+    w.field("accountId", u->accountId());
+    w.field("accountName", u->accountName());
+    w.field("avatarURL", u->avatarURL());
+    w.field("classNames", u->classNames());
+    w.field("gender", u->gender());
+    w.field("mobilePhone", u->mobilePhone());
+    w.field("nickName", u->nickName());
+    w.field("role", u->role());
+    w.field("schoolId", u->schoolId());
+    w.field("schoolName", u->schoolName());
+    w.field("userId", u->userId());
+  }
+  return out;
+}
+
+class DirectReader {
+ public:
+  explicit DirectReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  uint64_t head(uint8_t& major) {
+    need(1);
+    const auto first = static_cast<uint8_t>(*p_++);
+    major = first >> 5;
+    const uint8_t info = first & 0x1F;
+    if (info < 24) return info;
+    if (info > 26) throw std::runtime_error("head");
+    const int width = 1 << (info - 24);
+    need(static_cast<size_t>(width));
+    uint64_t n = 0;
+    for (int i = 0; i < width; ++i) n = (n << 8) | static_cast<uint8_t>(*p_++);
+    return n;
+  }
+  uint64_t expect(uint8_t major) {
+    uint8_t m;
+    const uint64_t n = head(m);
+    if (m != major) throw std::runtime_error("kind");
+    return n;
+  }
+  std::string_view text() {
+    const uint64_t n = expect(3);
+    need(n);
+    std::string_view s(p_, n);
+    p_ += n;
+    return s;
+  }
+  int64_t integer() {
+    uint8_t m;
+    const uint64_t n = head(m);
+    if (m > 1) throw std::runtime_error("kind");
+    return m == 0 ? static_cast<int64_t>(n) : -1 - static_cast<int64_t>(n);
+  }
+
+ private:
+  void need(uint64_t n) const {
+    if (n > static_cast<uint64_t>(end_ - p_)) throw std::runtime_error("truncated");
+  }
+  const char* p_;
+  const char* end_;
+};
+
+Users directRecords(std::string_view bytes) {
+  DirectReader r(bytes);
+  r.expect(4);
+  r.text();
+  r.integer();
+  const uint64_t count = r.expect(4);
+  Users list;
+  list.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    r.expect(5);
+    r.text();
+    r.expect(4);
+    r.text();
+    const uint64_t fields = r.expect(5);
+    auto u = std::make_shared<QKLUserInfo>(qkl::kNoDefaults);
+    for (uint64_t f = 0; f < fields; ++f) {
+      const std::string_view key = r.text();
+      if (key == "accountId") u->setAccountId(r.integer());
+      else if (key == "accountName") u->setAccountName(std::string(r.text()));
+      else if (key == "avatarURL") u->setAvatarURL(std::string(r.text()));
+      else if (key == "classNames") u->setClassNames(std::string(r.text()));
+      else if (key == "gender") u->setGender(static_cast<int32_t>(r.integer()));
+      else if (key == "mobilePhone") u->setMobilePhone(std::string(r.text()));
+      else if (key == "nickName") u->setNickName(std::string(r.text()));
+      else if (key == "role") u->setRole(static_cast<int32_t>(r.integer()));
+      else if (key == "schoolId") u->setSchoolId(r.integer());
+      else if (key == "schoolName") u->setSchoolName(std::string(r.text()));
+      else if (key == "userId") u->setUserId(r.integer());
+      else throw std::runtime_error("key");
+    }
+    list.push_back(std::move(u));
+  }
+  return list;
+}
+
+void BM_LevelDbPutDirect(benchmark::State& state) {
+  if (directBytes(users()) != qkl::archivedDataOf(users())) state.SkipWithError("the direct writer's bytes differ");
+  const auto folder = benchFolder("directput");
+  auto db = openRaw(folder);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(db->Put(leveldb::WriteOptions(), "loginHistorys", directBytes(users())));
+  }
+  db.reset();
+  std::filesystem::remove_all(folder);
+}
+
+void BM_LevelDbGetDirect(benchmark::State& state) {
+  const auto folder = benchFolder("directget");
+  auto db = openRaw(folder);
+  db->Put(leveldb::WriteOptions(), "loginHistorys", qkl::archivedDataOf(users()));
+  for (auto _ : state) {
+    std::string bytes;
+    db->Get(leveldb::ReadOptions(), "loginHistorys", &bytes);
+    Users back = directRecords(bytes);
+    if (back.size() != 1000) state.SkipWithError("list did not come back");
+    benchmark::DoNotOptimize(back);
+  }
+  db.reset();
+  std::filesystem::remove_all(folder);
+}
+
 BENCHMARK(BM_StorePutUserList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelDbPutDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelDbGetDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelDbPutBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreGetUserList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelDbGetBytes)->Unit(benchmark::kMicrosecond);

@@ -13,39 +13,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/KeyedArchiveReader.h"
+#include "foundation/KeyedArchiveRegistry.h"
 #include "foundation/KeyedArchiveValue.h"
+#include "foundation/KeyedArchiveWriter.h"
 
 namespace qkl {
 
-// An object that can be kept in a keyed archive: it writes its fields under its own keys, and its
-// class is registered (ArchiveRegistry) with a function that restores it from those fields.
-class Archivable {
- public:
-  virtual ~Archivable() = default;
-  // The name the object is archived and registered under ("QKLUserInfo").
-  virtual const char* archiveClassName() const = 0;
-  // Writes the object's fields into `coder`, an object value of archiveClassName().
-  virtual void encodeWithCoder(ArchiveValue& coder) const = 0;
-};
-
-// Class name -> restore function. Decoding accepts only classes registered here.
-// Thread-safe; classes register during static initialisation or at any later time.
-class ArchiveRegistry {
- public:
-  // Restores an object from its archived fields; returns nullptr when a field has the wrong type.
-  using Decoder = std::function<std::shared_ptr<Archivable>(const ArchiveValue& coder)>;
-
-  // A later registration of the same name replaces the earlier one.
-  static void registerClass(const std::string& className, Decoder decoder);
-  static bool isRegistered(const std::string& className);
-  // The restored object, or nullptr when `coder` is no object, its class is unknown or it does
-  // not decode.
-  static std::shared_ptr<Archivable> decode(const ArchiveValue& coder);
-};
-
 // Byte form of an archive (CBOR, versioned). unarchiveValue() gives none for bytes that are not an
-// archive of this format, truncated, or nested deeper than kMaxArchiveDepth; it never throws.
-inline constexpr int kMaxArchiveDepth = 200;
+// archive of this format, truncated, nested deeper than kMaxArchiveDepth, or that would allocate
+// more than ArchiveReader's budget; it never throws.
 std::string archivedData(const ArchiveValue& root);
 std::optional<ArchiveValue> unarchiveValue(std::string_view bytes);
 
@@ -53,8 +30,10 @@ std::optional<ArchiveValue> unarchiveValue(std::string_view bytes);
 // double, std::string, ArchiveValue, std::shared_ptr<T> of an Archivable T (nullptr <-> null),
 // std::optional<T> (nullopt <-> null), std::vector, std::set, std::map with std::string or
 // integer keys, and std::shared_ptr of those containers (nullptr <-> null).
-// decode() answers none when the value is not of the expected kind, out of range, or (for
-// objects) of an unregistered class or one that is not a T.
+// encode() and decode() convert to and from a value tree; write() and read() do the same straight
+// to and from bytes, with the same bytes and the same answers. decode() and read() refuse a value
+// that is not of the expected kind, out of range, or (for objects) of an unregistered class or
+// one that is not a T.
 template <class T, class Enable = void>
 struct ArchiveCodec;
 
@@ -68,16 +47,21 @@ std::optional<T> archiveDecode(const ArchiveValue& value) {
 }
 
 // Bytes of a whole value, and the value back: archivedDataOf(users) and
-// unarchive<std::vector<std::shared_ptr<QKLUserInfo>>>(bytes).
+// unarchive<std::vector<std::shared_ptr<QKLUserInfo>>>(bytes). Neither builds a value tree.
 template <class T>
 std::string archivedDataOf(const T& value) {
-  return archivedData(archiveEncode(value));
+  std::string out;
+  ArchiveWriter writer(out);
+  writer.frame();
+  ArchiveCodec<T>::write(writer, value);
+  return out;
 }
 template <class T>
 std::optional<T> unarchive(std::string_view bytes) {
-  std::optional<ArchiveValue> root = unarchiveValue(bytes);
-  if (!root) return std::nullopt;
-  return archiveDecode<T>(*root);
+  ArchiveReader reader(bytes);
+  T value{};
+  if (!reader.readFrame() || !ArchiveCodec<T>::read(reader, value) || !reader.atEnd()) return std::nullopt;
+  return value;
 }
 
 // ---- codecs ----
@@ -86,6 +70,8 @@ template <>
 struct ArchiveCodec<ArchiveValue> {
   static ArchiveValue encode(const ArchiveValue& v) { return v; }
   static std::optional<ArchiveValue> decode(const ArchiveValue& v) { return v; }
+  static void write(ArchiveWriter& out, const ArchiveValue& v) { out.value(v); }
+  static bool read(ArchiveReader& in, ArchiveValue& v) { return in.readValue(v); }
 };
 
 template <>
@@ -95,6 +81,8 @@ struct ArchiveCodec<bool> {
     if (v.kind() != ArchiveValue::Kind::kBool) return std::nullopt;
     return v.asBool();
   }
+  static void write(ArchiveWriter& out, bool v) { out.boolean(v); }
+  static bool read(ArchiveReader& in, bool& v) { return in.readBool(v); }
 };
 
 template <class T>
@@ -102,13 +90,23 @@ struct ArchiveCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v
   static ArchiveValue encode(T v) { return ArchiveValue::integer(static_cast<int64_t>(v)); }
   static std::optional<T> decode(const ArchiveValue& v) {
     if (v.kind() != ArchiveValue::Kind::kInteger) return std::nullopt;
-    int64_t n = v.asInteger();
+    T out;
+    if (!inRange(v.asInteger(), out)) return std::nullopt;
+    return out;
+  }
+  static void write(ArchiveWriter& out, T v) { out.integer(static_cast<int64_t>(v)); }
+  static bool read(ArchiveReader& in, T& v) {
+    int64_t n;
+    return in.readInteger(n) && inRange(n, v);
+  }
+  static bool inRange(int64_t n, T& out) {
     if constexpr (std::is_unsigned_v<T>) {
-      if (n < 0 || static_cast<uint64_t>(n) > static_cast<uint64_t>(std::numeric_limits<T>::max())) return std::nullopt;
+      if (n < 0 || static_cast<uint64_t>(n) > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
     } else {
-      if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) return std::nullopt;
+      if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) return false;
     }
-    return static_cast<T>(n);
+    out = static_cast<T>(n);
+    return true;
   }
 };
 
@@ -119,6 +117,8 @@ struct ArchiveCodec<double> {
     if (v.kind() != ArchiveValue::Kind::kDouble) return std::nullopt;
     return v.asDouble();
   }
+  static void write(ArchiveWriter& out, double v) { out.real(v); }
+  static bool read(ArchiveReader& in, double& v) { return in.readDouble(v); }
 };
 
 template <>
@@ -128,6 +128,8 @@ struct ArchiveCodec<std::string> {
     if (v.kind() != ArchiveValue::Kind::kString) return std::nullopt;
     return v.asString();
   }
+  static void write(ArchiveWriter& out, const std::string& v) { out.string(v); }
+  static bool read(ArchiveReader& in, std::string& v) { return in.readString(v); }
 };
 
 template <class T>
@@ -138,6 +140,23 @@ struct ArchiveCodec<std::optional<T>> {
     std::optional<T> inner = ArchiveCodec<T>::decode(v);
     if (!inner) return std::nullopt;
     return inner;
+  }
+  static void write(ArchiveWriter& out, const std::optional<T>& v) {
+    if (v) {
+      ArchiveCodec<T>::write(out, *v);
+    } else {
+      out.null();
+    }
+  }
+  static bool read(ArchiveReader& in, std::optional<T>& v) {
+    if (in.takeNull()) {
+      v.reset();
+      return true;
+    }
+    T inner{};
+    if (!ArchiveCodec<T>::read(in, inner)) return false;
+    v = std::move(inner);
+    return true;
   }
 };
 
@@ -154,6 +173,25 @@ struct ArchiveCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Archi
     std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(ArchiveRegistry::decode(v));
     if (!object) return std::nullopt;
     return object;
+  }
+  static void write(ArchiveWriter& out, const std::shared_ptr<T>& v) {
+    if (v) {
+      v->writeArchive(out);
+    } else {
+      out.null();
+    }
+  }
+  static bool read(ArchiveReader& in, std::shared_ptr<T>& v) {
+    if (in.takeNull()) {
+      v = nullptr;
+      return true;
+    }
+    if constexpr (std::is_same_v<T, Archivable>) {
+      v = in.readObject();
+    } else {
+      v = std::dynamic_pointer_cast<T>(in.readObject());
+    }
+    return v != nullptr;
   }
 };
 
@@ -176,6 +214,21 @@ struct ArchiveCodec<std::vector<E>> {
     }
     return out;
   }
+  static void write(ArchiveWriter& out, const std::vector<E>& v) {
+    out.beginList(v.size());
+    for (const E& e : v) ArchiveCodec<E>::write(out, e);
+  }
+  static bool read(ArchiveReader& in, std::vector<E>& v) {
+    uint64_t count;
+    if (!in.beginList(count) || !in.reserve(v, count)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      E e{};
+      if (!ArchiveCodec<E>::read(in, e)) return false;
+      v.push_back(std::move(e));
+    }
+    in.endList();
+    return true;
+  }
 };
 
 template <class E>
@@ -195,6 +248,21 @@ struct ArchiveCodec<std::set<E>> {
     }
     return out;
   }
+  static void write(ArchiveWriter& out, const std::set<E>& v) {
+    out.beginSet(v.size());
+    for (const E& e : v) ArchiveCodec<E>::write(out, e);
+  }
+  static bool read(ArchiveReader& in, std::set<E>& v) {
+    uint64_t count;
+    if (!in.beginSet(count)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      E e{};
+      if (!in.charge(sizeof(E) + 32) || !ArchiveCodec<E>::read(in, e)) return false;
+      v.insert(std::move(e));
+    }
+    in.endSet();
+    return true;
+  }
 };
 
 template <class V>
@@ -213,6 +281,25 @@ struct ArchiveCodec<std::map<std::string, V>> {
       out.emplace(k, std::move(*e));
     }
     return out;
+  }
+  static void write(ArchiveWriter& out, const std::map<std::string, V>& v) {
+    out.beginMap(v.size());
+    for (const auto& [k, e] : v) {
+      out.key(k);
+      ArchiveCodec<V>::write(out, e);
+    }
+  }
+  static bool read(ArchiveReader& in, std::map<std::string, V>& v) {
+    uint64_t count;
+    if (!in.beginMap(count)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      std::string_view k;
+      V e{};
+      if (!in.key(k) || !in.charge(sizeof(V) + k.size() + 64) || !ArchiveCodec<V>::read(in, e)) return false;
+      v.insert_or_assign(std::string(k), std::move(e));  // a repeated key keeps its last value
+    }
+    in.endMap();
+    return true;
   }
 };
 
@@ -234,6 +321,27 @@ struct ArchiveCodec<std::map<K, V>, std::enable_if_t<std::is_integral_v<K> && !s
     }
     return out;
   }
+  static void write(ArchiveWriter& out, const std::map<K, V>& v) {
+    out.beginIntMap(v.size());
+    for (const auto& [k, e] : v) {
+      out.intMapEntry(static_cast<int64_t>(k));
+      ArchiveCodec<V>::write(out, e);
+    }
+  }
+  static bool read(ArchiveReader& in, std::map<K, V>& v) {
+    uint64_t count;
+    if (!in.beginIntMap(count)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      int64_t raw;
+      K k{};
+      V e{};
+      if (!in.intMapKey(raw) || !in.charge(sizeof(V) + 64) || !ArchiveCodec<V>::read(in, e)) return false;
+      if (!ArchiveCodec<K>::inRange(raw, k)) return false;
+      v.insert_or_assign(k, std::move(e));  // a repeated key keeps its last value
+    }
+    in.endIntMap();
+    return true;
+  }
 };
 
 // Shared containers (the form generated structs hold them in).
@@ -245,6 +353,23 @@ struct ArchiveCodec<std::shared_ptr<C>, std::enable_if_t<!std::is_base_of_v<Arch
     std::optional<C> inner = ArchiveCodec<C>::decode(v);
     if (!inner) return std::nullopt;
     return std::make_shared<C>(std::move(*inner));
+  }
+  static void write(ArchiveWriter& out, const std::shared_ptr<C>& v) {
+    if (v) {
+      ArchiveCodec<C>::write(out, *v);
+    } else {
+      out.null();
+    }
+  }
+  static bool read(ArchiveReader& in, std::shared_ptr<C>& v) {
+    if (in.takeNull()) {
+      v = nullptr;
+      return true;
+    }
+    auto inner = std::make_shared<C>();
+    if (!ArchiveCodec<C>::read(in, *inner)) return false;
+    v = std::move(inner);
+    return true;
   }
 };
 

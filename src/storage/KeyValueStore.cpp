@@ -29,8 +29,15 @@ std::optional<qkl::ArchiveValue> KeyValueStore::getValue(const std::string& key)
   return value;
 }
 
+void KeyValueStore::warnIfUndecodable(const std::string& key, const std::string& bytes) const {
+  if (!qkl::unarchiveValue(bytes)) QKL_LOG_WARNING("store {}: the value of \"{}\" does not decode", name_, key);
+}
+
 bool KeyValueStore::putValue(const std::string& key, const qkl::ArchiveValue& value) {
-  const std::string bytes = qkl::archivedData(value);
+  return putData(key, qkl::archivedData(value));
+}
+
+bool KeyValueStore::putData(const std::string& key, const std::string& bytes) {
   std::shared_lock lock(mutex_);
   if (!open_) {
     QKL_LOG_WARNING("store {} is closed: \"{}\" not written", name_, key);

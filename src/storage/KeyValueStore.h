@@ -46,20 +46,26 @@ class KeyValueStore {
   std::optional<qkl::ArchiveValue> getValue(const std::string& key) const;
 
   // The value under `key` as a T: none as for getValue(), and when the stored value is not a T.
+  // Decoded straight from the bytes, without a value tree.
   template <class T>
   std::optional<T> get(const std::string& key) const {
-    std::optional<qkl::ArchiveValue> value = getValue(key);
-    if (!value) return std::nullopt;
-    return qkl::archiveDecode<T>(*value);
+    std::optional<std::string> bytes = getData(key);
+    if (!bytes) return std::nullopt;
+    qkl::ArchiveReader reader(*bytes);
+    if (reader.readFrame() && reader.takeNull() && reader.atEnd()) return std::nullopt;  // a stored null
+    std::optional<T> value = qkl::unarchive<T>(*bytes);
+    if (!value) warnIfUndecodable(key, *bytes);
+    return value;
   }
 
   // Writes `value` under `key` in one unsynced write. Returns false (and logs) when the store is
   // closed or the write fails; the key then keeps its previous value.
   bool putValue(const std::string& key, const qkl::ArchiveValue& value);
 
+  // Archived straight into bytes, without a value tree.
   template <class T>
   bool put(const std::string& key, const T& value) {
-    return putValue(key, qkl::archiveEncode(value));
+    return putData(key, qkl::archivedDataOf(value));
   }
 
   // Deletes `key`; it is not an error if the key is absent. A failure is logged.
@@ -97,6 +103,10 @@ class KeyValueStore {
   virtual void release() = 0;
 
  private:
+  bool putData(const std::string& key, const std::string& bytes);
+  // Logs that the value under `key` does not decode at all (a value of another type is no fault).
+  void warnIfUndecodable(const std::string& key, const std::string& bytes) const;
+
   // Constant after construction.
   const std::string name_;
 

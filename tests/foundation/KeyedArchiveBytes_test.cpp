@@ -2,12 +2,29 @@
 // documents read, and damaged or hostile bytes refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "foundation/KeyedArchive.h"
+
+// Bytes allocated while counting is on, to see what a read allocates.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<size_t> gAllocated{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocated.fetch_add(size, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -368,6 +385,31 @@ TEST(KeyedArchiveBytes, NestingStopsAtTheLimit) {
   for (int i = 0; i < 100000; ++i) deepMaps += B("\xa1\x64$map\xa1\x61k");
   deepMaps += '\xf6';
   EXPECT_FALSE(qkl::unarchiveValue(deepMaps));
+}
+
+// A planted store value: 199 nested list heads, each declaring as many items as bytes remain after
+// it, then nulls, 4 KB in all. Only the innermost list holds what it declares; the reader must fail
+// without allocating for the counts the outer lists declare.
+TEST(KeyedArchiveBytes, DeclaredCountsAllocateNothingAhead) {
+  auto listHead = [](size_t count) {
+    std::string h;
+    qkl::ArchiveWriter(h).beginList(count);
+    return h;
+  };
+  std::string rest(3500, '\xf6');
+  for (int level = 0; level < 199; ++level) rest = listHead(rest.size()) + rest;
+  const std::string bytes = std::string("\x83\x6bqkl-archive\x01", 14) + rest;
+  ASSERT_GT(bytes.size(), 4000u);
+
+  gAllocated = 0;
+  gCounting = true;
+  const bool tree = qkl::unarchiveValue(bytes).has_value();
+  const bool typed = qkl::unarchive<std::vector<std::vector<std::optional<int>>>>(bytes).has_value();
+  gCounting = false;
+  EXPECT_FALSE(tree);
+  EXPECT_FALSE(typed);
+  // Within the budget: what 4 KB of input may cost, far from what the declared counts ask for.
+  EXPECT_LT(gAllocated.load(), size_t{2} << 20);
 }
 
 // Damaged copies of an archive read as the library reads them: whatever we take, it takes the same;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,26 @@ TEST(Log, FileSinkCarriesLevelFileFunctionAndLine) {
   EXPECT_NE(log.find("[warning] log_test.cpp:"), std::string::npos) << log;
   EXPECT_NE(log.find("TestBody | 当前使用服务器为:http://127.0.0.1:8080"), std::string::npos) << log;
   EXPECT_NE(readAll(folder / "breadcrumbs.log").find("TestBody line"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+// A value from outside cannot end a line early, forge the next one, or drive a terminal.
+TEST(Log, LinesHoldNoControlBytes) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-log-ctl-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(configureLogging(folder, spdlog::level::info));
+  QKL_LOG_INFO("reply {}", "ok\n2026-01-01 00:00:00.000 [error] forged\r\x1b[31mred\x7f\t\x01");
+  QKL_BREADCRUMB("crumb {}", "a\nb");
+  logger()->flush();
+  resetLogging();
+
+  const std::string log = readAll(folder / "qkl.log");
+  EXPECT_NE(log.find("| reply ok\\n2026-01-01 00:00:00.000 [error] forged\\r\\x1b[31mred\\x7f\\t\\x01\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  const std::string crumbs = readAll(folder / "breadcrumbs.log");
+  EXPECT_NE(crumbs.find("crumb a\\nb\n"), std::string::npos) << crumbs;
+  EXPECT_EQ(recentBreadcrumbs().back().find('\n'), std::string::npos);
   std::filesystem::remove_all(folder);
 }
 

@@ -1,7 +1,9 @@
 #include "Emitter.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace thriftgen {
 namespace {
@@ -24,6 +26,23 @@ const std::set<std::string>& reservedNames() {
       "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance", "readFrom", "writeTo",
       "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
   return names;
+}
+
+// Whether the struct archives straight to and from bytes (hand-written coders archive through a
+// value tree instead).
+bool writesArchiveDirectly(const Struct& s) {
+  return !s.overrides.coderHooks && !s.overrides.isHandWritten("encodeWithCoder");
+}
+bool readsArchiveDirectly(const Struct& s) {
+  return !s.overrides.coderHooks && !s.overrides.isHandWritten("decodeWithCoder");
+}
+
+// Fields in archive key order (bytewise by name, as the archive's maps keep them).
+std::vector<const Field*> archiveOrder(const Struct& s) {
+  std::vector<const Field*> fields;
+  for (const Field& f : s.fields) fields.push_back(&f);
+  std::sort(fields.begin(), fields.end(), [](const Field* a, const Field* b) { return a->name < b->name; });
+  return fields;
 }
 
 std::string getterName(const Field& f) { return reservedNames().count(f.name) ? f.name + "_" : f.name; }
@@ -140,6 +159,11 @@ void emitClass(std::ostringstream& o, const Struct& s) {
   o << "  std::string description() const override;\n";
   o << "  void encodeWithCoder(qkl::ArchiveValue& coder) const override;\n";
   o << "  bool decodeWithCoder(const qkl::ArchiveValue& coder) override;\n";
+  if (writesArchiveDirectly(s)) o << "  void writeArchive(qkl::ArchiveWriter& out) const override;\n";
+  if (readsArchiveDirectly(s)) {
+    o << "  // Restores straight from archived bytes: the direct decoder registered for this class.\n";
+    o << "  static std::shared_ptr<qkl::Archivable> readArchive(qkl::ArchiveReader& in, uint64_t fieldCount);\n";
+  }
   if (ov.initHook) o << "  void didInit();  // hand-written; runs at the end of the default constructor\n";
   if (ov.coderHooks) {
     o << "  // Hand-written; run before the fields are archived or restored.\n";
@@ -154,10 +178,9 @@ void emitClass(std::ostringstream& o, const Struct& s) {
   o << "\n private:\n";
   o << "  template <class P>\n  uint32_t readFrom(P* in);\n";
   o << "  template <class P>\n  uint32_t writeTo(P* out) const;\n";
-  for (const Field& f : s.fields) {
-    o << "  " << f.type.fieldType() << " " << memberName(f) << "{};\n";
-    o << "  bool " << flagName(f) << " = false;\n";
-  }
+  // Flags after the values, so that they pack instead of padding every value.
+  for (const Field& f : s.fields) o << "  " << f.type.fieldType() << " " << memberName(f) << "{};\n";
+  for (const Field& f : s.fields) o << "  bool " << flagName(f) << " = false;\n";
   o << "};\n\n";
 }
 
@@ -190,18 +213,16 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
   if (!s.fields.empty()) {
     std::ostringstream params;
     std::ostringstream inits;
+    std::ostringstream flags;
     for (size_t i = 0; i < s.fields.size(); ++i) {
       const Field& f = s.fields[i];
-      if (i) {
-        params << ", ";
-        inits << ",\n      ";
-      }
+      if (i) params << ", ";
       std::string param = getterName(f);
       params << paramType(f.type) << " " << param;
-      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + param + ")" : param) << "), "
-            << flagName(f) << "(true)";
+      inits << memberName(f) << "(" << (f.type.isObject() ? "std::move(" + param + ")" : param) << "),\n      ";
+      flags << (i ? ", " : "") << flagName(f) << "(true)";
     }
-    o << C << "::" << C << "(" << params.str() << ")\n    : " << inits.str() << " {}\n\n";
+    o << C << "::" << C << "(" << params.str() << ")\n    : " << inits.str() << flags.str() << " {}\n\n";
     o << "std::shared_ptr<" << C << "> " << C << "::initWith" << upperFirst(s.fields[0].name) << "(" << params.str()
       << ") {\n  return std::make_shared<" << C << ">(";
     for (size_t i = 0; i < s.fields.size(); ++i) {
@@ -217,7 +238,7 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
     << "  if (!s->decodeWithCoder(coder)) return nullptr;\n  return s;\n}\n\n";
 
   // Reading and writing.
-  o << "template <class P>\nuint32_t " << C << "::readFrom(P* in) {\n"
+  o << "template <class P>\n[[gnu::flatten]] uint32_t " << C << "::readFrom(P* in) {\n"
     << "  apache::thrift::protocol::TInputRecursionTracker tracker(*in);\n"
     << "  uint32_t n = 0;\n  std::string name;\n  apache::thrift::protocol::TType type;\n  int16_t id;\n"
     << "  n += in->readStructBegin(name);\n  while (true) {\n    n += in->readFieldBegin(name, type, id);\n"
@@ -228,15 +249,15 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
       o << "      case " << f.id << ":\n        if (type == apache::thrift::protocol::" << f.type.typeCode()
         << ") {\n          n += qkl::shape::FieldOps<" << f.type.shape() << ">::read(in, " << memberName(f)
         << ");\n          " << flagName(f) << " = true;\n        } else {\n"
-        << "          n += apache::thrift::protocol::skip(*in, type);\n        }\n        break;\n";
+        << "          n += qkl::shape::skipValue(in, type);\n        }\n        break;\n";
     }
-    o << "      default:\n        n += apache::thrift::protocol::skip(*in, type);\n        break;\n    }\n";
+    o << "      default:\n        n += qkl::shape::skipValue(in, type);\n        break;\n    }\n";
   } else {
-    o << "    n += apache::thrift::protocol::skip(*in, type);\n";
+    o << "    n += qkl::shape::skipValue(in, type);\n";
   }
   o << "    n += in->readFieldEnd();\n  }\n  n += in->readStructEnd();\n  return n;\n}\n\n";
 
-  o << "template <class P>\nuint32_t " << C << "::writeTo(P* out) const {\n  uint32_t n = out->writeStructBegin(kWireName);\n";
+  o << "template <class P>\n[[gnu::flatten]] uint32_t " << C << "::writeTo(P* out) const {\n  uint32_t n = out->writeStructBegin(kWireName);\n";
   for (const Field& f : s.fields) {
     std::string ops = "qkl::shape::FieldOps<" + f.type.shape() + ">";
     o << "  if (" << flagName(f) << (f.type.isObject() ? " && !" + ops + "::isNil(" + memberName(f) + ")" : "")
@@ -292,7 +313,8 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
     for (size_t i = 0; i < s.fields.size(); ++i) {
       const Field& f = s.fields[i];
       o << "  out += " << cppString((i ? "," : "") + f.name + ":") << ";\n";
-      o << "  qkl::shape::FieldOps<" << f.type.shape() << ">::describe(out, " << memberName(f) << ");\n";
+      o << "  qkl::shape::FieldOps<" << f.type.shape() << ">::" << (f.secret ? "describeSecret" : "describe")
+        << "(out, " << memberName(f) << ");\n";
     }
     o << "  out += ')';\n  return out;\n}\n\n";
   }
@@ -306,6 +328,47 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
         << f.type.shape() << ">::archive(" << memberName(f) << "));\n";
     }
     o << "}\n\n";
+  }
+
+  if (writesArchiveDirectly(s)) {
+    o << "void " << C << "::writeArchive(qkl::ArchiveWriter& out) const {\n"
+      << "  if (typeid(*this) != typeid(" << C << ")) {  // a subclass archives keys of its own\n"
+      << "    qkl::Archivable::writeArchive(out);\n    return;\n  }\n"
+      << "  out.beginObject(kClassName, 0";
+    for (const Field& f : s.fields) o << " + " << flagName(f);
+    o << ");\n";
+    for (const Field* f : archiveOrder(s)) {
+      o << "  if (" << flagName(*f) << ") {\n    out.key(" << cppString(f->name) << ");\n"
+        << "    qkl::shape::FieldArchive<" << f->type.shape() << ">::write(out, " << memberName(*f) << ");\n  }\n";
+    }
+    o << "}\n\n";
+  }
+
+  if (readsArchiveDirectly(s)) {
+    const std::vector<const Field*> order = archiveOrder(s);
+    o << "std::shared_ptr<qkl::Archivable> " << C << "::readArchive(qkl::ArchiveReader& in, uint64_t fieldCount) {\n";
+    if (!order.empty()) {
+      o << "  static constexpr std::string_view kKeys[] = {";
+      for (size_t i = 0; i < order.size(); ++i) o << (i ? ", " : "") << cppString(order[i]->name);
+      o << "};\n";
+    }
+    o << "  if (!in.charge(sizeof(" << C << "))) return nullptr;\n"
+      << "  auto s = std::make_shared<" << C << ">(qkl::kNoDefaults);\n";
+    if (!order.empty()) o << "  size_t next = 0;\n";
+    o << "  for (uint64_t i = 0; i < fieldCount; ++i) {\n    std::string_view key;\n"
+      << "    if (!in.key(key)) return nullptr;\n";
+    if (order.empty()) {
+      o << "    if (!in.skipValue()) return nullptr;\n";
+    } else {
+      o << "    switch (qkl::shape::archiveKeyIndex(kKeys, key, next)) {\n";
+      for (size_t i = 0; i < order.size(); ++i) {
+        const Field& f = *order[i];
+        o << "      case " << i << ":\n        if (!qkl::shape::FieldArchive<" << f.type.shape() << ">::read(in, s->"
+          << memberName(f) << ")) return nullptr;\n        s->" << flagName(f) << " = true;\n        break;\n";
+      }
+      o << "      default:\n        if (!in.skipValue()) return nullptr;\n    }\n";
+    }
+    o << "  }\n  return s;\n}\n\n";
   }
 
   if (!ov.isHandWritten("decodeWithCoder")) {
@@ -359,7 +422,8 @@ std::string emitChunk(const File& file, int chunk, int chunks) {
   std::ostringstream o;
   o << "// Generated by thriftgen from " << file.name << ".thrift. Do not edit.\n";
   o << "#include \"protocol/" << file.name << "/" << file.headerName() << "\"\n\n";
-  o << "#include <thrift/protocol/TProtocol.h>\n\n#include \"protocol/common/ProtocolShapes.h\"\n\n";
+  o << "#include <typeinfo>\n\n#include <thrift/protocol/TProtocol.h>\n\n"
+    << "#include \"protocol/common/ProtocolArchiveShapes.h\"\n#include \"protocol/common/ProtocolFieldOps.h\"\n\n";
   size_t count = file.structs.size();
   size_t begin = count * static_cast<size_t>(chunk) / static_cast<size_t>(chunks);
   size_t end = count * static_cast<size_t>(chunk + 1) / static_cast<size_t>(chunks);
@@ -370,8 +434,9 @@ std::string emitChunk(const File& file, int chunk, int chunks) {
     for (const Struct& s : file.structs) {
       o << "    qkl::ProtocolStruct::registerClass(" << s.className << "::kClassName, [] { return std::make_shared<"
         << s.className << ">(); });\n";
-      o << "    qkl::ArchiveRegistry::registerClass(" << s.className << "::kClassName, [](const qkl::ArchiveValue& c) "
-        << "{ return " << s.className << "::initWithCoder(c); });\n";
+      o << "    qkl::ArchiveRegistry::registerClass(\n        " << s.className
+        << "::kClassName, [](const qkl::ArchiveValue& c) { return " << s.className << "::initWithCoder(c); },\n        "
+        << (readsArchiveDirectly(s) ? "&" + s.className + "::readArchive" : std::string("nullptr")) << ");\n";
     }
     o << "    return true;\n  }();\n  return done;\n}\n";
   }

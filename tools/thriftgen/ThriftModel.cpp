@@ -196,6 +196,10 @@ File loadFile(const std::string& jsonPath, const std::string& thriftPath, const 
   if (overrides.contains("constantsClass")) file.constantsClass = overrides["constantsClass"].get<std::string>();
   Json structOverrides = overrides.value("structs", Json::object());
   std::set<std::string> known;
+  // Field names that hold secrets in every struct of the file (tokens, passwords, keys).
+  const std::vector<std::string> secretList = stringList(overrides, "secretFields");
+  const std::set<std::string> secrets(secretList.begin(), secretList.end());
+  std::set<std::string> secretsSeen;
 
   for (const Json& s : doc.at("structs")) {
     Struct st;
@@ -210,6 +214,11 @@ File loadFile(const std::string& jsonPath, const std::string& thriftPath, const 
       const Json* info = f.contains("type") ? &f.at("type") : nullptr;
       field.type = parseType(f.at("typeId").get<std::string>(), info, ctx, where);
       field.required = f.value("required", "") == "required";
+      if (secrets.count(field.name)) {
+        if (!field.type.isText()) throw GenError(where + ": a secret field must be a string or binary");
+        field.secret = true;
+        secretsSeen.insert(field.name);
+      }
       if (f.contains("default")) {
         if (field.type.kind > Type::Kind::kString) throw GenError(where + ": only scalar and string defaults");
         field.defaultValue = f.at("default");
@@ -228,6 +237,9 @@ File loadFile(const std::string& jsonPath, const std::string& thriftPath, const 
   }
   for (auto it = structOverrides.begin(); it != structOverrides.end(); ++it) {
     if (!known.count(it.key())) throw GenError(overridesPath + ": no struct " + it.key() + " in " + thriftPath);
+  }
+  for (const std::string& name : secrets) {
+    if (!secretsSeen.count(name)) throw GenError(overridesPath + ": secret field " + name + " is in no struct of " + thriftPath);
   }
 
   for (const Json& c : doc.at("constants")) {

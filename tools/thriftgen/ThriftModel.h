@@ -40,6 +40,7 @@ struct Field {
   Type type;
   bool required = false;
   std::optional<nlohmann::json> defaultValue;
+  bool secret = false;  // descriptions print "<redacted>" in place of its value
 };
 
 // Per-class additions written by hand (from <file>.overrides.json).

@@ -17,6 +17,7 @@
 #include <thrift/protocol/TProtocol.h>
 
 #include "foundation/KeyedArchive.h"
+#include "foundation/Redact.h"
 #include "protocol/common/BinaryProtocol.h"
 #include "protocol/common/ProtocolStruct.h"
 
@@ -50,6 +51,13 @@ size_t checkedCapacity(P* in, uint32_t count, uint32_t minSize) {
   return count;
 }
 
+// Skips a value of a type the reader does not expect; kept out of line so that the readers, which
+// inline everything else, stay small.
+template <class P>
+[[gnu::noinline]] uint32_t skipValue(P* in, TType type) {
+  return apache::thrift::protocol::skip(*in, type);
+}
+
 inline uint64_t hashBytes(std::string_view s) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : s) {
@@ -67,6 +75,7 @@ struct Integral {
   using Field = T;
   static constexpr TType kType = kTypeCode;
   static constexpr uint32_t kMinSize = kMin;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = false;
 
   template <class P>
@@ -129,6 +138,7 @@ struct Double {
   using Field = double;
   static constexpr TType kType = apache::thrift::protocol::T_DOUBLE;
   static constexpr uint32_t kMinSize = 8;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = false;
 
   template <class P>
@@ -157,6 +167,7 @@ struct Text {
   using Field = std::optional<std::string>;
   static constexpr TType kType = apache::thrift::protocol::T_STRING;
   static constexpr uint32_t kMinSize = 4;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -177,10 +188,17 @@ struct Text {
   }
   static bool equal(const std::string& a, const std::string& b) { return a == b; }
   static uint64_t hash(const std::string& v) { return hashBytes(v); }
+  // Text in quotes; bytes by their length only ("<200 bytes>"): a body or key has no place in a log.
   static void describe(std::string& out, const std::string& v) {
-    out += '"';
-    out += v;
-    out += '"';
+    if constexpr (kIsBinary) {
+      out += '<';
+      out += std::to_string(v.size());
+      out += " bytes>";
+    } else {
+      out += '"';
+      out += v;
+      out += '"';
+    }
   }
   static ArchiveValue archive(const std::string& v) {
     return kIsBinary ? ArchiveValue::bytes(v) : ArchiveValue::string(v);
@@ -226,6 +244,28 @@ struct Struct {
     v = std::move(s);
     return n;
   }
+  // `count` records appended to `out`. Records are made in blocks (16, then twice the last, at most
+  // kMaxBlock) that share one allocation each: a list of a thousand records costs a handful of
+  // allocations instead of a thousand, and a count larger than the records that follow costs no
+  // more than the records read. A record kept after its list is gone keeps its block alive.
+  static constexpr bool kRecord = true;
+  static constexpr uint32_t kMaxBlock = 1024;
+  template <class P>
+  static uint32_t readRecords(P* in, uint32_t count, std::vector<Elem>& out) {
+    uint32_t n = 0;
+    uint32_t block = 16;
+    while (count > 0) {
+      const uint32_t size = std::min(count, block);
+      std::shared_ptr<T[]> records = std::make_shared<T[]>(size);
+      for (uint32_t i = 0; i < size; ++i) {
+        n += readStruct(in, records[i]);
+        out.emplace_back(records, &records[i]);
+      }
+      count -= size;
+      block = std::min(block * 2, kMaxBlock);
+    }
+    return n;
+  }
   static bool equal(const Elem& a, const Elem& b) {
     if (!a || !b) return !a && !b;
     return a == b || a->isEqual(*b);
@@ -248,6 +288,7 @@ struct List {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_LIST;
   static constexpr uint32_t kMinSize = 5;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -263,10 +304,14 @@ struct List {
     uint32_t n = in->readListBegin(type, count);
     auto list = std::make_shared<Container>();
     list->reserve(checkedCapacity(in, count, E::kMinSize));
-    for (uint32_t i = 0; i < count; ++i) {
-      typename E::Elem e{};
-      n += E::read(in, e);
-      list->push_back(std::move(e));
+    if constexpr (E::kRecord) {
+      n += E::readRecords(in, count, *list);
+    } else {
+      for (uint32_t i = 0; i < count; ++i) {
+        typename E::Elem e{};
+        n += E::read(in, e);
+        list->push_back(std::move(e));
+      }
     }
     n += in->readListEnd();
     v = std::move(list);
@@ -327,6 +372,7 @@ struct Set {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_SET;
   static constexpr uint32_t kMinSize = 5;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
 
   template <class P>
@@ -406,6 +452,7 @@ struct Map {
   using Field = Elem;
   static constexpr TType kType = apache::thrift::protocol::T_MAP;
   static constexpr uint32_t kMinSize = 6;
+  static constexpr bool kRecord = false;
   static constexpr bool kObject = true;
   static constexpr bool kTextKeys = std::is_same_v<typename K::Elem, std::string>;
 
@@ -461,6 +508,15 @@ struct Map {
       first = false;
       K::describe(out, key);
       out += ':';
+      if constexpr (kTextKeys) {
+        // A value under a key that names a secret ("token", "appKey", ...) is not shown.
+        if (isSecretName(key)) {
+          out += '"';
+          out += kRedacted;
+          out += '"';
+          continue;
+        }
+      }
       V::describe(out, value);
     }
     out += '}';
@@ -501,80 +557,6 @@ struct Map {
     }
     v = std::move(map);
     return true;
-  }
-};
-
-// The same operations on a struct field, where string and binary values are optional and every
-// object value may be nil.
-template <class S>
-struct FieldOps {
-  using Field = typename S::Field;
-  static constexpr bool kOptionalText = std::is_same_v<Field, std::optional<std::string>>;
-
-  static bool isNil(const Field& f) {
-    if constexpr (S::kObject) {
-      return !f;
-    } else {
-      return false;
-    }
-  }
-  template <class P>
-  static uint32_t write(P* out, const Field& f) {
-    if constexpr (kOptionalText) {
-      return S::write(out, *f);
-    } else {
-      return S::write(out, f);
-    }
-  }
-  template <class P>
-  static uint32_t read(P* in, Field& f) {
-    typename S::Elem e{};
-    uint32_t n = S::read(in, e);
-    f = std::move(e);
-    return n;
-  }
-  static bool equal(const Field& a, const Field& b) {
-    if constexpr (kOptionalText) {
-      if (!a || !b) return !a && !b;
-      return *a == *b;
-    } else {
-      return S::equal(a, b);
-    }
-  }
-  static uint64_t hash(const Field& f) {
-    if constexpr (kOptionalText) {
-      return f ? S::hash(*f) : 0;
-    } else {
-      return S::hash(f);
-    }
-  }
-  static void describe(std::string& out, const Field& f) {
-    if constexpr (kOptionalText) {
-      S::describe(out, f ? *f : std::string("(null)"));
-    } else {
-      S::describe(out, f);
-    }
-  }
-  static ArchiveValue archive(const Field& f) {
-    if constexpr (kOptionalText) {
-      return f ? S::archive(*f) : ArchiveValue();
-    } else {
-      return S::archive(f);
-    }
-  }
-  static bool unarchive(const ArchiveValue& a, Field& f) {
-    if constexpr (kOptionalText) {
-      if (a.isNull()) {
-        f.reset();
-        return true;
-      }
-      std::string s;
-      if (!S::unarchive(a, s)) return false;
-      f = std::move(s);
-      return true;
-    } else {
-      return S::unarchive(a, f);
-    }
   }
 };
 

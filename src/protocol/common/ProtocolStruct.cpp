@@ -20,14 +20,39 @@ Registry& registry() {
   return *r;
 }
 
+// Each thread writes into one buffer that it keeps between encodes, so a large message does not
+// grow a new buffer step by step every time; a buffer that grew past kKeptBufferSize is let go.
+constexpr uint32_t kKeptBufferSize = 1 << 20;
+
+struct ScratchBuffer {
+  std::shared_ptr<TMemoryBuffer> buffer;
+  bool busy = false;
+};
+
 }  // namespace
 
 std::string ProtocolStruct::encode() const {
   validate();
-  auto buffer = std::make_shared<TMemoryBuffer>();
-  BinaryWriter writer(buffer);
+  thread_local ScratchBuffer scratch;
+  if (scratch.busy) {  // an encode inside an encode (hand-written code): a buffer of its own
+    auto buffer = std::make_shared<TMemoryBuffer>();
+    BinaryWriter writer(buffer);
+    writeBinary(&writer);
+    return buffer->getBufferAsString();
+  }
+  if (!scratch.buffer) scratch.buffer = std::make_shared<TMemoryBuffer>();
+  scratch.busy = true;
+  struct Release {
+    ScratchBuffer& s;
+    ~Release() {
+      s.buffer->resetBuffer();
+      if (s.buffer->getBufferSize() > kKeptBufferSize) s.buffer.reset();
+      s.busy = false;
+    }
+  } release{scratch};
+  BinaryWriter writer(scratch.buffer);
   writeBinary(&writer);
-  return buffer->getBufferAsString();
+  return scratch.buffer->getBufferAsString();
 }
 
 void ProtocolStruct::decode(std::string_view bytes) {

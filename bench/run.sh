@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs every benchmark pair, each case in a process of its own, and prints one table of ratios.
+#
+#   bench/run.sh                 ours against each peer
+#   bench/run.sh -b DIR          also every benchmark of the programs in DIR (an older build's
+#                                benchmark programs, copied there) against the same one now
+#   options: -r REPS (default 10) -c CORE (default 0) -t MIN_TIME seconds (default 0.3)
+#            -p PATTERN only the cases whose name matches
+#
+# Builds the release preset first (configuring it when needed). Each repetition runs the two
+# sides of a pair one after the other (A B, then B A, alternating), pinned to one core with
+# taskset, and takes the ratio of their CPU times pair by pair; the table gives the median ratio,
+# its min-max, and the repetitions. A ratio below 1 means ours is faster.
+set -euo pipefail
+
+reps=10
+core=0
+min_time=0.3
+baseline=""
+pattern=""
+while getopts "r:c:t:b:p:" opt; do
+  case "$opt" in
+    r) reps="$OPTARG" ;;
+    c) core="$OPTARG" ;;
+    t) min_time="$OPTARG" ;;
+    b) baseline="$(cd "$OPTARG" && pwd)" ;;
+    p) pattern="$OPTARG" ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
+  esac
+done
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/release"
+cd "$root"
+if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
+cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench >/dev/null
+
+program_path() {
+  case "$1" in
+    protocol_codec_benchmark) echo "$build/bench/protocol/protocol_codec_benchmark" ;;
+    storage_bench) echo "$build/bench/storage/storage_bench" ;;
+    archive_bench) echo "$build/bench/foundation/archive_bench" ;;
+    transport_roundtrip_bench) echo "$build/bench/transport/transport_roundtrip_bench" ;;
+  esac
+}
+
+# CPU time in microseconds of one benchmark, run alone in a new process.
+cpu_time() {
+  local program="$1" name="$2"
+  taskset -c "$core" "$program" --benchmark_filter="^${name}\$" --benchmark_min_time="$min_time" \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="\"$name\"" '$1 == name {
+      t = $4; u = $5
+      if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1000000
+      printf "%.3f\n", t; found = 1 }
+      END { if (!found) exit 1 }'
+}
+
+# case | A program | A benchmark | B program | B benchmark
+pairs=(
+  "codec request|protocol_codec_benchmark|BM_Request_Ours|protocol_codec_benchmark|BM_Request_Stock"
+  "codec response|protocol_codec_benchmark|BM_Response_Ours|protocol_codec_benchmark|BM_Response_Stock"
+  "codec 1,000-record reply|protocol_codec_benchmark|BM_List1000_Ours|protocol_codec_benchmark|BM_List1000_Stock"
+  "store get|storage_bench|BM_StoreGetUserList|storage_bench|BM_LevelDbGetDirect"
+  "store put|storage_bench|BM_StorePutUserList|storage_bench|BM_LevelDbPutDirect"
+  "archive bytes to tree|archive_bench|BM_BytesToTree|archive_bench|BM_LibraryParseBytes"
+)
+
+if [[ -n "$baseline" ]]; then
+  for program in protocol_codec_benchmark storage_bench archive_bench; do
+    [[ -x "$baseline/$program" ]] || continue
+    for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
+      if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then
+        pairs+=("now/before $program $name|$program|$name|@$program|$name")
+      fi
+    done
+  done
+fi
+
+resolve() {
+  if [[ "$1" == @* ]]; then echo "$baseline/${1#@}"; else program_path "$1"; fi
+}
+
+echo "core $core, $reps repetitions, $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-58s %12s %12s %8s %15s %5s\n' "case (A / B)" "A median us" "B median us" "A/B" "min-max" "reps"
+for pair in "${pairs[@]}"; do
+  IFS='|' read -r label a_program a_name b_program b_name <<<"$pair"
+  if [[ -n "$pattern" && ! "$label" =~ $pattern ]]; then continue; fi
+  a_path="$(resolve "$a_program")"
+  b_path="$(resolve "$b_program")"
+  a_times=()
+  b_times=()
+  for ((i = 0; i < reps; i++)); do
+    if ((i % 2 == 0)); then
+      a=$(cpu_time "$a_path" "$a_name") || { echo "$label: $a_name failed" >&2; continue 2; }
+      b=$(cpu_time "$b_path" "$b_name") || { echo "$label: $b_name failed" >&2; continue 2; }
+    else
+      b=$(cpu_time "$b_path" "$b_name") || { echo "$label: $b_name failed" >&2; continue 2; }
+      a=$(cpu_time "$a_path" "$a_name") || { echo "$label: $a_name failed" >&2; continue 2; }
+    fi
+    a_times+=("$a")
+    b_times+=("$b")
+  done
+  paste <(printf '%s\n' "${a_times[@]}") <(printf '%s\n' "${b_times[@]}") |
+    awk -v label="$label" '
+      function median(v, n,   i, j, t, s) {
+        for (i = 1; i <= n; i++) s[i] = v[i]
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+        return n % 2 ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2
+      }
+      { n++; a[n] = $1; b[n] = $2; r[n] = $1 / $2
+        if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
+      END { printf "%-58s %12.1f %12.1f %8.3f %7.3f-%-7.3f %5d\n", label, median(a, n), median(b, n),
+            median(r, n), lo, hi, n }'
+done

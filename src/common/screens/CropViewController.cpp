@@ -1,0 +1,150 @@
+#include "common/screens/CropViewController.h"
+
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "common/screens/MainScreen.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/NavigationController.h"
+#include "ui/ScrollView.h"
+#include "ui/View.h"
+
+namespace qkl {
+namespace {
+
+constexpr double kPixelsPerPoint = 2;
+
+RgbImage toRgb(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  RgbImage out;
+  out.width = rgb.width();
+  out.height = rgb.height();
+  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3);
+  for (int y = 0; y < out.height; ++y) {
+    std::copy_n(rgb.constScanLine(y), out.width * 3, out.pixels.data() + static_cast<size_t>(y) * out.width * 3);
+  }
+  return out;
+}
+
+QImage toQImage(const RgbImage& image) {
+  QImage out(image.width, image.height, QImage::Format_RGB888);
+  for (int y = 0; y < image.height; ++y) {
+    std::copy_n(image.pixels.data() + static_cast<size_t>(y) * image.width * 3, image.width * 3, out.scanLine(y));
+  }
+  return out;
+}
+
+// Mouse-wheel zoom for the desktop (the phone pinches).
+class ZoomFilter : public QObject {
+ public:
+  ZoomFilter(CropViewController* crop, QObject* parent) : QObject(parent), crop_(crop) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
+    crop_->setZoomScale(crop_->zoomScale() * (wheel->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+    return true;
+  }
+
+ private:
+  CropViewController* crop_;
+};
+
+}  // namespace
+
+void CropViewController::loadView() {
+  root_ = new View();
+  root_->resize(MainScreen::size().toSize());
+  setView(root_);
+}
+
+void CropViewController::viewDidLoad() {
+  const double w = root_->width();
+  const double h = root_->height();
+  root_->setBackgroundColor(Qt::black);
+  setPrefersNavigationBarHidden(true);
+  const QSizeF photo = editImage_.isNull() ? QSizeF(w, w) : editImage_.size();
+  geometry_ = CropGeometry::make(w, h, whRatio_ > 0 ? whRatio_ : 1, photo.width(), photo.height());
+
+  scrollView_ = new ScrollView(root_);
+  scrollView_->setGeometry(0, 0, static_cast<int>(w), static_cast<int>(h));
+  scrollView_->setBackgroundColor(Qt::black);
+  scrollView_->viewport()->installEventFilter(new ZoomFilter(this, scrollView_));
+  imageView_ = new ImageView(scrollView_->contentView());
+  imageView_->setContentMode(ContentMode::kScaleAspectFit);
+  imageView_->setGeometry(QRectF(0, 0, geometry_.imageWidth, geometry_.imageHeight).toAlignedRect());
+  scrollView_->setContentSize(QSizeF(geometry_.imageWidth, geometry_.imageHeight));
+  scrollView_->setContentInset({geometry_.insetTop, 0, geometry_.insetBottom, 0});
+  scrollView_->setContentOffset(QPointF(0, -geometry_.insetTop));
+
+  const QColor maskColor = QColor::fromRgbF(0, 0, 0, 0.3048760776);
+  for (const QRectF& r : {QRectF(0, 0, w, geometry_.maskHeight), QRectF(0, h - geometry_.maskHeight, w, geometry_.maskHeight)}) {
+    auto* mask = new View(root_);
+    mask->setGeometry(r.toAlignedRect());
+    mask->setBackgroundColor(maskColor);
+    mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  auto* border = new View(root_);
+  border->setGeometry(QRectF(0, geometry_.maskHeight, w, geometry_.cropHeight).toAlignedRect());
+  border->setBorder(1.5, QColor::fromRgbF(0.4, 0.4, 0.4));
+  border->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  auto* bar = new View(root_);
+  bar->setGeometry(QRectF(0, h - 72, w, 72).toAlignedRect());
+  bar->setBackgroundColor(QColor::fromRgbF(0.0784, 0.0784, 0.0784));
+  auto* cancelButton = new Button(bar);
+  cancelButton->setTitle("取消");
+  cancelButton->setTitleColor(Qt::white);
+  cancelButton->setTitleColor(Qt::gray, ControlState::kHighlighted);
+  cancelButton->sizeToFit();
+  cancelButton->setGeometry(20, 0, cancelButton->width(), 72);
+  cancelButton->setTapAction([this] { cancel(); });
+  auto* doneButton = new Button(bar);
+  doneButton->setTitle("选择");
+  doneButton->setTitleColor(Qt::white);
+  doneButton->setTitleColor(Qt::gray, ControlState::kHighlighted);
+  doneButton->sizeToFit();
+  doneButton->setGeometry(static_cast<int>(w) - doneButton->width() - 20, 0, doneButton->width(), 72);
+  doneButton->setTapAction([this] { done(); });
+}
+
+void CropViewController::viewWillAppear(bool) { imageView_->setImage(editImage_); }
+
+void CropViewController::setZoomScale(double zoom) {
+  zoom = std::clamp(zoom, 1.0, 10.0);
+  if (!scrollView_ || zoom == zoom_) return;
+  // Keep the point under the window's centre where it is.
+  const QPointF offset = scrollView_->contentOffset();
+  const double cx = offset.x() + geometry_.viewWidth / 2;
+  const double cy = offset.y() + geometry_.viewHeight / 2;
+  const double factor = zoom / zoom_;
+  zoom_ = zoom;
+  const QSizeF size(geometry_.imageWidth * zoom_, geometry_.imageHeight * zoom_);
+  imageView_->setGeometry(QRectF(QPointF(0, 0), size).toAlignedRect());
+  scrollView_->setContentSize(size);
+  scrollView_->setContentOffset(QPointF(cx * factor - geometry_.viewWidth / 2, cy * factor - geometry_.viewHeight / 2));
+}
+
+void CropViewController::cancel() {
+  NavigationController* nav = navigationController();
+  if (sourceIsCamera_ || !nav) {
+    dismissViewController(true);
+  } else {
+    nav->popViewController(true);
+  }
+}
+
+void CropViewController::done() {
+  const QPointF offset = scrollView_->contentOffset();
+  const CropGeometry::Rect frame = geometry_.imageFrameInWindow(offset.x(), offset.y(), zoom_);
+  RgbImage photo;
+  if (!editImage_.isNull()) {
+    const QSizeF size = editImage_.size();
+    photo = toRgb(editImage_.toImage(size, std::max(1.0, kPixelsPerPoint * frame.width / std::max(1.0, size.width()))));
+  }
+  const RgbImage cropped = cropPhoto(photo, frame, geometry_.viewWidth, geometry_.cropHeight, kPixelsPerPoint);
+  if (cropImage_) cropImage_(Image::fromImage(toQImage(cropped), kPixelsPerPoint));
+}
+
+}  // namespace qkl

@@ -1,0 +1,61 @@
+#ifndef QKL_COMMON_SCREENS_CROPVIEWCONTROLLER_H_
+#define QKL_COMMON_SCREENS_CROPVIEWCONTROLLER_H_
+
+#include <functional>
+
+#include "common/CropGeometry.h"
+#include "ui/Image.h"
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+class ImageView;
+class ScrollView;
+class View;
+
+// Crops an image to a fixed width-to-height ratio: the user pans and zooms the image behind a
+// window across the middle of the screen; "选择" hands what lies under the window to
+// `cropImage`, "取消" goes back. The geometry is fixed when the view loads.
+// Main thread only.
+class CropViewController : public ViewController {
+ public:
+  void setEditImage(Image image) { editImage_ = std::move(image); }
+  const Image& editImage() const { return editImage_; }
+  void setWhRatio(double ratio) { whRatio_ = ratio; }
+  double whRatio() const { return whRatio_; }
+  // Receives the cropped image (the window's size in points, at 2 pixels a point). The block's
+  // owner closes the screen.
+  void setCropImage(std::function<void(Image)> block) { cropImage_ = std::move(block); }
+  // Set when the screen was pushed on the camera's picker: cancelling closes the picker.
+  void setSourceIsCamera(bool camera) { sourceIsCamera_ = camera; }
+
+  // Zoom between 1 and 10, about the window's centre.
+  void setZoomScale(double zoom);
+  double zoomScale() const { return zoom_; }
+
+  void cancel();
+  void done();
+
+  const CropGeometry& geometry() const { return geometry_; }
+  ScrollView* scrollView() const { return scrollView_; }
+  ImageView* imageView() const { return imageView_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+ private:
+  Image editImage_;
+  double whRatio_ = 1;
+  bool sourceIsCamera_ = false;
+  std::function<void(Image)> cropImage_;
+  CropGeometry geometry_;
+  double zoom_ = 1;
+  View* root_ = nullptr;
+  ScrollView* scrollView_ = nullptr;
+  ImageView* imageView_ = nullptr;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_COMMON_SCREENS_CROPVIEWCONTROLLER_H_

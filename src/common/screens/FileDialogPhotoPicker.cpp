@@ -1,0 +1,20 @@
+#include "common/screens/FileDialogPhotoPicker.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace qkl {
+
+void FileDialogPhotoPicker::pickPhotos(int64_t maxCount, Completion completion) {
+  const QStringList files = QFileDialog::getOpenFileNames(
+      parent_, QStringLiteral("选择照片"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+      QStringLiteral("照片 (*.jpg *.jpeg *.png)"));
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) {
+    if (static_cast<int64_t>(paths.size()) >= maxCount) break;
+    paths.emplace_back(file.toStdString());
+  }
+  if (completion) completion(std::move(paths));
+}
+
+}  // namespace qkl

@@ -1,0 +1,10 @@
+#include "common/screens/Keyboard.h"
+
+namespace qkl {
+
+Keyboard& Keyboard::shared() {
+  static Keyboard* const keyboard = new Keyboard();
+  return *keyboard;
+}
+
+}  // namespace qkl

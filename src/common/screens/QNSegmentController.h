@@ -1,0 +1,55 @@
+#ifndef QKL_COMMON_SCREENS_QNSEGMENTCONTROLLER_H_
+#define QKL_COMMON_SCREENS_QNSEGMENTCONTROLLER_H_
+
+#include <memory>
+#include <vector>
+
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+class CollectionViewCell;
+class View;
+
+// Pages of child screens under a bar of their titles. The pages given at creation are held
+// but not yet children: each becomes a child when it is first shown. A tap on a bar item shows
+// its page (a page shown before is told it will appear once more).
+// Main thread only.
+class QNSegmentController : public ViewController {
+ public:
+  static constexpr double kBarHeight = 40;
+
+  explicit QNSegmentController(std::vector<std::shared_ptr<ViewController>> pages);
+
+  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return pages_; }
+  int selectedIndex() const { return selected_; }
+  View* segmentBar() const { return bar_; }
+  CollectionViewCell* barItem(int index) const;
+
+  // A bar item was tapped: ignored out of range.
+  void didSelectItem(int index);
+  void scrollToViewWithIndex(int index, bool animated);
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+ protected:
+  // The bar item of page `index`; subclasses may give a QNSegmentBarItem.
+  virtual CollectionViewCell* makeBarItem(int index);
+  std::vector<ViewController*> childrenForAppearance() const override;
+
+ private:
+  void layoutPages();
+
+  std::vector<std::shared_ptr<ViewController>> pages_;
+  int selected_ = -1;
+  View* root_ = nullptr;
+  View* bar_ = nullptr;
+  View* pageArea_ = nullptr;
+  std::vector<CollectionViewCell*> items_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_COMMON_SCREENS_QNSEGMENTCONTROLLER_H_
