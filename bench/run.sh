@@ -9,7 +9,9 @@
 #
 # Builds the release preset first (configuring it when needed). Each repetition runs the two
 # sides of a pair one after the other (A B, then B A, alternating), pinned to one core with
-# taskset, and takes the ratio of their CPU times pair by pair; the table gives the median ratio,
+# taskset, and takes the ratio of their CPU times pair by pair (wall-clock times for benchmarks
+# named ".../real_time", such as the round trips, whose waiting is the point: give them several
+# cores, -c 4-7, as they run three threads); the table gives the median ratio,
 # its min-max, and the repetitions. A ratio below 1 means ours is faster.
 set -euo pipefail
 
@@ -33,7 +35,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
 if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench >/dev/null
+cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench >/dev/null
 
 program_path() {
   case "$1" in
@@ -44,13 +46,14 @@ program_path() {
   esac
 }
 
-# CPU time in microseconds of one benchmark, run alone in a new process.
+# CPU time (wall-clock time for ".../real_time" names) in microseconds of one benchmark, run alone
+# in a new process.
 cpu_time() {
   local program="$1" name="$2"
   taskset -c "$core" "$program" --benchmark_filter="^${name}\$" --benchmark_min_time="$min_time" \
     --benchmark_format=csv 2>/dev/null |
-    awk -F, -v name="\"$name\"" '$1 == name {
-      t = $4; u = $5
+    awk -F, -v name="\"$name\"" -v column="$([[ "$name" == */real_time ]] && echo 3 || echo 4)" '$1 == name {
+      t = $column; u = $5
       if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1000000
       printf "%.3f\n", t; found = 1 }
       END { if (!found) exit 1 }'
@@ -64,10 +67,12 @@ pairs=(
   "store get|storage_bench|BM_StoreGetUserList|storage_bench|BM_LevelDbGetDirect"
   "store put|storage_bench|BM_StorePutUserList|storage_bench|BM_LevelDbPutDirect"
   "archive bytes to tree|archive_bench|BM_BytesToTree|archive_bench|BM_LibraryParseBytes"
+  "round trip / bare easy post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_BareEasyPost/real_time"
+  "round trip / worker-thread post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

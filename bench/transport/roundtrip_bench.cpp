@@ -1,12 +1,16 @@
 // Round trip of one GetClassListReq on loopback: the whole session road (header, envelope,
-// fingerprint, cipher, curl on the I/O thread, callback queue, decoding, delivery on the main
-// queue) against one reused curl handle on the calling thread that enciphers the same request
-// bytes, posts them, deciphers the reply and decodes its envelope. Both do the same cipher work
-// per round trip and talk to the same in-process development server over one kept-alive
-// connection; logging is at warning level for both, as the client's release logging is. What
-// the bare side leaves out is the session's own work (a fresh header and envelope, the
-// fingerprint, decoding the reply's body) and its three thread hops (to the I/O thread, to the
-// callback queue, to the main queue).
+// fingerprint, cipher, curl on the I/O thread, deciphering, decoding and reply handling there,
+// delivery on the main queue) against two peers that encipher the same request bytes, post them,
+// decipher the reply and decode its envelope and body:
+// - BM_BareEasyPost: one reused easy handle on the calling thread, no thread hop at all (a floor
+//   no client that must keep its main thread free can reach);
+// - BM_WorkerMultiPost: a multi handle on a worker thread, woken by the main thread, that
+//   deciphers and decodes there and hops back to the main loop once (the fair floor).
+// All talk to the same in-process development server over one kept-alive connection; logging is
+// at warning level, as the client's release logging is. What the peers leave out is the
+// session's own work: a fresh header and envelope, the fingerprint, statistics, the reply checks.
+// Each benchmark also runs alone: --benchmark_filter='^BM_BareEasyPost/' and so on, so that one
+// process's heap and threads cannot flatter another case.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -14,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "MessageServer.h"
@@ -131,6 +136,117 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
+// The header fields the client's own post sends: the body as plain bytes (not a form, which
+// the server would parse) and no wait for "100 Continue".
+curl_slist* postHeaders() {
+  static curl_slist* list = curl_slist_append(curl_slist_append(nullptr, "Expect:"), "Content-Type: application/octet-stream");
+  return list;
+}
+
+// What both peers do with a reply: decipher it, decode the envelope and then the body into the
+// response struct, as the session does.
+bool decodeReply(const std::string& reply, const qkl::Bytes& key) {
+  auto deciphered = qkl::tripleDesDecrypt(qkl::byteView(reply), key);
+  if (!deciphered) return false;
+  try {
+    QKLResponse response;
+    response.decode(qkl::toString(*deciphered));
+    if (!response.body()) return false;
+    QKLGetClassListRsp body;
+    body.decode(*response.body());
+    benchmark::DoNotOptimize(body);
+    return true;
+  } catch (const apache::thrift::TException&) {
+    return false;
+  }
+}
+
+// A worker thread with one multi handle and one easy handle: the main thread hands it an
+// enciphered body and wakes it; it posts, deciphers and decodes the reply, then posts the outcome
+// to the main queue.
+class WorkerPoster {
+ public:
+  WorkerPoster(const std::string& address, qkl::Bytes key, std::shared_ptr<LoopMainQueue> main)
+      : key_(std::move(key)), main_(std::move(main)), multi_(curl_multi_init()), easy_(curl_easy_init()) {
+    curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, postHeaders());
+    thread_ = std::thread([this] { run(); });
+  }
+  ~WorkerPoster() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+  }
+
+  // `done` runs on the main queue with whether the reply decoded.
+  void post(qkl::Bytes body, std::function<void(bool)> done) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = Job{std::move(body), std::move(done)};
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+ private:
+  struct Job {
+    qkl::Bytes body;
+    std::function<void(bool)> done;
+  };
+
+  void run() {
+    for (;;) {
+      std::optional<Job> job;
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        job.swap(job_);
+      }
+      if (!job) {
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        continue;
+      }
+      reply_.clear();
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, job->body.data());
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(job->body.size()));
+      curl_multi_add_handle(multi_, easy_);
+      CURLcode result = CURLE_OK;
+      for (bool finished = false; !finished;) {
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+          if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+            finished = true;
+          }
+        }
+        if (!finished) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      }
+      curl_multi_remove_handle(multi_, easy_);
+      const bool ok = result == CURLE_OK && decodeReply(reply_, key_);
+      main_->post([done = std::move(job->done), ok] { done(ok); });
+    }
+  }
+
+  const qkl::Bytes key_;
+  const std::shared_ptr<LoopMainQueue> main_;
+  CURLM* const multi_;
+  CURL* const easy_;
+  std::string reply_;  // worker only
+  std::mutex mutex_;
+  std::optional<Job> job_;  // guarded by mutex_
+  bool stop_ = false;       // guarded by mutex_
+  std::thread thread_;
+};
+
 void BM_SessionRoundTrip(benchmark::State& state) {
   World& w = world();
   auto request = std::make_shared<QKLGetClassListReq>();
@@ -170,6 +286,52 @@ void BM_RawCurlPost(benchmark::State& state) {
   curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_RawCurlPost)->UseRealTime();
+
+// The bare peer: like BM_RawCurlPost, and the reply's body decoded too.
+void BM_BareEasyPost(benchmark::State& state) {
+  World& w = world();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  const auto key = *QKLMessageCipher::shared3DESKey();
+  CURL* curl = curl_easy_init();
+  std::string reply;
+  curl_easy_setopt(curl, CURLOPT_URL, w.address.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, postHeaders());
+  for (auto _ : state) {
+    const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+    if (!body) state.SkipWithError("request does not encipher");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    reply.clear();
+    if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("post failed");
+    if (!decodeReply(reply, key)) state.SkipWithError("reply does not decode");
+  }
+  curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_BareEasyPost)->UseRealTime();
+
+// The worker-thread peer: encipher on the main thread, post and decode on the worker, one hop
+// back to the main loop.
+void BM_WorkerMultiPost(benchmark::State& state) {
+  World& w = world();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  const auto key = *QKLMessageCipher::shared3DESKey();
+  WorkerPoster worker(w.address, key, w.main);
+  for (auto _ : state) {
+    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+    if (!body) state.SkipWithError("request does not encipher");
+    bool done = false;
+    bool ok = false;
+    worker.post(std::move(*body), [&](bool decoded) {
+      ok = decoded;
+      done = true;
+    });
+    w.main->runUntil(done);
+    if (!ok) state.SkipWithError("reply does not decode");
+  }
+}
+BENCHMARK(BM_WorkerMultiPost)->UseRealTime();
 
 // The platform HTTP client alone with the same bytes, its completion on a serial queue: what the
 // session's post costs before any of the session's own work.

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <tuple>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -22,13 +25,36 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 constexpr int kIdlePollMs = 1000;
-// Easy handles kept for reuse: setting one up anew costs more than the options of a request.
-constexpr size_t kMaxIdleHandles = 4;
+// Easy handles kept for reuse per host, and in all: setting one up anew costs more than the
+// options of a request.
+constexpr size_t kMaxIdleHandlesPerOrigin = 4;
+constexpr size_t kMaxIdleHandles = 16;
 
 std::once_flag curlGlobalInit;
 
 bool hasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// "scheme://authority" of `url`: what a configured handle is kept for.
+std::string originOf(const std::string& url) {
+  size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  size_t end = url.find_first_of("/?#", scheme + 3);
+  return end == std::string::npos ? url : url.substr(0, end);
+}
+
+curl_slist* appendAll(std::initializer_list<const char*> lines) {
+  curl_slist* list = nullptr;
+  for (const char* line : lines) {
+    curl_slist* grown = curl_slist_append(list, line);
+    if (grown == nullptr) {
+      curl_slist_free_all(list);
+      return nullptr;
+    }
+    list = grown;
+  }
+  return list;
 }
 
 }  // namespace
@@ -46,20 +72,37 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<CurlHttpClien
   std::shared_ptr<HttpTask> submit(HttpRequest request, std::optional<std::string> destination,
                                    Executor& executor, HttpCompletion completion);
   void cancelAll();
-  // Stops and joins the I/O thread; unfinished tasks end cancelled. Idempotent.
-  // REQUIRES: not called on the I/O thread.
+  // Stops the I/O thread; unfinished tasks end cancelled and what was posted to the I/O queue
+  // runs. Joins the thread unless called on it. Idempotent.
   void shutdown();
   void requestSweep();
+  Executor* ioQueue() { return &ioQueue_; }
 
  private:
+  // The I/O thread as an executor.
+  class IoQueue final : public Executor {
+   public:
+    explicit IoQueue(Engine& engine) : engine_(engine) {}
+    void post(std::function<void()> task) override { engine_.postIo(std::move(task)); }
+    bool isCurrent() const override { return std::this_thread::get_id() == engine_.threadId_.load(); }
+
+   private:
+    Engine& engine_;
+  };
+
+  void postIo(std::function<void()> task);
+  // Runs what was posted to the I/O queue so far; with `close`, until nothing is left, and drops
+  // what is posted afterwards.
+  void runIoTasks(bool close);
   void run();
   void attach(const std::shared_ptr<Task>& task);
   void transferDone(CURL* easy, CURLcode result);
   void sweepFinished();
   void detach(const std::shared_ptr<Task>& task);
   void forget(uint64_t id);
-  CURL* takeHandle();
-  void returnHandle(CURL* easy);
+  // A handle for `origin`, and whether it is already configured for it.
+  std::pair<CURL*, bool> takeHandle(const std::string& origin);
+  void returnHandle(CURL* easy, const std::string& origin);
 
   static size_t onBody(char* data, size_t size, size_t count, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
@@ -70,15 +113,24 @@ class CurlHttpClient::Engine : public std::enable_shared_from_this<CurlHttpClien
 
   std::atomic<uint64_t> nextId_{1};
   std::atomic<bool> sweepNeeded_{false};
+  std::atomic<std::thread::id> threadId_{};
+  IoQueue ioQueue_{*this};
+  // Header lists of requests that bring no header of their own; owned by the engine.
+  curl_slist* const getDefaults_ = appendAll({"Expect:"});
+  curl_slist* const bodyDefaults_ = appendAll({"Expect:", "Content-Type: application/octet-stream"});
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<Task>> incoming_;                 // Guarded by mutex_.
   std::unordered_map<uint64_t, std::shared_ptr<Task>> live_;   // Guarded by mutex_.
   bool stopping_ = false;                                       // Guarded by mutex_.
+  std::vector<std::function<void()>> ioTasks_;                  // Guarded by mutex_.
+  bool ioClosed_ = false;                                       // Guarded by mutex_.
 
   // I/O thread only.
   std::unordered_map<CURL*, std::shared_ptr<Task>> active_;
-  std::vector<CURL*> idleHandles_;  // Reset, out of the multi handle.
+  // Out of the multi handle, configured for their origin.
+  std::unordered_map<std::string, std::vector<CURL*>> idleHandles_;
+  size_t idleCount_ = 0;
 
   std::thread thread_;
 };
@@ -136,7 +188,7 @@ class CurlHttpClient::Engine::Task final : public HttpTask {
 
   // Frees the curl handles and the temporary file. I/O thread (or destruction).
   void releaseTransfer() {
-    if (headerList != nullptr) curl_slist_free_all(headerList);
+    if (headerList != nullptr && ownsHeaderList) curl_slist_free_all(headerList);
     headerList = nullptr;
     if (easy != nullptr) curl_easy_cleanup(easy);
     easy = nullptr;
@@ -151,7 +203,10 @@ class CurlHttpClient::Engine::Task final : public HttpTask {
 
   // Transfer state, I/O thread only.
   CURL* easy = nullptr;
+  std::string origin;
+  bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
   curl_slist* headerList = nullptr;
+  bool ownsHeaderList = true;
   int fd = -1;
   bool writeFailed = false;
   size_t maxBodyBytes = 0;
@@ -181,12 +236,55 @@ CurlHttpClient::Engine::Engine(Options options)
 
 CurlHttpClient::Engine::~Engine() {
   shutdown();
-  for (CURL* easy : idleHandles_) curl_easy_cleanup(easy);
+  for (auto& [origin, handles] : idleHandles_) {
+    for (CURL* easy : handles) curl_easy_cleanup(easy);
+  }
   if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  curl_slist_free_all(getDefaults_);
+  curl_slist_free_all(bodyDefaults_);
 }
 
 void CurlHttpClient::Engine::start() {
-  if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
+  if (multi_ == nullptr) {
+    std::lock_guard lock(mutex_);
+    ioClosed_ = true;
+    return;
+  }
+  // The thread keeps the engine alive: the last reference may go inside a task it runs.
+  thread_ = std::thread([self = shared_from_this()] {
+    self->threadId_ = std::this_thread::get_id();
+    self->run();
+  });
+}
+
+void CurlHttpClient::Engine::postIo(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ioClosed_) return;
+    ioTasks_.push_back(std::move(task));
+  }
+  // Posted from the I/O thread itself, the task runs before the thread next waits.
+  if (std::this_thread::get_id() != threadId_.load()) curl_multi_wakeup(multi_);
+}
+
+void CurlHttpClient::Engine::runIoTasks(bool close) {
+  std::vector<std::function<void()>> tasks;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ioTasks_.empty()) {
+        if (close) ioClosed_ = true;
+        return;
+      }
+      tasks.swap(ioTasks_);
+    }
+    for (auto& task : tasks) {
+      task();
+      task = nullptr;  // captures die before the next task runs
+    }
+    tasks.clear();
+    if (!close) return;
+  }
 }
 
 std::shared_ptr<HttpTask> CurlHttpClient::Engine::submit(HttpRequest request,
@@ -229,7 +327,12 @@ void CurlHttpClient::Engine::shutdown() {
     stopping_ = true;
   }
   if (multi_ != nullptr) curl_multi_wakeup(multi_);
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  if (std::this_thread::get_id() == thread_.get_id()) {
+    thread_.detach();  // ends by itself once the task that got here returns
+  } else {
+    thread_.join();
+  }
 }
 
 void CurlHttpClient::Engine::requestSweep() {
@@ -268,6 +371,13 @@ void CurlHttpClient::Engine::run() {
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) transferDone(message->easy_handle, message->data.result);
     }
+    runIoTasks(false);
+    // Work that came meanwhile from this thread left no wakeup behind.
+    if (sweepNeeded_.load()) continue;
+    {
+      std::lock_guard lock(mutex_);
+      if (!ioTasks_.empty() || !incoming_.empty() || stopping_) continue;
+    }
     // Returns early on a wakeup, on socket activity or when one of curl's timers is due.
     curl_multi_poll(multi_, nullptr, 0, kIdlePollMs, nullptr);
   }
@@ -278,6 +388,7 @@ void CurlHttpClient::Engine::run() {
     task->cancel();
     detach(task);
   }
+  runIoTasks(true);
 }
 
 void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
@@ -290,7 +401,9 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     detach(task);
   };
 
-  task->easy = takeHandle();
+  task->origin = originOf(request.url);
+  bool configured = false;
+  std::tie(task->easy, configured) = takeHandle(task->origin);
   if (task->easy == nullptr) return fail("The request could not be started.", "curl_easy_init");
 
   if (task->downloadPath) {
@@ -301,6 +414,12 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     task->tempPath = pattern;
   }
 
+  const bool hasBody = request.method != HttpMethod::kGet;
+  if (request.headers.empty()) {
+    task->headerList = hasBody ? bodyDefaults_ : getDefaults_;
+    task->ownsHeaderList = false;
+    if (task->headerList == nullptr) return fail("The request could not be started.", "curl_slist_append");
+  }
   for (const auto& [name, value] : request.headers) {
     if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
         name.find(':') != std::string::npos) {
@@ -314,8 +433,9 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
   }
   // Bodies go out at once instead of waiting for a "100 Continue" first. A body of no declared
   // type is sent as plain bytes: curl would call it a form, which servers parse and limit.
-  std::vector<const char*> defaults = {"Expect:"};
-  if (request.method != HttpMethod::kGet && !findHttpHeader(request.headers, "Content-Type")) {
+  std::vector<const char*> defaults;
+  if (!request.headers.empty()) defaults.push_back("Expect:");
+  if (!request.headers.empty() && hasBody && !findHttpHeader(request.headers, "Content-Type")) {
     defaults.push_back("Content-Type: application/octet-stream");
   }
   for (const char* line : defaults) {
@@ -330,41 +450,44 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
     CURLcode code = curl_easy_setopt(easy, option, value);
     if (setupError == CURLE_OK) setupError = code;
   };
-  set(CURLOPT_URL, request.url.c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  if (options_.followRedirects) {
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  } else {
-    set(CURLOPT_FOLLOWLOCATION, 0L);
+  if (!configured) {
+    // What every exchange of the client shares; kept while the handle serves this origin.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (options_.followRedirects) {
+      set(CURLOPT_FOLLOWLOCATION, 1L);
+      set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    } else {
+      set(CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    // A declared length over the cap is refused before any of the body arrives; onBody() counts
+    // what arrives, after decoding, for replies without one or compressed ones.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) {
+      set(CURLOPT_CAINFO, options_.caFile.c_str());
+      set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_WRITEFUNCTION, &Engine::onBody);
+    set(CURLOPT_HEADERFUNCTION, &Engine::onHeader);
   }
-  // A declared length over the cap is refused before any of the body arrives; onBody() counts
-  // what arrives, after decoding, for replies without one or compressed ones.
   task->maxBodyBytes = options_.maxBodyBytes;
-  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caFile.empty()) {
-    set(CURLOPT_CAINFO, options_.caFile.c_str());
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
-  if (request.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  set(CURLOPT_ACCEPT_ENCODING, "");
+  // Everything below is set for every exchange, so nothing of the handle's last one lingers.
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
   set(CURLOPT_HTTPHEADER, task->headerList);
   set(CURLOPT_ERRORBUFFER, task->errorBuffer);
-  set(CURLOPT_WRITEFUNCTION, &Engine::onBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(task.get()));
-  set(CURLOPT_HEADERFUNCTION, &Engine::onHeader);
   set(CURLOPT_HEADERDATA, static_cast<void*>(task.get()));
+  set(CURLOPT_CUSTOMREQUEST, request.method == HttpMethod::kPut ? "PUT" : static_cast<const char*>(nullptr));
   switch (request.method) {
     case HttpMethod::kGet:
       set(CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::kPut:
-      set(CURLOPT_CUSTOMREQUEST, "PUT");
-      [[fallthrough]];
     case HttpMethod::kPost: {
       // A null pointer would make curl read the body from stdin.
       static const char kEmpty[] = "";
@@ -379,6 +502,7 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
   if (setupError != CURLE_OK) {
     return fail("The request could not be started.", curl_easy_strerror(setupError));
   }
+  task->handleConfigured = true;
   if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
     return fail("The request could not be started.", "curl_multi_add_handle");
   }
@@ -457,27 +581,39 @@ void CurlHttpClient::Engine::detach(const std::shared_ptr<Task>& task) {
   if (task->easy != nullptr) {
     curl_multi_remove_handle(multi_, task->easy);
     active_.erase(task->easy);
-    returnHandle(std::exchange(task->easy, nullptr));
+    CURL* easy = std::exchange(task->easy, nullptr);
+    if (task->handleConfigured) {
+      returnHandle(easy, task->origin);
+    } else {
+      curl_easy_cleanup(easy);
+    }
   }
   task->releaseTransfer();
   forget(task->identifier());
 }
 
-CURL* CurlHttpClient::Engine::takeHandle() {
-  if (idleHandles_.empty()) return curl_easy_init();
-  CURL* easy = idleHandles_.back();
-  idleHandles_.pop_back();
-  return easy;
+std::pair<CURL*, bool> CurlHttpClient::Engine::takeHandle(const std::string& origin) {
+  auto found = idleHandles_.find(origin);
+  if (found == idleHandles_.end() || found->second.empty()) return {curl_easy_init(), false};
+  CURL* easy = found->second.back();
+  found->second.pop_back();
+  --idleCount_;
+  return {easy, true};
 }
 
-void CurlHttpClient::Engine::returnHandle(CURL* easy) {
-  if (idleHandles_.size() >= kMaxIdleHandles) {
+void CurlHttpClient::Engine::returnHandle(CURL* easy, const std::string& origin) {
+  auto& handles = idleHandles_[origin];
+  if (handles.size() >= kMaxIdleHandlesPerOrigin || idleCount_ >= kMaxIdleHandles) {
     curl_easy_cleanup(easy);
     return;
   }
-  // Back to default options; what the handle learnt about hosts and connections is kept.
-  curl_easy_reset(easy);
-  idleHandles_.push_back(easy);
+  // Nothing of the finished exchange may be reached from an idle handle.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  handles.push_back(easy);
+  ++idleCount_;
 }
 
 void CurlHttpClient::Engine::forget(uint64_t id) {
@@ -558,5 +694,7 @@ std::shared_ptr<HttpTask> CurlHttpClient::download(HttpRequest request,
 }
 
 void CurlHttpClient::cancelAll() { engine_->cancelAll(); }
+
+Executor* CurlHttpClient::ioQueue() { return engine_->ioQueue(); }
 
 }  // namespace qkl

@@ -11,7 +11,8 @@ namespace qkl {
 
 // HttpClient over libcurl: one multi handle driven by one I/O thread that the client owns.
 // Transfers run in parallel; completions are posted from the I/O thread (or from the cancelling
-// thread) to each task's executor.
+// thread) to each task's executor. Easy handles stay configured for their host between exchanges,
+// so a repeated post to one host sets only what differs per request.
 //
 // Only http and https are spoken. Redirects are not followed unless Options says so: a 3xx reply
 // then ends the task with kURLErrorHTTPTooManyRedirects, carrying its status ("statusCode") and
@@ -21,7 +22,8 @@ namespace qkl {
 // download leaves its destination as it was). Proxies named by the environment (http_proxy,
 // no_proxy, ...) are used.
 //
-// Destruction cancels every unfinished task, then stops and joins the I/O thread.
+// Destruction cancels every unfinished task, runs what was posted to ioQueue() before, then stops
+// the I/O thread (joined, or left to end by itself when the last reference goes on it).
 // Thread-safe.
 class CurlHttpClient final : public HttpClient {
  public:
@@ -48,6 +50,8 @@ class CurlHttpClient final : public HttpClient {
   std::shared_ptr<HttpTask> download(HttpRequest request, std::string destinationPath,
                                      Executor& executor, HttpCompletion completion) override;
   void cancelAll() override;
+  // Runs on the I/O thread; never null.
+  Executor* ioQueue() override;
 
  private:
   class Engine;

@@ -78,7 +78,8 @@ class HttpTask {
 //
 // Guarantees of every implementation:
 // - The completion of each task runs exactly once, on the executor given with the request, never
-//   inline in send()/download()/cancel() and never on the client's own threads.
+//   inline in send()/download()/cancel(), and on the client's own threads only when that executor
+//   is the client's ioQueue().
 // - Cancelled tasks complete with kURLErrorCancelled; so does every unfinished task when the
 //   client is destroyed.
 // - TLS peers are always verified; there is no way to turn verification off.
@@ -103,6 +104,12 @@ class HttpClient {
 
   // Cancels every task sent before the call. When it returns, all their completions are posted.
   virtual void cancelAll() = 0;
+
+  // A serial queue that runs on the client's own I/O thread, or none. Completions of tasks sent
+  // with it as their executor run on that thread between transfers, which saves a thread hop per
+  // exchange; the work posted there must be short, as it holds up every other transfer. Tasks
+  // posted before the client is destroyed still run; later ones are dropped.
+  virtual Executor* ioQueue() { return nullptr; }
 
   std::shared_ptr<HttpTask> post(std::string url, HttpBytes body, HttpHeaders headers,
                                  std::chrono::milliseconds timeout, Executor& executor,

@@ -95,6 +95,16 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   }
 
   std::shared_ptr<QKLHeader> createHeader();
+  // The header parts that only change with the bundle or the device identifier, built once.
+  struct HeaderParts {
+    std::shared_ptr<const qkl::Bundle> bundle;
+    std::shared_ptr<const QKLClientInfo> client;
+    std::optional<std::string> appId;
+    std::optional<std::string> appKey;
+    std::optional<std::string> imei;
+    std::shared_ptr<const QKLDevice> device;
+  };
+  HeaderParts headerParts(const std::optional<std::string>& imei);
   std::shared_ptr<QKLRequest> createRequest(const qkl::ProtocolStruct& request);
   std::string fixRequestID(QKLRequest& request);
 
@@ -114,6 +124,9 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   int32_t nextRequestId = 1;                     // guarded by mutex
   std::map<std::string, int32_t> requestIDMap;   // guarded by mutex
   std::atomic<bool> reloginPending{false};
+
+  std::mutex partsMutex;
+  HeaderParts parts;  // guarded by partsMutex
 };
 
 // What the completion of one subscription needs.
@@ -124,6 +137,7 @@ struct QKLThriftSession::State::Exchange {
   std::string fingerprint;
   std::chrono::steady_clock::time_point start;
   qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>> subscriber;
+  std::shared_ptr<qkl::MainQueue> main;
 
   double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 
@@ -133,7 +147,20 @@ struct QKLThriftSession::State::Exchange {
     session->forget(fingerprint, header->requestId());
     // Recorded first, so a subscriber that reacts to the error already finds the record.
     if (statCode) session->report(header->requestName(), elapsed(), *statCode);
-    subscriber.sendError(error);
+    deliverError(main, subscriber, error);
+  }
+
+  // The value and the completion, in one task of the main queue.
+  void succeed(std::shared_ptr<qkl::ProtocolStruct> value) const {
+    main->post([subscriber = subscriber, value = std::move(value)] {
+      subscriber.sendNext(value);
+      subscriber.sendCompleted();
+    });
+  }
+
+  static void deliverError(const std::shared_ptr<qkl::MainQueue>& main,
+                           const qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>>& subscriber, qkl::Error error) {
+    main->post([subscriber, error = std::move(error)] { subscriber.sendError(error); });
   }
 };
 
@@ -161,6 +188,29 @@ std::shared_ptr<QKLRequest> QKLThriftSession::createRequest(const qkl::ProtocolS
 
 std::string QKLThriftSession::fixRequestID(QKLRequest& request) { return state_->fixRequestID(request); }
 
+QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const std::optional<std::string>& imei) {
+  auto bundle = qkl::Bundle::mainBundle();
+  std::lock_guard lock(partsMutex);
+  if (parts.bundle != bundle || !parts.client) {
+    const std::string build = InfoPlist::buildVersion();
+    auto client = QKLClientInfo::initWithVersionName(InfoPlist::fullVersion(), static_cast<int32_t>(InfoPlist::versionCode()),
+                                                     static_cast<int32_t>(std::strtol(build.c_str(), nullptr, 10)),
+                                                     InfoPlist::channel());
+    client->validate();
+    parts.client = std::move(client);
+    parts.appId = configText("Appid");
+    parts.appKey = configText("Appkey");
+    parts.bundle = std::move(bundle);
+  }
+  if (!parts.device || parts.imei != imei) {
+    auto device = QKLDevice::initWithImei(imei, "", "", 1, "Apple", hardwareModel(), 2);
+    device->validate();
+    parts.device = std::move(device);
+    parts.imei = imei;
+  }
+  return parts;
+}
+
 std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   auto header = std::make_shared<QKLHeader>();
   header->setRequestId(takeRequestId());
@@ -169,18 +219,11 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   net->validate();
   header->setNet(net);
 
-  const std::string build = InfoPlist::buildVersion();
-  auto client = QKLClientInfo::initWithVersionName(InfoPlist::fullVersion(), static_cast<int32_t>(InfoPlist::versionCode()),
-                                                   static_cast<int32_t>(std::strtol(build.c_str(), nullptr, 10)),
-                                                   InfoPlist::channel());
-  client->validate();
-  header->setClient(client);
-
   auto sessionAccount = this->sessionAccount();
-  auto device = QKLDevice::initWithImei(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt, "", "", 1,
-                                        "Apple", hardwareModel(), 2);
-  device->validate();
-  header->setDevice(device);
+  const HeaderParts fixed = headerParts(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt);
+  // Copies: a header is the caller's to change.
+  header->setClient(std::make_shared<QKLClientInfo>(*fixed.client));
+  header->setDevice(std::make_shared<QKLDevice>(*fixed.device));
 
   auto sessionUI = this->sessionUI();
   header->setIsForeground(sessionUI == nullptr || sessionUI->isApplicationActive() ? 1 : 0);
@@ -195,8 +238,8 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   header->setRefresh_token(cookie ? cookie->refreshToken : "");
   header->setAccountName(sessionAccount ? sessionAccount->loginAccountName() : "");
   header->setUserId(cookie ? cookie->userId : 0);
-  header->setAppId(configText("Appid"));
-  header->setAppKey(configText("Appkey"));
+  header->setAppId(fixed.appId);
+  header->setAppKey(fixed.appKey);
   return header;
 }
 
@@ -266,6 +309,8 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
   using Value = std::shared_ptr<qkl::ProtocolStruct>;
   auto road = qkl::Signal<Value>::create([session = state_, request, start](
                                              const qkl::Subscriber<Value>& subscriber) -> qkl::Disposable {
+    auto main = qkl::requireMainQueue("QKLThriftSession::sendHttpRequest");
+    if (!main) return qkl::Disposable();
     std::shared_ptr<QKLRequest> envelope;
     std::string fingerprint;
     std::string bytes;
@@ -276,14 +321,14 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
       bytes = envelope->encode();
     } catch (const apache::thrift::TException& e) {
       QKL_LOG_ERROR("request {} not sent: {}", request->className(), e.what());
-      subscriber.sendError(errorWithCode(kInvalidRequestCode, std::string("请求数据错误")));
+      State::Exchange::deliverError(main, subscriber, errorWithCode(kInvalidRequestCode, std::string("请求数据错误")));
       return qkl::Disposable();
     }
     auto header = envelope->header();
     const std::string name = header->requestName().value_or("");
     if (name.empty()) {
       QKL_LOG_ERROR("空requestName");
-      subscriber.sendError(errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
+      State::Exchange::deliverError(main, subscriber, errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
       return qkl::Disposable();
     }
     const double timeout = session->timeout.value_or(timeoutForRequestName(name));
@@ -292,7 +337,7 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
                    safeDescription(*header), timeout);
     }
     auto exchange = std::make_shared<State::Exchange>(
-        State::Exchange{session, request, header, std::move(fingerprint), start, subscriber});
+        State::Exchange{session, request, header, std::move(fingerprint), start, subscriber, std::move(main)});
     auto task = session->urlSession->dataTaskWithBody(
         std::move(bytes), timeout, [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
           State::handleReply(exchange, std::move(data), std::move(error));
@@ -300,7 +345,7 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
     task->resume();
     return qkl::Disposable([task] { task->cancel(); });
   });
-  return road.deliverOnMainThread();
+  return road;
 }
 
 void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
@@ -407,8 +452,7 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
         }
       }
       session.forget(exchange->fingerprint, header->requestId());
-      exchange->subscriber.sendNext(value);
-      exchange->subscriber.sendCompleted();
+      exchange->succeed(std::move(value));
       return;
     }
     case 1002:

@@ -31,7 +31,8 @@ class QKLThriftURLSession;
 // their own.
 //
 // Thread rule: sendHttpRequest() may be called on any thread; its signal's events arrive on the
-// main queue (REQUIRES: one is installed). Replies are handled on the transport's callback
+// main queue installed when it is subscribed (REQUIRES: one is installed), the events of one
+// reply in one task. Replies are deciphered, decoded and handled on the transport's callback
 // queue. The request-id counter and the table of pending fingerprints are guarded by one mutex;
 // the re-login flag is atomic; the collaborators are read under their own lock. Exchanges keep
 // what they need, so a reply may still arrive after the session is gone.

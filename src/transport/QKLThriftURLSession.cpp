@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 
 #include "foundation/Bytes.h"
 #include "foundation/Log.h"
@@ -25,12 +26,15 @@ struct QKLThriftURLSession::State {
 
   qkl::UserDefaults& defaults() const { return *environment.userDefaults; }
 
-  std::shared_ptr<qkl::HttpClient> httpClient() {
+  // The HTTP client and the queue its completions run on: its own I/O thread when it has one,
+  // so a reply is handled where it arrived, else the process's callback queue.
+  std::pair<std::shared_ptr<qkl::HttpClient>, qkl::Executor*> httpClient() {
     std::lock_guard lock(mutex);
     if (!client) {
       client = environment.httpClientFactory ? environment.httpClientFactory() : std::make_shared<qkl::CurlHttpClient>();
     }
-    return client;
+    qkl::Executor* queue = client->ioQueue();
+    return {client, queue != nullptr ? queue : &QKLThriftURLSession::callbackQueue()};
   }
 
   void dropCachedAddress() {
@@ -93,18 +97,19 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     std::unique_lock lock(mutex_);
     if (started_ || ended_) return;
     started_ = true;
+    qkl::Executor* queue = nullptr;
+    std::tie(client_, queue) = state_->httpClient();
     if (failure_) {
       ended_ = true;
       lock.unlock();
-      post([completion = completion_, error = *failure_] { completion(std::nullopt, error); });
+      queue->post([completion = completion_, error = *failure_] { completion(std::nullopt, error); });
       return;
     }
-    client_ = state_->httpClient();
     auto completion = completion_;
     // Started once, so the request (the enciphered body above all) moves on instead of copying.
     qkl::HttpRequest request = std::move(request_);
     lock.unlock();
-    auto task = client_->send(std::move(request), QKLThriftURLSession::callbackQueue(),
+    auto task = client_->send(std::move(request), *queue,
                               [state = state_, completion](qkl::HttpResponse response, std::optional<qkl::Error> error) {
                                 state->finish(response, std::move(error), completion);
                               });
@@ -124,7 +129,10 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       lock.unlock();
       // Never posted: it still counts as a failed post.
       qkl::Error error{qkl::kURLErrorDomain, qkl::kURLErrorCancelled, "cancelled", {}};
-      post([state = state_, completion = completion_, error] { state->finish(qkl::HttpResponse{}, error, completion); });
+      auto [client, queue] = state_->httpClient();
+      queue->post([state = state_, completion = completion_, error, client = client] {
+        state->finish(qkl::HttpResponse{}, error, completion);
+      });
       return;
     }
     auto task = task_;
@@ -133,8 +141,6 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   }
 
  private:
-  static void post(std::function<void()> work) { QKLThriftURLSession::callbackQueue().post(std::move(work)); }
-
   const std::shared_ptr<State> state_;
   qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
@@ -185,8 +191,10 @@ void QKLThriftURLSession::cancellAllThriftTasks() {
   std::shared_ptr<qkl::HttpClient> client;
   {
     std::lock_guard lock(state_->mutex);
-    client = std::move(state_->client);
-    state_->client.reset();
+    client = state_->client;
+    // A client that runs completions on its own thread stays, so that replies keep being handled
+    // on one thread in order; its tasks end all the same.
+    if (client && client->ioQueue() == nullptr) state_->client.reset();
   }
   if (client) client->cancelAll();
 }

@@ -14,9 +14,9 @@
 
 class QNServerAddressManager;
 
-// Called once per task on the transport's callback queue with the deciphered reply (none when
-// the reply was empty or did not decipher) and the transport error (none on success; HTTP 502 is
-// already an error of code 502, "网关错误").
+// Called once per task on the transport's callback queue (see callbackQueue()) with the
+// deciphered reply (none when the reply was empty or did not decipher) and the transport error
+// (none on success; HTTP 502 is already an error of code 502, "网关错误").
 using QKLThriftCompletion = std::function<void(std::optional<std::string> data, std::optional<qkl::Error> error)>;
 
 // One enciphered post, made but not started. Thread-safe.
@@ -58,7 +58,7 @@ class QKLThriftURLSession {
   QKLThriftURLSession& operator=(const QKLThriftURLSession&) = delete;
 
   // A POST of the encipherment of `body` to the current server address, with `timeout` seconds;
-  // `completion` runs on callbackQueue(). A body that cannot be enciphered (no key configured)
+  // `completion` runs on the callback queue. A body that cannot be enciphered (no key configured)
   // makes a task that fails with code -5 ("请求加密失败") instead of posting anything.
   std::shared_ptr<QKLThriftDataTask> dataTaskWithBody(std::string body, double timeout, QKLThriftCompletion completion);
 
@@ -67,7 +67,9 @@ class QKLThriftURLSession {
   // The cached address; none before the first post and after a failed post.
   std::optional<std::string> serverAddress() const;
 
-  // Cancels every running post and forgets the HTTP client; the next post makes a new one.
+  // Cancels every running post and forgets the HTTP client; the next post makes a new one. A
+  // client with its own I/O queue is kept (its tasks still end), so that completions never run on
+  // two threads at once.
   void cancellAllThriftTasks();
 
   // False when the user default "use_development_server" is on.
@@ -76,7 +78,9 @@ class QKLThriftURLSession {
   // positive and "custom_ip" is not empty.
   std::string getDevServerAddress() const;
 
-  // The serial queue on which every completion runs (one per process).
+  // The serial queue on which completions run when the HTTP client has no I/O queue of its own
+  // (one per process). With libcurl, completions run on the client's I/O thread instead, where
+  // the reply arrived: serial too, and one thread hop fewer per exchange.
   static qkl::Executor& callbackQueue();
 
   // What the session shares with its tasks; defined in the source.

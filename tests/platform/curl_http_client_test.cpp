@@ -55,6 +55,7 @@ class LoopbackServer {
     });
     auto method = [](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Echo-Test", req.get_header_value("X-Test"));
+      res.set_header("X-Echo-Type", req.get_header_value("Content-Type"));
       res.set_content(req.method + ":" + req.body, "text/plain");
     };
     server_->Get("/method", [this, method](const httplib::Request& req, httplib::Response& res) {
@@ -196,20 +197,65 @@ TEST_F(CurlHttpClientTest, StatusAndBodyComeBackAsTheyWereSent) {
 TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
   struct Case {
     HttpMethod method;
+    bool withHeader;
     const char* expected;
   };
-  for (Case c : {Case{HttpMethod::kGet, "GET:"}, Case{HttpMethod::kPost, "POST:payload"},
-                 Case{HttpMethod::kPut, "PUT:payload"}}) {
-    SCOPED_TRACE(c.expected);
+  // One after another on the handle kept for the host: nothing of one exchange may linger into
+  // the next (method, body, header fields).
+  for (Case c : {Case{HttpMethod::kPut, true, "PUT:payload"}, Case{HttpMethod::kGet, true, "GET:"},
+                 Case{HttpMethod::kPost, true, "POST:payload"}, Case{HttpMethod::kPut, false, "PUT:payload"},
+                 Case{HttpMethod::kPost, false, "POST:payload"}, Case{HttpMethod::kGet, false, "GET:"},
+                 Case{HttpMethod::kPost, false, "POST:payload"}}) {
+    SCOPED_TRACE(std::string(c.expected) + (c.withHeader ? " with a header" : ""));
     HttpRequest req = request(c.method, "/method", "payload");
-    req.headers = {{"X-Test", "t-1"}};
+    if (c.withHeader) req.headers = {{"X-Test", "t-1"}};
     Outcomes outcomes(executor_);
     client_->send(req, executor_, outcomes.completion());
     Outcome outcome = outcomes.waitForOne();
     ASSERT_FALSE(outcome.error) << outcome.error->reason;
     EXPECT_EQ(outcome.body(), c.expected);
-    EXPECT_EQ(outcome.response.header("X-Echo-Test"), "t-1");
+    EXPECT_EQ(outcome.response.header("X-Echo-Test"), c.withHeader ? "t-1" : "");
+    EXPECT_EQ(outcome.response.header("X-Echo-Type"),
+              c.method == HttpMethod::kGet ? "" : "application/octet-stream");
   }
+}
+
+TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeTheClientGoes) {
+  Executor& io = *client_->ioQueue();
+  Outcomes onIo(io);
+  client_->send(request(HttpMethod::kGet, "/method"), io, onIo.completion());
+  Outcome outcome = onIo.waitForOne();
+  ASSERT_FALSE(outcome.error) << outcome.error->reason;
+  EXPECT_EQ(outcome.body(), "GET:");
+  EXPECT_TRUE(outcome.onExecutor) << "the completion ran off the I/O thread";
+  EXPECT_FALSE(io.isCurrent());
+
+  // A transfer still running when the client goes: its cancellation runs before destruction ends.
+  std::atomic<int> ran{0};
+  client_->get(url("/hold"), {}, 5s, io, onIo.completion());
+  io.post([&] { ++ran; });
+  client_.reset();
+  EXPECT_EQ(ran.load(), 1);
+  ASSERT_EQ(onIo.count(), 2u);
+  EXPECT_EQ(onIo.waitFor(2)[1].code(), kURLErrorCancelled);
+}
+
+TEST_F(CurlHttpClientTest, TheLastReferenceMayGoInsideACompletionOnTheIoThread) {
+  auto client = std::make_shared<CurlHttpClient>();
+  Executor& io = *client->ioQueue();
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+  client->send(request(HttpMethod::kGet, "/method"), io,
+               [&, keep = client](HttpResponse, std::optional<Error>) mutable {
+                 keep.reset();  // the client is destroyed here, on its own thread
+                 std::lock_guard lock(mutex);
+                 done = true;
+                 wake.notify_all();
+               });
+  client.reset();
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(wake.wait_for(lock, 10s, [&] { return done; }));
 }
 
 TEST_F(CurlHttpClientTest, RedirectIsAnErrorCarryingItsStatusAndTheTargetIsNeverAsked) {

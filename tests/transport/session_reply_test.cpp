@@ -68,6 +68,18 @@ class SessionReplyTest : public ::testing::Test {
       error = e;
       ended = true;
     }, [&] { ended = true; });
+    answerLast(code, body, std::move(shape));
+    for (int i = 0; i < 5000 && !ended; ++i) {
+      main_->runUntilIdle();
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ended);
+    return error;
+  }
+
+  // Answers the last request posted with a reply envelope that matches it.
+  void answerLast(int32_t code, std::shared_ptr<qkl::ProtocolStruct> body,
+                  std::function<void(QKLHeader&)> shape = nullptr) {
     const auto sent = http_->requests().back().request;
     auto key = QKLMessageCipher::keyFromText(kKey);
     QKLRequest envelope;
@@ -80,12 +92,6 @@ class SessionReplyTest : public ::testing::Test {
     response.setResult(QKLResult::initWithRetCode(code, ""));
     if (body) response.setBody(body->encode());
     http_->enqueue(qkl::FakeHttpClient::reply(200, *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(response.encode()), key)));
-    for (int i = 0; i < 5000 && !ended; ++i) {
-      main_->runUntilIdle();
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(ended);
-    return error;
   }
 
   std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
@@ -114,6 +120,18 @@ TEST_F(SessionReplyTest, SignInTakesTheBodysTokenWhenTheHeaderHasNone) {
   // Only the three session-granting requests install a session.
   EXPECT_FALSE(exchange(std::make_shared<QKLGetClassListReq>(), 0, nullptr, [](QKLHeader& h) { h.setToken("x"); }));
   EXPECT_EQ(account_->granted.size(), 1u);
+}
+
+TEST_F(SessionReplyTest, AReplyReachesTheMainQueueAsOneTask) {
+  int values = 0;
+  bool completed = false;
+  session_->sendHttpRequest(std::make_shared<QKLGetClassListReq>())
+      .subscribe([&](const auto&) { ++values; }, [](const qkl::Error&) {}, [&] { completed = true; });
+  answerLast(0, nullptr);
+  for (int i = 0; i < 5000 && main_->pendingCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(main_->runUntilIdle(), 1u) << "value and completion went in separate tasks";
+  EXPECT_EQ(values, 1);
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(SessionReplyTest, AMobileChangeRenamesTheSessionOfTheSameUserOnly) {

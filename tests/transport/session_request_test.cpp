@@ -20,9 +20,10 @@ namespace {
 class FixedAccount final : public QKLSessionAccount {
  public:
   std::optional<QKLSessionCredentials> cookie;
+  std::optional<std::string> device = "0123456789abcdef0123456789abcdef";
   std::optional<QKLSessionCredentials> currentCredentials() override { return cookie; }
   std::string loginAccountName() override { return cookie ? "teacher_wang" : ""; }
-  std::optional<std::string> deviceIdentifier() override { return "0123456789abcdef0123456789abcdef"; }
+  std::optional<std::string> deviceIdentifier() override { return device; }
   void sessionGranted(const QKLSessionCredentials&) override {}
   void sessionUserRenamed(int64_t, const std::string&) override {}
   void loginUserInvalidated() override {}
@@ -106,6 +107,31 @@ TEST_F(SessionRequestTest, TheHeaderCarriesClientDeviceAndSession) {
   EXPECT_EQ(anonymous->token(), "");
   EXPECT_EQ(anonymous->userId(), 0);
   EXPECT_FALSE(anonymous->extIsSet());
+}
+
+TEST_F(SessionRequestTest, TheHeaderFollowsANewBundleAndANewDeviceIdentifier) {
+  auto first = session_->createHeader();
+  first->client()->setChannel("changed");
+  first->device()->setBrand("changed");
+  auto second = session_->createHeader();
+  EXPECT_EQ(second->client()->channel(), "Linux") << "a header's parts are its own";
+  EXPECT_EQ(second->device()->brand(), "Apple");
+
+  qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{
+      {"CFBundleShortVersionString", "3.3.0"},
+      {"CFBundleVersion", "101"},
+      {"AppConfig", {{"Appid", "200002"}, {"MessageBodyKey", "A7D4E9B05C3368AF12B7D94E"}}}}));
+  account_->device = "fedcba";
+  auto third = session_->createHeader();
+  EXPECT_EQ(third->client()->versionName(), "3.3.0.101");
+  EXPECT_EQ(third->client()->buildNum(), 101);
+  EXPECT_FALSE(third->client()->channel());
+  EXPECT_EQ(third->appId(), "200002");
+  EXPECT_FALSE(third->appKey());
+  EXPECT_EQ(third->device()->imei(), "fedcba");
+
+  account_->device.reset();
+  EXPECT_FALSE(session_->createHeader()->device()->imei());
 }
 
 TEST_F(SessionRequestTest, SignInGoesWithEmptyTokensWhateverTheCookie) {
