@@ -75,6 +75,7 @@ function(qkl_protocol name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${gen_root}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} qkl_foundation PkgConfig::THRIFT)
   qkl_warnings(${name})
+  qkl_use_library_pch(${name})
 endfunction()
 
 # qkl_protocol_peer(<target> NAMESPACE <cpp namespace> THRIFT <files>...)

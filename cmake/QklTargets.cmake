@@ -12,6 +12,91 @@ if(QKL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Precompiled headers. Each set of headers is compiled once, by a small holder target, and reused
+# by every target of its kind; a holder has the kind (executable or library) of the targets that
+# reuse it, because GCC only takes a precompiled header built with the same code-generation flags.
+# Only headers whose meaning no project define changes belong in a set.
+set(QKL_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque> <filesystem>
+  <fstream> <functional> <future> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
+  <thread> <unordered_map> <utility> <vector>)
+set(QKL_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> ${QKL_STD_PCH_HEADERS})
+set(QKL_LIBRARY_PCH_HEADERS <nlohmann/json.hpp> ${QKL_STD_PCH_HEADERS})
+set(QKL_QT_PCH_HEADERS <QtCore> <QtGui> <QtWidgets> ${QKL_STD_PCH_HEADERS})
+
+# _qkl_pch_holder(<holder> <kind> <libs> <headers>): the holder target, made on first use.
+function(_qkl_pch_holder holder kind libs headers)
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/pch/${holder}.cpp")
+  if(kind STREQUAL "EXECUTABLE")
+    file(WRITE "${source}.in" "int main() { return 0; }\n")
+    configure_file("${source}.in" "${source}" COPYONLY)
+    add_executable(${holder} EXCLUDE_FROM_ALL "${source}")
+  else()
+    file(WRITE "${source}.in" "// Holds a precompiled header; no code of its own.\n")
+    configure_file("${source}.in" "${source}" COPYONLY)
+    add_library(${holder} STATIC EXCLUDE_FROM_ALL "${source}")
+  endif()
+  target_link_libraries(${holder} PRIVATE ${libs})
+  set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_precompile_headers(${holder} PRIVATE ${headers})
+  qkl_warnings(${holder})
+endfunction()
+
+# qkl_use_qt_pch(<target> [TEST]): gives a Qt target (library, executable, or with TEST a screen
+# test program) the precompiled Qt headers (QtCore, QtGui, QtWidgets and common standard headers;
+# with TEST also GoogleTest and GoogleMock). Our Qt code builds with QT_NO_KEYWORDS (the screen
+# layer's rule), and so does the header; Qt Test stays out of it, since it defines a macro per
+# target (QT_TESTCASE_BUILDDIR). qkl_library() and qkl_tests() call it for targets that
+# use Qt. REQUIRES: Qt6 is found; the target has no precompiled header of its own.
+function(qkl_use_qt_pch target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  set(kind LIBRARY)
+  if(type STREQUAL "EXECUTABLE")
+    set(kind EXECUTABLE)
+  endif()
+  set(libs Qt6::Widgets)
+  set(headers ${QKL_QT_PCH_HEADERS})
+  set(holder qkl_pch_qt_${kind})
+  if(ARG_TEST)
+    list(APPEND libs GTest::gmock GTest::gtest Threads::Threads nlohmann_json::nlohmann_json spdlog::spdlog)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    set(holder qkl_pch_qt_test)
+  endif()
+  if(NOT TARGET ${holder})
+    _qkl_pch_holder(${holder} ${kind} "${libs}" "${headers}")
+    target_compile_definitions(${holder} PRIVATE QT_NO_KEYWORDS)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# True in <out> when any of the given targets is Qt or our screen layer.
+function(_qkl_uses_qt out)
+  set(result FALSE)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^Qt6::" OR dep STREQUAL "qkl_ui")
+      set(result TRUE)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# qkl_use_library_pch(<target>): gives one of our static libraries the precompiled standard and
+# JSON headers.
+function(qkl_use_library_pch target)
+  _qkl_pch_holder(qkl_pch_library LIBRARY "nlohmann_json::nlohmann_json;spdlog::spdlog" "${QKL_LIBRARY_PCH_HEADERS}")
+  target_precompile_headers(${target} REUSE_FROM qkl_pch_library)
+endfunction()
+
+# qkl_use_test_pch(<target>): gives a GoogleTest program the precompiled test headers.
+function(qkl_use_test_pch target)
+  _qkl_pch_holder(qkl_pch_test EXECUTABLE
+    "GTest::gmock;GTest::gtest;Threads::Threads;nlohmann_json::nlohmann_json;spdlog::spdlog" "${QKL_TEST_PCH_HEADERS}")
+  target_precompile_headers(${target} REUSE_FROM qkl_pch_test)
+endfunction()
+
 # qkl_add_subdirectories(<dir>): adds every direct child of <dir> that has a CMakeLists.txt.
 function(qkl_add_subdirectories parent)
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/${parent}/*")
@@ -40,6 +125,12 @@ function(qkl_library name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   qkl_warnings(${name})
+  _qkl_uses_qt(uses_qt ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  if(uses_qt)
+    qkl_use_qt_pch(${name})
+  else()
+    qkl_use_library_pch(${name})
+  endif()
 endfunction()
 
 # qkl_tests(LIBS <targets>...)
@@ -49,6 +140,7 @@ function(qkl_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  _qkl_uses_qt(uses_qt ${ARG_LIBS})
   foreach(test_source IN LISTS tests)
     get_filename_component(stem "${test_source}" NAME_WE)
     set(target "${folder}_${stem}")
@@ -56,6 +148,11 @@ function(qkl_tests)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gmock_main Threads::Threads)
     qkl_warnings(${target})
+    if(uses_qt)
+      qkl_use_qt_pch(${target} TEST)
+    else()
+      qkl_use_test_pch(${target})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${folder}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

@@ -30,8 +30,12 @@ inline constexpr int64_t kURLErrorTimedOut = -1001;
 inline constexpr int64_t kURLErrorCannotFindHost = -1003;
 inline constexpr int64_t kURLErrorCannotConnectToHost = -1004;
 inline constexpr int64_t kURLErrorNetworkConnectionLost = -1005;
+// The server answered with a redirect where the client follows none.
+inline constexpr int64_t kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr int64_t kURLErrorNotConnectedToInternet = -1009;
 inline constexpr int64_t kURLErrorBadServerResponse = -1011;
+// The reply's body (after decompression) is larger than the client accepts.
+inline constexpr int64_t kURLErrorDataLengthExceedsMaximum = -1103;
 inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;
 // The server's certificate did not verify (kept apart from other TLS failures: callers tell the
 // user to check the device clock).

@@ -98,6 +98,50 @@ json toJson(plist_t node, int depth) {
   }
 }
 
+uint64_t bigEndian(std::string_view bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// True when `bytes`, a binary property list, holds a text object with a NUL character. libplist
+// ends the process on an assertion when it reads such a text as a dictionary key, so these lists
+// are refused whole (no real Info.plist has one). A list whose structure does not add up is left
+// to libplist, which refuses it itself.
+bool binaryListHasNulText(std::string_view bytes) {
+  constexpr size_t kTrailer = 32;
+  if (!bytes.starts_with("bplist") || bytes.size() < 8 + kTrailer) return false;
+  const size_t trailer = bytes.size() - kTrailer;
+  const size_t offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
+  const uint64_t objects = bigEndian(bytes, trailer + 8, 8);
+  const uint64_t table = bigEndian(bytes, trailer + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize) return false;
+  for (uint64_t i = 0; i < objects; ++i) {
+    uint64_t at = bigEndian(bytes, static_cast<size_t>(table + i * offsetSize), offsetSize);
+    if (at >= trailer) continue;
+    const uint8_t marker = static_cast<uint8_t>(bytes[at]);
+    const uint8_t kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) continue;
+    uint64_t count = marker & 0x0F;
+    size_t start = static_cast<size_t>(at) + 1;
+    if (count == 0x0F) {
+      // The count follows as an integer object: 0x1N, then 2^N bytes.
+      if (start >= trailer || (static_cast<uint8_t>(bytes[start]) >> 4) != 0x1) continue;
+      const size_t width = size_t{1} << (static_cast<uint8_t>(bytes[start]) & 0x0F);
+      if (width > 8 || start + 1 + width > trailer) continue;
+      count = bigEndian(bytes, start + 1, width);
+      start += 1 + width;
+    }
+    const uint64_t unit = kind == 0x5 ? 1 : 2;
+    if (count > (trailer - start) / unit) continue;
+    for (uint64_t c = 0; c < count; ++c) {
+      const size_t pos = start + static_cast<size_t>(c * unit);
+      if (bytes[pos] == 0 && (unit == 1 || bytes[pos + 1] == 0)) return true;
+    }
+  }
+  return false;
+}
+
 std::mutex mainMutex;
 std::shared_ptr<const Bundle> mainInstance;  // guarded by mainMutex
 
@@ -108,22 +152,32 @@ Bundle::Bundle(json infoDictionary, std::filesystem::path resourcePath)
       resourcePath_(std::move(resourcePath)) {}
 
 std::optional<Bundle> Bundle::load(const std::filesystem::path& infoPlist, Error* error) {
+  const auto bytes = readFile(infoPlist, kMaxPlistSize);
+  if (!bytes) {
+    if (error) *error = Error{kAppErrorDomain, -1, "cannot read " + infoPlist.string(), {}};
+    return std::nullopt;
+  }
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::optional<Bundle> bundle = loadData(text, infoPlist.parent_path(), error);
+  if (!bundle && error) error->reason += ": " + infoPlist.string();
+  return bundle;
+}
+
+std::optional<Bundle> Bundle::loadData(std::string_view bytes, std::filesystem::path resourcePath, Error* error) {
   auto fail = [&](const std::string& reason) -> std::optional<Bundle> {
     if (error) *error = Error{kAppErrorDomain, -1, reason, {}};
     return std::nullopt;
   };
-  const auto bytes = readFile(infoPlist, kMaxPlistSize);
-  if (!bytes) return fail("cannot read " + infoPlist.string());
-  if (bytes->empty()) return fail("empty property list " + infoPlist.string());
+  if (bytes.empty()) return fail("empty property list");
+  if (bytes.size() > kMaxPlistSize) return fail("property list too large");
+  if (binaryListHasNulText(bytes)) return fail("property list holds a text with a NUL character");
 
   plist_t raw = nullptr;
-  plist_from_memory(reinterpret_cast<const char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), &raw);
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   std::unique_ptr<void, PlistDeleter> root(raw);
-  if (!root) return fail("not a property list: " + infoPlist.string());
-  if (plist_get_node_type(root.get()) != PLIST_DICT) {
-    return fail("property list root is not a dictionary: " + infoPlist.string());
-  }
-  return Bundle(toJson(root.get(), 0), infoPlist.parent_path());
+  if (!root) return fail("not a property list");
+  if (plist_get_node_type(root.get()) != PLIST_DICT) return fail("property list root is not a dictionary");
+  return Bundle(toJson(root.get(), 0), std::move(resourcePath));
 }
 
 std::filesystem::path Bundle::defaultResourcePath() {

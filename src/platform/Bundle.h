@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/Error.h"
 
@@ -30,6 +31,11 @@ class Bundle {
   // (and sets `*error` when given) when the file is missing, is not a property list, or its
   // root is not a dictionary.
   static std::optional<Bundle> load(const std::filesystem::path& infoPlist, Error* error = nullptr);
+
+  // The same from the bytes of a property list; `resourcePath` becomes the resource path.
+  // Values nested deeper than 64 levels read as null.
+  static std::optional<Bundle> loadData(std::string_view bytes, std::filesystem::path resourcePath,
+                                        Error* error = nullptr);
 
   // The client's bundle. Unless setMainBundle() was called, it is read on first use from
   // "Info.plist" in the folder named by the environment variable QKL_RESOURCE_DIR, else in the

@@ -154,6 +154,9 @@ class CurlHttpClient::Engine::Task final : public HttpTask {
   curl_slist* headerList = nullptr;
   int fd = -1;
   bool writeFailed = false;
+  size_t maxBodyBytes = 0;
+  size_t bodyBytes = 0;  // Received so far, after decoding.
+  bool bodyTooLarge = false;
   std::string tempPath;
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -330,8 +333,16 @@ void CurlHttpClient::Engine::attach(const std::shared_ptr<Task>& task) {
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (options_.followRedirects) {
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  } else {
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+  }
+  // A declared length over the cap is refused before any of the body arrives; onBody() counts
+  // what arrives, after decoding, for replies without one or compressed ones.
+  task->maxBodyBytes = options_.maxBodyBytes;
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -389,11 +400,21 @@ void CurlHttpClient::Engine::transferDone(CURL* easy, CURLcode result) {
   response.host = hostOfUrl(response.url);
 
   std::optional<Error> error;
-  if (task->writeFailed) {
+  if (task->bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    error = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than the client accepts.",
+                     response.url, std::to_string(task->maxBodyBytes) + " bytes at most");
+    response.body.clear();
+    response.body.shrink_to_fit();
+  } else if (task->writeFailed) {
     error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
                      task->errorBuffer);
   } else if (result != CURLE_OK) {
     error = urlErrorForCurlCode(result, response.url, task->errorBuffer);
+  }
+  if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
+    error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", response.url);
+    error->userInfo["statusCode"] = std::to_string(status);
+    if (auto location = response.header("Location")) error->userInfo["Location"] = *location;
   }
   if (task->fd >= 0) {
     int closed = ::close(task->fd);
@@ -467,6 +488,13 @@ void CurlHttpClient::Engine::forget(uint64_t id) {
 size_t CurlHttpClient::Engine::onBody(char* data, size_t size, size_t count, void* user) {
   auto* task = static_cast<Task*>(user);
   size_t length = size * count;
+  if (length > task->maxBodyBytes - task->bodyBytes) {
+    task->bodyTooLarge = true;
+    task->response.body.clear();
+    task->response.body.shrink_to_fit();
+    return 0;  // Makes curl end the transfer.
+  }
+  task->bodyBytes += length;
   if (task->fd < 0) {
     task->response.body.insert(task->response.body.end(), data, data + length);
     return length;

@@ -1,6 +1,7 @@
 #ifndef QKL_PLATFORM_CURLHTTPCLIENT_H_
 #define QKL_PLATFORM_CURLHTTPCLIENT_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,13 @@ namespace qkl {
 // Transfers run in parallel; completions are posted from the I/O thread (or from the cancelling
 // thread) to each task's executor.
 //
-// Only http and https are spoken, also when following redirects (at most 5). Replies in gzip or
-// deflate are decoded. Proxies named by the environment (http_proxy, no_proxy, ...) are used.
+// Only http and https are spoken. Redirects are not followed unless Options says so: a 3xx reply
+// then ends the task with kURLErrorHTTPTooManyRedirects, carrying its status ("statusCode") and
+// target ("Location") in the error's details; the response holds the redirect reply itself.
+// Replies in gzip or deflate are decoded; a reply body larger than Options::maxBodyBytes, counted
+// after decoding, ends the task with kURLErrorDataLengthExceedsMaximum and an empty body (a
+// download leaves its destination as it was). Proxies named by the environment (http_proxy,
+// no_proxy, ...) are used.
 //
 // Destruction cancels every unfinished task, then stops and joins the I/O thread.
 // Thread-safe.
@@ -23,6 +29,11 @@ class CurlHttpClient final : public HttpClient {
     // A PEM file of the certificate authorities to trust in place of the system's store.
     // Default: empty, the system's store.
     std::string caFile;
+    // Follow redirects (at most 5, http and https only). Off for the message server, the account
+    // service and object storage: a redirect must not carry their requests to another host.
+    bool followRedirects = false;
+    // The largest reply body taken, in bytes after decompression. Default: 64 MiB.
+    size_t maxBodyBytes = size_t{64} << 20;
   };
 
   CurlHttpClient();

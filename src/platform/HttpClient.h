@@ -57,7 +57,7 @@ struct HttpResponse {
 
 // Called once per task with the reply, or with an error of kURLErrorDomain when the exchange
 // failed; then `response` holds whatever had arrived. An HTTP status of 4xx or 5xx is a reply,
-// not an error.
+// not an error; a redirect (3xx) that the client does not follow is an error.
 using HttpCompletion = std::function<void(HttpResponse response, std::optional<Error> error)>;
 
 // One running exchange. Thread-safe.

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 #include "foundation/Redact.h"
 
@@ -12,7 +14,10 @@ double secondsSince1970(qkl::Clock::TimePoint time) {
   return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-qkl::Clock::TimePoint timeFromSeconds(double seconds) {
+// The moment `seconds` after 1970 stands for; none when it is not finite or lies beyond what a
+// time point holds (about 292 years either side of 1970), as a damaged store may say.
+std::optional<qkl::Clock::TimePoint> timeFromSeconds(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.2e9) return std::nullopt;
   return qkl::Clock::TimePoint(
       std::chrono::duration_cast<qkl::Clock::TimePoint::duration>(std::chrono::duration<double>(seconds)));
 }
@@ -59,7 +64,9 @@ std::shared_ptr<QKLCookie> QKLCookie::initWithCoder(const qkl::ArchiveValue& cod
   }
   if (const qkl::ArchiveValue* v = coder.field("expiredDate"); v && !v->isNull()) {
     if (v->kind() != qkl::ArchiveValue::Kind::kDate) return nullptr;
-    cookie->expiredDate_ = timeFromSeconds(v->asDouble());
+    std::optional<qkl::Clock::TimePoint> expiry = timeFromSeconds(v->asDouble());
+    if (!expiry) return nullptr;
+    cookie->expiredDate_ = expiry;
   }
   if (const qkl::ArchiveValue* v = coder.field("ext")) {
     auto ext = qkl::archiveDecode<std::optional<std::map<std::string, std::string>>>(*v);

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <optional>
 
 #include "foundation/RunningInstance.h"
 #include "foundation/KeyedArchive.h"
@@ -17,7 +19,9 @@ double secondsSince1970(qkl::Clock::TimePoint time) {
   return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-qkl::Clock::TimePoint timeFromSeconds(double seconds) {
+// None for a moment beyond what a time point holds (about 292 years either side of 1970).
+std::optional<qkl::Clock::TimePoint> timeFromSeconds(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.2e9) return std::nullopt;
   return qkl::Clock::TimePoint(
       std::chrono::duration_cast<qkl::Clock::TimePoint::duration>(std::chrono::duration<double>(seconds)));
 }
@@ -78,6 +82,7 @@ std::optional<DraftManager::Draft> DraftManager::getDraft(const std::string& key
     draft.imgUrls = std::move(*urls);
   }
   if (auto it = entries.find("date"); it != entries.end() && it->second.kind() == qkl::ArchiveValue::Kind::kDate) {
+    // A damaged date is left out; the draft's text and pictures are kept.
     draft.date = timeFromSeconds(it->second.asDouble());
   }
   return draft;

@@ -1,6 +1,7 @@
 #include "taskqueue/QKLTask.h"
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 
 #include "foundation/Uuid.h"
@@ -20,6 +21,8 @@ qkl::ArchiveValue encodeDate(qkl::Clock::TimePoint time) {
 bool decodeDate(const qkl::ArchiveValue* value, std::optional<qkl::Clock::TimePoint>& out) {
   if (value == nullptr || value->isNull()) return true;
   if (value->kind() != qkl::ArchiveValue::Kind::kDate) return false;
+  // A moment beyond what a time point holds (about 292 years either side of 1970) is damage.
+  if (!std::isfinite(value->asDouble()) || std::fabs(value->asDouble()) >= 9.2e9) return false;
   out = qkl::Clock::TimePoint(
       std::chrono::duration_cast<qkl::Clock::TimePoint::duration>(std::chrono::duration<double>(value->asDouble())));
   return true;

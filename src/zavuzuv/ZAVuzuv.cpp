@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "zavuzuv/QNRecordStore.h"
 #include "zavuzuv/QNRecordText.h"
+#include "zavuzuv/Utilities/QNJsonReader.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/Utilities/QNReachability.h"
 #include "zavuzuv/Utilities/QNSystem.h"
@@ -33,9 +34,7 @@ double secondsSince1970() {
   return std::chrono::duration<double>(now).count();
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+bool saneTimeSpan(double span) { return std::isfinite(span) && std::fabs(span) <= ZAVuzuv::kMaxTimeSpan; }
 
 std::string detailsOf(const qkl::Error& error) {
   return error.userInfo.empty() ? std::string("(null)") : QNRecordText::describe(error.userInfo);
@@ -45,11 +44,7 @@ std::string detailsOf(const qkl::Error& error) {
 
 ZAVuzuv::Config ZAVuzuv::Config::fromAppConfig(const nlohmann::json& appConfig) {
   Config config;
-  auto text = [&appConfig](const char* key) {
-    return appConfig.is_object() && appConfig.contains(key) && appConfig[key].is_string()
-               ? appConfig[key].get<std::string>()
-               : std::string();
-  };
+  auto text = [&appConfig](const char* key) { return QNJsonReader::string(appConfig, key).value_or(""); };
   config.accountBaseUrl = text("accountBaseUrl_sdk");
   config.reportBaseUrl = text("accountReportUrl_sdk");
   config.webHost = text("accountWebHost_sdk");
@@ -94,7 +89,15 @@ ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(con
       return defaults.doubleForKey(kTimeSpanDefaultsKey);
     };
   }
-  timeSpan_ = loadTimeSpan().value_or(0);
+  // An offset kept by an earlier run that is out of reason would make every request timestamp
+  // absurd (or overflow); it is discarded.
+  std::optional<double> storedSpan = loadTimeSpan();
+  if (storedSpan && !saneTimeSpan(*storedSpan)) {
+    QKL_LOG_ERROR("<Error> 丢弃无效的时间差{}", *storedSpan);
+    storedSpan.reset();
+  }
+  timeSpan_ = storedSpan.value_or(0);
+  monotonicNow_ = environment.monotonicNow ? environment.monotonicNow : [] { return std::chrono::steady_clock::now(); };
   hostReach_ = environment.hostReach;
   if (hostReach_ == nullptr && !config_.webHost.empty()) hostReach_ = QNReachability::reachabilityWithHostName(config_.webHost);
   hardwareModel_ = environment.hardwareModel.empty() ? QNSystem::hardwareString() : environment.hardwareModel;
@@ -136,9 +139,10 @@ void ZAVuzuv::start() {
   }
 
   std::optional<Dictionary> current = keychain_->dictionaryFromKeychainWithKey(kCurrentAccountKey);
-  if (current && current->contains(kCurrentAccountKey) && (*current)[kCurrentAccountKey].is_number_unsigned()) {
+  std::optional<uint64_t> stored = current ? QNJsonReader::unsignedInteger(*current, kCurrentAccountKey) : std::nullopt;
+  if (stored) {
     std::lock_guard<std::mutex> lock(mutex_);
-    currentAccountId_ = (*current)[kCurrentAccountKey].get<uint64_t>();
+    currentAccountId_ = *stored;
   }
   // The store is read here once; afterwards only the record queue touches it.
   records_->restoreRecords();
@@ -248,7 +252,7 @@ double ZAVuzuv::getTokenRemainingTimeWithError(std::optional<qkl::Error>* error)
     *error = QNSDKError(kQNSDKErrorNoToken, "token of accountId not exist");
     return 0;
   }
-  double expire = item->value("refreshTokenExpire", Dictionary()).is_number() ? (*item)["refreshTokenExpire"].get<double>() : 0;
+  double expire = QNJsonReader::number(*item, "refreshTokenExpire").value_or(0);
   double remaining = std::max(0.0, std::floor(expire - secondsSince1970()));
   QKL_LOG_INFO("<Info> 当前帐号Token剩余时长：{:.0f}", remaining);
   return remaining;
@@ -256,14 +260,13 @@ double ZAVuzuv::getTokenRemainingTimeWithError(std::optional<qkl::Error>* error)
 
 void ZAVuzuv::storeToken(uint64_t accountId, const Dictionary& body) {
   // A reply without a refresh token leaves the stored one alone: it is still the best we have.
-  if (!body.contains("refreshToken") || !body["refreshToken"].is_string()) {
+  std::optional<std::string> token = QNJsonReader::string(body, "refreshToken");
+  if (!token) {
     QKL_LOG_ERROR("<Error> 回复中没有refreshToken");
     return;
   }
-  Dictionary item = {{"refreshToken", body["refreshToken"]}};
-  item["refreshTokenExpire"] = body.contains("refreshTokenExpire") && body["refreshTokenExpire"].is_number()
-                                   ? body["refreshTokenExpire"]
-                                   : Dictionary(0);
+  Dictionary item = {{"refreshToken", *token},
+                     {"refreshTokenExpire", QNJsonReader::number(body, "refreshTokenExpire").value_or(0)}};
   keychain_->storeToKeychainWithKey(item, keychainKeyWithAccountId(accountId));
 }
 
@@ -274,8 +277,7 @@ ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback succe
     return nullptr;
   }
   std::optional<Dictionary> item = keychainDictionary(keychainKeyWithAccountId(accountId));
-  std::string refreshToken =
-      item && item->contains("refreshToken") && (*item)["refreshToken"].is_string() ? (*item)["refreshToken"].get<std::string>() : "";
+  std::string refreshToken = item ? QNJsonReader::string(*item, "refreshToken").value_or("") : "";
   Dictionary body = {{"accountId", accountId},
                      {"timestamp", requestTimestamp()},
                      {"nonce", *getRandomStringWithLength(32)},
@@ -285,8 +287,8 @@ ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback succe
   auto self = shared_from_this();
   return sendCommon("refreshToken", static_cast<int64_t>(accountId), body, failure,
                     [self, accountId, logoutsBefore, success, failure](const Dictionary& reply) {
-                      std::optional<Dictionary> replyBody = self->parseBodyJson(reply.value("body", ""));
-                      if (!replyBody || !replyBody->is_object()) {
+                      std::optional<Dictionary> replyBody = self->parseBodyJson(QNJsonReader::string(reply, "body").value_or(""));
+                      if (!replyBody) {
                         self->processError(failure, jsonBadDataFormatError());
                         return;
                       }
@@ -326,9 +328,7 @@ void ZAVuzuv::logout() {
     QKL_LOG_ERROR("<Error> token of accountId not exist");
     return;
   }
-  Dictionary refreshToken = item->value("refreshToken", Dictionary(""));
-  if (!refreshToken.is_string()) refreshToken = "";
-  Dictionary body = {{"refreshToken", refreshToken},
+  Dictionary body = {{"refreshToken", QNJsonReader::string(*item, "refreshToken").value_or("")},
                      {"timestamp", requestTimestamp()},
                      {"nonce", *getRandomStringWithLength(32)},
                      {"accountId", accountId}};
@@ -341,7 +341,7 @@ void ZAVuzuv::logout() {
   keychain_->storeToKeychainWithKey(Dictionary::object(), kCurrentAccountKey);
 
   QKL_LOG_INFO("<Info> 发起退出请求...");
-  auto started = std::chrono::steady_clock::now();
+  auto started = monotonicNow_();
   auto self = shared_from_this();
   send("logout", static_cast<int64_t>(accountId), body, [self, started](qkl::Bytes data, std::optional<qkl::Error> error) {
     if (error) {
@@ -362,12 +362,12 @@ void ZAVuzuv::logout() {
     } else {
       QKL_LOG_INFO("<Info> 后台退出成功");
     }
-    self->uploadRecords({self->apiRecordWithApiName("logout", code, secondsSince(started))});
+    self->uploadRecords({self->apiRecordWithApiName("logout", code, self->secondsSince(started))});
   });
 }
 
 void ZAVuzuv::ping() {
-  auto started = std::chrono::steady_clock::now();
+  auto started = monotonicNow_();
   std::weak_ptr<ZAVuzuv> weak = weak_from_this();
   send("ping", 0, std::nullopt, [weak, started](qkl::Bytes data, std::optional<qkl::Error> error) {
     auto self = weak.lock();
@@ -381,24 +381,29 @@ void ZAVuzuv::ping() {
       self->uploadRecords({self->errorRecordWithType("error", "ping", jsonBadDataFormatError())});
       return;
     }
-    if (reply.contains("head")) self->dealUploadPolicyWithResponseHead(reply["head"]);
+    if (const Dictionary* head = QNJsonReader::member(reply, "head")) self->dealUploadPolicyWithResponseHead(*head);
     QKL_LOG_INFO("<Info> 校验时间戳成功");
-    std::optional<Dictionary> body = self->parseBodyJson(reply.contains("body") && reply["body"].is_string() ? reply["body"].get<std::string>() : "");
-    // Without the service's time the offset keeps its value.
-    if (body && body->is_object() && body->contains("timestamp") && (*body)["timestamp"].is_number()) {
-      double span = std::floor((*body)["timestamp"].get<double>() - secondsSince1970());
-      {
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->timeSpan_ = span;
+    std::optional<Dictionary> body = self->parseBodyJson(QNJsonReader::string(reply, "body").value_or(""));
+    // Without the service's time, or with a time out of reason, the offset keeps its value.
+    std::optional<double> serviceTime = body ? QNJsonReader::number(*body, "timestamp") : std::nullopt;
+    if (serviceTime) {
+      double span = std::floor(*serviceTime - secondsSince1970());
+      if (saneTimeSpan(span)) {
+        {
+          std::lock_guard<std::mutex> lock(self->mutex_);
+          self->timeSpan_ = span;
+        }
+        self->storeTimeSpan_(span);
+      } else {
+        QKL_LOG_ERROR("<Error> 服务器时间不合理: {}", *serviceTime);
       }
-      self->storeTimeSpan_(span);
     }
-    if (body && body->is_object() && body->contains("IP") && (*body)["IP"].is_string()) {
+    if (std::optional<std::string> ip = body ? QNJsonReader::string(*body, "IP") : std::nullopt) {
       std::lock_guard<std::mutex> lock(self->mutex_);
-      self->ip_ = (*body)["IP"].get<std::string>();
+      self->ip_ = *ip;
     }
     std::optional<qkl::Error> refused = self->errorFromResponseResult(reply);
-    self->uploadRecords({self->apiRecordWithApiName("ping", refused ? refused->code : 0, secondsSince(started))});
+    self->uploadRecords({self->apiRecordWithApiName("ping", refused ? refused->code : 0, self->secondsSince(started))});
   });
 
   if (currentAccountId() != 0) {
@@ -453,6 +458,10 @@ void ZAVuzuv::setNetworkStatus(int64_t status) {
 
 void ZAVuzuv::deliver(std::function<void()> callback) const {
   if (auto main = qkl::requireMainQueue("ZAVuzuv::deliver")) main->post(std::move(callback));
+}
+
+double ZAVuzuv::secondsSince(std::chrono::steady_clock::time_point start) const {
+  return std::chrono::duration<double>(monotonicNow_() - start).count();
 }
 
 void ZAVuzuv::waitForRecordQueue() const {

@@ -88,6 +88,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     // Where replies are handled; default: a serial queue of the library's own. Tests pass their
     // virtual main queue to run everything on one thread. REQUIRES: outlives the library.
     qkl::Executor* callbackQueue = nullptr;
+    // The monotonic clock that times requests for the records; default: std::chrono::steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> monotonicNow;
     std::string hardwareModel;   // default: the machine name of uname()
     std::string systemVersion;   // default: the kernel release of uname()
   };
@@ -152,6 +154,9 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // "<QNSDKDomain>_keychain_<id>": the item that holds an account's refresh token.
   std::string keychainKeyWithAccountId(uint64_t accountId) const;
 
+  // The clock offset with the service, in seconds. Only offsets within kMaxTimeSpan are taken from
+  // a ping reply or from an earlier run; anything else is discarded (the offset keeps its value).
+  static constexpr double kMaxTimeSpan = 10 * 365.25 * 86400;
   double timeSpan() const;
   std::optional<std::string> ip() const;
   int64_t uploadPolicy() const;
@@ -167,7 +172,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   qkl::Bytes getRequestDataWithAccountId(int64_t accountId, const std::optional<qkl::Bytes>& body) const;
   // "<base>/Login/<name>"; the report goes to the report base unless the debug base is in force.
   std::string getUrlWithSuffix(const std::string& name) const;
-  // `length` characters of [a-zA-Z0-9]; none for a length below 1.
+  // `length` characters of [a-zA-Z0-9] from the system's cryptographic generator; none for a
+  // length below 1.
   static std::optional<std::string> getRandomStringWithLength(int64_t length);
   // floor(now + timeSpan) in seconds since 1970.
   int64_t requestTimestamp() const;
@@ -253,6 +259,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
                       ErrorCallback failure, std::function<void(const Dictionary& reply)> business);
   // Posts `callback` to the main queue. REQUIRES: a main queue is installed.
   void deliver(std::function<void()> callback) const;
+  // Seconds on the monotonic clock since `start`.
+  double secondsSince(std::chrono::steady_clock::time_point start) const;
   void loginSecondStep(uint64_t firstTask, uint64_t accountId, const std::string& password,
                        const std::optional<std::string>& session, const std::optional<std::string>& code,
                        std::chrono::steady_clock::time_point started, LoginCallback success, ErrorCallback failure);
@@ -269,6 +277,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   std::shared_ptr<qkl::HttpClient> http_;
   std::shared_ptr<QNKeychain> keychain_;
   std::function<void(double)> storeTimeSpan_;
+  std::function<std::chrono::steady_clock::time_point()> monotonicNow_;
   std::shared_ptr<QNReachability> hostReach_;
   std::string hardwareModel_;
   std::string systemVersion_;

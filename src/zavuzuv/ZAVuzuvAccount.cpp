@@ -5,6 +5,7 @@
 #include "platform/Crypto.h"
 #include "zavuzuv/ZAVuzuv.h"
 #include "zavuzuv/Utilities/QNDataCoding.h"
+#include "zavuzuv/Utilities/QNJsonReader.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/Utilities/QNURLSession.h"
 
@@ -14,33 +15,15 @@ constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
 
 using Dictionary = ZAVuzuv::Dictionary;
 
-std::string bodyText(const Dictionary& reply) {
-  return reply.is_object() && reply.contains("body") && reply["body"].is_string() ? reply["body"].get<std::string>()
-                                                                                  : std::string();
-}
+std::string bodyText(const Dictionary& reply) { return QNJsonReader::string(reply, "body").value_or(""); }
 
 std::optional<std::string> stringMember(const Dictionary& dictionary, const char* key) {
-  if (!dictionary.contains(key) || !dictionary[key].is_string()) return std::nullopt;
-  return dictionary[key].get<std::string>();
+  return QNJsonReader::string(dictionary, key);
 }
 
+// The account id of a reply body; 0 when it is missing or no unsigned integer.
 uint64_t accountIdMember(const Dictionary& dictionary) {
-  if (!dictionary.contains("accountId")) return 0;
-  const Dictionary& value = dictionary["accountId"];
-  if (value.is_number_unsigned()) return value.get<uint64_t>();
-  if (value.is_number_integer()) return static_cast<uint64_t>(value.get<int64_t>());
-  if (value.is_string()) {
-    try {
-      return std::stoull(value.get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return QNJsonReader::unsignedInteger(dictionary, "accountId").value_or(0);
 }
 
 }  // namespace
@@ -62,7 +45,7 @@ uint64_t ZAVuzuv::loginWithAccountName(const std::string& accountName, const std
                      {"timestamp", requestTimestamp()},
                      {"nonce", *getRandomStringWithLength(32)}};
   QKL_LOG_INFO("<Info> 通过accountName换取accountId...");
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = monotonicNow_();
   auto self = shared_from_this();
   auto firstId = std::make_shared<uint64_t>(0);
   auto firstIdMutex = std::make_shared<std::mutex>();
@@ -84,11 +67,11 @@ uint64_t ZAVuzuv::loginWithAccountName(const std::string& accountName, const std
     std::optional<qkl::Error> refused = self->errorFromResponseResult(*reply);
     if (refused && refused->code != 0) {
       self->processError(failure, *refused);
-      self->uploadRecords({self->apiRecordWithApiName("login", refused->code, secondsSince(started))});
+      self->uploadRecords({self->apiRecordWithApiName("login", refused->code, self->secondsSince(started))});
       return finish();
     }
     std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(*reply));
-    uint64_t accountId = replyBody && replyBody->is_object() ? accountIdMember(*replyBody) : 0;
+    uint64_t accountId = replyBody ? accountIdMember(*replyBody) : 0;
     if (accountId == 0) {
       // Without an account id the sign-in cannot go on; the caller must still hear of it.
       self->processError(failure, jsonBadDataFormatError());
@@ -152,7 +135,7 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
     if (resultCode != 0) {
       self->processError(failure, *refused);
     } else if (std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(*reply));
-               replyBody && replyBody->is_object()) {
+               replyBody) {
       LoginResp resp;
       resp.accountId = accountId;
       resp.nickName = stringMember(*replyBody, "nickName");
@@ -168,7 +151,7 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
     } else {
       self->processError(failure, jsonBadDataFormatError());
     }
-    self->uploadRecords({self->apiRecordWithApiName("login", resultCode, secondsSince(started))});
+    self->uploadRecords({self->apiRecordWithApiName("login", resultCode, self->secondsSince(started))});
     finish();
   });
   dependence_[firstTask] = second->identifier();
@@ -198,7 +181,7 @@ ZAVuzuv::DataTask ZAVuzuv::getValidationCodeWithSession(const std::optional<std:
   auto self = shared_from_this();
   return sendCommon("refreshValidate", 0, body, failure, [self, success, failure](const Dictionary& reply) {
     std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
-    if (!replyBody || !replyBody->is_object()) return self->processError(failure, jsonBadDataFormatError());
+    if (!replyBody) return self->processError(failure, jsonBadDataFormatError());
     std::string newSession = stringMember(*replyBody, "validateSession").value_or("");
     qkl::Bytes picture = qkl::base64Decode(stringMember(*replyBody, "validatePic").value_or("")).value_or(qkl::Bytes());
     if (success) self->deliver([success, newSession, picture] { success(newSession, picture); });
@@ -250,7 +233,7 @@ ZAVuzuv::DataTask ZAVuzuv::registerAccountWithApi(const std::string& apiName, co
   return sendCommon(apiName, 0, body, failure, [self, success](const Dictionary& reply) {
     // The account exists once the service said so; an unreadable body only loses its id.
     std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
-    uint64_t accountId = replyBody && replyBody->is_object() ? accountIdMember(*replyBody) : 0;
+    uint64_t accountId = replyBody ? accountIdMember(*replyBody) : 0;
     if (success) self->deliver([success, accountId] { success(accountId); });
   });
 }
@@ -303,7 +286,7 @@ ZAVuzuv::DataTask ZAVuzuv::getAuthorizedUrlWithOriginalUrlStr(const std::string&
                     [self, success, failure](const Dictionary& reply) {
                       std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
                       std::optional<std::string> authorized =
-                          replyBody && replyBody->is_object() ? stringMember(*replyBody, "url") : std::nullopt;
+                          replyBody ? stringMember(*replyBody, "url") : std::nullopt;
                       if (!authorized) return self->processError(failure, jsonBadDataFormatError());
                       if (success) self->deliver([success, authorized] { success(*authorized); });
                     });

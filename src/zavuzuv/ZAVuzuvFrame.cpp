@@ -1,8 +1,12 @@
 // The request frame of the account library: building and sending frames, reading replies, and
 // turning failures into the library's errors and records.
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
-#include <random>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
@@ -10,26 +14,12 @@
 #include "platform/Crypto.h"
 #include "zavuzuv/ZAVuzuv.h"
 #include "zavuzuv/Utilities/QNDataCoding.h"
+#include "zavuzuv/Utilities/QNJsonReader.h"
 #include "zavuzuv/Utilities/QNURLSession.h"
 
 namespace {
 
 constexpr std::string_view kNonceAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-// The integer value of a reply member as the service writes it: a number, or a number's text.
-int64_t integerValue(const nlohmann::json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number()) return static_cast<int64_t>(value.get<double>());
-  if (value.is_string()) {
-    try {
-      return std::stoll(value.get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  return 0;
-}
 
 }  // namespace
 
@@ -66,10 +56,24 @@ std::string ZAVuzuv::getUrlWithSuffix(const std::string& name) const {
 
 std::optional<std::string> ZAVuzuv::getRandomStringWithLength(int64_t length) {
   if (length < 1) return std::nullopt;
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, kNonceAlphabet.size() - 1);
-  std::string text(static_cast<size_t>(length), ' ');
-  for (char& c : text) c = kNonceAlphabet[pick(generator)];
+  // Bytes from the system's cryptographic generator; those at or above the largest multiple of the
+  // alphabet's size are drawn again, so every character is equally likely.
+  constexpr unsigned kLimit = 256 - 256 % kNonceAlphabet.size();
+  std::string text;
+  text.reserve(static_cast<size_t>(length));
+  unsigned char pool[64];
+  while (text.size() < static_cast<size_t>(length)) {
+    ssize_t got = ::getrandom(pool, sizeof(pool), 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // A request must never go out with a guessable nonce.
+      QKL_LOG_ERROR("<Error> no random bytes from the system: {}", std::strerror(errno));
+      std::abort();
+    }
+    for (ssize_t i = 0; i < got && text.size() < static_cast<size_t>(length); ++i) {
+      if (pool[i] < kLimit) text.push_back(kNonceAlphabet[pool[i] % kNonceAlphabet.size()]);
+    }
+  }
   return text;
 }
 
@@ -85,31 +89,32 @@ std::optional<ZAVuzuv::Dictionary> ZAVuzuv::parseBodyJson(const std::string& bod
   std::optional<qkl::Bytes> plain = QN3DESDecryptByKey(cipher, getQN3DESDataKeyFromStringKey(appKey()));
   if (!plain) return std::nullopt;
   Dictionary parsed = Dictionary::parse(plain->begin(), plain->end(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
+  if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }
 
 std::optional<qkl::Error> ZAVuzuv::errorFromResponseResult(const Dictionary& reply) const {
-  if (!reply.is_object() || !reply.contains("ret") || !reply["ret"].is_object() || reply["ret"].empty()) {
-    return std::nullopt;
+  const Dictionary* ret = QNJsonReader::objectMember(reply, "ret");
+  if (ret == nullptr || ret->empty()) return std::nullopt;
+  qkl::Error error{QNSDKDomain, 0, "", {}};
+  if (QNJsonReader::member(*ret, "code") != nullptr) {
+    std::optional<int64_t> code = QNJsonReader::integer(*ret, "code");
+    // A result code that is no integer cannot mean success: the reply is refused as unreadable.
+    if (!code) return jsonBadDataFormatError();
+    error.code = *code;
   }
-  const Dictionary& ret = reply["ret"];
-  qkl::Error error{QNSDKDomain, ret.contains("code") ? integerValue(ret["code"]) : 0, "", {}};
-  if (ret.contains("msg") && !ret["msg"].is_null()) {
-    error.reason = ret["msg"].is_string() ? ret["msg"].get<std::string>() : ret["msg"].dump();
-    error.userInfo[kQNSDKMessageKey] = error.reason;
+  if (std::optional<std::string> msg = QNJsonReader::string(*ret, "msg")) {
+    error.reason = *msg;
+    error.userInfo[kQNSDKMessageKey] = *msg;
   }
   if (error.code == kQNSDKErrorNeedPictureCode || error.code == kQNSDKErrorWrongPictureCode) {
-    std::optional<Dictionary> body =
-        parseBodyJson(reply.contains("body") && reply["body"].is_string() ? reply["body"].get<std::string>() : "");
-    if (body && body->is_object()) {
-      if (body->contains("validateSession") && (*body)["validateSession"].is_string()) {
-        error.userInfo[kQNSDKValidateSessionKey] = (*body)["validateSession"].get<std::string>();
+    std::optional<Dictionary> body = parseBodyJson(QNJsonReader::string(reply, "body").value_or(""));
+    if (body) {
+      if (std::optional<std::string> session = QNJsonReader::string(*body, "validateSession")) {
+        error.userInfo[kQNSDKValidateSessionKey] = *session;
       }
-      if (body->contains("validatePic") && (*body)["validatePic"].is_string()) {
-        if (auto picture = qkl::base64Decode((*body)["validatePic"].get<std::string>())) {
-          error.userInfo[kQNSDKValidatePicKey] = qkl::toString(*picture);
-        }
+      if (std::optional<std::string> picture = QNJsonReader::string(*body, "validatePic")) {
+        if (auto bytes = qkl::base64Decode(*picture)) error.userInfo[kQNSDKValidatePicKey] = qkl::toString(*bytes);
       }
     }
   }
@@ -129,7 +134,8 @@ qkl::Error ZAVuzuv::currentAccountNotExistError() { return QNSDKError(kQNSDKErro
 qkl::Error ZAVuzuv::jsonBadDataFormatError() { return QNSDKError(kQNSDKErrorBadData, "Json数据解析错误"); }
 
 void ZAVuzuv::dealUploadPolicyWithResponseHead(const Dictionary& head) {
-  if (head.is_object() && head.contains("report")) setUploadPolicy(integerValue(head["report"]));
+  // A policy that is no integer in range changes nothing.
+  if (std::optional<int64_t> policy = QNJsonReader::integer(head, "report")) setUploadPolicy(*policy);
 }
 
 void ZAVuzuv::handleRequestWithResponseData(const qkl::Bytes& data, const std::optional<qkl::Error>& error,
@@ -191,12 +197,12 @@ ZAVuzuv::DataTask ZAVuzuv::send(const std::string& apiName, int64_t headAccountI
 ZAVuzuv::DataTask ZAVuzuv::sendCommon(const std::string& apiName, int64_t headAccountId,
                                       const std::optional<Dictionary>& body, ErrorCallback failure,
                                       std::function<void(const Dictionary& reply)> business) {
-  auto started = std::chrono::steady_clock::now();
+  auto started = monotonicNow_();
   auto self = shared_from_this();
   return send(apiName, headAccountId, body,
               [self, apiName, started, failure = std::move(failure), business = std::move(business)](
                   qkl::Bytes data, std::optional<qkl::Error> error) {
-                double consumeMs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 1000;
+                double consumeMs = self->secondsSince(started) * 1000;
                 self->handleRequestWithResponseData(data, error, apiName, consumeMs, failure, [&] {
                   if (business) business(Dictionary::parse(data.begin(), data.end(), nullptr, false));
                 });

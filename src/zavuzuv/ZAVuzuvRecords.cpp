@@ -20,13 +20,10 @@ QNRecordText::Context contextOf(const ZAVuzuv& sdk) {
 
 std::string ZAVuzuv::errorRecordWithType(const std::string& type, const std::string& apiName,
                                          const std::optional<qkl::Error>& error) const {
-  // The details are the error's user information; a transport error that has none is described by
-  // its own text so the record still says what went wrong.
+  // The details are the error's user information as it stands; an error without any (a transport
+  // failure that carries none) writes "(null)".
   std::optional<std::map<std::string, std::string>> userInfo;
-  if (error) {
-    userInfo = error->userInfo;
-    if (!error->reason.empty() && !userInfo->count("msg")) userInfo->emplace("NSLocalizedDescription", error->reason);
-  }
+  if (error) userInfo = error->userInfo;
   return QNRecordText::errorRecord(contextOf(*this), type, apiName, userInfo);
 }
 

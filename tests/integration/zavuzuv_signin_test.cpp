@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <future>
 
 #include "AccountService.h"
@@ -32,6 +33,7 @@ class ZAVuzuvSignInTest : public ::testing::Test {
     previousMain_ = qkl::MainQueue::setCurrent(main_);
     AccountService::Options options;
     options.appKey = kAppKey;
+    options.clock = [this] { return std::chrono::system_clock::now() + std::chrono::seconds(clockShift_.load()); };
     service_ = std::make_unique<AccountService>(options);
     port_ = service_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
     ASSERT_GT(port_, 0);
@@ -107,6 +109,7 @@ class ZAVuzuvSignInTest : public ::testing::Test {
   std::shared_ptr<qkl::ThreadMainQueue> main_ = std::make_shared<qkl::ThreadMainQueue>("test.main");
   std::shared_ptr<qkl::MainQueue> previousMain_;
   std::unique_ptr<AccountService> service_;
+  std::atomic<int64_t> clockShift_{0};  // seconds the service's clock runs ahead
   int port_ = 0;
   std::shared_ptr<qkl::MemoryKeychain> keychain_ = std::make_shared<qkl::MemoryKeychain>();
   std::filesystem::path dir_;
@@ -215,17 +218,20 @@ TEST_F(ZAVuzuvSignInTest, AServerOutsideTheTrustedAuthoritiesIsRefused) {
 
 TEST_F(ZAVuzuvSignInTest, TheServiceRefusesReplayedAndStaleProofs) {
   // A login frame as the client builds it, sent twice, then once with an old timestamp.
-  auto frame = [](int64_t timestamp, const std::string& nonce) {
-    nlohmann::json body = {{"accountId", 10003},
-                           {"timestamp", timestamp},
-                           {"nonce", nonce},
-                           {"pwd", ZAVuzuv::passwordProof("demo123", 10003, timestamp, nonce)}};
+  auto encipher = [](const nlohmann::json& body) {
     qkl::Bytes key(24, 0);
     std::string keyText = kAppKey;
     std::copy_n(keyText.begin(), 24, key.begin());
     auto cipher = qkl::tripleDesEncrypt(qkl::byteView(body.dump()), key);
     return nlohmann::json{{"head", {{"appId", "app-it"}, {"accountId", 10003}}}, {"body", qkl::base64Encode(*cipher)}}.dump();
   };
+  auto proofBody = [](int64_t timestamp, const std::string& nonce) {
+    return nlohmann::json{{"accountId", 10003},
+                          {"timestamp", timestamp},
+                          {"nonce", nonce},
+                          {"pwd", ZAVuzuv::passwordProof("demo123", 10003, timestamp, nonce)}};
+  };
+  auto frame = [&](int64_t timestamp, const std::string& nonce) { return encipher(proofBody(timestamp, nonce)); };
   int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string nonce(32, 'n');
   EXPECT_EQ(service_->handle("login", frame(now, nonce), "127.0.0.1")["ret"]["code"], 0);
@@ -233,6 +239,93 @@ TEST_F(ZAVuzuvSignInTest, TheServiceRefusesReplayedAndStaleProofs) {
   EXPECT_EQ(service_->handle("login", frame(now - 3600, std::string(32, 'm')), "127.0.0.1")["ret"]["code"],
             AccountService::kBadRequest);
   EXPECT_EQ(service_->handle("login", "not json", "127.0.0.1")["ret"]["code"], AccountService::kBadRequest);
+
+  // A proof without a usable timestamp is malformed, for the sign-in and the password change
+  // alike, and counts no password failure.
+  const nlohmann::json timestamps[] = {nullptr, "1700000000", 1e300, -1e300, 1.5, nlohmann::json::array(),
+                                       static_cast<double>(now) + 0.25};
+  for (const char* op : {"login", "changePwd"}) {
+    for (const nlohmann::json& timestamp : timestamps) {
+      nlohmann::json body = proofBody(now, std::string(32, 'p'));
+      body["newPwd"] = std::string(32, 'A');
+      body.erase("timestamp");
+      if (!timestamp.is_null()) body["timestamp"] = timestamp;
+      EXPECT_EQ(service_->handle(op, encipher(body), "127.0.0.1")["ret"]["code"], AccountService::kBadRequest)
+          << op << " " << timestamp.dump();
+    }
+  }
+  EXPECT_EQ(service_->handle("login", frame(now, std::string(32, 'k')), "127.0.0.1")["ret"]["code"], 0)
+      << "no picture code: the malformed proofs counted no failure";
+}
+
+// An SMS code allows five attempts and lives ten minutes.
+TEST_F(ZAVuzuvSignInTest, AnSmsCodeAllowsFiveAttemptsAndExpires) {
+  const std::string phone = "13800000002";
+  auto reset = [&](const std::string& password, const std::string& code) {
+    return call([&](auto ok, auto fail) { sdk_->resetPasswordWithPhone(phone, password, code, ok, fail); });
+  };
+  auto newCode = [&] {
+    EXPECT_FALSE(call([&](auto ok, auto fail) { sdk_->getSMSValidateCodeWithPhone(phone, ok, fail); }));
+    return service_->smsCodeForPhone(phone).value_or("");
+  };
+
+  std::string code = newCode();
+  const std::string wrong = code == "000000" ? "111111" : "000000";
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    std::optional<qkl::Error> error = reset("guessed1", wrong);
+    ASSERT_TRUE(error) << attempt;
+    EXPECT_EQ(error->code, AccountService::kWrongSmsCode) << attempt;
+  }
+  std::optional<qkl::Error> spent = reset("guessed1", code);
+  ASSERT_TRUE(spent) << "the right code after five wrong ones";
+  EXPECT_EQ(spent->code, AccountService::kWrongSmsCode);
+  EXPECT_TRUE(login("parent_li", "demo123").first) << "the password did not change";
+
+  // Four wrong attempts leave the code usable.
+  code = newCode();
+  for (int attempt = 1; attempt <= 4; ++attempt) ASSERT_TRUE(reset("guessed2", code == "000000" ? "111111" : "000000"));
+  EXPECT_FALSE(reset("second2", code));
+  ASSERT_TRUE(login("parent_li", "second2").first);
+
+  // A code sent ten minutes ago is no longer good.
+  clockShift_ = -600;
+  code = newCode();
+  clockShift_ = 0;
+  std::optional<qkl::Error> expired = reset("third3", code);
+  ASSERT_TRUE(expired);
+  EXPECT_EQ(expired->code, AccountService::kWrongSmsCode);
+  clockShift_ = -599;
+  code = newCode();
+  clockShift_ = 0;
+  EXPECT_FALSE(reset("third3", code)) << "a code is good for a little under ten minutes";
+}
+
+// Wrong old passwords in a password change count like the sign-in's: after three, a picture
+// code is needed.
+TEST_F(ZAVuzuvSignInTest, WrongOldPasswordsLeadToAPictureCode) {
+  ASSERT_TRUE(login("pupil_zhang", "demo123").first);
+  auto change = [&](const std::string& old, const std::optional<std::string>& session = std::nullopt,
+                    const std::optional<std::string>& code = std::nullopt) {
+    return call([&](auto ok, auto fail) { sdk_->changePasswordWithOldPassword(old, "changed1", session, code, ok, fail); });
+  };
+  for (int i = 0; i < 3; ++i) {
+    std::optional<qkl::Error> error = change("wrong");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, AccountService::kWrongPassword);
+  }
+  std::optional<qkl::Error> demand = change("demo123");
+  ASSERT_TRUE(demand);
+  ASSERT_EQ(demand->code, AccountService::kNeedPictureCode);
+  std::string session = demand->userInfo.at(kQNSDKValidateSessionKey);
+
+  std::optional<qkl::Error> wrongCode = change("demo123", session, "xxxx");
+  ASSERT_TRUE(wrongCode);
+  EXPECT_EQ(wrongCode->code, AccountService::kWrongPictureCode);
+  session = wrongCode->userInfo.at(kQNSDKValidateSessionKey);
+  EXPECT_FALSE(change("demo123", session, service_->pictureCodeForSession(session).value_or("")));
+
+  // The sign-in counted the same failures and was reset by the success.
+  ASSERT_TRUE(login("pupil_zhang", "changed1").first);
 }
 
 }  // namespace

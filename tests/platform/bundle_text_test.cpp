@@ -56,6 +56,23 @@ TEST(Bundle, UnreadableFilesAreErrors) {
   fs::remove_all(dir);
 }
 
+// Info.key-not-text.plist is a damaged binary list whose dictionary key holds a NUL character;
+// libplist ends the process when it reads such a key, so the list is refused before.
+TEST(Bundle, BinaryListWithANulInATextIsRefused) {
+  Error error;
+  EXPECT_EQ(Bundle::load(fixture("Info.key-not-text.plist"), &error), std::nullopt);
+  EXPECT_NE(error.reason.find("NUL"), std::string::npos) << error.reason;
+
+  // The same key text without the NUL reads.
+  std::ifstream in(fixture("Info.bin.plist"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(Bundle::loadData(bytes, "/app"));
+  size_t at = bytes.find("CFBundleName");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = '\0';
+  EXPECT_EQ(Bundle::loadData(bytes, "/app"), std::nullopt);
+}
+
 TEST(Bundle, MainBundleIsTheShippedPropertyListUnlessReplaced) {
   Bundle::resetMainBundle();
   const auto shipped = Bundle::mainBundle();

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -56,11 +57,44 @@ class LoopbackServer {
       res.set_header("X-Echo-Test", req.get_header_value("X-Test"));
       res.set_content(req.method + ":" + req.body, "text/plain");
     };
-    server_->Get("/method", method);
-    server_->Post("/method", method);
+    server_->Get("/method", [this, method](const httplib::Request& req, httplib::Response& res) {
+      ++methodHits_;
+      method(req, res);
+    });
+    server_->Post("/method", [this, method](const httplib::Request& req, httplib::Response& res) {
+      ++methodHits_;
+      method(req, res);
+    });
     server_->Put("/method", method);
     server_->Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("http://localhost:" + std::to_string(port_) + "/method");
+    });
+    server_->Post("/redirect307", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://localhost:" + std::to_string(port_) + "/method", 307);
+    });
+    // "size" zero bytes: with a declared length, chunked without one, or deflated.
+    server_->Get("/zeros", [](const httplib::Request& req, httplib::Response& res) {
+      size_t size = std::stoul(req.get_param_value("size"));
+      if (req.get_param_value("form") == "chunked") {
+        res.set_chunked_content_provider("application/octet-stream", [size](size_t offset, httplib::DataSink& sink) {
+          static const std::string chunk(16 * 1024, '\0');
+          size_t n = std::min(chunk.size(), size - offset);
+          if (n > 0) sink.write(chunk.data(), n);
+          if (offset + n >= size) sink.done();
+          return true;
+        });
+      } else if (req.get_param_value("form") == "deflate") {
+        std::string plain(size, '\0');
+        uLongf length = compressBound(static_cast<uLong>(plain.size()));
+        std::string packed(length, '\0');
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(plain.data()),
+                  static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION);
+        packed.resize(length);
+        res.set_header("Content-Encoding", "deflate");
+        res.set_content(packed, "application/octet-stream");
+      } else {
+        res.set_content(std::string(size, '\0'), "application/octet-stream");
+      }
     });
     server_->Get("/file", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("file-bytes", "application/octet-stream");
@@ -88,10 +122,12 @@ class LoopbackServer {
   }
 
   int port() const { return port_; }
+  int methodHits() const { return methodHits_; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  std::atomic<int> methodHits_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable released_;
@@ -176,7 +212,28 @@ TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
   }
 }
 
-TEST_F(CurlHttpClientTest, RedirectIsFollowedAndTheAnsweringAddressReported) {
+TEST_F(CurlHttpClientTest, RedirectIsAnErrorCarryingItsStatusAndTheTargetIsNeverAsked) {
+  struct Case {
+    HttpMethod method;
+    const char* path;
+    const char* status;
+  };
+  for (Case c : {Case{HttpMethod::kGet, "/redirect", "302"}, Case{HttpMethod::kPost, "/redirect307", "307"}}) {
+    SCOPED_TRACE(c.path);
+    Outcomes outcomes(executor_);
+    client_->send(request(c.method, c.path, "password proof"), executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, kURLErrorHTTPTooManyRedirects);
+    EXPECT_EQ(outcome.error->userInfo["statusCode"], c.status);
+    EXPECT_EQ(outcome.error->userInfo["Location"], "http://localhost:" + std::to_string(server_.port()) + "/method");
+    EXPECT_EQ(outcome.response.statusCode, std::stoi(c.status));
+  }
+  EXPECT_EQ(server_.methodHits(), 0);
+}
+
+TEST_F(CurlHttpClientTest, ClientThatFollowsRedirectsReportsTheAnsweringAddress) {
+  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = true});
   client_->send(request(HttpMethod::kGet, "/redirect"), executor_, outcomes_.completion());
   Outcome outcome = outcomes_.waitForOne();
   ASSERT_FALSE(outcome.error) << outcome.error->reason;
@@ -184,6 +241,43 @@ TEST_F(CurlHttpClientTest, RedirectIsFollowedAndTheAnsweringAddressReported) {
   EXPECT_EQ(outcome.response.host, "localhost");
   EXPECT_EQ(outcome.response.url, "http://localhost:" + std::to_string(server_.port()) + "/method");
   EXPECT_FALSE(outcome.response.header("Location")) << "headers of the redirect leaked";
+}
+
+TEST_F(CurlHttpClientTest, ReplyBodyOverTheCapIsRefusedCountedAfterDecompression) {
+  constexpr size_t kCap = 256 * 1024;
+  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = false, .maxBodyBytes = kCap});
+  struct Case {
+    std::string query;
+    bool refused;
+  };
+  const std::string cap = std::to_string(kCap);
+  const std::string over = std::to_string(kCap + 1);
+  for (const Case& c : {Case{"size=" + cap, false}, Case{"size=" + over, true},
+                        Case{"form=chunked&size=" + cap, false}, Case{"form=chunked&size=" + over, true},
+                        Case{"form=deflate&size=" + cap, false},
+                        // About 10 KB on the wire, 10 MB once inflated.
+                        Case{"form=deflate&size=10000000", true}}) {
+    SCOPED_TRACE(c.query);
+    Outcomes outcomes(executor_);
+    client_->get(url("/zeros?" + c.query), {}, 5s, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    if (c.refused) {
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->code, kURLErrorDataLengthExceedsMaximum) << outcome.error->userInfo["detail"];
+      EXPECT_TRUE(outcome.response.body.empty());
+    } else {
+      ASSERT_FALSE(outcome.error) << outcome.error->reason << " " << outcome.error->userInfo["detail"];
+      EXPECT_EQ(outcome.response.body, HttpBytes(kCap, 0));
+    }
+  }
+
+  fs::path destination = folderFile("voice.amr");
+  std::ofstream(destination) << "old";
+  Outcomes outcomes(executor_);
+  client_->download(request(HttpMethod::kGet, "/zeros?form=chunked&size=" + over), destination, executor_,
+                    outcomes.completion());
+  EXPECT_EQ(outcomes.waitForOne().code(), kURLErrorDataLengthExceedsMaximum);
+  EXPECT_EQ(readFile(destination), "old");
 }
 
 TEST_F(CurlHttpClientTest, TransportFailuresMapToUrlErrors) {

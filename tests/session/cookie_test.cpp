@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "protocol/accounts/QKLClassInfoExtension.h"
 #include "session/QKLCookie.h"
@@ -39,6 +40,23 @@ TEST(CookieTest, ArchiveRoundTripEqualityAndDescription) {
   qkl::ArchiveValue damaged = qkl::archiveEncode(std::make_shared<QKLCookie>(cookie));
   damaged.setField("userId", qkl::ArchiveValue::string("42"));
   EXPECT_FALSE(qkl::archiveDecode<std::shared_ptr<QKLCookie>>(damaged));
+}
+
+// A damaged store may hold any number as the expiry; only moments a time point can hold are read.
+TEST(CookieTest, ExpiryBeyondWhatATimePointHoldsMakesTheCookieUnreadable) {
+  struct Case {
+    double seconds;
+    bool readable;
+  } cases[] = {{1700000000, true}, {-1e9, true}, {0, true}, {1.65e188, false}, {-1e12, false},
+               {std::numeric_limits<double>::infinity(), false}, {std::numeric_limits<double>::quiet_NaN(), false}};
+  QKLCookie cookie;
+  cookie.setUserId(42);
+  for (const Case& c : cases) {
+    qkl::ArchiveValue coder = qkl::archiveEncode(std::make_shared<QKLCookie>(cookie));
+    coder.setField("expiredDate", qkl::ArchiveValue::date(c.seconds));
+    auto back = qkl::archiveDecode<std::shared_ptr<QKLCookie>>(coder);
+    EXPECT_EQ(back.has_value() && *back != nullptr, c.readable) << c.seconds;
+  }
 }
 
 TEST(ClassInfoExtensionTest, FromClassInfoAndArchiveRoundTrip) {

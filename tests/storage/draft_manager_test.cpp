@@ -74,6 +74,19 @@ TEST_F(DraftManagerTest, HomeworkDraftLivesForItsDayOnly) {
   EXPECT_EQ(drafts().getDraftOfNotificationWithType(DraftManager::kSchoolNotice)->content, "school");
 }
 
+// A stored date beyond what a time point holds is left out; the draft itself is kept.
+TEST_F(DraftManagerTest, DamagedDateLeavesTheDraftWithoutADate) {
+  for (double seconds : {1e300, -1e300, 9.3e9}) {
+    storage_->userDB()->putValue("DraftManager_Notification_Homework",
+                                 qkl::ArchiveValue::map({{"content", qkl::ArchiveValue::string("homework")},
+                                                         {"date", qkl::ArchiveValue::date(seconds)}}));
+    auto draft = drafts().getDraftOfNotificationWithType(DraftManager::kHomework);
+    ASSERT_TRUE(draft) << seconds;
+    EXPECT_EQ(draft->content, "homework");
+    EXPECT_FALSE(draft->date) << seconds;
+  }
+}
+
 TEST_F(DraftManagerTest, EmptyCommentsLeaveTheEarlierDraft) {
   drafts().setDraftOfFeedCommentWithContent("first", 7);
   drafts().setDraftOfFeedCommentWithContent("", 7);

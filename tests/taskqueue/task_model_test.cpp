@@ -64,6 +64,19 @@ TEST_F(TaskModelTest, DecodingAppliesNoCreationDefaults) {
   EXPECT_FALSE(qkl::archiveDecode<std::shared_ptr<QKLTask>>(coder).has_value());
 }
 
+TEST_F(TaskModelTest, CreationTimeBeyondWhatATimePointHoldsIsDamage) {
+  for (double seconds : {1e300, -1e300, 9.3e9}) {
+    qkl::ArchiveValue coder = qkl::ArchiveValue::object("QKLTask");
+    coder.setField("createTime", qkl::ArchiveValue::date(seconds));
+    EXPECT_FALSE(qkl::archiveDecode<std::shared_ptr<QKLTask>>(coder).has_value()) << seconds;
+  }
+  qkl::ArchiveValue coder = qkl::ArchiveValue::object("QKLTask");
+  coder.setField("createTime", qkl::ArchiveValue::date(1700000000.5));
+  auto task = qkl::archiveDecode<std::shared_ptr<QKLTask>>(coder);
+  ASSERT_TRUE(task && *task);
+  EXPECT_EQ((*task)->createTime(), qkl::Clock::TimePoint(std::chrono::milliseconds(1700000000500)));
+}
+
 TEST_F(TaskModelTest, DescriptionNamesTheStateAndTheChain) {
   auto first = QKLTask::createTask();
   auto second = QKLTask::createTask();

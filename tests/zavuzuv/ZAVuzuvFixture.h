@@ -17,7 +17,7 @@
 #include "zavuzuv/Utilities/QNReachability.h"
 #include "zavuzuv/ZAVuzuv.h"
 
-// An account library on a scripted HTTP client, an in-memory keychain, a fake clock and a
+// An account library on a scripted HTTP client, an in-memory keychain, fake clocks and a
 // virtual main queue that also handles the replies, so a test drives everything from one thread.
 class ZAVuzuvTest : public ::testing::Test {
  protected:
@@ -57,6 +57,7 @@ class ZAVuzuvTest : public ::testing::Test {
     environment.loadTimeSpan = [this] { return storedTimeSpan_; };
     environment.storeTimeSpan = [this](double span) { storedTimeSpan_ = span; };
     environment.callbackQueue = main_.get();
+    environment.monotonicNow = [this] { return monotonic_; };
     environment.hardwareModel = "x86_64";
     environment.systemVersion = "6.1.0";
     environment.hostReach = std::move(hostReach);
@@ -102,6 +103,8 @@ class ZAVuzuvTest : public ::testing::Test {
   std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
   std::shared_ptr<qkl::MainQueue> previousMain_;
   qkl::FakeClock clock_;
+  // The clock that times requests; tests move it forward while a request runs.
+  std::chrono::steady_clock::time_point monotonic_{};
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
   std::shared_ptr<qkl::MemoryKeychain> keychain_ = std::make_shared<qkl::MemoryKeychain>();
   std::optional<double> storedTimeSpan_;

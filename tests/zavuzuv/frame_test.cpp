@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZAVuzuvFixture.h"
+#include "zavuzuv/Utilities/QNURLSession.h"
 #include "platform/Crypto.h"
 
 namespace {
@@ -135,6 +136,22 @@ TEST_F(ZAVuzuvTest, CancellingACallEndsItWithTheCancellationError) {
   EXPECT_NE(sdk_->records().back().find("|netError|"), std::string::npos);
 }
 
+TEST_F(ZAVuzuvTest, TasksForKeyPathAnswersOnlyForDataTasks) {
+  QNURLSession session(http_, *main_, std::chrono::seconds(60));
+  EXPECT_EQ(session.tasksForKeyPath("dataTasks"), std::vector<std::shared_ptr<qkl::HttpTask>>());
+  auto task = session.sendHttpsRequestWithBody(qkl::toBytes("{}"), "https://account.test/Login/ping",
+                                               [](qkl::Bytes, std::optional<qkl::Error>) {});
+  auto tasks = session.tasksForKeyPath("dataTasks");
+  ASSERT_TRUE(tasks);
+  ASSERT_EQ(tasks->size(), 1u);
+  EXPECT_EQ(tasks->front(), task);
+  EXPECT_EQ(session.tasksForKeyPath("uploadTasks"), std::nullopt);
+  EXPECT_EQ(session.tasksForKeyPath(""), std::nullopt);
+  http_->enqueue(reply(0));
+  run();
+  EXPECT_EQ(session.tasksForKeyPath("dataTasks")->size(), 0u);
+}
+
 TEST_F(ZAVuzuvTest, UsageRecordsOfOrdinaryCallsCountMilliseconds) {
   sdk_->setNetworkStatus(1);
   sdk_->setUploadPolicy(1);
@@ -154,6 +171,62 @@ TEST_F(ZAVuzuvTest, UsageRecordsOfOrdinaryCallsCountMilliseconds) {
               std::string::npos);
   }
   EXPECT_TRUE(sdk_->records().empty());
+}
+
+// The common reply handling writes milliseconds; the sign-in, the ping and the sign-out write
+// seconds, the sign-in counting from its first request.
+TEST_F(ZAVuzuvTest, ElapsedTimeOfRecordsIsMillisecondsOrSecondsByMaker) {
+  using std::chrono::milliseconds;
+  auto lastRecordEnd = [this] {
+    std::string record = sdk_->records().back();
+    return record.substr(record.rfind('|') + 1);
+  };
+
+  sdk_->changePasswordWithOldPassword("old", "new", std::nullopt, std::nullopt, nullptr, nullptr);
+  EXPECT_TRUE(sdk_->records().empty()) << "no current account: refused before sending";
+  sdk_->setCurrentAccountId(5);
+  sdk_->changePasswordWithOldPassword("old", "new", std::nullopt, std::nullopt, nullptr, nullptr);
+  monotonic_ += milliseconds(1500);
+  http_->enqueue(reply(3, std::nullopt, "旧密码错误"));
+  run();
+  EXPECT_EQ(lastRecordEnd(), "1500.000000");
+
+  sdk_->loginWithAccountName("a", "pw", std::nullopt, std::nullopt, nullptr, nullptr);
+  monotonic_ += milliseconds(1000);
+  http_->enqueue(reply(0, json{{"accountId", 7}}));
+  run();
+  monotonic_ += milliseconds(1250);
+  http_->enqueue(reply(0, json{{"onceToken", "o"}, {"refreshToken", "r"}, {"refreshTokenExpire", 1577836800 + 3000000}}));
+  run();
+  EXPECT_NE(sdk_->records().back().find("|report|7|login|"), std::string::npos);
+  EXPECT_EQ(lastRecordEnd(), "2.250000");
+
+  sdk_->ping();
+  monotonic_ += milliseconds(500);
+  http_->enqueue(reply(0));
+  run();
+  EXPECT_EQ(lastRecordEnd(), "0.500000");
+
+  sdk_->logout();
+  monotonic_ += milliseconds(4000);
+  http_->enqueue(reply(0));
+  run();
+  EXPECT_NE(sdk_->records().back().find("|logout|"), std::string::npos);
+  EXPECT_EQ(lastRecordEnd(), "4.000000");
+}
+
+// A transport failure without user information writes "(null)" as its details; one with user
+// information writes it.
+TEST_F(ZAVuzuvTest, ErrorRecordDetailsAreTheUserInformationOrNull) {
+  http_->enqueue(qkl::FakeHttpClient::failure(qkl::kURLErrorTimedOut, "The request timed out."));
+  sdk_->resetPasswordWithPhone("13800000000", "new", "1234", nullptr, nullptr);
+  run();
+  std::string record = sdk_->records().back();
+  EXPECT_EQ(record.substr(record.find("|resetPwd|")), "|resetPwd|(null)|0|(null)") << record;
+
+  qkl::Error withInfo{qkl::kURLErrorDomain, qkl::kURLErrorTimedOut, "timed out", {{"detail", "curl 28"}}};
+  record = sdk_->errorRecordWithType("netError", "login", withInfo);
+  EXPECT_EQ(record.substr(record.find("|netError|")), "|netError|0|login|(null)|0|{\n    detail = \"curl 28\";\n}");
 }
 
 }  // namespace

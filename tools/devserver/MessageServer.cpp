@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 
+#include "devserver/http/GuardedServer.h"
 #include "foundation/Bytes.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
@@ -79,23 +80,21 @@ int MessageServer::listen(int port) {
     std::lock_guard lock(mutex_);
     stopping_ = false;
   }
-  server_ = std::make_unique<httplib::Server>();
+  auto server = std::make_unique<GuardedHttpServer>(options_.limits);
   // Replies go out at once instead of waiting on the client's delayed acknowledgement.
-  server_->set_tcp_nodelay(true);
+  server->set_tcp_nodelay(true);
   // A client keeps one connection for a whole session, as it would with the production server;
   // the library's default closes it every fifth request, which turns every fifth request into a
   // reconnect. Idle connections still close after the keep-alive timeout.
-  server_->set_keep_alive_max_count(1000);
-  server_->Post("/", [this](const httplib::Request& request, httplib::Response& response) {
+  server->set_keep_alive_max_count(1000);
+  server->Post("/", [this](const httplib::Request& request, httplib::Response& response) {
     Reply reply = handle(request.body);
     response.status = reply.status;
     response.set_content(reply.body, "application/octet-stream");
   });
-  const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
-    server_.reset();
-    return 0;
-  }
+  const int bound = server->bindLoopback("127.0.0.1", port);
+  if (bound == 0) return 0;
+  server_ = std::move(server);
   port_ = bound;
   thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

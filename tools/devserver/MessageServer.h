@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoData.h"
+#include "devserver/http/ServerLimits.h"
 #include "protocol/common/CommonTypes.h"
 
 namespace httplib {
@@ -41,6 +42,8 @@ class MessageServer {
     // Trades a once-token of the account service for its account id (the sign-in's "sdk_token");
     // unset: sign-in by once-token is refused.
     std::function<std::optional<uint64_t>(const std::string&)> redeemOnceToken;
+    // What one connection may cost the server of listen().
+    ServerLimits limits;
   };
 
   enum class FaultKind {

@@ -1,15 +1,23 @@
 // qkl_devserver: the development server with its demo data on 127.0.0.1.
 //
-//   qkl_devserver [--port N] [--account-port N] [--no-account] [--cert PEM --key PEM]
+//   qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]
+//                 [--cert PEM --key PEM]
 //
 // The message server listens on --port (default 8080); the account service on --account-port
-// (default 8443) over HTTPS with the test certificate, so one process serves a demo end to end.
-// Both body keys are read from the application's configuration (the same Info.plist as the
-// client's), never from here.
+// (default 8443) over HTTPS with the test certificate; the object storage on --storage-port
+// (default: the port of the configured "ObjectStorage" endpoint), so one process serves a demo
+// end to end. Port 0 takes any free port (each is printed). A port in use is an error: the
+// server never shares a port with another one. Keys are read from the application's
+// configuration (the same Info.plist as the client's, QKL_RESOURCE_DIR names its folder), never
+// from here.
+#include <unistd.h>
+
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "AccountService.h"
@@ -21,69 +29,117 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]\n"
+    "                     [--cert PEM --key PEM]\n"
+    "  ports are 0-65535 (0: any free port); defaults 8080, 8443 and the configured storage endpoint's\n";
+
 volatile std::sig_atomic_t gStop = 0;
 
 void onSignal(int) { gStop = 1; }
 
-std::optional<std::string> configText(const char* key) {
+struct CommandLine {
+  int port = 8080;
+  int accountPort = 8443;
+  std::optional<int> storagePort;
+  bool withAccount = true;
+  bool withStorage = true;
+  std::filesystem::path cert = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server.pem";
+  std::filesystem::path key = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server_key.pem";
+};
+
+std::optional<int> portNumber(const std::string& text) {
+  int value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads the command line; on a usage error prints it with the usage and returns none.
+std::optional<CommandLine> parse(int argc, char** argv, bool* help) {
+  CommandLine line;
+  auto fail = [](const std::string& message) -> std::optional<CommandLine> {
+    std::cerr << "qkl_devserver: " << message << "\n" << kUsage;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool takesValue = arg == "--port" || arg == "--account-port" || arg == "--storage-port" || arg == "--cert" ||
+                            arg == "--key";
+    if (takesValue && i + 1 >= argc) return fail(arg + " needs a value");
+    const std::string value = takesValue ? argv[++i] : std::string();
+    if (arg == "--port" || arg == "--account-port" || arg == "--storage-port") {
+      const std::optional<int> port = portNumber(value);
+      if (!port) return fail(arg + " needs a port number from 0 to 65535, not \"" + value + "\"");
+      if (arg == "--port") line.port = *port;
+      if (arg == "--account-port") line.accountPort = *port;
+      if (arg == "--storage-port") line.storagePort = *port;
+    } else if (arg == "--cert" || arg == "--key") {
+      if (value.empty()) return fail(arg + " needs a file");
+      (arg == "--cert" ? line.cert : line.key) = value;
+    } else if (arg == "--no-account") {
+      line.withAccount = false;
+    } else if (arg == "--no-storage") {
+      line.withStorage = false;
+    } else if (arg == "--help" || arg == "-h") {
+      *help = true;
+      return line;
+    } else {
+      return fail("unknown option \"" + arg + "\"");
+    }
+  }
+  return line;
+}
+
+const nlohmann::json& appConfig() {
+  static const nlohmann::json empty = nlohmann::json::object();
   const nlohmann::json* config = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-  if (config == nullptr || !config->is_object() || !config->contains(key) || !(*config)[key].is_string()) return std::nullopt;
-  return (*config)[key].get<std::string>();
+  return config != nullptr && config->is_object() ? *config : empty;
+}
+
+std::optional<std::string> configText(const char* key) {
+  auto it = appConfig().find(key);
+  if (it == appConfig().end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+int cannotListen(const char* what, int port) {
+  std::cerr << "qkl_devserver: the " << what << " cannot listen on 127.0.0.1:" << port
+            << " (the port is in use, or not ours to take)\n";
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 8080;
-  int accountPort = 8443;
-  bool withAccount = true;
-  std::filesystem::path cert = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server.pem";
-  std::filesystem::path key = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server_key.pem";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (arg == "--port") {
-      port = std::stoi(next());
-    } else if (arg == "--account-port") {
-      accountPort = std::stoi(next());
-    } else if (arg == "--no-account") {
-      withAccount = false;
-    } else if (arg == "--cert") {
-      cert = next();
-    } else if (arg == "--key") {
-      key = next();
-    } else {
-      std::cerr << "usage: qkl_devserver [--port N] [--account-port N] [--no-account] [--cert PEM --key PEM]\n";
-      return 2;
-    }
+  bool help = false;
+  const std::optional<CommandLine> line = parse(argc, argv, &help);
+  if (!line) return 2;
+  if (help) {
+    std::cout << kUsage;
+    return 0;
   }
 
   auto bodyKey = qkl::devserver::MessageServer::bodyKeyFromBundle();
   if (!bodyKey) {
-    std::cerr << "no MessageBodyKey in the application configuration\n";
+    std::cerr << "qkl_devserver: no MessageBodyKey in the application configuration\n";
     return 1;
   }
   std::unique_ptr<qkl::devserver::AccountService> account;
-  if (withAccount) {
+  if (line->withAccount) {
     auto appKey = configText("appKey_sdk");
     if (!appKey) {
-      std::cerr << "no appKey_sdk in the application configuration\n";
+      std::cerr << "qkl_devserver: no appKey_sdk in the application configuration\n";
       return 1;
     }
     qkl::devserver::AccountService::Options options;
     options.appKey = *appKey;
     account = std::make_unique<qkl::devserver::AccountService>(options);
-    if (account->listenHttps(cert, key, accountPort) == 0) {
-      std::cerr << "the account service cannot listen on 127.0.0.1:" << accountPort << "\n";
-      return 1;
-    }
-    std::cout << "account service: https://127.0.0.1:" << accountPort << "/Login/\n";
+    const int bound = account->listenHttps(line->cert, line->key, line->accountPort);
+    if (bound == 0) return cannotListen("account service", line->accountPort);
+    std::cout << "account service: https://127.0.0.1:" << bound << "/Login/\n";
   }
 
   qkl::devserver::MessageServer::Options options;
@@ -93,25 +149,34 @@ int main(int argc, char** argv) {
   if (!server.isLoaded()) return 1;
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
   server.addService(circle.asService());
-  if (server.listen(port) == 0) {
-    std::cerr << "the message server cannot listen on 127.0.0.1:" << port << "\n";
-    return 1;
-  }
+  if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
-  // Object storage at the configured endpoint's port, with the configured key pair and buckets.
+  // Object storage with the configured key pair and buckets.
   std::unique_ptr<qkl::devserver::ObjectStorageService> storage;
-  const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-  const auto storageConfig = qkl::ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
-  if (storageConfig.isComplete()) {
-    storage = std::make_unique<qkl::devserver::ObjectStorageService>(qkl::devserver::ObjectStorageService::Options{
-        storageConfig.accessKeyId, storageConfig.accessKeySecret, {storageConfig.imageBucket, storageConfig.avatarBucket}});
-    const int storagePort = std::atoi(storageConfig.endpoint.substr(storageConfig.endpoint.rfind(':') + 1).c_str());
-    if (storage->listen(storagePort) == 0) {
-      std::cerr << "the object storage cannot listen on 127.0.0.1:" << storagePort << "\n";
-      return 1;
+  const auto storageConfig = qkl::ObjectStorageConfig::fromAppConfig(appConfig());
+  if (line->withStorage && storageConfig.isComplete()) {
+    qkl::devserver::ObjectStorageService::Options storageOptions;
+    storageOptions.accessKeyId = storageConfig.accessKeyId;
+    storageOptions.accessKeySecret = storageConfig.accessKeySecret;
+    storageOptions.buckets = {storageConfig.imageBucket, storageConfig.avatarBucket};
+    storage = std::make_unique<qkl::devserver::ObjectStorageService>(storageOptions);
+    int storagePort = 0;
+    if (line->storagePort) {
+      storagePort = *line->storagePort;
+    } else {
+      const std::string& endpoint = storageConfig.endpoint;
+      const std::optional<int> configured = portNumber(endpoint.substr(endpoint.rfind(':') + 1));
+      if (!configured || *configured == 0) {
+        std::cerr << "qkl_devserver: the storage endpoint \"" << endpoint << "\" names no port; give --storage-port\n";
+        return 1;
+      }
+      storagePort = *configured;
     }
-    std::cout << "object storage: " << storageConfig.endpoint << std::endl;
+    const int bound = storage->listen(storagePort);
+    if (bound == 0) return cannotListen("object storage", storagePort);
+    std::cout << "object storage: http://127.0.0.1:" << bound << " (configured endpoint " << storageConfig.endpoint << ")"
+              << std::endl;
   }
 
   std::signal(SIGINT, onSignal);

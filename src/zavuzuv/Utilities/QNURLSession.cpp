@@ -47,6 +47,12 @@ std::vector<std::shared_ptr<qkl::HttpTask>> QNURLSession::dataTasks() const {
   return tasks;
 }
 
+std::optional<std::vector<std::shared_ptr<qkl::HttpTask>>> QNURLSession::tasksForKeyPath(
+    const std::string& keyPath) const {
+  if (keyPath != "dataTasks") return std::nullopt;
+  return dataTasks();
+}
+
 void QNURLSession::cancelAll() {
   for (const auto& task : dataTasks()) task->cancel();
 }

@@ -40,6 +40,8 @@ class QNURLSession {
 
   // The tasks that have not completed yet. Never blocks on the transport.
   std::vector<std::shared_ptr<qkl::HttpTask>> dataTasks() const;
+  // dataTasks() for the key path "dataTasks"; none for any other key path.
+  std::optional<std::vector<std::shared_ptr<qkl::HttpTask>>> tasksForKeyPath(const std::string& keyPath) const;
 
   // Cancels every running task.
   void cancelAll();

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "CodePicture.h"
+#include "devserver/http/GuardedServer.h"
 #include "platform/Crypto.h"
 
 namespace qkl::devserver {
@@ -68,9 +69,29 @@ bool validPhone(const std::string& phone) {
   return phone.size() == 11 && phone.find_first_not_of("0123456789") == std::string::npos;
 }
 
-int64_t nowSeconds() { return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count(); }
+// A request's "timestamp" in seconds: an integer, or a whole-valued finite number in range; none
+// when absent or anything else.
+std::optional<int64_t> timestampOf(const json& body) {
+  auto found = body.find("timestamp");
+  if (found == body.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<int64_t>();
+  if (found->is_number_unsigned()) {
+    const uint64_t value = found->get<uint64_t>();
+    return value <= static_cast<uint64_t>(INT64_MAX) ? std::optional<int64_t>(static_cast<int64_t>(value)) : std::nullopt;
+  }
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    // 2^62 keeps the difference from any clock reading within int64_t.
+    if (std::isfinite(value) && std::fabs(value) < 4.6e18 && value == std::floor(value)) return static_cast<int64_t>(value);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
+
+std::chrono::system_clock::time_point AccountService::now() const {
+  return options_.clock ? options_.clock() : Clock::now();
+}
 
 struct AccountService::Request {
   json head;
@@ -122,11 +143,10 @@ void AccountService::mount(httplib::Server& server) {
 
 int AccountService::listenHttps(const std::filesystem::path& certificate, const std::filesystem::path& key, int port) {
   stop();
-  auto server = std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str());
-  if (!server->is_valid()) return 0;
+  auto server = std::make_unique<GuardedHttpsServer>(options_.limits, certificate.c_str(), key.c_str());
   mount(*server);
-  int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) return 0;
+  const int bound = server->bindLoopback("127.0.0.1", port);
+  if (bound == 0) return 0;
   server_ = std::move(server);
   // The socket already listens: connections made before the loop starts wait in its backlog.
   serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
@@ -148,7 +168,7 @@ std::optional<uint64_t> AccountService::redeemOnceToken(const std::string& onceT
   if (found == onceTokens_.end()) return std::nullopt;
   Token entry = found->second;
   onceTokens_.erase(found);
-  if (entry.expires < Clock::now()) return std::nullopt;
+  if (entry.expires < now()) return std::nullopt;
   return entry.accountId;
 }
 
@@ -168,7 +188,7 @@ std::optional<AccountService::Account> AccountService::accountWithId(uint64_t ac
 std::optional<std::string> AccountService::smsCodeForPhone(const std::string& phone) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = smsCodes_.find(phone);
-  return found == smsCodes_.end() ? std::nullopt : std::optional<std::string>(found->second);
+  return found == smsCodes_.end() ? std::nullopt : std::optional<std::string>(found->second.code);
 }
 
 std::optional<std::string> AccountService::pictureCodeForSession(const std::string& session) const {
@@ -221,12 +241,17 @@ json AccountService::handle(const std::string& op, const std::string& frameText,
     if (!body || !body->is_object()) return reply(kBadRequest, "请求格式错误");
     request.body = *body;
   }
-  // Bodies that carry a timestamp must be fresh.
+  // Bodies that carry a timestamp must be fresh; a password proof is bound to one, so a body that
+  // carries a proof must carry its timestamp too.
   if (request.body.contains("timestamp")) {
-    if (!request.body["timestamp"].is_number() ||
-        std::llabs(request.body["timestamp"].get<int64_t>() - nowSeconds()) > options_.timestampWindow.count()) {
+    const std::optional<int64_t> timestamp = timestampOf(request.body);
+    const int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
+    if (!timestamp || *timestamp < nowSeconds - options_.timestampWindow.count() ||
+        *timestamp > nowSeconds + options_.timestampWindow.count()) {
       return reply(kBadRequest, "请求已过期，请检查时间设置");
     }
+  } else if (request.body.contains("pwd")) {
+    return reply(kBadRequest, "请求格式错误");
   }
   if (op == "getAccountId") return opGetAccountId(request);
   if (op == "login") return opLogin(request);
@@ -280,7 +305,15 @@ bool AccountService::takePictureCode(const std::string& session, const std::stri
 
 bool AccountService::takeSmsCode(const std::string& phone, const std::string& code) {
   auto found = smsCodes_.find(phone);
-  if (found == smsCodes_.end() || found->second != code) return false;
+  if (found == smsCodes_.end()) return false;
+  if (now() >= found->second.expires) {
+    smsCodes_.erase(found);
+    return false;
+  }
+  if (found->second.code != code) {
+    if (--found->second.attemptsLeft <= 0) smsCodes_.erase(found);
+    return false;
+  }
   smsCodes_.erase(found);
   return true;
 }
@@ -291,7 +324,8 @@ bool AccountService::proofIsValid(const Account& account, const json& body) {
   std::string keyText = md5Hex(account.pwdDigest + std::to_string(account.accountId)).substr(0, 24);
   std::optional<json> claim = decipherJson(proof, bodyKey(keyText));
   if (!claim || !claim->is_object()) return false;
-  if (unsignedValue(*claim, "accountId") != account.accountId || (*claim)["timestamp"] != body["timestamp"] ||
+  const std::optional<int64_t> timestamp = timestampOf(body);
+  if (unsignedValue(*claim, "accountId") != account.accountId || !timestamp || timestampOf(*claim) != timestamp ||
       text(*claim, "nonce") != text(body, "nonce") || text(body, "nonce").size() != 32) {
     return false;
   }
@@ -331,9 +365,9 @@ json AccountService::opLogin(const Request& request) {
   }
   failures = 0;
   std::string once = token();
-  onceTokens_[once] = {accountId, Clock::now() + options_.onceTokenLifetime};
+  onceTokens_[once] = {accountId, now() + options_.onceTokenLifetime};
   std::string refresh = token();
-  auto expires = Clock::now() + options_.refreshTokenLifetime;
+  auto expires = now() + options_.refreshTokenLifetime;
   refreshTokens_[refresh] = {accountId, expires};
   return reply(0, "",
                json{{"nickName", account->nickName},
@@ -353,7 +387,7 @@ json AccountService::opGetSMSValidateCode(const Request& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string phone = text(request.body, "mobilePhone");
   if (!validPhone(phone)) return reply(kBadPhone, "手机号格式不正确");
-  smsCodes_[phone] = digits(6);
+  smsCodes_[phone] = SmsCode{digits(6), now() + options_.smsCodeLifetime, options_.smsCodeAttempts};
   return reply(0, "");
 }
 
@@ -389,13 +423,21 @@ json AccountService::opChangePwd(const Request& request) {
   if (account == nullptr || unsignedValue(request.head, "accountId") != accountId) {
     return reply(kUnknownAccount, "帐号不存在");
   }
+  // Wrong old passwords count with the sign-in's: after as many, a picture code is needed here too.
+  int& failures = failures_[accountId];
+  const bool codeGiven = request.body.contains("validateSession") && request.body.contains("validateCode");
+  if (failures >= options_.failuresBeforePictureCode && !codeGiven) return pictureDemand(kNeedPictureCode, "请输入图片验证码");
   if (request.body.contains("validateSession") &&
       !takePictureCode(text(request.body, "validateSession"), text(request.body, "validateCode"))) {
     return pictureDemand(kWrongPictureCode, "图片验证码错误");
   }
-  if (!proofIsValid(*account, request.body)) return reply(kWrongPassword, "原密码错误");
+  if (!proofIsValid(*account, request.body)) {
+    ++failures;
+    return reply(kWrongPassword, "原密码错误");
+  }
   std::string newPwd = text(request.body, "newPwd");
   if (newPwd.size() != 32) return reply(kBadRequest, "密码格式不正确");
+  failures = 0;
   account->pwdDigest = newPwd;
   return reply(0, "");
 }
@@ -405,9 +447,10 @@ json AccountService::opResetPwd(const Request& request) {
   std::string phone = text(request.body, "mobilePhone");
   Account* account = findByName(phone);
   if (account == nullptr || account->mobilePhone != phone) return reply(kUnknownAccount, "帐号不存在");
-  if (!takeSmsCode(phone, text(request.body, "validateCode"))) return reply(kWrongSmsCode, "验证码错误");
+  // A malformed request leaves the code usable.
   std::string newPwd = text(request.body, "newPwd");
   if (newPwd.size() != 32) return reply(kBadRequest, "密码格式不正确");
+  if (!takeSmsCode(phone, text(request.body, "validateCode"))) return reply(kWrongSmsCode, "验证码错误");
   account->pwdDigest = newPwd;
   failures_.erase(account->accountId);
   return reply(0, "");
@@ -416,7 +459,7 @@ json AccountService::opResetPwd(const Request& request) {
 json AccountService::opGetAuthorizedUrl(const Request& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = refreshTokens_.find(text(request.body, "refreshToken"));
-  if (found == refreshTokens_.end() || found->second.expires < Clock::now() ||
+  if (found == refreshTokens_.end() || found->second.expires < now() ||
       found->second.accountId != unsignedValue(request.head, "accountId")) {
     return reply(kTokenExpired, "登录已过期，请重新登录");
   }
@@ -428,21 +471,21 @@ json AccountService::opGetAuthorizedUrl(const Request& request) {
 
 json AccountService::opPing(const Request& request) {
   std::lock_guard<std::mutex> lock(mutex_);
-  double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-  return reply(0, "", json{{"timestamp", std::floor(now)}, {"IP", request.clientAddress}}, json{{"report", reportPolicy_}});
+  double seconds = std::chrono::duration<double>(now().time_since_epoch()).count();
+  return reply(0, "", json{{"timestamp", std::floor(seconds)}, {"IP", request.clientAddress}}, json{{"report", reportPolicy_}});
 }
 
 json AccountService::opRefreshToken(const Request& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   uint64_t accountId = unsignedValue(request.body, "accountId");
   auto found = refreshTokens_.find(text(request.body, "refreshToken"));
-  if (found == refreshTokens_.end() || found->second.accountId != accountId || found->second.expires < Clock::now() ||
+  if (found == refreshTokens_.end() || found->second.accountId != accountId || found->second.expires < now() ||
       unsignedValue(request.head, "accountId") != accountId) {
     return reply(kTokenExpired, "登录已过期，请重新登录");
   }
   refreshTokens_.erase(found);
   std::string refresh = token();
-  auto expires = Clock::now() + options_.refreshTokenLifetime;
+  auto expires = now() + options_.refreshTokenLifetime;
   refreshTokens_[refresh] = {accountId, expires};
   return reply(0, "",
                json{{"refreshToken", refresh},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "devserver/http/ServerLimits.h"
 
 namespace httplib {
 class Server;
@@ -40,11 +43,19 @@ class AccountService {
     int64_t reportPolicy = 2;
     // Requests whose timestamp is further from the server's clock are refused.
     std::chrono::seconds timestampWindow{300};
-    // Wrong passwords in a row after which sign-in asks for a picture code.
+    // Wrong passwords in a row (sign-in and password change count together) after which both ask
+    // for a picture code.
     int failuresBeforePictureCode = 3;
     // How long a once-token can be redeemed.
     std::chrono::seconds onceTokenLifetime{300};
     std::chrono::seconds refreshTokenLifetime{30 * 24 * 3600};
+    // An SMS code is good for this long and this many attempts, whichever ends first.
+    std::chrono::seconds smsCodeLifetime{600};
+    int smsCodeAttempts = 5;
+    // The service's clock (request freshness, code and token lifetimes); unset: the system clock.
+    std::function<std::chrono::system_clock::time_point()> clock;
+    // What one connection may cost the HTTPS server of listenHttps().
+    ServerLimits limits;
   };
 
   struct Role {
@@ -118,7 +129,14 @@ class AccountService {
     uint64_t accountId = 0;
     std::chrono::system_clock::time_point expires;
   };
+  struct SmsCode {
+    std::string code;
+    std::chrono::system_clock::time_point expires;
+    int attemptsLeft = 0;
+  };
   struct Request;
+
+  std::chrono::system_clock::time_point now() const;
 
   nlohmann::json reply(int64_t code, const std::string& msg, const std::optional<nlohmann::json>& body = std::nullopt,
                        const std::optional<nlohmann::json>& head = std::nullopt) const;
@@ -152,7 +170,7 @@ class AccountService {
   std::map<uint64_t, int> failures_;                             // guarded by mutex_
   std::map<uint64_t, std::set<std::string>> usedNonces_;         // guarded by mutex_
   std::map<std::string, std::string> pictureCodes_;              // guarded by mutex_: session -> code
-  std::map<std::string, std::string> smsCodes_;                  // guarded by mutex_: phone -> code
+  std::map<std::string, SmsCode> smsCodes_;                      // guarded by mutex_: by phone
   std::map<std::string, Token> onceTokens_;                      // guarded by mutex_
   std::map<std::string, Token> refreshTokens_;                   // guarded by mutex_
   std::vector<std::string> records_;                             // guarded by mutex_

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "devserver/http/GuardedServer.h"
 #include "platform/ObjectStorageSignature.h"
 
 namespace qkl::devserver {
@@ -30,14 +31,14 @@ void ObjectStorageService::mount(httplib::Server& server) {
 
 int ObjectStorageService::listen(int port) {
   if (server_) return 0;
-  server_ = std::make_unique<httplib::Server>();
-  server_->set_payload_max_length(options_.maxObjectSize + 1);
-  mount(*server_);
-  const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
-    server_.reset();
-    return 0;
-  }
+  // The server's usual limits, with bodies up to the largest object.
+  ServerLimits limits;
+  limits.maxBodyBytes = options_.maxObjectSize + 1;
+  auto server = std::make_unique<GuardedHttpServer>(limits);
+  mount(*server);
+  const int bound = server->bindLoopback("127.0.0.1", port);
+  if (bound == 0) return 0;
+  server_ = std::move(server);
   serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
   // stop() before the loop runs would leave the loop waiting for connections forever.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
