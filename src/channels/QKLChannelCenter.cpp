@@ -1,6 +1,7 @@
 #include "channels/QKLChannelCenter.h"
 
+#include "foundation/RunningInstance.h"
+
 QKLChannelCenter& QKLChannelCenter::sharedInstance() {
-  static QKLChannelCenter* const center = new QKLChannelCenter();
-  return *center;
+  return qkl::RunningInstance<QKLChannelCenter>::get("QKLChannelCenter::sharedInstance");
 }

@@ -28,7 +28,7 @@ class QKLChannelCenter {
   QKLChannelCenter(const QKLChannelCenter&) = delete;
   QKLChannelCenter& operator=(const QKLChannelCenter&) = delete;
 
-  // The one center, made on first use.
+  // The running client core's center. REQUIRES: a core is running.
   static QKLChannelCenter& sharedInstance();
 
   // A homework just published.

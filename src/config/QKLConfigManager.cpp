@@ -1,5 +1,7 @@
 #include "config/QKLConfigManager.h"
 
+#include "foundation/RunningInstance.h"
+
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -77,13 +79,12 @@ QKLConfigManager::Values read(const std::optional<json>& appConfig) {
 QKLConfigManager::QKLConfigManager(const std::optional<json>& appConfig) : values_(read(appConfig)) {}
 
 const QKLConfigManager& QKLConfigManager::sharedManager() {
-  // The same dictionary as InfoPlist::appConfig(), read straight from the bundle so that
-  // storage does not depend on the transport.
-  static const QKLConfigManager* instance = [] {
-    const json* config = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-    return new QKLConfigManager(config ? std::optional<json>(*config) : std::nullopt);
-  }();
-  return *instance;
+  return qkl::RunningInstance<QKLConfigManager>::get("QKLConfigManager::sharedManager");
+}
+
+std::unique_ptr<QKLConfigManager> QKLConfigManager::fromMainBundle() {
+  const json* config = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  return std::make_unique<QKLConfigManager>(config ? std::optional<json>(*config) : std::nullopt);
 }
 
 uint32_t QKLConfigManager::accessIdFromText(const std::optional<std::string>& text) {

@@ -4,19 +4,20 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The client's read-only deployment configuration: ids and keys of the hosted services, the
 // service's contact details, share texts, a few addresses and defaults. Everything comes from
-// the dictionary "AppConfig" of the application's property list, read once when the shared
-// manager is first used; nothing writes it. Built-in secrets (the message body key, the chat
+// the dictionary "AppConfig" of the application's property list, read once when the client core
+// starts; nothing writes it. Built-in secrets (the message body key, the chat
 // password) live there too, never in code; never log them.
 //
 // A missing dictionary or key leaves the value none (0 for the two push access ids); each user
 // copes with an absent value its own way.
-// Thread-safe: creation happens exactly once, after which every value is read-only.
+// Thread-safe: every value is read-only after construction.
 class QKLConfigManager {
  public:
   // One value per configuration key, named like the key's property. Every value is a text
@@ -66,8 +67,10 @@ class QKLConfigManager {
   // A configuration over `appConfig` (none: no dictionary). Tests make their own.
   explicit QKLConfigManager(const std::optional<nlohmann::json>& appConfig);
 
-  // The one instance, over "AppConfig" of the main bundle, made on first use.
+  // The running client core's configuration. REQUIRES: a core is running.
   static const QKLConfigManager& sharedManager();
+  // A configuration over "AppConfig" of the main bundle (the core's).
+  static std::unique_ptr<QKLConfigManager> fromMainBundle();
 
   const Values& values() const { return values_; }
 

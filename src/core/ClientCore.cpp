@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
+#include "config/QKLConfigManager.h"
 #include "foundation/MainQueue.h"
 #include "foundation/RunningInstance.h"
+#include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
 #include "session/QKLClientSessionAccount.h"
 #include "session/QKLCookieStorage.h"
@@ -16,13 +19,19 @@
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
+#include "transport/QNNetworkReachability.h"
 #include "transport/QNServerAddressManager.h"
+#include "transport/SocketSessionConfiguration.h"
 #include "zavuzuv/ZAVuzuv.h"
 
 ClientCore::Environment ClientCore::defaultEnvironment() { return Environment(); }
 
 ClientCore::ClientCore(Environment environment) {
   qkl::requireMainQueue("ClientCore");
+  config_ = QKLConfigManager::fromMainBundle();
+  channels_ = std::make_unique<QKLChannelCenter>();
+  reachability_ = environment.makeNetworkReachability ? environment.makeNetworkReachability()
+                                                      : QNNetworkReachability::overOperatingSystem();
   // The standard user defaults live as long as the process.
   userDefaults_ = environment.userDefaults
                       ? std::move(environment.userDefaults)
@@ -35,7 +44,7 @@ ClientCore::ClientCore(Environment environment) {
   cookies_ = std::make_unique<QKLCookieStorage>([storage = storage_.get()] { return storage->loginInfoDB(); });
   login_ = std::make_unique<QKLLoginManager>(*cookies_, storage_.get(), profile_.get());
 
-  accountLibrary_ = environment.makeAccountLibrary ? environment.makeAccountLibrary() : ZAVuzuv::sharedSDK();
+  accountLibrary_ = environment.makeAccountLibrary ? environment.makeAccountLibrary() : ZAVuzuv::createFromMainBundle();
 
   addresses_ = std::make_shared<QNServerAddressManager>(
       environment.serverAddresses.value_or(QNServerAddressManager::defaultAddresses()), *userDefaults_);
@@ -59,8 +68,12 @@ ClientCore::ClientCore(Environment environment) {
   service.timeout = environment.requestTimeout;
   session_ = std::make_unique<QKLThriftSession>(std::move(service));
 
+  objectStorage_ = environment.makeObjectStorageClient ? environment.makeObjectStorageClient()
+                                                       : qkl::ObjectStorageClient::fromMainBundle();
+
   feeds_ = QKLFeedManager::create([storage = storage_.get()] { return storage->userDB(); });
   tasks_ = QKLTaskManager::create([storage = storage_.get()] { return storage->userDB(); });
+  socketConfiguration_ = std::make_unique<SocketSessionConfiguration>();
 
   registerShared(true);
 }
@@ -78,12 +91,18 @@ void ClientCore::registerShared(bool running) {
     std::abort();
   }
   qkl::RunningInstance<ClientCore>::exchange(running ? this : nullptr);
+  qkl::RunningInstance<QKLConfigManager>::exchange(running ? config_.get() : nullptr);
+  qkl::RunningInstance<QKLChannelCenter>::exchange(running ? channels_.get() : nullptr);
+  qkl::RunningShared<QNNetworkReachability>::exchange(running ? reachability_ : nullptr);
+  qkl::RunningShared<ZAVuzuv>::exchange(running ? accountLibrary_ : nullptr);
+  qkl::RunningShared<qkl::ObjectStorageClient>::exchange(running ? objectStorage_ : nullptr);
   qkl::RunningInstance<QKLStorageManager>::exchange(running ? storage_.get() : nullptr);
   qkl::RunningInstance<QKLUserProfileManager>::exchange(running ? profile_.get() : nullptr);
   qkl::RunningInstance<DraftManager>::exchange(running ? drafts_.get() : nullptr);
   qkl::RunningInstance<QKLCookieStorage>::exchange(running ? cookies_.get() : nullptr);
   qkl::RunningInstance<QKLLoginManager>::exchange(running ? login_.get() : nullptr);
   qkl::RunningInstance<QKLThriftSession>::exchange(running ? session_.get() : nullptr);
+  qkl::RunningInstance<SocketSessionConfiguration>::exchange(running ? socketConfiguration_.get() : nullptr);
   QNServerAddressManager::setSharedInstance(running ? addresses_ : nullptr);
   QKLFeedManager::setSharedManager(running ? feeds_ : nullptr);
   QKLTaskManager::setSharedManager(running ? tasks_ : nullptr);

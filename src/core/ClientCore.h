@@ -13,8 +13,12 @@
 
 namespace qkl {
 class HttpClient;
+class ObjectStorageClient;
 class UserDefaults;
 }  // namespace qkl
+class QKLChannelCenter;
+class QKLConfigManager;
+class QNNetworkReachability;
 class DraftManager;
 class QKLClientSessionAccount;
 class QKLCookieStorage;
@@ -25,12 +29,14 @@ class QKLThriftSession;
 class QKLThriftURLSession;
 class QKLUserProfileManager;
 class QNServerAddressManager;
+class SocketSessionConfiguration;
 class ZAVuzuv;
 
-// The composition root of the client core. Builds, in this order, the stores, the profile, the
-// drafts, the cookie storage, the login manager, the account library, the message-server address
-// list, the enciphered post, the session account, the service session, the feed placeholders and
-// the task queue; each object gets only what it uses. While the core lives it is the running core:
+// The composition root of the client core. Builds, in this order, the configuration, the channel
+// center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
+// manager, the account library, the message-server address list, the enciphered post, the session
+// account, the service session, the object-storage client, the feed placeholders, the task queue
+// and the socket configuration; each object gets only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
@@ -54,6 +60,10 @@ class ClientCore {
     std::function<std::shared_ptr<ZAVuzuv>()> makeAccountLibrary;
     // Replaces every request's time-out (tests of time-outs).
     std::optional<double> requestTimeout;
+    // Makes the network monitor; none: the one over the operating system's network status.
+    std::function<std::shared_ptr<QNNetworkReachability>()> makeNetworkReachability;
+    // Makes the object-storage client of the uploads; none: the one of the bundle's configuration.
+    std::function<std::shared_ptr<qkl::ObjectStorageClient>()> makeObjectStorageClient;
   };
 
   // The production environment: the data folder, the main bundle, the standard user defaults.
@@ -70,6 +80,10 @@ class ClientCore {
   // The running core; nullptr when none is.
   static ClientCore* running();
 
+  const QKLConfigManager& config() const { return *config_; }
+  QKLChannelCenter& channels() { return *channels_; }
+  const std::shared_ptr<QNNetworkReachability>& networkReachability() const { return reachability_; }
+  const std::shared_ptr<qkl::ObjectStorageClient>& objectStorage() const { return objectStorage_; }
   QKLStorageManager& storage() { return *storage_; }
   QKLUserProfileManager& profile() { return *profile_; }
   DraftManager& drafts() { return *drafts_; }
@@ -81,11 +95,15 @@ class ClientCore {
   QKLThriftSession& session() { return *session_; }
   const std::shared_ptr<QKLFeedManager>& feeds() const { return feeds_; }
   const std::shared_ptr<QKLTaskManager>& tasks() const { return tasks_; }
+  SocketSessionConfiguration& socketConfiguration() { return *socketConfiguration_; }
 
  private:
   void registerShared(bool running);
 
   // In the order of making; destroyed in reverse.
+  std::unique_ptr<QKLConfigManager> config_;
+  std::unique_ptr<QKLChannelCenter> channels_;
+  std::shared_ptr<QNNetworkReachability> reachability_;
   std::shared_ptr<qkl::UserDefaults> userDefaults_;
   std::unique_ptr<QKLStorageManager> storage_;
   std::unique_ptr<QKLUserProfileManager> profile_;
@@ -97,8 +115,10 @@ class ClientCore {
   std::shared_ptr<QKLThriftURLSession> urlSession_;
   std::shared_ptr<QKLClientSessionAccount> sessionAccount_;
   std::unique_ptr<QKLThriftSession> session_;
+  std::shared_ptr<qkl::ObjectStorageClient> objectStorage_;
   std::shared_ptr<QKLFeedManager> feeds_;
   std::shared_ptr<QKLTaskManager> tasks_;
+  std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
 };
 
 #endif  // QKL_CORE_CLIENTCORE_H_

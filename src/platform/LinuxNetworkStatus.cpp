@@ -46,26 +46,55 @@ std::string defaultRouteInterface() {
   return {};
 }
 
-// One route netlink socket and the thread that reads it until the wake-up event fires.
+// The route netlink socket that announces link, address and route changes; -1 when it cannot be
+// opened.
+int openRouteNetlink() {
+  const int netlink = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (netlink < 0) return -1;
+  sockaddr_nl local{};
+  local.nl_family = AF_NETLINK;
+  local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+  if (bind(netlink, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    ::close(netlink);
+    return -1;
+  }
+  return netlink;
+}
+
+// The announcement socket and the wake-up event of one watch, closed when the last of the watch
+// and its reading thread lets go of them.
+struct Descriptors {
+  Descriptors(int announcements, int wake) : announcements(announcements), wake(wake) {}
+  ~Descriptors() {
+    ::close(announcements);
+    ::close(wake);
+  }
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+
+  const int announcements;
+  const int wake;
+};
+
+// One announcement socket and the thread that reads it until the wake-up event fires.
 class Watch {
  public:
-  static std::shared_ptr<Watch> start(std::function<void()> changed) {
-    const int netlink = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (netlink < 0) return nullptr;
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
-    if (bind(netlink, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-      ::close(netlink);
-      return nullptr;
-    }
+  static std::shared_ptr<Watch> start(const std::function<int()>& openAnnouncements, std::function<void()> changed) {
+    const int announcements = openAnnouncements();
+    if (announcements < 0) return nullptr;
     const int wake = eventfd(0, EFD_CLOEXEC);
     if (wake < 0) {
-      ::close(netlink);
+      ::close(announcements);
       return nullptr;
     }
-    auto watch = std::shared_ptr<Watch>(new Watch(netlink, wake));
-    watch->thread_ = std::thread([netlink, wake, changed = std::move(changed)] { read(netlink, wake, changed); });
+    auto descriptors = std::make_shared<Descriptors>(announcements, wake);
+    auto watch = std::shared_ptr<Watch>(new Watch(descriptors));
+    watch->thread_ = std::thread([descriptors, changed = std::move(changed)]() mutable {
+      read(*descriptors, changed);
+      // Stopped from its own callback the thread is detached: what it holds goes with it.
+      changed = nullptr;
+      descriptors.reset();
+    });
     return watch;
   }
 
@@ -74,23 +103,24 @@ class Watch {
   void stop() {
     if (!thread_.joinable()) return;
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(wake_, &one, sizeof(one));
+    [[maybe_unused]] ssize_t written = write(descriptors_->wake, &one, sizeof(one));
     if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();  // disposed from its own callback: the loop ends on its next turn
+      // Disposed from its own callback: the loop ends on its next turn and the thread, holding
+      // the descriptors too, closes them as it ends.
+      thread_.detach();
     } else {
       thread_.join();
-      ::close(netlink_);
-      ::close(wake_);
     }
+    descriptors_.reset();
   }
 
  private:
-  Watch(int netlink, int wake) : netlink_(netlink), wake_(wake) {}
+  explicit Watch(std::shared_ptr<Descriptors> descriptors) : descriptors_(std::move(descriptors)) {}
 
-  static void read(int netlink, int wake, const std::function<void()>& changed) {
+  static void read(const Descriptors& descriptors, const std::function<void()>& changed) {
     char buffer[8192];
     for (;;) {
-      pollfd fds[2] = {{netlink, POLLIN, 0}, {wake, POLLIN, 0}};
+      pollfd fds[2] = {{descriptors.announcements, POLLIN, 0}, {descriptors.wake, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
@@ -99,12 +129,11 @@ class Watch {
       // A broken socket would wake the loop forever: stop watching instead.
       if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
       // The content does not matter: any link, address or route message may change the state.
-      if ((fds[0].revents & POLLIN) && recv(netlink, buffer, sizeof(buffer), 0) > 0) changed();
+      if ((fds[0].revents & POLLIN) && recv(descriptors.announcements, buffer, sizeof(buffer), 0) > 0) changed();
     }
   }
 
-  const int netlink_;
-  const int wake_;
+  std::shared_ptr<Descriptors> descriptors_;
   std::thread thread_;
 };
 
@@ -130,8 +159,13 @@ NetworkStatus::Snapshot LinuxNetworkStatus::current() {
   return snapshot;
 }
 
+LinuxNetworkStatus::LinuxNetworkStatus() : openAnnouncements_(openRouteNetlink) {}
+
+LinuxNetworkStatus::LinuxNetworkStatus(std::function<int()> openAnnouncements)
+    : openAnnouncements_(std::move(openAnnouncements)) {}
+
 std::optional<Disposable> LinuxNetworkStatus::watch(std::function<void()> changed) {
-  auto watch = Watch::start(std::move(changed));
+  auto watch = Watch::start(openAnnouncements_, std::move(changed));
   if (!watch) {
     QKL_LOG_WARNING("network changes cannot be watched (no route netlink socket)");
     return std::nullopt;

@@ -1,6 +1,7 @@
 #ifndef QKL_PLATFORM_LINUXNETWORKSTATUS_H_
 #define QKL_PLATFORM_LINUXNETWORKSTATUS_H_
 
+#include <functional>
 #include <memory>
 
 #include "platform/NetworkStatus.h"
@@ -15,8 +16,17 @@ class LinuxNetworkStatus final : public NetworkStatus {
   // The one status of the process (it holds no state of its own).
   static std::shared_ptr<LinuxNetworkStatus> shared();
 
+  LinuxNetworkStatus();
+  // Watches read `openAnnouncements()` (a datagram socket it hands over, or -1) in place of the
+  // route netlink socket: tests announce changes through a socket pair.
+  explicit LinuxNetworkStatus(std::function<int()> openAnnouncements);
+
   Snapshot current() override;
   std::optional<Disposable> watch(std::function<void()> changed) override;
+
+ private:
+  // Constant after construction.
+  const std::function<int()> openAnnouncements_;
 };
 
 }  // namespace qkl

@@ -1,5 +1,7 @@
 #include "platform/ObjectStorageClient.h"
 
+#include "foundation/RunningInstance.h"
+
 #include <mutex>
 #include <utility>
 
@@ -172,25 +174,15 @@ std::shared_ptr<ObjectStoragePut> ObjectStorageClient::putObject(PutObjectReques
   return put;
 }
 
-namespace {
-std::mutex sharedMutex;
-std::shared_ptr<ObjectStorageClient> sharedInstance;  // guarded by sharedMutex
-}  // namespace
-
-std::shared_ptr<ObjectStorageClient> ObjectStorageClient::sharedClient() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedInstance) {
-    const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-    ObjectStorageConfig config = ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
-    if (!config.isComplete()) QKL_LOG_WARNING("object storage is not configured");
-    sharedInstance = std::make_shared<ObjectStorageClient>(std::move(config), std::make_shared<CurlHttpClient>());
-  }
-  return sharedInstance;
+std::shared_ptr<ObjectStorageClient> ObjectStorageClient::fromMainBundle() {
+  const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  ObjectStorageConfig config = ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
+  if (!config.isComplete()) QKL_LOG_WARNING("object storage is not configured");
+  return std::make_shared<ObjectStorageClient>(std::move(config), std::make_shared<CurlHttpClient>());
 }
 
-void ObjectStorageClient::setSharedClient(std::shared_ptr<ObjectStorageClient> client) {
-  std::lock_guard lock(sharedMutex);
-  sharedInstance = std::move(client);
+std::shared_ptr<ObjectStorageClient> ObjectStorageClient::sharedClient() {
+  return RunningShared<ObjectStorageClient>::get("ObjectStorageClient::sharedClient");
 }
 
 }  // namespace qkl

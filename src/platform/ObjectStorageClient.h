@@ -57,11 +57,10 @@ class ObjectStorageClient {
 
   const ObjectStorageConfig& config() const { return config_; }
 
-  // The process's client, made on first use from the main bundle's "AppConfig" over a libcurl
-  // HTTP client, unless one was installed.
+  // The running client core's client. REQUIRES: a core is running.
   static std::shared_ptr<ObjectStorageClient> sharedClient();
-  // Installs `client` as the process's client (nullptr: made again on next use).
-  static void setSharedClient(std::shared_ptr<ObjectStorageClient> client);
+  // A client over the main bundle's "AppConfig" and a libcurl HTTP client (the core's default).
+  static std::shared_ptr<ObjectStorageClient> fromMainBundle();
 
  private:
   class Put;

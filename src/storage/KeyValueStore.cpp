@@ -6,26 +6,42 @@ KeyValueStore::KeyValueStore(std::string name) : name_(std::move(name)) {}
 
 KeyValueStore::~KeyValueStore() = default;
 
-std::optional<std::string> KeyValueStore::getData(const std::string& key) const {
+StoreStatus KeyValueStore::getBytes(const std::string& key, std::string* bytes) const {
   std::shared_lock lock(mutex_);
-  if (!open_) return std::nullopt;
-  std::optional<std::string> bytes;
-  if (Failure failure = read(key, bytes)) {
+  if (!open_) return StoreStatus::IOError("store " + name_ + " is closed");
+  std::optional<std::string> read;
+  if (Failure failure = this->read(key, read)) {
     QKL_LOG_ERROR("store {}: reading \"{}\" failed: {}", name_, key, *failure);
-    return std::nullopt;
+    return StoreStatus::IOError(*failure);
   }
+  if (!read) return StoreStatus::NotFound(key);
+  *bytes = std::move(*read);
+  return StoreStatus::OK();
+}
+
+std::optional<std::string> KeyValueStore::getData(const std::string& key) const {
+  std::string bytes;
+  if (!getBytes(key, &bytes).ok()) return std::nullopt;
   return bytes;
 }
 
-std::optional<qkl::ArchiveValue> KeyValueStore::getValue(const std::string& key) const {
-  std::optional<std::string> bytes = getData(key);
-  if (!bytes) return std::nullopt;
-  std::optional<qkl::ArchiveValue> value = qkl::unarchiveValue(*bytes);
-  if (!value) {
+StoreStatus KeyValueStore::getValue(const std::string& key, qkl::ArchiveValue* value) const {
+  std::string bytes;
+  StoreStatus status = getBytes(key, &bytes);
+  if (!status.ok()) return status;
+  std::optional<qkl::ArchiveValue> decoded = qkl::unarchiveValue(bytes);
+  if (!decoded) {
     QKL_LOG_WARNING("store {}: the value of \"{}\" does not decode", name_, key);
-    return std::nullopt;
+    return StoreStatus::Corruption("the value of \"" + key + "\" does not decode");
   }
-  if (value->isNull()) return std::nullopt;
+  if (decoded->isNull()) return StoreStatus::NotFound(key);
+  *value = std::move(*decoded);
+  return status;
+}
+
+std::optional<qkl::ArchiveValue> KeyValueStore::getValue(const std::string& key) const {
+  qkl::ArchiveValue value;
+  if (!getValue(key, &value).ok()) return std::nullopt;
   return value;
 }
 

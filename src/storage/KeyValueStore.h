@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/KeyedArchive.h"
+#include "storage/StoreStatus.h"
 
 // One store of the client, holding whole values as keyed archives: every put archives the value
 // whole, every get decodes it whole. Callers keep working copies in memory and store whole lists
@@ -19,7 +20,7 @@
 //
 // Failures never reach the caller as errors: a read that fails or does not decode is none, a
 // failed write or delete is logged and changes nothing. A closed store reads as empty and drops
-// writes.
+// writes. A caller that must tell an absent key from an unreadable one reads with a StoreStatus.
 //
 // Thread-safe: close() waits for operations in progress. Implementations see their primitives
 // called under a shared lock and release() under an exclusive one, never after release().
@@ -58,6 +59,24 @@ class KeyValueStore {
     return value;
   }
 
+  // Reads the value under `key` into *value. OK with the value; NotFound when the key is absent or
+  // a null was stored (not an error); IOError when the store is closed or the read fails;
+  // Corruption when the bytes do not decode. *value is untouched unless OK. Failures are logged.
+  // REQUIRES: value != nullptr.
+  StoreStatus getValue(const std::string& key, qkl::ArchiveValue* value) const;
+
+  // getValue() as a T: Corruption also when the stored value is not a T.
+  template <class T>
+  StoreStatus get(const std::string& key, T* value) const {
+    qkl::ArchiveValue archived;
+    StoreStatus status = getValue(key, &archived);
+    if (!status.ok()) return status;
+    std::optional<T> decoded = qkl::archiveDecode<T>(archived);
+    if (!decoded) return StoreStatus::Corruption("\"" + key + "\" holds another kind of value");
+    *value = std::move(*decoded);
+    return status;
+  }
+
   // Writes `value` under `key` in one unsynced write. Returns false (and logs) when the store is
   // closed or the write fails; the key then keeps its previous value.
   bool putValue(const std::string& key, const qkl::ArchiveValue& value);
@@ -87,6 +106,9 @@ class KeyValueStore {
   // The raw archive bytes under `key` (none when absent, closed or unreadable). For tools and
   // benchmarks.
   std::optional<std::string> getData(const std::string& key) const;
+
+ private:
+  StoreStatus getBytes(const std::string& key, std::string* bytes) const;
 
  protected:
   // The outcome of one primitive: empty when it worked, else what went wrong (for the log).

@@ -139,25 +139,60 @@ void QKLTaskManager::watchOwner() {
 void QKLTaskManager::restore() {
   taskQueue_.clear();
   context_.clear();
-  if (owner_) {
-    // Chains are restored one by one: a chain that does not decode is dropped, not the queue.
-    if (auto stored = owner_->getValue(kTaskQueueKey); stored && stored->kind() == qkl::ArchiveValue::Kind::kList) {
-      for (const qkl::ArchiveValue& item : stored->items()) {
-        auto task = qkl::archiveDecode<std::shared_ptr<QKLTask>>(item);
-        if (task && *task) {
-          taskQueue_.push_back(std::move(*task));
-        } else {
-          QKL_LOG_WARNING("dropped a stored task that does not decode");
-        }
-      }
-    }
-    // A context left over once the queue has emptied is dropped.
-    if (!taskQueue_.empty()) {
-      context_ = owner_->get<std::map<std::string, std::string>>(kTaskContextKey).value_or(std::map<std::string, std::string>());
-    }
+  storedQueueUnread_ = false;
+  if (owner_ && !readStored(taskQueue_, context_)) {
+    QKL_LOG_ERROR("the stored task queue of {} could not be read; it is kept until it can be", owner_->name());
+    storedQueueUnread_ = true;
   }
   auto self = shared_from_this();
   for (auto& task : taskQueue_) task->setTaskManager(self);
+}
+
+bool QKLTaskManager::readStored(std::vector<std::shared_ptr<QKLTask>>& queue,
+                                std::map<std::string, std::string>& context) const {
+  qkl::ArchiveValue stored;
+  StoreStatus status = owner_->getValue(kTaskQueueKey, &stored);
+  if (status.IsIOError()) return false;
+  // Chains are restored one by one: a chain that does not decode is dropped, not the queue.
+  if (status.ok() && stored.kind() == qkl::ArchiveValue::Kind::kList) {
+    for (const qkl::ArchiveValue& item : stored.items()) {
+      auto task = qkl::archiveDecode<std::shared_ptr<QKLTask>>(item);
+      if (task && *task) {
+        queue.push_back(std::move(*task));
+      } else {
+        QKL_LOG_WARNING("dropped a stored task that does not decode");
+      }
+    }
+  }
+  // A context left over once the queue has emptied is dropped.
+  if (!queue.empty()) {
+    std::map<std::string, std::string> storedContext;
+    status = owner_->get(kTaskContextKey, &storedContext);
+    if (status.IsIOError()) {
+      queue.clear();
+      return false;
+    }
+    context = std::move(storedContext);
+  }
+  return true;
+}
+
+bool QKLTaskManager::adoptStoredQueue() {
+  std::vector<std::shared_ptr<QKLTask>> stored;
+  std::map<std::string, std::string> storedContext;
+  if (!readStored(stored, storedContext)) return false;
+  storedQueueUnread_ = false;
+  // The stored chains are older than the ones queued meanwhile but go after them: the running
+  // pass and its index stay as they are. They run at the next resume().
+  auto self = shared_from_this();
+  for (auto& task : stored) {
+    if (isQueued(*task) || !keepsAfterRestart(*task)) continue;
+    task->setTaskManager(self);
+    taskQueue_.push_back(std::move(task));
+  }
+  for (auto& [taskID, result] : storedContext) context_.try_emplace(taskID, std::move(result));
+  QKL_LOG_INFO("the stored task queue of {} was read at last; {} chains queued", owner_->name(), taskQueue_.size());
+  return true;
 }
 
 void QKLTaskManager::save() {
@@ -184,6 +219,11 @@ void QKLTaskManager::saveNow() {
 
 void QKLTaskManager::writeNow() {
   if (!owner_ || owner_->isClosed()) return;
+  // What could not be read is not overwritten: the read is tried again first.
+  if (storedQueueUnread_ && !adoptStoredQueue()) {
+    QKL_LOG_WARNING("task queue not saved: the stored one of {} is still unreadable", owner_->name());
+    return;
+  }
   owner_->put(kTaskQueueKey, std::vector<std::shared_ptr<QKLTask>>(taskQueue_));
   // An empty context is never written: the stored one keeps its last entries until the queue
   // has emptied and a restore drops them.

@@ -65,9 +65,12 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // Schedules a write of the queue and the context on a later turn of the main queue.
   void save();
   // Writes the queue and the context at once, for state that must be stored before the work
-  // that follows it goes out (the process may be killed before a later turn). Off the main thread it schedules the write as save() does.
+  // that follows it goes out (the process may be killed before a later turn). Off the main thread
+  // it schedules the write as save() does.
   void saveNow();
-  // Reads the stored queue and context of the current store.
+  // Reads the stored queue and context of the current store. When they cannot be read (a disk
+  // fault, not an absent key) the queue starts empty and writes nothing until a later save reads
+  // them after all and queues the stored chains behind the ones added meanwhile.
   void restore();
   // Advances the state machine until it waits for a running task or the pass ends.
   void resume();
@@ -114,6 +117,12 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   void watchOwner();
   // The write of save(): the queue, then the context when it holds anything.
   void writeNow();
+  // Reads the stored queue and context of owner_ into `queue` and `context`. False when the store
+  // could not be read; an absent or undecodable value reads as empty.
+  bool readStored(std::vector<std::shared_ptr<QKLTask>>& queue, std::map<std::string, std::string>& context) const;
+  // Reads the stored queue that restore() could not, and appends its chains that are not queued.
+  // False when it still cannot be read.
+  bool adoptStoredQueue();
   void start(const std::shared_ptr<QKLTask>& task);
   void taskEnded(const std::shared_ptr<QKLTask>& task, bool succeeded);
   // Stops the work of `head` when it is the running chain (its end is never handled); true when
@@ -127,6 +136,8 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   std::shared_ptr<qkl::MainQueue> taskScheduler_;
   std::shared_ptr<KeyValueStore> owner_;
   uint64_t generation_ = 1;
+  // The stored queue of owner_ could not be read: nothing is written over it.
+  bool storedQueueUnread_ = false;
 
   std::map<std::string, std::string> context_;
   std::vector<std::shared_ptr<QKLTask>> taskQueue_;

@@ -56,8 +56,6 @@ bool QKLUploadTask::prepareStagingFolder() {
       return false;
     }
   }
-  // The storage client is made with the first upload task of the process, created or restored.
-  qkl::ObjectStorageClient::sharedClient();
   return true;
 }
 

@@ -3,7 +3,11 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <list>
+#include <unordered_map>
 
+#include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/RunningInstance.h"
@@ -91,7 +95,20 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   void forget(const std::string& fingerprint, int32_t requestId) {
     std::lock_guard lock(mutex);
     auto it = requestIDMap.find(fingerprint);
-    if (it != requestIDMap.end() && it->second == requestId) requestIDMap.erase(it);
+    if (it != requestIDMap.end() && it->second.requestId == requestId) {
+      fingerprintsByAge.erase(it->second.age);
+      requestIDMap.erase(it);
+    }
+  }
+  // Drops the fingerprints past their lifetime, then the oldest ones until there is room for one
+  // more. REQUIRES: mutex is held.
+  void makeRoomForFingerprint(qkl::Clock::TimePoint now) {
+    while (!fingerprintsByAge.empty()) {
+      auto oldest = requestIDMap.find(fingerprintsByAge.front());
+      if (requestIDMap.size() < kFingerprintCapacity && now - oldest->second.recorded < kFingerprintLifetime) break;
+      requestIDMap.erase(oldest);
+      fingerprintsByAge.pop_front();
+    }
   }
 
   std::shared_ptr<QKLHeader> createHeader();
@@ -122,7 +139,15 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   std::shared_ptr<QKLSessionUI> ui;              // guarded by mutex
   std::shared_ptr<QNAnalysisReporter> analysis;  // guarded by mutex
   int32_t nextRequestId = 1;                     // guarded by mutex
-  std::map<std::string, int32_t> requestIDMap;   // guarded by mutex
+  // The ids of requests sent and not yet succeeded, by fingerprint, and the fingerprints oldest
+  // first: a failed request keeps its id for a resend, within a bounded table.
+  struct Pending {
+    int32_t requestId;
+    qkl::Clock::TimePoint recorded;
+    std::list<std::string>::iterator age;
+  };
+  std::unordered_map<std::string, Pending> requestIDMap;  // guarded by mutex
+  std::list<std::string> fingerprintsByAge;               // guarded by mutex
   std::atomic<bool> reloginPending{false};
 
   std::mutex partsMutex;
@@ -141,10 +166,9 @@ struct QKLThriftSession::State::Exchange {
 
   double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 
-  // Ends the subscription with `error`; the fingerprint goes too, so failed requests do not pile
-  // up in the table.
+  // Ends the subscription with `error`. The fingerprint stays: the server may hold the failed
+  // attempt (a time-out), so a resend must carry the same id.
   void fail(const qkl::Error& error, std::optional<int16_t> statCode) const {
-    session->forget(fingerprint, header->requestId());
     // Recorded first, so a subscriber that reacts to the error already finds the record.
     if (statCode) session->report(header->requestName(), elapsed(), *statCode);
     deliverError(main, subscriber, error);
@@ -178,6 +202,10 @@ QKLThriftSession::~QKLThriftSession() {
 
 QKLThriftSession& QKLThriftSession::sharedSession() {
   return qkl::RunningInstance<QKLThriftSession>::get("QKLThriftSession::sharedSession");
+}
+
+std::optional<QKLResponseSignal> QKLThriftSession::sendSocketRequest(std::shared_ptr<qkl::ProtocolStruct>) {
+  return std::nullopt;
 }
 
 std::shared_ptr<QKLHeader> QKLThriftSession::createHeader() const { return state_->createHeader(); }
@@ -281,9 +309,19 @@ std::string fingerprintOf(const QKLRequest& request) {
 std::string QKLThriftSession::State::fixRequestID(QKLRequest& request) {
   std::string fingerprint = fingerprintOf(request);
   if (!request.body() || request.body()->empty() || !request.header()) return fingerprint;
+  const qkl::Clock::TimePoint now = qkl::Clock::current().now();
   std::lock_guard lock(mutex);
-  auto [it, inserted] = requestIDMap.try_emplace(fingerprint, request.header()->requestId());
-  if (!inserted) request.header()->setRequestId(it->second);
+  if (auto it = requestIDMap.find(fingerprint); it != requestIDMap.end()) {
+    if (now - it->second.recorded < kFingerprintLifetime) {
+      request.header()->setRequestId(it->second.requestId);
+      return fingerprint;
+    }
+    fingerprintsByAge.erase(it->second.age);
+    requestIDMap.erase(it);
+  }
+  makeRoomForFingerprint(now);
+  fingerprintsByAge.push_back(fingerprint);
+  requestIDMap.emplace(fingerprint, Pending{request.header()->requestId(), now, std::prev(fingerprintsByAge.end())});
   return fingerprint;
 }
 

@@ -81,6 +81,9 @@ class QKLThriftSession {
     });
   }
 
+  // The road of a socket transport the client does not speak yet: sends nothing, returns none.
+  static std::optional<QKLResponseSignal> sendSocketRequest(std::shared_ptr<qkl::ProtocolStruct> request);
+
   // The envelope of `request`: a new header (see createHeader), command id 75, the request name
   // and the encoded body; a sign-in request carries empty tokens whatever the cookie holds.
   // Throws the struct's TProtocolException when a required field is not set.
@@ -94,11 +97,18 @@ class QKLThriftSession {
 
   // The request name followed by the lower-case hex MD5 of the envelope's body.
   std::string fpForRequest(const QKLRequest& request) const;
-  // Gives `request` the id of a pending identical request, or records its id for later ones.
-  // Does nothing for an envelope without a body. Returns the envelope's fingerprint.
+  // Gives `request` the id of an identical request sent earlier that has not succeeded (pending,
+  // or failed in any way), or records its id for later ones. Does nothing for an envelope without
+  // a body. Returns the envelope's fingerprint.
+  //
+  // A success forgets its fingerprint. The table is bounded: a fingerprint older than
+  // kFingerprintLifetime no longer counts, and past kFingerprintCapacity the oldest goes first.
   std::string fixRequestID(QKLRequest& request);
   // Number of fingerprints on record.
   size_t pendingRequestCount() const;
+
+  static constexpr size_t kFingerprintCapacity = 1024;
+  static constexpr std::chrono::hours kFingerprintLifetime{24};
 
   // No re-login alert is shown until an alert's button clears the flag again.
   void disableAlertOnce();

@@ -4,6 +4,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
 #include "platform/LinuxNetworkStatus.h"
 
 namespace {
@@ -40,9 +41,6 @@ class StatusMonitor final : public QNNetworkReachability::HostMonitor {
   std::optional<qkl::Disposable> watch_;
 };
 
-std::mutex gSharedMutex;
-std::shared_ptr<QNNetworkReachability> gShared;  // guarded by gSharedMutex
-
 }  // namespace
 
 QNNetworkReachability::QNNetworkReachability(std::unique_ptr<HostMonitor> monitor, RadioAccessTechnology radio,
@@ -60,18 +58,13 @@ QNNetworkReachability::~QNNetworkReachability() {
 }
 
 std::shared_ptr<QNNetworkReachability> QNNetworkReachability::sharedInstance() {
-  std::lock_guard lock(gSharedMutex);
-  if (!gShared) {
-    // A desktop has no cellular modem that reports its radio technology.
-    gShared = std::make_shared<QNNetworkReachability>(monitorOf(qkl::LinuxNetworkStatus::shared()),
-                                                      [] { return std::optional<std::string>(); });
-  }
-  return gShared;
+  return qkl::RunningShared<QNNetworkReachability>::get("QNNetworkReachability::sharedInstance");
 }
 
-void QNNetworkReachability::setSharedInstance(std::shared_ptr<QNNetworkReachability> instance) {
-  std::lock_guard lock(gSharedMutex);
-  gShared = std::move(instance);
+std::shared_ptr<QNNetworkReachability> QNNetworkReachability::overOperatingSystem() {
+  // A desktop has no cellular modem that reports its radio technology.
+  return std::make_shared<QNNetworkReachability>(monitorOf(qkl::LinuxNetworkStatus::shared()),
+                                                 [] { return std::optional<std::string>(); });
 }
 
 std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monitorOf(

@@ -60,9 +60,10 @@ class QNNetworkReachability {
   QNNetworkReachability(const QNNetworkReachability&) = delete;
   QNNetworkReachability& operator=(const QNNetworkReachability&) = delete;
 
-  // The monitor over the operating system's network status, made and started on first use.
+  // The running client core's monitor. REQUIRES: a core is running.
   static std::shared_ptr<QNNetworkReachability> sharedInstance();
-  static void setSharedInstance(std::shared_ptr<QNNetworkReachability> instance);
+  // A monitor over the operating system's network status, started at once (the core's default).
+  static std::shared_ptr<QNNetworkReachability> overOperatingSystem();
 
   // A monitor over `status`: reachable when an interface is up and a default route leaves through
   // one; WWAN when that route's interface is a cellular modem, else LAN. Reports the state at

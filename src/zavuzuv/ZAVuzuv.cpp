@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <future>
+#include <utility>
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Redact.h"
+#include "foundation/RunningInstance.h"
 #include "foundation/SerialQueue.h"
 #include "platform/Bundle.h"
 #include "platform/CurlHttpClient.h"
@@ -26,9 +28,6 @@ namespace {
 constexpr const char* kTimeSpanDefaultsKey = "QNSDK-TimeSpan";
 constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
 constexpr double kRefreshBelowSeconds = 604800;  // 7 days
-
-std::mutex sharedMutex;
-std::shared_ptr<ZAVuzuv> sharedInstance;  // guarded by sharedMutex
 
 double secondsSince1970() {
   auto now = qkl::Clock::current().now().time_since_epoch();
@@ -53,23 +52,16 @@ ZAVuzuv::Config ZAVuzuv::Config::fromAppConfig(const nlohmann::json& appConfig) 
   return config;
 }
 
-std::shared_ptr<ZAVuzuv> ZAVuzuv::sharedSDK() {
-  std::lock_guard<std::mutex> lock(sharedMutex);
-  if (sharedInstance == nullptr) {
-    const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-    Config config = Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
-    // A relative authority file belongs to the application's resources.
-    if (!config.caFile.empty() && std::filesystem::path(config.caFile).is_relative()) {
-      config.caFile = (qkl::Bundle::mainBundle()->resourcePath() / config.caFile).string();
-    }
-    sharedInstance = create(std::move(config));
-  }
-  return sharedInstance;
-}
+std::shared_ptr<ZAVuzuv> ZAVuzuv::sharedSDK() { return qkl::RunningShared<ZAVuzuv>::get("ZAVuzuv::sharedSDK"); }
 
-void ZAVuzuv::setSharedSDK(std::shared_ptr<ZAVuzuv> sdk) {
-  std::lock_guard<std::mutex> lock(sharedMutex);
-  sharedInstance = std::move(sdk);
+std::shared_ptr<ZAVuzuv> ZAVuzuv::createFromMainBundle() {
+  const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  Config config = Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
+  // A relative authority file belongs to the application's resources.
+  if (!config.caFile.empty() && std::filesystem::path(config.caFile).is_relative()) {
+    config.caFile = (qkl::Bundle::mainBundle()->resourcePath() / config.caFile).string();
+  }
+  return create(std::move(config));
 }
 
 std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config, Environment environment) {
@@ -135,7 +127,16 @@ void ZAVuzuv::start() {
   activeObserver_ = center.addObserver(qkl::kApplicationDidBecomeActiveNotification, [weak](const qkl::Notification&) {
     if (auto self = weak.lock()) self->rePing();
   });
-  if (hostReach_ != nullptr && qkl::MainQueue::current() != nullptr) hostReach_->startNotifier();
+  // The monitor reports on the main queue, which every library needs for its callbacks anyway.
+  qkl::requireMainQueue("ZAVuzuv::create");
+  if (hostReach_ != nullptr) {
+    if (hostReach_->startNotifier()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      awaitingFirstStatus_ = true;
+    } else {
+      QKL_LOG_WARNING("<Warning> the web host's reachability cannot be watched");
+    }
+  }
 
   std::optional<Dictionary> current = keychain_->dictionaryFromKeychainWithKey(kCurrentAccountKey);
   std::optional<uint64_t> stored = current ? QNJsonReader::unsignedInteger(*current, kCurrentAccountKey) : std::nullopt;
@@ -165,6 +166,15 @@ void ZAVuzuv::initApp(const std::string& appId, const std::string& appKey) {
     appKey_ = appKey;
   }
   QKL_LOG_INFO("<Info> 注册APPID:{} APPKey:{}", appId, qkl::redact(appKey));
+  {
+    // Before the first status the network reads 0, which would send the kept records even when
+    // there is no network: the flush waits for the status instead (reachabilityChanged).
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (awaitingFirstStatus_) {
+      flushAwaitsStatus_ = true;
+      return;
+    }
+  }
   uploadRecords({});
 }
 
@@ -405,7 +415,16 @@ void ZAVuzuv::ping() {
   }
 }
 
-void ZAVuzuv::reachabilityChanged(const QNReachability& monitor) { setNetworkStatus(monitor.currentReachabilityStatus()); }
+void ZAVuzuv::reachabilityChanged(const QNReachability& monitor) {
+  setNetworkStatus(monitor.currentReachabilityStatus());
+  bool flush = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    awaitingFirstStatus_ = false;
+    flush = std::exchange(flushAwaitsStatus_, false);
+  }
+  if (flush) uploadRecords({});
+}
 
 double ZAVuzuv::timeSpan() const {
   std::lock_guard<std::mutex> lock(mutex_);

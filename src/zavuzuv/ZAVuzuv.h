@@ -34,7 +34,8 @@ class QNURLSession;
 // with a 3DES-enciphered body over HTTPS), keeps the signed-in account, its refresh token and the
 // clock offset with the service, and reports usage and error records.
 //
-// One shared instance serves the client (sharedSDK()); tests make their own with create().
+// The client core makes the one that serves the client (sharedSDK()); tests make their own with
+// create().
 // Thread rule: every method may be called from any thread. Replies are handled one at a time on
 // the library's own serial callback queue; success and error callbacks always run on the main
 // queue (qkl::MainQueue::current()), except the missing-token error of
@@ -69,8 +70,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     size_t recordCapacity = 1000;
 
     // The keys "accountBaseUrl_sdk", "accountReportUrl_sdk", "accountWebHost_sdk" and
-    // "accountCAFile_sdk" of the "AppConfig" dictionary; missing keys stay empty. sharedSDK()
-    // reads a relative "accountCAFile_sdk" from the bundle's resource folder.
+    // "accountCAFile_sdk" of the "AppConfig" dictionary; missing keys stay empty.
+    // createFromMainBundle() reads a relative "accountCAFile_sdk" from the bundle's resource folder.
     static Config fromAppConfig(const nlohmann::json& appConfig);
   };
 
@@ -82,7 +83,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     std::function<std::optional<double>()> loadTimeSpan;
     std::function<void(double)> storeTimeSpan;
     // The monitor of the web host; default: the Linux monitor of Config::webHost (none when the
-    // host is empty). Started on the main queue when one is installed.
+    // host is empty). Started when the library is created.
     std::shared_ptr<QNReachability> hostReach;
     // Where replies are handled; default: a serial queue of the library's own. Tests pass their
     // virtual main queue to run everything on one thread. REQUIRES: outlives the library.
@@ -93,13 +94,14 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     std::string systemVersion;   // default: the kernel release of uname()
   };
 
-  // The shared instance; made on first use from the bundle's "AppConfig" unless one was installed.
+  // The running client core's library. REQUIRES: a core is running with a library.
   static std::shared_ptr<ZAVuzuv> sharedSDK();
-  // Installs `sdk` as the shared instance (nullptr forgets it).
-  static void setSharedSDK(std::shared_ptr<ZAVuzuv> sdk);
+  // A library over the main bundle's "AppConfig" (the core's default). REQUIRES: as create().
+  static std::shared_ptr<ZAVuzuv> createFromMainBundle();
 
   // A new instance: restores the clock offset, the current account and the kept records, starts
   // watching the web host and the network-change notification.
+  // REQUIRES: a main queue is installed (the monitor and the callbacks report there).
   static std::shared_ptr<ZAVuzuv> create(Config config, Environment environment);
   static std::shared_ptr<ZAVuzuv> create(Config config);
   ~ZAVuzuv();
@@ -110,7 +112,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // ---- Application, debug switch, account state ----
 
   // Sets the application id and key (the key is the body cipher key and is never logged), then
-  // flushes the records kept by earlier runs. REQUIRES: called before any request.
+  // flushes the records kept by earlier runs: at once, or when the web host's monitor reports its
+  // first status if that has not come yet. REQUIRES: called before any request.
   void initApp(const std::string& appId, const std::string& appKey);
   std::string appId() const;
   std::string appKey() const;
@@ -296,6 +299,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   std::optional<std::string> ip_;              // guarded by mutex_
   int64_t uploadPolicy_ = 2;                   // guarded by mutex_
   int64_t networkStatus_ = 0;                  // guarded by mutex_
+  bool awaitingFirstStatus_ = false;           // guarded by mutex_: the monitor has not reported yet
+  bool flushAwaitsStatus_ = false;             // guarded by mutex_: initApp's flush waits for it
   std::string debugBaseUrlStr_;                // guarded by mutex_
 
   // Touched only on recordQueue_.

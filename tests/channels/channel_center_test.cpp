@@ -54,8 +54,7 @@ TEST(ChannelCenterTest, ListenersSeeOnlyHomeworkPublishedAfterThem) {
 }
 
 TEST(ChannelCenterTest, SubjectReachesCurrentSubscribersOnly) {
-  QKLChannelCenter& center = QKLChannelCenter::sharedInstance();
-  EXPECT_EQ(&center, &QKLChannelCenter::sharedInstance());
+  QKLChannelCenter center;
   auto item = std::make_shared<ZQHomework>();
   item->setHomeworkId(5);
   center.postHomeworkCheckingSubject().sendNext(item);

@@ -1,4 +1,5 @@
 #include "config/QKLConfigManager.h"
+#include "foundation/RunningInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,8 @@ TEST(QKLConfigManager, PushAccessIdIsTheLow32BitsOfTheText) {
 
 TEST(QKLConfigManager, SharedManagerReadsTheMainBundleOnce) {
   qkl::Bundle::setMainBundle(qkl::Bundle(json{{"AppConfig", {{"Appid", "200002"}, {"XGstartapp_appStore", "4294967297"}}}}));
+  auto manager = QKLConfigManager::fromMainBundle();
+  qkl::RunningInstance<QKLConfigManager>::Scoped running(*manager);
   EXPECT_EQ(QKLConfigManager::appId(), "200002");
   EXPECT_EQ(QKLConfigManager::XGstartapp_appStore(), 1u);
   EXPECT_EQ(QKLConfigManager::appKey(), std::nullopt);

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
+#include "config/QKLConfigManager.h"
 #include "foundation/MainQueue.h"
 #include "foundation/VirtualMainQueue.h"
+#include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "session/QKLCookieStorage.h"
@@ -18,7 +21,10 @@
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "transport/QKLThriftSession.h"
+#include "transport/QNNetworkReachability.h"
 #include "transport/QNServerAddressManager.h"
+#include "zavuzuv/ZAVuzuv.h"
+#include "transport/SocketSessionConfiguration.h"
 
 namespace {
 
@@ -65,6 +71,11 @@ TEST_F(ClientCoreTest, SharedAccessorsReadTheRunningCoresObjects) {
   EXPECT_EQ(QNServerAddressManager::sharedInstance().get(), &core->serverAddresses());
   EXPECT_EQ(QKLFeedManager::sharedManager(), core->feeds());
   EXPECT_EQ(QKLTaskManager::sharedManager(), core->tasks());
+  EXPECT_EQ(&SocketSessionConfiguration::sharedConfiguration(), &core->socketConfiguration());
+  EXPECT_EQ(&QKLConfigManager::sharedManager(), &core->config());
+  EXPECT_EQ(&QKLChannelCenter::sharedInstance(), &core->channels());
+  EXPECT_EQ(QNNetworkReachability::sharedInstance(), core->networkReachability());
+  EXPECT_EQ(qkl::ObjectStorageClient::sharedClient(), core->objectStorage());
 
   core.reset();
   EXPECT_EQ(ClientCore::running(), nullptr);
@@ -112,6 +123,9 @@ TEST_F(ClientCoreDeathTest, SharedAccessorsNeedARunningCore) {
   EXPECT_DEATH(QKLStorageManager::sharedManager(), "QKLStorageManager::sharedManager: no client core is running");
   EXPECT_DEATH(QKLThriftSession::sharedSession(), "no client core is running");
   EXPECT_DEATH(QKLTaskManager::sharedManager(), "no client core is running");
+  EXPECT_DEATH(ZAVuzuv::sharedSDK(), "ZAVuzuv::sharedSDK: no client core is running");
+  EXPECT_DEATH(QKLConfigManager::sharedManager(), "no client core is running");
+  EXPECT_DEATH(qkl::ObjectStorageClient::sharedClient(), "no client core is running");
 }
 
 #ifndef NDEBUG

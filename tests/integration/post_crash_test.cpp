@@ -91,6 +91,15 @@ TEST(PostCrashDriver, Run) {
   environment.userDefaults = defaults;
   environment.serverAddresses = std::vector<std::string>{env("QKL_DRIVER_SERVER")};
   environment.makeAccountLibrary = [] { return nullptr; };
+  qkl::ObjectStorageConfig config;
+  config.endpoint = env("QKL_DRIVER_STORAGE");
+  config.accessKeyId = kKeyId;
+  config.accessKeySecret = env("QKL_DRIVER_SECRET");
+  config.imageBucket = "qkl-images";
+  config.avatarBucket = "qkl-avatars";
+  environment.makeObjectStorageClient = [config] {
+    return std::make_shared<qkl::ObjectStorageClient>(config, std::make_shared<qkl::CurlHttpClient>());
+  };
   ClientCore core(std::move(environment));
   QKLStorageManager& storage = core.storage();
   QKLLoginManager& login = core.login();
@@ -105,13 +114,6 @@ TEST(PostCrashDriver, Run) {
   });
   ASSERT_TRUE(signedIn.get_future().get());
 
-  qkl::ObjectStorageConfig config;
-  config.endpoint = env("QKL_DRIVER_STORAGE");
-  config.accessKeyId = kKeyId;
-  config.accessKeySecret = env("QKL_DRIVER_SECRET");
-  config.imageBucket = "qkl-images";
-  config.avatarBucket = "qkl-avatars";
-  qkl::ObjectStorageClient::setSharedClient(std::make_shared<qkl::ObjectStorageClient>(config, std::make_shared<qkl::CurlHttpClient>()));
 
   std::shared_ptr<QKLTaskManager> tasks;
   onMain([&] {

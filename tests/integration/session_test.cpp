@@ -1,5 +1,6 @@
 // The service session against the development server's message server on loopback.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "SessionFixture.h"
 #include "foundation/ErrorReason.h"
@@ -145,8 +146,14 @@ TEST_F(SessionTest, EveryFailureEndsWithItsErrorAndStatistics) {
     } else {
       EXPECT_EQ(records.size(), recordsBefore);
     }
-    EXPECT_EQ(session().pendingRequestCount(), 0u) << "failed requests leave no fingerprint";
+    EXPECT_EQ(session().pendingRequestCount(), 1u) << "a failed request keeps its fingerprint";
   }
+  // Each attempt after a failure is a resend of the same request: the server sees one id.
+  auto ids = idsReceived("GetClassListReq");
+  ASSERT_EQ(ids.size(), std::size(cases));
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), ids.front()), static_cast<long>(ids.size()));
+  EXPECT_TRUE(send(std::make_shared<QKLGetClassListReq>()).completed);
+  EXPECT_EQ(session().pendingRequestCount(), 0u) << "a success forgets it";
   EXPECT_TRUE(login_->hasLogin()) << "none of these ends the session";
   EXPECT_TRUE(ui_->alerts().empty());
 }

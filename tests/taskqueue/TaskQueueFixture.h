@@ -15,6 +15,7 @@
 #include "foundation/VirtualMainQueue.h"
 #include "platform/DataFolder.h"
 #include "platform/FakeHttpClient.h"
+#include "foundation/RunningInstance.h"
 #include "platform/ObjectStorageClient.h"
 #include "storage/KeyValueStore.h"
 #include "taskqueue/QKLPostFeedTask.h"
@@ -105,14 +106,14 @@ class TaskQueueTest : public ::testing::Test {
     config.accessKeySecret = "secret";
     config.imageBucket = "img-bucket";
     config.avatarBucket = "avatar-bucket";
-    qkl::ObjectStorageClient::setSharedClient(std::make_shared<qkl::ObjectStorageClient>(config, http_));
+    qkl::RunningShared<qkl::ObjectStorageClient>::exchange(std::make_shared<qkl::ObjectStorageClient>(config, http_));
   }
 
   void TearDown() override {
     QKLThriftRequestTask::setSender(nullptr);
     QKLTaskManager::setSharedManager(nullptr);
     QKLFeedManager::setSharedManager(nullptr);
-    qkl::ObjectStorageClient::setSharedClient(nullptr);
+    qkl::RunningShared<qkl::ObjectStorageClient>::exchange(nullptr);
     feeds_.reset();
     http_.reset();
     queue_->runUntilIdle();

@@ -42,4 +42,50 @@ TEST_F(TaskQueueDiskFaultTest, AQueueSavedOnAFailingDiskIsWrittenWholeOnceItReco
   EXPECT_EQ(restarted->taskQueue().size(), 3u);
 }
 
+TEST_F(TaskQueueDiskFaultTest, AStoredQueueThatCannotBeReadIsNeverWrittenOver) {
+  auto disk = FakeKeyValueStore::create("1001");
+  current_ = disk;
+  auto first = makeManager();
+  first->addTask(std::make_shared<ScriptedTask>());
+  first->addTask(std::make_shared<ScriptedTask>());
+  run();
+  ASSERT_EQ(storedChains(disk), 2u);
+  first.reset();
+  QKLTaskManager::setSharedManager(nullptr);
+
+  // The next run starts while reads fail: it keeps the stored queue as it is, whatever it saves.
+  disk->setFailReads(true);
+  const int writesBefore = disk->writeAttempts();
+  auto restarted = makeManager();
+  run();
+  EXPECT_TRUE(restarted->taskQueue().empty());
+  restarted->addTask(std::make_shared<ScriptedTask>());
+  run();
+  EXPECT_EQ(disk->writeAttempts(), writesBefore) << "nothing was written over the unread queue";
+
+  // Once the disk reads again, the next save takes the stored chains in behind the new one.
+  disk->setFailReads(false);
+  restarted->addTask(std::make_shared<ScriptedTask>());
+  run();
+  EXPECT_EQ(restarted->taskQueue().size(), 4u);
+  EXPECT_EQ(storedChains(disk), 4u);
+}
+
+TEST(StoreStatusTest, AReadTellsAbsentFromUnreadableAndUndecodable) {
+  auto store = FakeKeyValueStore::create("s");
+  ASSERT_TRUE(store->put("number", int64_t{5}));
+  int64_t number = 0;
+  EXPECT_TRUE(store->get("number", &number).ok());
+  EXPECT_EQ(number, 5);
+  EXPECT_TRUE(store->get("missing", &number).IsNotFound());
+  std::string text;
+  EXPECT_TRUE(store->get("number", &text).IsCorruption()) << "another kind of value";
+  store->setFailReads(true);
+  EXPECT_TRUE(store->get("number", &number).IsIOError());
+  EXPECT_TRUE(store->get("missing", &number).IsIOError());
+  store->setFailReads(false);
+  store->close();
+  EXPECT_TRUE(store->get("number", &number).IsIOError()) << "a closed store cannot be read";
+}
+
 }  // namespace

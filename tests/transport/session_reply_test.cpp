@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "foundation/VirtualMainQueue.h"
@@ -26,10 +27,23 @@ class RecordingAccount final : public QKLSessionAccount {
   std::optional<QKLSessionCredentials> currentCredentials() override { return cookie; }
   std::string loginAccountName() override { return ""; }
   std::optional<std::string> deviceIdentifier() override { return std::nullopt; }
-  void sessionGranted(const QKLSessionCredentials& credentials) override { granted.push_back(credentials); }
+  void sessionGranted(const QKLSessionCredentials& credentials) override {
+    // Slow on purpose: a delivery posted before this returns would be seen without the grant.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    granted.push_back(credentials);
+  }
   void sessionUserRenamed(int64_t userId, const std::string& name) override { renamed.emplace_back(userId, name); }
   void loginUserInvalidated() override {}
   void signOutAfterInvalidSession() override {}
+};
+
+class RecordingAnalysis final : public QNAnalysisReporter {
+ public:
+  std::atomic<int> reports{0};
+  void reportWithRequestName(const std::optional<std::string>&, int16_t, double, int16_t) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++reports;
+  }
 };
 
 class SessionReplyTest : public ::testing::Test {
@@ -48,6 +62,7 @@ class SessionReplyTest : public ::testing::Test {
     QKLThriftSession::Environment environment;
     environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
     environment.account = account_;
+    environment.analysis = analysis_;
     session_ = std::make_unique<QKLThriftSession>(std::move(environment));
   }
   void TearDown() override {
@@ -55,6 +70,23 @@ class SessionReplyTest : public ::testing::Test {
     qkl::MainQueue::setCurrent(previous_);
     qkl::Bundle::resetMainBundle();
     std::filesystem::remove(defaults_->file());
+  }
+
+  // A reply header matching the envelope `sent` carries.
+  static std::shared_ptr<QKLHeader> replyHeaderOf(const qkl::HttpRequest& sent) {
+    QKLRequest envelope;
+    envelope.decode(qkl::toString(*QKLMessageCipher::ECB3DESDecryptByKey(sent.body, QKLMessageCipher::keyFromText(kKey))));
+    return std::make_shared<QKLHeader>(*envelope.header());
+  }
+
+  // Answers the request in flight with `header`, result `code` and `body`.
+  void answer(std::shared_ptr<QKLHeader> header, int32_t code, std::shared_ptr<qkl::ProtocolStruct> body = nullptr) {
+    QKLResponse response;
+    response.setHeader(std::move(header));
+    response.setResult(QKLResult::initWithRetCode(code, ""));
+    if (body) response.setBody(body->encode());
+    auto key = QKLMessageCipher::keyFromText(kKey);
+    http_->enqueue(qkl::FakeHttpClient::reply(200, *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(response.encode()), key)));
   }
 
   // Sends `request`, answers it with a reply envelope that matches it, and waits for the end.
@@ -80,18 +112,10 @@ class SessionReplyTest : public ::testing::Test {
   // Answers the last request posted with a reply envelope that matches it.
   void answerLast(int32_t code, std::shared_ptr<qkl::ProtocolStruct> body,
                   std::function<void(QKLHeader&)> shape = nullptr) {
-    const auto sent = http_->requests().back().request;
-    auto key = QKLMessageCipher::keyFromText(kKey);
-    QKLRequest envelope;
-    envelope.decode(qkl::toString(*QKLMessageCipher::ECB3DESDecryptByKey(sent.body, key)));
-    auto header = std::make_shared<QKLHeader>(*envelope.header());
+    auto header = replyHeaderOf(http_->requests().back().request);
     header->setToken("");
     if (shape) shape(*header);
-    QKLResponse response;
-    response.setHeader(header);
-    response.setResult(QKLResult::initWithRetCode(code, ""));
-    if (body) response.setBody(body->encode());
-    http_->enqueue(qkl::FakeHttpClient::reply(200, *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(response.encode()), key)));
+    answer(header, code, body);
   }
 
   std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
@@ -100,7 +124,39 @@ class SessionReplyTest : public ::testing::Test {
   std::unique_ptr<QKLThriftSession> session_;
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
   std::shared_ptr<RecordingAccount> account_ = std::make_shared<RecordingAccount>();
+  std::shared_ptr<RecordingAnalysis> analysis_ = std::make_shared<RecordingAnalysis>();
 };
+
+TEST_F(SessionReplyTest, TheCookieAndTheStatisticsComeBeforeTheValueOrError) {
+  for (int32_t code : {0, 5}) {
+    SCOPED_TRACE(code);
+    account_->granted.clear();
+    const int reportsBefore = analysis_->reports;
+    std::optional<size_t> grantedAtDelivery;
+    std::optional<int> reportsAtDelivery;
+    auto seen = [&] {
+      grantedAtDelivery = account_->granted.size();
+      reportsAtDelivery = analysis_->reports - reportsBefore;
+    };
+    bool ended = false;
+    session_->sendHttpRequest(std::make_shared<QKLLoginReq>())
+        .subscribe([&](const auto&) { seen(); }, [&](const qkl::Error&) {
+          seen();
+          ended = true;
+        }, [&] { ended = true; });
+    auto header = replyHeaderOf(http_->requests().back().request);
+    header->setToken("granted-token");
+    answer(header, code);
+    for (int i = 0; i < 5000 && !ended; ++i) {
+      main_->runUntilIdle();
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended);
+    // A refused sign-in keeps no session; an accepted one is stored before its value goes out.
+    EXPECT_EQ(grantedAtDelivery, code == 0 ? 1u : 0u);
+    EXPECT_EQ(reportsAtDelivery, 1);
+  }
+}
 
 TEST_F(SessionReplyTest, SignInTakesTheBodysTokenWhenTheHeaderHasNone) {
   auto body = std::make_shared<QKLLoginRsp>();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "foundation/Clock.h"
 #include "foundation/VirtualMainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
@@ -167,6 +168,43 @@ TEST_F(SessionRequestTest, IdenticalBodiesShareTheFirstId) {
   session.fixRequestID(*empty);
   EXPECT_EQ(empty->header()->requestId(), id);
   EXPECT_EQ(session.pendingRequestCount(), 2u);
+}
+
+TEST_F(SessionRequestTest, TheFingerprintTableIsBoundedOldestFirstAndByAge) {
+  qkl::FakeClock clock;
+  qkl::Clock::setCurrent(&clock);
+  auto envelopeFor = [&](int64_t userId) {
+    QKLGetClassListReq request;
+    request.setUserId(userId);
+    return session_->createRequest(request);
+  };
+  auto idTaken = [&](int64_t userId) {
+    auto envelope = envelopeFor(userId);
+    session_->fixRequestID(*envelope);
+    return envelope->header()->requestId();
+  };
+  const int32_t first = idTaken(0);
+  clock.advance(std::chrono::seconds(1));
+  const int32_t second = idTaken(1);
+  for (int64_t user = 2; user < static_cast<int64_t>(QKLThriftSession::kFingerprintCapacity); ++user) idTaken(user);
+  EXPECT_EQ(session_->pendingRequestCount(), QKLThriftSession::kFingerprintCapacity);
+  EXPECT_EQ(idTaken(1), second) << "a full table still answers what it holds";
+
+  // One more pushes out the oldest only.
+  idTaken(-1);
+  EXPECT_EQ(session_->pendingRequestCount(), QKLThriftSession::kFingerprintCapacity);
+  EXPECT_EQ(idTaken(1), second);
+  EXPECT_NE(idTaken(0), first) << "the oldest went first";
+
+  // Past its lifetime a fingerprint no longer counts, and the expired ones make room.
+  clock.advance(QKLThriftSession::kFingerprintLifetime / 2);
+  const int32_t aging = idTaken(1000);
+  const int32_t fresh = idTaken(5000);
+  clock.advance(QKLThriftSession::kFingerprintLifetime / 2);
+  EXPECT_EQ(idTaken(5000), fresh);
+  EXPECT_NE(idTaken(1000), aging);
+  EXPECT_EQ(session_->pendingRequestCount(), 2u) << "only the fresh entries stay";
+  qkl::Clock::setCurrent(nullptr);
 }
 
 TEST_F(SessionRequestTest, TimeOuts) {

@@ -14,6 +14,7 @@
 #include "platform/Keychain.h"
 #include "zavuzuv/Utilities/QNDataCoding.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
+#include "zavuzuv/Utilities/QNReachability.h"
 #include "zavuzuv/ZAVuzuv.h"
 
 // An account library on a scripted HTTP client, an in-memory keychain, fake clocks and a
@@ -43,8 +44,9 @@ class ZAVuzuvTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // A library as a new run of the client would make it over the same keychain and files.
-  std::shared_ptr<ZAVuzuv> make() {
+  // A library as a new run of the client would make it over the same keychain and files, with
+  // `hostReach` as its web host's monitor (none: no web host).
+  std::shared_ptr<ZAVuzuv> make(std::shared_ptr<QNReachability> hostReach = nullptr) {
     ZAVuzuv::Config config;
     config.accountBaseUrl = "https://account.test/Login/";
     config.reportBaseUrl = "https://report.test/Login/";
@@ -58,6 +60,7 @@ class ZAVuzuvTest : public ::testing::Test {
     environment.monotonicNow = [this] { return monotonic_; };
     environment.hardwareModel = "x86_64";
     environment.systemVersion = "6.1.0";
+    environment.hostReach = std::move(hostReach);
     auto sdk = ZAVuzuv::create(config, environment);
     sdk->initApp("app-1", kAppKey);
     return sdk;

@@ -191,4 +191,33 @@ TEST_F(ZAVuzuvStateTest, NetworkChangesSetTheStatusThatRecordsCarry) {
   EXPECT_EQ(sdk_->networkStatus(), kQNReachableViaWiFi);
 }
 
+TEST_F(ZAVuzuvStateTest, TheStartUpFlushWaitsForTheFirstNetworkStatus) {
+  sdk_->setCurrentAccountId(5);
+  http_->enqueue(reply(7, std::nullopt, "原密码错误"));
+  sdk_->changePasswordWithOldPassword("old", "new", std::nullopt, std::nullopt, nullptr, nullptr);
+  run();
+  ASSERT_EQ(sdk_->records().size(), 1u);
+  const size_t sent = requests().size();
+
+  // Before its monitor has reported, the network reads 0, which would send at once.
+  auto offline = make(std::make_shared<QNReachability>(std::make_unique<FixedSource>(0)));
+  offline->waitForRecordQueue();
+  EXPECT_EQ(requests().size(), sent) << "nothing goes before the first status";
+  run();
+  offline->waitForRecordQueue();
+  EXPECT_EQ(offline->networkStatus(), kQNNotReachable);
+  EXPECT_EQ(requests().size(), sent) << "no network: the records stay";
+  EXPECT_EQ(offline->records().size(), 1u);
+  offline.reset();
+
+  auto online = make(std::make_shared<QNReachability>(std::make_unique<FixedSource>(kQNReachabilityFlagReachable)));
+  online->waitForRecordQueue();
+  EXPECT_EQ(requests().size(), sent);
+  run();
+  online->waitForRecordQueue();
+  ASSERT_EQ(requests().size(), sent + 1) << "sent once the network is known";
+  EXPECT_EQ(urlOf(sent), "https://report.test/Login/report");
+  EXPECT_TRUE(online->records().empty());
+}
+
 }  // namespace
