@@ -259,12 +259,14 @@ MessageServer::Reply MessageServer::handle(const std::string& body) {
   header->setSvrTimestamp(std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch()).count());
   if (outcome.grantedToken) {
-    std::lock_guard lock(mutex_);
-    const Session session = sessions_.count(*outcome.grantedToken) ? sessions_[*outcome.grantedToken]
-                                                                   : Session{header->userId(), 0};
-    header->setToken(*outcome.grantedToken);
-    for (const auto& [refresh, owner] : refreshTokens_) {
-      if (owner.userId == session.userId) header->setRefresh_token(refresh);
+    Session session;
+    {
+      std::lock_guard lock(mutex_);
+      session = sessions_.count(*outcome.grantedToken) ? sessions_[*outcome.grantedToken] : Session{header->userId(), 0};
+      header->setToken(*outcome.grantedToken);
+      for (const auto& [refresh, owner] : refreshTokens_) {
+        if (owner.userId == session.userId) header->setRefresh_token(refresh);
+      }
     }
     header->setUserId(session.userId);
     if (const auto account = accountWithId(session.accountId)) header->setAccountName(account->accountName);

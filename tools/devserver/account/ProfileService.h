@@ -26,13 +26,13 @@ namespace qkl::devserver {
 // `server` outlive it.
 class ProfileService : public MessageServer::AccountOverlay {
  public:
-  // Result codes of its refusals.
-  static constexpr int32_t kBadRequest = 3001;
-  static constexpr int32_t kWrongCode = 3002;
-  static constexpr int32_t kPhoneTaken = 3003;
-  static constexpr int32_t kWrongPassword = 3004;
-  static constexpr int32_t kNameTaken = 3005;
-  static constexpr int32_t kUnknownAccount = 3006;
+  // Result codes of its refusals (clear of the codes the client treats specially).
+  static constexpr int32_t kBadRequest = 3101;
+  static constexpr int32_t kWrongCode = 3102;
+  static constexpr int32_t kPhoneTaken = 3103;
+  static constexpr int32_t kWrongPassword = 3104;
+  static constexpr int32_t kNameTaken = 3105;
+  static constexpr int32_t kUnknownAccount = 3106;
 
   ProfileService(AccountService& accounts, MessageServer& server);
 
