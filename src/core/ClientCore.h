@@ -24,6 +24,7 @@ class QKLClientSessionAccount;
 class QKLCookieStorage;
 class QKLFeedManager;
 class QKLLoginManager;
+class QKLRoleSwitchManager;
 class QKLTaskManager;
 class QKLThriftSession;
 class QKLThriftURLSession;
@@ -89,6 +90,7 @@ class ClientCore {
   DraftManager& drafts() { return *drafts_; }
   QKLCookieStorage& cookies() { return *cookies_; }
   QKLLoginManager& login() { return *login_; }
+  QKLRoleSwitchManager& roleSwitch() { return *roleSwitch_; }
   const std::shared_ptr<ZAVuzuv>& accountLibrary() const { return accountLibrary_; }
   QNServerAddressManager& serverAddresses() { return *addresses_; }
   QKLThriftURLSession& urlSession() { return *urlSession_; }
@@ -110,6 +112,7 @@ class ClientCore {
   std::unique_ptr<DraftManager> drafts_;
   std::unique_ptr<QKLCookieStorage> cookies_;
   std::unique_ptr<QKLLoginManager> login_;
+  std::unique_ptr<QKLRoleSwitchManager> roleSwitch_;
   std::shared_ptr<ZAVuzuv> accountLibrary_;
   std::shared_ptr<QNServerAddressManager> addresses_;
   std::shared_ptr<QKLThriftURLSession> urlSession_;
