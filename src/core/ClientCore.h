@@ -35,11 +35,12 @@ class ZAVuzuv;
 
 // The composition root of the client core. Builds, in this order, the configuration, the channel
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
-// manager, the account library, the message-server address list, the enciphered post, the session
-// account, the service session, the object-storage client, the feed placeholders, the task queue
-// and the socket configuration; each object gets only what it uses. While the core lives it is the running core:
-// the documented shared accessors (QKLStorageManager::sharedManager(),
-// QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
+// manager, the role-switch manager, the account library, the message-server address list, the
+// enciphered post, the session account, the service session, the object-storage client, the feed
+// placeholders, the task queue and the socket configuration; each object gets only what it uses.
+// While the core lives it is the running core: the documented shared accessors
+// (QKLStorageManager::sharedManager(), QKLThriftSession::sharedSession(), ...) read its objects
+// and make none themselves.
 //
 // The app builds one at start-up; tests build a fresh one (or only the objects they test).
 // REQUIRES: at most one core at a time (a second one aborts); a main queue is installed before
