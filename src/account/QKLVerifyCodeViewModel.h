@@ -5,6 +5,7 @@
 #include <string>
 
 #include "account/ViewModelLifetime.h"
+#include "protocol/common/ProtocolStruct.h"
 #include "foundation/Signal.h"
 #include "viewmodel/ViewModel.h"
 

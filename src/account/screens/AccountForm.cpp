@@ -1,0 +1,183 @@
+#include "account/screens/AccountForm.h"
+
+#include <QHBoxLayout>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+#include "account/Password.h"
+#include "ui/TextField.h"
+#include "ui/Button.h"
+#include "common/LinkNavigator.h"
+#include "common/screens/QKLAttributedLabel.h"
+#include "config/QKLConfigManager.h"
+#include "foundation/Error.h"
+#include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/TextField.h"
+#include "ui/View.h"
+#include "zavuzuv/QNSDKError.h"
+
+namespace qkl {
+namespace AccountForm {
+namespace {
+
+int composedCharacters(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) ++count;
+  return count;
+}
+
+}  // namespace
+
+View* page(QVBoxLayout** layout) {
+  auto* root = new View;
+  root->setBackgroundColor(QColor(0xf5, 0xf5, 0xf5));
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(15, 15, 15, 15);
+  column->setSpacing(10);
+  *layout = column;
+  return root;
+}
+
+TextField* field(const std::string& placeholder, QWidget* parent, QVBoxLayout* layout) {
+  auto* text = new TextField(parent);
+  text->setPlaceholder(placeholder);
+  text->setFixedHeight(44);
+  text->setShouldReturn([](TextField& f) {
+    f.clearFocus();
+    return false;
+  });
+  if (layout) layout->addWidget(text);
+  return text;
+}
+
+Button* greenButton(const std::string& title, QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle(title);
+  button->setTitleColor(Qt::white);
+  button->setTitleFont(boldSystemFont(17));
+  button->setBackgroundColor(kGreen);
+  button->setCornerRadius(4);
+  button->setFixedHeight(44);
+  return button;
+}
+
+Button* codeButton(QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle("获取验证码");
+  button->setTitleColor(kGreen);
+  button->setTitleColor(QColor(0x99, 0x99, 0x99), ControlState::kDisabled);
+  button->setTitleFont(systemFont(14));
+  button->setBorder(1, kGreen);
+  button->setCornerRadius(4);
+  button->setFixedSize(110, 44);
+  return button;
+}
+
+Button* barButton(const std::string& title, int fontSize, QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle(title);
+  button->setTitleFont(systemFont(fontSize));
+  button->setTitleColor(kGreen);
+  button->setTitleColor(kLightGreen, ControlState::kHighlighted);
+  button->setTitleColor(kLightGreen, ControlState::kDisabled);
+  button->sizeToFit();
+  return button;
+}
+
+void limitToElevenCharacters(TextField* field) {
+  QPointer<TextField> guarded(field);
+  field->setShouldChangeText([guarded](int, int, const QString& replacement) {
+    return replacement.isEmpty() || !guarded || composedCharacters(guarded->text()) <= 10;
+  });
+}
+
+void acceptPasswordCharacters(TextField* field) {
+  field->setKeyboardType(KeyboardType::kASCIICapable);
+  field->setShouldChangeText(
+      [](int, int, const QString& replacement) { return replacement.isEmpty() || validatePassword(replacement.toStdString()); });
+}
+
+std::string serviceTel() {
+  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
+  return config ? config->values().ServiceTel.value_or("") : std::string();
+}
+
+std::string appName() {
+  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
+  return config ? config->values().appName.value_or("") : std::string();
+}
+
+void call(const std::string& tel) {
+  if (tel.empty()) return;
+  if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL("telprompt://" + tel);
+}
+
+void setHelpText(QKLAttributedLabel* label, const std::string& text) {
+  label->setText(text);
+  label->clearLinks();
+  const std::string tel = serviceTel();
+  const QString whole = QString::fromStdString(text);
+  const int at = tel.empty() ? -1 : whole.indexOf(QString::fromStdString(tel));
+  if (at >= 0) label->addLink("telprompt://" + tel, at, static_cast<int>(QString::fromStdString(tel).size()));
+}
+
+QString libraryMessage(const Error& error) {
+  auto message = error.userInfo.find(kQNSDKMessageKey);
+  return QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason);
+}
+
+}  // namespace AccountForm
+
+struct SmsCountdown::State {
+  QPointer<Button> button;
+  int64_t left = 0;
+  std::function<void()> finished;
+};
+
+namespace {
+
+void tick(const std::weak_ptr<SmsCountdown::State>& weak);
+
+void scheduleTick(const std::weak_ptr<SmsCountdown::State>& weak) {
+  auto main = MainQueue::current();
+  if (!main) return;
+  main->postAfter(std::chrono::seconds(1), [weak] { tick(weak); });
+}
+
+void tick(const std::weak_ptr<SmsCountdown::State>& weak) {
+  auto state = weak.lock();
+  if (!state || !state->button) return;  // the screen is gone: the countdown stops here
+  --state->left;
+  if (state->left > 0) {
+    state->button->setTitle(std::to_string(state->left) + "秒后重发");
+    scheduleTick(weak);
+    return;
+  }
+  state->button->setEnabled(true);
+  state->button->setTitle("获取验证码");
+  if (state->finished) state->finished();
+}
+
+}  // namespace
+
+SmsCountdown::SmsCountdown(Button* button) : state_(std::make_shared<State>()) { state_->button = button; }
+
+SmsCountdown::~SmsCountdown() = default;
+
+void SmsCountdown::start() {
+  state_->left = kSeconds;
+  if (state_->button) state_->button->setEnabled(false);
+  scheduleTick(state_);
+}
+
+int64_t SmsCountdown::retryLeftTime() const { return state_->left; }
+
+bool SmsCountdown::running() const { return state_->left > 0; }
+
+void SmsCountdown::setFinished(std::function<void()> finished) { state_->finished = std::move(finished); }
+
+}  // namespace qkl
