@@ -89,9 +89,11 @@ Button* barButton(const std::string& title, int fontSize, QWidget* parent) {
 }
 
 void limitToElevenCharacters(TextField* field) {
-  QPointer<TextField> guarded(field);
-  field->setShouldChangeText([guarded](int, int, const QString& replacement) {
-    return replacement.isEmpty() || !guarded || composedCharacters(guarded->text()) <= 10;
+  // The text before the edit: the field's own text may already show the edit while it is judged.
+  auto before = std::make_shared<QString>(field->text());
+  QObject::connect(field, &QLineEdit::textChanged, field, [before](const QString& text) { *before = text; });
+  field->setShouldChangeText([before](int, int, const QString& replacement) {
+    return replacement.isEmpty() || composedCharacters(*before) <= 10;
   });
 }
 
