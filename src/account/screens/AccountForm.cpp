@@ -15,6 +15,9 @@
 #include "foundation/RunningInstance.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
+#include "ui/Label.h"
+
+#include <cmath>
 #include "ui/TextField.h"
 #include "ui/View.h"
 #include "zavuzuv/QNSDKError.h"
@@ -103,6 +106,15 @@ void acceptPasswordCharacters(TextField* field) {
       [](int, int, const QString& replacement) { return replacement.isEmpty() || validatePassword(replacement.toStdString()); });
 }
 
+void fitHeight(Label* label, double width) {
+  label->setFixedHeight(static_cast<int>(std::ceil(label->sizeThatFits(QSizeF(width, 10000)).height())));
+}
+
+void fitSize(Label* label) {
+  const QSizeF size = label->sizeThatFits(QSizeF(10000, 10000));
+  label->setFixedSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+}
+
 std::string serviceTel() {
   const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
   return config ? config->values().ServiceTel.value_or("") : std::string();
@@ -125,6 +137,7 @@ void setHelpText(QKLAttributedLabel* label, const std::string& text) {
   const QString whole = QString::fromStdString(text);
   const int at = tel.empty() ? -1 : whole.indexOf(QString::fromStdString(tel));
   if (at >= 0) label->addLink("telprompt://" + tel, at, static_cast<int>(QString::fromStdString(tel).size()));
+  fitHeight(label);
 }
 
 QString libraryMessage(const Error& error) {

@@ -14,6 +14,7 @@ class QWidget;
 namespace qkl {
 
 class Button;
+class Label;
 struct Error;
 class TextField;
 class View;
@@ -42,6 +43,11 @@ Button* barButton(const std::string& title, int fontSize, QWidget* parent);
 void limitToElevenCharacters(TextField* field);
 // Only ASCII letters and digits can be typed or pasted; deleting always works.
 void acceptPasswordCharacters(TextField* field);
+
+// Sizes a label to its text: full width (`width` points) and as many lines as it needs, or, for
+// a short label on a row, its natural size.
+void fitHeight(Label* label, double width = 345);
+void fitSize(Label* label);
 
 // The configured service telephone number and application name ("" when not configured).
 std::string serviceTel();

@@ -53,6 +53,7 @@ void QKLBindMobileController::loadView() {
   auto* telPrompt = new Label(std::string("客服电话："), root);
   telPrompt->setTextFont(systemFont(13));
   telPrompt->setTextColor(QColor(0x99, 0x99, 0x99));
+  AccountForm::fitSize(telPrompt);
   telButton_ = new Button(root);
   telButton_->setTitleColor(AccountForm::kGreen);
   telButton_->setTitleFont(systemFont(13));
@@ -80,6 +81,7 @@ void QKLBindMobileController::viewDidLoad() {
   subscriptions_.add(phoneTextField_->textSignal().subscribeNext([this](const std::string&) { updateConfirmButton(); }));
   subscriptions_.add(codeTextField_->textSignal().subscribeNext([this](const std::string&) { updateConfirmButton(); }));
   tipsLabel_->setText(tipsText(AccountForm::appName()));
+  AccountForm::fitHeight(tipsLabel_);
   telButton_->setTitle(AccountForm::serviceTel());
   telButton_->sizeToFit();
   telButton_->setTapAction([this] { callAction(); });

@@ -23,9 +23,9 @@ void QKLBindUserNameController::loadView() {
   View* root = AccountForm::page(&column);
   userNameTextField_ = AccountForm::field("6-30位字母或数字", root, column);
   userNameTextField_->setKeyboardType(KeyboardType::kASCIICapable);
-  // The save button of the navigation bar, also kept on the page for a plain window.
+  // The navigation bar carries the button; this one keeps its state for the bar item.
   saveButton_ = AccountForm::barButton("保存", 16, root);
-  column->addWidget(saveButton_, 0, Qt::AlignRight);
+  saveButton_->hide();
   column->addStretch();
   setView(root);
 }

@@ -45,7 +45,8 @@ void QKLUserMobileController::loadView() {
   passwordTextField_ = AccountForm::field("登录密码", root, column);
   passwordTextField_->setSecureTextEntry(true);
   confirmButton_ = AccountForm::barButton("确定", 17, root);
-  column->addWidget(confirmButton_, 0, Qt::AlignRight);
+  // The navigation bar carries the button; this one keeps its state for the bar item.
+  confirmButton_->hide();
   helpTip_ = new QKLAttributedLabel(root);
   helpTip_->setTextFont(systemFont(13));
   helpTip_->setTextColor(QColor(0x99, 0x99, 0x99));

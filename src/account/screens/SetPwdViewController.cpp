@@ -39,6 +39,7 @@ void SetPwdViewController::loadView() {
   tip_ = new Label(std::string("首次登录，请设置一个新密码"), root);
   tip_->setTextFont(systemFont(14));
   tip_->setTextColor(QColor(0x99, 0x99, 0x99));
+  AccountForm::fitHeight(tip_);
   column->addWidget(tip_);
   auto* row = new QHBoxLayout;
   pwdTf_ = AccountForm::field("新密码（6-16位字母或数字）", root, nullptr);

@@ -64,6 +64,7 @@ void SetUserImageViewController::loadView() {
   hint->setTextFont(systemFont(14));
   hint->setTextColor(QColor(0x99, 0x99, 0x99));
   hint->setTextAlignment(Qt::AlignCenter);
+  AccountForm::fitHeight(hint);
   column->addWidget(hint);
   selBtn_ = AccountForm::greenButton("选择头像", root);
   column->addSpacing(20);

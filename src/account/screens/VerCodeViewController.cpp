@@ -55,6 +55,7 @@ void VerCodeViewController::loadView() {
   auto* prompt = new Label(std::string("收不到验证码？请拨打客服电话"), root);
   prompt->setTextFont(systemFont(13));
   prompt->setTextColor(QColor(0x99, 0x99, 0x99));
+  AccountForm::fitSize(prompt);
   telBtn_ = new Button(root);
   telBtn_->setTitleColor(AccountForm::kGreen);
   telBtn_->setTitleFont(systemFont(13));
