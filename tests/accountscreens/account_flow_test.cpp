@@ -17,6 +17,7 @@
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
 #include "account/screens/QKLPersonRegisterViewController.h"
+#include "account/screens/QKLUserMobileController.h"
 #include "account/screens/StatusOverlay.h"
 #include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
@@ -308,6 +309,34 @@ TEST_F(AccountFlowTest, AForgottenPasswordIsResetWithTheSmsCode) {
   EXPECT_EQ(navigation_->viewControllers().size(), 1u) << "back at the sign-in screen";
   EXPECT_FALSE(librarySignsIn("parent_li", "demo123"));
   EXPECT_TRUE(librarySignsIn("parent_li", "reset123"));
+}
+
+TEST_F(AccountFlowTest, ANewNumberIsSentOnceWhileTheChangeRunsAndTheSessionStays) {
+  signIn("parent_li", "demo123");
+  auto screen = push<QKLUserMobileController>("QKLUserMobileController");
+  ASSERT_TRUE(screen);
+  type(screen->mobileTextField(), "13700000009");
+  ASSERT_TRUE(tap(screen->getIdentifyCodeButton()));
+  ASSERT_EQ(StatusOverlay::text(), "发送成功");
+  type(screen->codeTextField(), QString::fromStdString(smsCodeFromLog("13700000009")));
+  type(screen->passwordTextField(), "demo123");
+  ASSERT_TRUE(screen->confirmButton()->isEnabled());
+
+  auto modifications = [&] {
+    int count = 0;
+    for (const auto& [name, id] : server_->received()) count += name == "ModifyUserInfoReq" ? 1 : 0;
+    return count;
+  };
+  screen->confirmAction();
+  EXPECT_TRUE(screen->busy());
+  EXPECT_FALSE(screen->confirmButton()->isEnabled());
+  screen->confirmAction();
+  ASSERT_TRUE(waitFor([&] { return !screen->busy(); }));
+  EXPECT_EQ(modifications(), 1) << "a second tap while the change ran sent nothing";
+  EXPECT_EQ(core_->profile().loginUser()->mobilePhone(), "13700000009");
+  EXPECT_TRUE(core_->login().hasLogin()) << "the session stays";
+  ASSERT_TRUE(waitFor([&] { return navigation_->topViewController() != screen; })) << "the screen closes after the overlay";
+  EXPECT_TRUE(librarySignsIn("13700000009", "demo123"));
 }
 
 }  // namespace
