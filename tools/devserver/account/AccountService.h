@@ -116,7 +116,7 @@ class AccountService {
   std::vector<Account> accounts() const;
   std::optional<Account> accountWithId(uint64_t accountId) const;
   // The last SMS code sent to `phone` and the code a picture session shows, for tests and the
-  // demo console (the server logs neither).
+  // demo console (SMS codes also go to the log; picture codes do not).
   std::optional<std::string> smsCodeForPhone(const std::string& phone) const;
   std::optional<std::string> pictureCodeForSession(const std::string& session) const;
   // The accounts a mobile number names (a number belongs to one account at a time: none or one).
