@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QProgressBar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +17,6 @@
 #include "ui/ViewController.h"
 #include "web/QKLJSBridgeHandlers.h"
 
-class QProgressBar;
-class QWebEngineView;
 class QWidget;
 
 namespace qkl {

@@ -35,7 +35,7 @@ QKLWebEmptyDataView::QKLWebEmptyDataView(const QString& info, RefreshBlock refre
   layout->addSpacing(16);
   layout->addWidget(refreshButton_, 0, Qt::AlignHCenter);
   layout->addStretch(3);
-  connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
+  connect(refreshButton_, &QPushButton::clicked, this, [this] { this->refresh(); });
   if (parent != nullptr) {
     parent->installEventFilter(this);
     setGeometry(0, 0, parent->width(), parent->height());
