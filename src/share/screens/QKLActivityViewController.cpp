@@ -82,12 +82,13 @@ void QKLActivityViewController::presentInView(QWidget* host) {
   row->setStyleSheet(QStringLiteral("background: transparent;"));
   auto* strip = new QWidget;
   auto* layout = new QHBoxLayout(strip);
-  layout->setContentsMargins(13, 33, 13, 0);
+  layout->setContentsMargins(13, QKLActivityViewController::kRowHeight - QKLSNSShareCell::kHeight, 13, 0);
   layout->setSpacing(12);
   for (size_t i = 0; i < items_.size(); ++i) {
     auto* cell = new QKLSNSShareCell(strip);
-    cell->cover()->setPixmap(QPixmap::fromImage(Image::named(items_[i]->activityImage()).toImage(QSizeF(40, 40), 2))
-                                 .scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QImage icon = Image::named(items_[i]->activityImage()).toImage(QSizeF(40, 40), 2);
+    icon.setDevicePixelRatio(2);
+    cell->cover()->setPixmap(QPixmap::fromImage(icon));
     cell->title()->setText(QString::fromStdString(items_[i]->activityTitle()));
     cell->setTapped([weak, i] {
       if (auto self = weak.lock()) self->selectItem(i);

@@ -12,15 +12,14 @@ QKLSNSShareCell::QKLSNSShareCell(QWidget* parent)
   coverMask_->setStyleSheet(QStringLiteral("#coverMask { background: rgb(252, 253, 254); border-radius: 12px; }"));
   cover_->setAlignment(Qt::AlignCenter);
   title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  title_->setWordWrap(true);
-  title_->setStyleSheet(QStringLiteral("color: rgb(102, 102, 102); font-size: 12px;"));
+    title_->setStyleSheet(QStringLiteral("color: rgb(102, 102, 102); font-size: 12px;"));
 }
 
 void QKLSNSShareCell::resizeEvent(QResizeEvent*) {
   const int w = width();
   coverMask_->setGeometry(0, 0, w, w);
   cover_->setGeometry(0, 0, w, w);
-  title_->setGeometry(0, w + 8, w, 30);
+  title_->setGeometry(0, w + 8, w, 17);
 }
 
 void QKLSNSShareCell::mouseReleaseEvent(QMouseEvent* event) {

@@ -14,8 +14,9 @@ class QKLSNSShareCell final : public QWidget {
   Q_OBJECT
 
  public:
+  // The cover square, the gap and the title line (tall enough for Chinese text at 12 px).
   static constexpr int kWidth = 60;
-  static constexpr int kHeight = 115;
+  static constexpr int kHeight = 60 + 8 + 17;
 
   explicit QKLSNSShareCell(QWidget* parent = nullptr);
 

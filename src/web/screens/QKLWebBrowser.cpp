@@ -235,7 +235,7 @@ void QKLWebBrowser::viewDidLayoutSubviews() { layoutPage(); }
 
 void QKLWebBrowser::layoutPage() {
   if (root_ == nullptr) return;
-  const int toolbarHeight = toolbar_->isVisible() ? kToolbarHeight : 0;
+  const int toolbarHeight = navigationButtonsHidden_ ? 0 : kToolbarHeight;
   const QRect area(0, 0, root_->width(), root_->height() - toolbarHeight);
   pageArea_->setGeometry(area);
   if (!isSwipingBack_) webView_->setGeometry(0, 0, area.width(), area.height());
