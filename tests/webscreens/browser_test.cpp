@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/LinkNavigator.h"
 #include "devserver/web/WebPageServer.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -253,6 +254,41 @@ TEST_F(BrowserTest, TheOpenPlatformHostAloneGetsClientParameters) {
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_EQ(evaluate(*browser, "document.getElementById('query').textContent"), "\"state=z\"");
   }
+}
+
+TEST_F(BrowserTest, ClosingOneBrowserLeavesTheOtherItsInterception) {
+  auto lower = open(httpPage("/plain.html"));
+  ASSERT_TRUE(waitForLoads(1));
+  {
+    auto upper = std::make_shared<QKLWebBrowser>(httpPage("/second.html"));
+    nav_->pushViewController(upper, false);
+    upper->view();
+    nav_->popViewController(false);
+  }
+  lower->webView()->load(QUrl(QString::fromStdString(httpsPage("127.0.0.1", "/connect/auth"))));
+  ASSERT_TRUE(waitForLoads(2));
+  EXPECT_EQ(evaluate(*lower, "document.getElementById('query').textContent").toStdString(),
+            "\"appId=app&appKey=key&userId=20001&versionCode=310&buildNum=42&token=tok%2Ben%2F1%202\"");
+}
+
+class RecordingStatistics : public StatisticRecorder {
+ public:
+  void event(const std::string& eventId, const std::map<std::string, std::string>&) override { events.push_back(eventId); }
+  std::vector<std::string> events;
+};
+
+TEST_F(BrowserTest, ScoreReportAndAboutPagesRecordTheirPageEvent) {
+  auto statistics = std::make_shared<RecordingStatistics>();
+  StatisticRecorder::setShared(statistics);
+  for (int type : {0, 1, 2}) {
+    auto browser = open(httpPage("/plain.html"));
+    browser->setWebType(type);
+    ASSERT_TRUE(waitForLoads(1));
+    nav_->popViewController(false);
+    nav_->pushViewController(browser, false);
+  }
+  StatisticRecorder::setShared(nullptr);
+  EXPECT_EQ(statistics->events, (std::vector<std::string>{"20801_01", "40500_01"}));
 }
 
 TEST_F(BrowserTest, BackWalksThePageHistoryThenLeaves) {
