@@ -19,11 +19,13 @@
 #include "common/LinkNavigator.h"
 #include "devserver/web/WebPageServer.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
 #include "ui/Window.h"
 #include "web/WebEnvironment.h"
 #include "web/screens/QKLWebBrowser.h"
 #include "web/screens/QKLWebEmptyDataView.h"
 #include "web/screens/QKLWebProfile.h"
+#include "web/screens/WebScreens.h"
 
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -236,6 +238,20 @@ TEST_F(BrowserTest, TheAppSchemeServesOnlyImagesTheClientMade) {
   }
 }
 
+TEST_F(BrowserTest, AnImageThatCannotBeStoredAnswersFailure) {
+  auto browser = std::make_shared<QKLWebBrowser>();
+  std::vector<nlohmann::json> replies;
+  browser->selectLocalImage([&](const nlohmann::json& reply) { replies.push_back(reply); });
+  browser->setImageDirectory(QStringLiteral("/nonexistent/qkl-web-test"));
+  QImage picture(800, 600, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  browser->answerSelectedImage(picture);
+  ASSERT_EQ(replies.size(), 1u) << "the page does not wait for a file that was never written";
+  EXPECT_EQ(replies[0], (nlohmann::json{{"ret", false}, {"data", ""}}));
+  browser->cancelSelectLocalPhoto();
+  EXPECT_EQ(replies.size(), 1u) << "answered once";
+}
+
 TEST_F(BrowserTest, TheOpenPlatformHostAloneGetsClientParameters) {
   const std::string expected = "appId=app&appKey=key&userId=20001&versionCode=310&buildNum=42&token=tok%2Ben%2F1%202";
   {
@@ -289,6 +305,15 @@ TEST_F(BrowserTest, ScoreReportAndAboutPagesRecordTheirPageEvent) {
   }
   StatisticRecorder::setShared(nullptr);
   EXPECT_EQ(statistics->events, (std::vector<std::string>{"20801_01", "40500_01"}));
+}
+
+TEST_F(BrowserTest, RoutesMakeTheBrowserByClassName) {
+  ScreenRegistry registry;
+  registerWebScreens(registry);
+  auto browser = registry.instantiate<QKLWebBrowser>("QKLWebBrowser");
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(browser->hidesBottomBarWhenPushed());
+  EXPECT_TRUE(browser->navigationButtonsHidden());
 }
 
 TEST_F(BrowserTest, BackWalksThePageHistoryThenLeaves) {

@@ -507,7 +507,8 @@ QByteArray QKLWebBrowser::encodeSelectedImage(const QImage& source) {
 void QKLWebBrowser::answerSelectedImage(const QImage& image) {
   const QByteArray data = encodeSelectedImage(image);
   const std::string name = WebFileRegistry::makeName("crop_photo_", ".jpg");
-  const QString path = QDir(QDir::tempPath()).filePath(QString::fromStdString(name));
+  const QString path =
+      QDir(imageDirectory_.isEmpty() ? QDir::tempPath() : imageDirectory_).filePath(QString::fromStdString(name));
   QFile file(path);
   const bool written = !data.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
                        file.write(data) == data.size() && file.flush();

@@ -52,6 +52,8 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   // Hides the bottom navigation buttons. Default: true.
   bool navigationButtonsHidden() const { return navigationButtonsHidden_; }
   void setNavigationButtonsHidden(bool hidden) override;
+  // Where chosen images are stored for pages. Default: the temporary directory.
+  void setImageDirectory(QString directory) { imageDirectory_ = std::move(directory); }
   // The picker behind "从手机相册选择"; none offers only "取消".
   void setPhotoPicker(std::shared_ptr<PhotoPicker> picker) { picker_ = std::move(picker); }
 
@@ -120,6 +122,7 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   int webType_ = 0;
   bool navigationButtonsHidden_ = true;
   std::shared_ptr<PhotoPicker> picker_;
+  QString imageDirectory_;
   QPointer<QWidget> root_;
   QPointer<QWidget> pageArea_;
   QPointer<QWebEngineView> webView_;
