@@ -371,6 +371,29 @@ TEST_F(BrowserTest, SwipeBackGoesBackOverTheSnapshot) {
   EXPECT_EQ(browser->webView()->pos(), QPoint(0, 0));
 }
 
+TEST_F(BrowserTest, AMouseDragFromTheLeftEdgeSwipesBack) {
+  auto browser = open(httpPage("/plain.html"));
+  ASSERT_TRUE(waitForLoads(1));
+  clickElement(*browser, "next");
+  ASSERT_TRUE(waitForLoads(2));
+  QWidget* surface = browser->webView()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  const int w = browser->webView()->width();
+
+  // A drag that starts beyond the edge zone scrolls nothing back.
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(51, 300));
+  QTest::mouseMove(surface, QPoint(51 + w * 0.7, 300));
+  EXPECT_FALSE(browser->isSwipingBack());
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(51 + w * 0.7, 300));
+
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(50, 300));
+  QTest::mouseMove(surface, QPoint(50 + w * 0.7, 300));
+  EXPECT_TRUE(browser->isSwipingBack());
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(50 + w * 0.7, 300));
+  ASSERT_TRUE(waitFor([&] { return !browser->isSwipingBack(); }));
+  EXPECT_TRUE(showsPage(*browser, "/plain.html"));
+}
+
 TEST_F(BrowserTest, AFirstPageWithoutNetworkShowsTheErrorViewAndRefreshReloads) {
   auto browser = open("http://qkl-no-such-host.invalid/");
   ASSERT_TRUE(waitFor([&] { return !browser->errorViews().empty(); }));

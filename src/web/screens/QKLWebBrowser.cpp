@@ -310,7 +310,7 @@ bool QKLWebBrowser::shouldStartLoad(const QUrl& url, QWebEnginePage::NavigationT
                                    .toStdString());
   updateNavigationLeftBarButtonItems();
   if (type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted) {
-    pushCurrentSnapshotViewWithRequest(webView_->url());
+    pushCurrentSnapshotViewWithRequest(url);
   }
   return true;
 }
