@@ -144,6 +144,7 @@ void QKLWebBrowser::setBgColor(const QColor& color) {
 void QKLWebBrowser::loadView() {
   auto* root = new QWidget;
   root_ = root;
+  titleFixed_ = !title().empty();
   pageArea_ = new QWidget(root);
   webView_ = new QWebEngineView(pageArea_);
   auto* page = new Page(this, webView_);
@@ -185,8 +186,9 @@ void QKLWebBrowser::loadView() {
   QObject::connect(page, &QWebEnginePage::loadingChanged, webView_, [this](const QWebEngineLoadingInfo& info) {
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) didFailLoad(info.errorCode());
   });
+  // A title given by the creator stays; otherwise the bar shows the page's own title.
   QObject::connect(page, &QWebEnginePage::titleChanged, webView_, [this](const QString& title) {
-    if (!title.isEmpty()) setTitle(title.toStdString());
+    if (!titleFixed_ && !title.isEmpty() && !lastLoadFailed_) setTitle(title.toStdString());
   });
   setView(root);
 }
@@ -251,7 +253,10 @@ void QKLWebBrowser::setNavigationButtonsHidden(bool hidden) {
   layoutPage();
 }
 
-void QKLWebBrowser::setNavigationBarTitle(const std::string& title) { setTitle(title); }
+void QKLWebBrowser::setNavigationBarTitle(const std::string& title) {
+  titleFixed_ = true;
+  setTitle(title);
+}
 
 void QKLWebBrowser::viewDidAppear(bool) {
   const char* event = webType_ == 1 ? "20801_01" : webType_ == 2 ? "40500_01" : nullptr;
@@ -315,7 +320,10 @@ bool QKLWebBrowser::shouldStartLoad(const QUrl& url, QWebEnginePage::NavigationT
   return true;
 }
 
-void QKLWebBrowser::didStartLoad() { updateNavigationLeftBarButtonItems(); }
+void QKLWebBrowser::didStartLoad() {
+  lastLoadFailed_ = false;
+  updateNavigationLeftBarButtonItems();
+}
 
 void QKLWebBrowser::didFinishLoad(bool) { updateNavigationLeftBarButtonItems(); }
 
@@ -333,6 +341,7 @@ bool QKLWebBrowser::isOfflineError(int errorCode) {
 }
 
 void QKLWebBrowser::didFailLoad(int errorCode) {
+  lastLoadFailed_ = true;
   updateNavigationLeftBarButtonItems();
   if (webView_->history()->canGoBack() || !isOfflineError(errorCode)) return;
   std::weak_ptr<ViewController> weak = weak_from_this();

@@ -136,6 +136,8 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   QPointer<QWidget> prevSnapShotView_;
   QPointer<QWidget> swipingBackgroundView_;
   bool isSwipingBack_ = false;
+  bool titleFixed_ = false;      // the creator or the page's bridge set the title
+  bool lastLoadFailed_ = false;  // an error page's title is not the page's
   double swipeDistance_ = 0;
   Disposable wxPayObservation_;
 };
