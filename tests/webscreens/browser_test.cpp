@@ -196,6 +196,16 @@ TEST_F(BrowserTest, EveryHandlerAnswersAnAllowedHttpsPage) {
   // The page hears the client's calls into it.
   browser->callPageHandler("reloadComment", nullptr);
   EXPECT_TRUE(waitFor([&] { return evaluate(*browser, "window.pageCalls.length") == "1"; }));
+
+  // A page cannot take the bridge away from its browser.
+  evaluate(*browser, "new QWebChannel(qt.webChannelTransport, function(c) { c.objects.qklBridge.deleteLater(); "
+                     "window.deleteAsked = true; })");
+  ASSERT_TRUE(waitFor([&] { return evaluate(*browser, "window.deleteAsked === true") == "true"; }));
+  waitFor([] { return false; }, 300);
+  evaluate(*browser, "delete window.bridgeAnswers.getJSBridgeVersion; ask('getJSBridgeVersion')");
+  EXPECT_TRUE(waitFor([&] { return answers(*browser).contains("getJSBridgeVersion"); }));
+  browser->callPageHandler("reloadComment", nullptr);
+  EXPECT_TRUE(waitFor([&] { return evaluate(*browser, "window.pageCalls.length") == "2"; }));
 }
 
 TEST_F(BrowserTest, TheSessionStaysFromPagesNotAllowed) {
