@@ -161,14 +161,14 @@ std::string QKLJSBridgeHandlers::unquoted(const std::string& text) {
 
 std::map<std::string, std::string> QKLJSBridgeHandlers::parseAlipayOrder(const std::string& order) {
   std::map<std::string, std::string> pairs;
-  std::stringstream pieces(order);
-  std::string piece;
-  while (std::getline(pieces, piece, '&')) {
-    const auto equals = piece.find('=');
+  std::stringstream parts(order);
+  std::string part;
+  while (std::getline(parts, part, '&')) {
+    const auto equals = part.find('=');
     if (equals == std::string::npos) continue;
-    const auto further = piece.find('=', equals + 1);
-    pairs[piece.substr(0, equals)] =
-        piece.substr(equals + 1, further == std::string::npos ? std::string::npos : further - equals - 1);
+    const auto further = part.find('=', equals + 1);
+    pairs[part.substr(0, equals)] =
+        part.substr(equals + 1, further == std::string::npos ? std::string::npos : further - equals - 1);
   }
   return pairs;
 }

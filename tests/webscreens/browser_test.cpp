@@ -178,7 +178,7 @@ TEST_F(BrowserTest, EveryHandlerAnswersAnAllowedHttpsPage) {
   auto browser = open(httpsPage("127.0.0.1", "/bridge.html"));
   ASSERT_TRUE(waitForLoads(1));
   ASSERT_TRUE(waitFor([&] { return answers(*browser).size() >= 11; })) << answers(*browser).dump();
-  const auto got = answers(*browser);
+  auto got = answers(*browser);
   EXPECT_EQ(got["getJSBridgeVersion"], (nlohmann::json{{"ret", true}, {"data", {{"version", "1.3"}}}}));
   EXPECT_EQ(got["getQUA"]["data"]["QUA"], "qkl_IOS_3.1.0.42_test");
   EXPECT_EQ(got["getUserInfo"]["data"]["userId"], 20001);
@@ -213,7 +213,7 @@ TEST_F(BrowserTest, TheSessionStaysFromPagesNotAllowed) {
     auto browser = open(url);
     ASSERT_TRUE(waitForLoads(1)) << url;
     ASSERT_TRUE(waitFor([&] { return answers(*browser).size() >= 11; })) << url;
-    const auto got = answers(*browser);
+    auto got = answers(*browser);
     EXPECT_EQ(got["getUserToken"], (nlohmann::json{{"ret", false}, {"data", ""}})) << url;
     EXPECT_EQ(got["getUserInfo"], (nlohmann::json{{"ret", false}, {"data", ""}})) << url;
     EXPECT_EQ(got["getJSBridgeVersion"]["ret"], true) << url;
@@ -230,7 +230,7 @@ TEST_F(BrowserTest, TheAppSchemeServesOnlyImagesTheClientMade) {
   ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; })) << "the source sheet";
   browser->answerSelectedImage(picture);
   ASSERT_TRUE(waitFor([&] { return answers(*browser).contains("selectLocalImage"); }));
-  const auto reply = answers(*browser)["selectLocalImage"];
+  auto reply = answers(*browser)["selectLocalImage"];
   ASSERT_EQ(reply["ret"], true) << reply.dump();
   const std::string address = reply["data"]["filePath"];
   ASSERT_EQ(address.rfind("qkl://crop_photo_", 0), 0u) << address;
