@@ -347,6 +347,23 @@ TEST_F(BrowserTest, BackWalksThePageHistoryThenLeaves) {
   EXPECT_EQ(nav_->viewControllers().size(), 1u) << "no history left: popped";
 }
 
+TEST_F(BrowserTest, BackDismissesABrowserPresentedAsTheRootOfItsStack) {
+  root_ = std::make_shared<ViewController>();
+  window_ = std::make_unique<Window>();
+  window_->setRootViewController(root_);
+  window_->show();
+  auto browser = std::make_shared<QKLWebBrowser>(httpPage("/plain.html"));
+  bool completed = false;
+  browser->setDismissCompletion([&] { completed = true; });
+  root_->presentViewController(std::make_shared<NavigationController>(browser), false);
+  ASSERT_TRUE(waitFor([&] { return browser->isAppeared(); }));
+  browser->close();
+  EXPECT_NE(root_->presentedViewController(), nullptr) << "close has nothing to pop";
+  browser->goBack();
+  ASSERT_TRUE(waitFor([&] { return root_->presentedViewController() == nullptr; }));
+  EXPECT_TRUE(waitFor([&] { return completed; }));
+}
+
 TEST_F(BrowserTest, CloseLeavesAtOnce) {
   auto browser = open(httpPage("/plain.html"));
   ASSERT_TRUE(waitForLoads(1));

@@ -125,7 +125,12 @@ QKLWebBrowser::QKLWebBrowser(std::string url) { setUrl(url); }
 QKLWebBrowser::~QKLWebBrowser() {
   wxPayObservation_.dispose();
   if (webView_ != nullptr) {
-    if (auto* page = dynamic_cast<Page*>(webView_->page())) page->forget();
+    // The view goes after this object: nothing it reports on its way out may reach the browser.
+    if (auto* page = dynamic_cast<Page*>(webView_->page())) {
+      page->forget();
+      QObject::disconnect(page, nullptr, webView_, nullptr);
+    }
+    QObject::disconnect(webView_, nullptr, webView_, nullptr);
   }
   // The page, its interceptor and its bridge go with the view; the answer of a pending image
   // selection has no page left to go to.
@@ -292,7 +297,7 @@ void QKLWebBrowser::goBack() {
     if (nav != nullptr) nav->popViewController(true);
     return;
   }
-  dismissViewController(true);
+  dismissViewController(true, dismissCompletion_);
 }
 
 void QKLWebBrowser::updateNavigationLeftBarButtonItems() {

@@ -52,6 +52,8 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   // Hides the bottom navigation buttons. Default: true.
   bool navigationButtonsHidden() const { return navigationButtonsHidden_; }
   void setNavigationButtonsHidden(bool hidden) override;
+  // Runs after the back button dismissed a presented browser.
+  void setDismissCompletion(std::function<void()> completion) { dismissCompletion_ = std::move(completion); }
   // Where chosen images are stored for pages. Default: the temporary directory.
   void setImageDirectory(QString directory) { imageDirectory_ = std::move(directory); }
   // The picker behind "从手机相册选择"; none offers only "取消".
@@ -123,6 +125,7 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   bool navigationButtonsHidden_ = true;
   std::shared_ptr<PhotoPicker> picker_;
   QString imageDirectory_;
+  std::function<void()> dismissCompletion_;
   QPointer<QWidget> root_;
   QPointer<QWidget> pageArea_;
   QPointer<QWebEngineView> webView_;
