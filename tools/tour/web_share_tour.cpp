@@ -78,6 +78,14 @@ QKL_TOUR_ENTRY("web_browser", [] {
                    }};
 });
 
+QKL_TOUR_ENTRY("web_browser_bridge", [] {
+  const std::string url = "http://127.0.0.1:" + std::to_string(pages().port()) + "/bridge.html";
+  return TourScene{browserOn(url, false), [](ViewController& root) {
+                     auto& nav = static_cast<NavigationController&>(root);
+                     showPagePixels(static_cast<QKLWebBrowser&>(*nav.topViewController()));
+                   }};
+});
+
 QKL_TOUR_ENTRY("web_browser_error", [] {
   return TourScene{browserOn("http://qkl-no-such-host.invalid/", false), [](ViewController& root) {
                      auto& nav = static_cast<NavigationController&>(root);
