@@ -73,13 +73,15 @@ class QtAudioPlayback final : public AudioPlayback {
   }
 
  private:
-  // Once the device plays and the length is known, the voice must end within its length and a
-  // margin; until then, within the start time-out.
+  // Once the device plays, the voice must end within its length and a margin (a length not known
+  // yet allows the longest voice); until it plays, within the start time-out.
   void armDeadline() {
     if (ended_ || player_->playbackState() != QMediaPlayer::PlayingState) return;
     const qint64 length = player_->duration();
-    if (length > 0) watchdog_->start(std::chrono::milliseconds(length) + startTimeout_);
+    watchdog_->start((length > 0 ? std::chrono::milliseconds(length) : kLongestVoice) + startTimeout_);
   }
+
+  static constexpr std::chrono::milliseconds kLongestVoice = std::chrono::minutes(10);
 
   void finish() {
     if (ended_) return;

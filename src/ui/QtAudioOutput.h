@@ -11,9 +11,10 @@ namespace qkl {
 
 // Voice playback through Qt Multimedia. A file opens only when the machine has an audio output
 // device; without one openFile() fails at once with kAudioOutputErrorNoDevice. A playback that
-// does not start within `startTimeout`, or does not end within its length plus `startTimeout`,
-// is ended with audioPlaybackDecodeErrorDidOccur (kAudioOutputErrorNoDevice), so a stalled
-// device never leaves a voice "playing" for ever.
+// does not start within `startTimeout`, or does not end within its length (ten minutes while the
+// length is unknown) plus `startTimeout`, is ended with audioPlaybackDecodeErrorDidOccur
+// (kAudioOutputErrorNoDevice), so a stalled device never leaves a voice "playing" for ever.
+// Files the media player cannot decode end with kAudioOutputErrorCannotOpen.
 // Thread rule: main thread only; needs a running QCoreApplication.
 class QtAudioOutput final : public AudioOutput {
  public:
