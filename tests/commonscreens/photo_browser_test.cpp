@@ -144,6 +144,12 @@ TEST_F(PhotoBrowserTest, LocalPhotosLoadFromTheirFilesAndFailuresSaySo) {
 
   browser->setCurrentPhotoIndex(4);  // out of range
   EXPECT_EQ(browser->currentPhotoIndex(), 2);
+  // A drag settles on the nearest photo, never past the last one.
+  browser->scrolled(375 * 0.6);
+  EXPECT_EQ(browser->currentPhotoIndex(), 1);
+  browser->scrolled(375 * 9);
+  EXPECT_EQ(browser->currentPhotoIndex(), 3);
+  EXPECT_EQ(browser->counterLabel()->text(), QString("4/4"));
   browser->close();
   test::settle();
   EXPECT_EQ(root_->presentedViewController(), nullptr);

@@ -101,10 +101,8 @@ void PhotoBrowser::loadView() {
   root->setBackgroundColor(Qt::black);
   scrollView_ = new ScrollView(root);
   scrollView_->setBackgroundColor(Qt::black);
-  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [this](bool) {
-    const double w = scrollView_->boundsSize().width();
-    if (w > 0) setCurrentPhotoIndex(std::lround(scrollView_->contentOffset().x() / w));
-  });
+  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_,
+                   [this](bool) { scrolled(scrollView_->contentOffset().x()); });
   new ViewportWatcher(scrollView_->viewport(), [this] { layoutPages(); });
   for (size_t i = 0; i < photos_.size(); ++i) pages_.push_back(new Page(*this, scrollView_->contentView()));
   counter_ = new Label(root);
@@ -151,7 +149,9 @@ void PhotoBrowser::setCurrentPhotoIndex(int64_t index) {
 
 void PhotoBrowser::scrolled(double x) {
   const double w = scrollView_ ? scrollView_->boundsSize().width() : 0;
-  if (w > 0) setCurrentPhotoIndex(std::lround(x / w));
+  if (w <= 0 || photos_.empty()) return;
+  const int64_t last = static_cast<int64_t>(photos_.size()) - 1;
+  setCurrentPhotoIndex(std::clamp<int64_t>(std::lround(x / w), 0, last));
 }
 
 void PhotoBrowser::loadPage(int64_t index) {

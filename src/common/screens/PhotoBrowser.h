@@ -42,7 +42,7 @@ class PhotoBrowser : public ViewController {
   // Dismisses the browser on the next turn of the main loop.
   void close();
 
-  // Shows the page under horizontal offset `x` (what dragging settles on).
+  // Settles on the page nearest to horizontal offset `x`, as a drag that ends there does.
   void scrolled(double x);
   // The picture of page `index` (null while loading or when it failed).
   ImageView* pageView(int64_t index) const;
