@@ -234,8 +234,8 @@ TEST_F(BrowserTest, TheAppSchemeServesOnlyImagesTheClientMade) {
   ASSERT_EQ(reply["ret"], true) << reply.dump();
   const std::string address = reply["data"]["filePath"];
   ASSERT_EQ(address.rfind("qkl://crop_photo_", 0), 0u) << address;
-  QImage stored(QDir(QDir::tempPath()).filePath(QString::fromStdString(address.substr(6))));
-  EXPECT_EQ(stored.size(), QSize(1024, 682));
+  const QString storedPath = QDir(QDir::tempPath()).filePath(QString::fromStdString(address.substr(6)));
+  EXPECT_EQ(QImage(storedPath).size(), QSize(1024, 682));
 
   evaluate(*browser, QString::fromStdString("showImage('" + address + "')"));
   EXPECT_TRUE(waitFor([&] { return answers(*browser).value("image", "") == "loaded 1024"; }))
@@ -246,6 +246,7 @@ TEST_F(BrowserTest, TheAppSchemeServesOnlyImagesTheClientMade) {
     evaluate(*browser, QString::fromStdString("showImage('" + refused + "')"));
     EXPECT_TRUE(waitFor([&] { return answers(*browser).value("image", "") == "failed"; })) << refused;
   }
+  QFile::remove(storedPath);
 }
 
 TEST_F(BrowserTest, AnImageThatCannotBeStoredAnswersFailure) {
