@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "account/screens/AccountForm.h"
+#include "account/screens/SmsCountdown.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/QKLShoolRegisterViewController.h"
 #include "account/screens/SetUserImageViewController.h"

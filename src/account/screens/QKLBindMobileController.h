@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "account/screens/AccountForm.h"
+#include "account/screens/SmsCountdown.h"
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -5,6 +5,7 @@
 
 #include "account/QKLPersonRegisterViewModel.h"
 #include "account/Utils.h"
+#include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "foundation/MainQueue.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "account/screens/AccountForm.h"
+#include "account/screens/SmsCountdown.h"
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"

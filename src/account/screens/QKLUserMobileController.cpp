@@ -6,6 +6,7 @@
 #include "account/QKLUserMobileViewModel.h"
 #include "account/QKLVerifyCodeViewModel.h"
 #include "account/Utils.h"
+#include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"

@@ -5,6 +5,7 @@
 
 #include "account/QKLVerifyCodeViewModel.h"
 #include "account/Utils.h"
+#include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/LinkNavigator.h"
 #include "foundation/RunningInstance.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "account/screens/AccountForm.h"
+#include "account/screens/SmsCountdown.h"
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
