@@ -6,7 +6,9 @@
 
 #include "account/screens/SmsCountdown.h"
 #include "account/screens/QKLBindMobileController.h"
+#include "account/screens/QKLSelectUserController.h"
 #include "account/screens/QKLShoolRegisterViewController.h"
+#include "account/screens/SetPwdViewController.h"
 #include "account/screens/SetUserImageViewController.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/QNSystemLimitsHelper.h"
@@ -20,6 +22,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
 namespace qkl {
@@ -158,6 +161,34 @@ TEST_F(AccountScreensTest, TheCameraEntryAsksAboutTheCameraNotTheLibrary) {
     said = said || label->text() == QString::fromUtf8(QNSystemLimitsHelper::kCameraDeniedTitle);
   }
   EXPECT_TRUE(said);
+}
+
+TEST_F(AccountScreensTest, ChoosingAnAccountOpensItsNewPasswordScreenWithTheListsCode) {
+  auto list = std::make_shared<QKLSelectUserController>();
+  list->setVerifyCode("654321");
+  list->setActionID(9);
+  auto navigation = std::make_shared<NavigationController>(list);
+  window_.setRootViewController(navigation);
+  window_.show();
+  test::settle();
+  ASSERT_EQ(list->tableView()->numberOfRows(0), 3);
+  auto* second = list->tableView()->cellForRow({0, 1});
+  ASSERT_TRUE(second);
+  QTest::mouseClick(second, Qt::LeftButton);
+  test::settle();
+  auto next = std::dynamic_pointer_cast<SetPwdViewController>(navigation->topViewController());
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->account(), "user2");
+  EXPECT_EQ(next->verifyCode(), "654321");
+  EXPECT_EQ(next->actionID(), 9);
+  EXPECT_EQ(next->title(), "重置密码");
+  EXPECT_FALSE(next->tip()->isVisible());
+  EXPECT_TRUE(next->navigationItem()->rightBarButtonItems().empty()) << "no skip outside a first sign-in";
+  for (const auto& [text, enabled] : {std::pair{"abcde", false}, std::pair{"abcdef", true},
+                                      std::pair{"abcdefghijklmnopq", false}}) {
+    type(next->pwdTf(), text);
+    EXPECT_EQ(next->submitBtn()->isEnabled(), enabled) << text;
+  }
 }
 
 }  // namespace
