@@ -46,6 +46,7 @@ void VerCodeController::loadView() {
   code_->setPlaceholder("验证码");
   code_->setKeyboardType(KeyboardType::kASCIICapable);
   code_->setFixedHeight(44);
+  code_->setTextMargins(10, 0, 10, 0);
   column->addWidget(code_);
 
   confirmButton_ = new Button(root);
