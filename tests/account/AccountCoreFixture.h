@@ -54,6 +54,7 @@ class AccountCoreFixture : public ::testing::Test {
     main_->runUntilIdle();
     core_->serverAddresses().waitForPendingChanges();
     core_.reset();
+    main_->runUntilIdle();  // the completions of the posts the core cancelled
     MainQueue::setCurrent(previous_);
     Bundle::resetMainBundle();
     std::error_code ignored;

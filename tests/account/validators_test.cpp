@@ -23,9 +23,10 @@ TEST(UtilsTest, Passwords) {
 
 TEST(UtilsTest, UserNames) {
   const std::string thirty(30, 'a');
+  const std::string thirtyOne = thirty + "b";
   for (const Case& c : std::initializer_list<Case>{{"abcdef", true},
                                                    {thirty.c_str(), true},
-                                                   {(thirty + "b").c_str(), false},
+                                                   {thirtyOne.c_str(), false},
                                                    {"abcde", false},
                                                    {"abcdef王", false},
                                                    {"abc_def", false},

@@ -240,6 +240,10 @@ TEST_F(LoginFlowTest, WrongPasswordsShowTheServiceMessageThenThePictureCodePasse
   auto dialog = std::dynamic_pointer_cast<VerCodeController>(presented->topViewController());
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(waitFor([&] { return !dialog->session().empty(); }));
+  // A tap on the picture fetches another; the code of the newest picture is the one that counts.
+  const std::string first = dialog->session();
+  QTest::mouseClick(dialog->codeImage(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return dialog->session() != first; }));
   auto code = accounts_->pictureCodeForSession(dialog->session());
   ASSERT_TRUE(code);
   type(dialog->code(), QString::fromStdString(code->substr(0, 3)));

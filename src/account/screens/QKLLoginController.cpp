@@ -1,5 +1,6 @@
 #include "account/screens/QKLLoginController.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@ namespace qkl {
 namespace {
 
 const QColor kGreen(0x39, 0xb5, 0x4a);
+const QColor kPaleGreen(0xa5, 0xdc, 0xae);
 const char* const kTipsText = "忘记密码？找回密码";
 constexpr int kLinkedTail = 4;  // the tips line's last four characters carry the link
 
@@ -44,6 +46,22 @@ Button* linkButton(const char* title, QWidget* parent) {
   button->setTitleFont(systemFont(14));
   return button;
 }
+
+// Runs `action` on a press on the watched view itself (not on its controls).
+class BackgroundTap : public QObject {
+ public:
+  BackgroundTap(QWidget* view, std::function<void()> action) : QObject(view), view_(view), action_(std::move(action)) {
+    view->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::MouseButtonPress) action_();
+    return false;
+  }
+
+ private:
+  QWidget* view_;
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -89,6 +107,7 @@ void QKLLoginController::loadView() {
       [](int, int, const QString& replacement) { return validatePassword(replacement.toStdString()); });
   for (TextField* field : {userName_.data(), password_.data()}) {
     field->setFixedHeight(44);
+    field->setTextMargins(10, 0, 10, 0);
     field->setShouldReturn([](TextField& f) {
       f.clearFocus();
       return false;
@@ -141,6 +160,7 @@ void QKLLoginController::viewDidLoad() {
   userName_->setTextString(viewModel_->defaultUserName().value_or(""));
 
   loginButton_->setTapAction([this] { login(); });
+  new BackgroundTap(view(), [this] { backgroundPressed(); });
   left_->setTapAction([this] { updateSwitchButtonWithIndexPath(current_ - 1); });
   right_->setTapAction([this] { updateSwitchButtonWithIndexPath(current_ + 1); });
   personRegister_->setTapAction([this] { personRegitsterAction(); });
@@ -159,7 +179,9 @@ void QKLLoginController::viewWillDisappear(bool) {
 
 void QKLLoginController::updateLoginButton() {
   // Six password characters at least; the name must not be empty.
-  loginButton_->setEnabled(!userName_->text().isEmpty() && password_->text().size() > 5);
+  const bool enabled = !userName_->text().isEmpty() && password_->text().size() > 5;
+  loginButton_->setEnabled(enabled);
+  loginButton_->setBackgroundColor(enabled ? kGreen : kPaleGreen);
 }
 
 void QKLLoginController::accountNameChanged(const std::string& name) {

@@ -46,6 +46,8 @@ void VerCodeController::loadView() {
   code_->setPlaceholder("验证码");
   code_->setKeyboardType(KeyboardType::kASCIICapable);
   code_->setFixedHeight(44);
+  code_->setTextMargins(10, 0, 10, 0);
+  code_->setStyleSheet("QLineEdit { background: white; border: 1px solid #dddddd; border-radius: 4px; }");
   column->addWidget(code_);
 
   confirmButton_ = new Button(root);
@@ -70,9 +72,14 @@ void VerCodeController::viewDidLoad() {
   // Four to six characters.
   subscriptions_.add(code_->textSignal().subscribeNext([this](const std::string&) {
     const auto length = code_->text().size();
-    confirmButton_->setEnabled(length > 3 && length < 7);
+    const bool enabled = length > 3 && length < 7;
+    confirmButton_->setEnabled(enabled);
+    confirmButton_->setBackgroundColor(enabled ? QColor(0x39, 0xb5, 0x4a) : QColor(0xa5, 0xdc, 0xae));
   }));
-  confirmButton_->setEnabled(false);
+  if (code_->text().isEmpty()) {
+    confirmButton_->setEnabled(false);
+    confirmButton_->setBackgroundColor(QColor(0xa5, 0xdc, 0xae));
+  }
   confirmButton_->setTapAction([this] { confirm(); });
   returnButton_->setTapAction([this] { returnAction(); });
   codeImage_->setTapAction([this] { touchedEvent(); });
