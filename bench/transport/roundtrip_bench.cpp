@@ -370,6 +370,34 @@ void BM_HttpClientPost(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpClientPost)->UseRealTime();
 
+// The platform HTTP client doing what the worker-thread peer does: encipher and post from the
+// main thread, decipher and decode on the client's I/O queue, one hop back to the main loop. The
+// gap to BM_WorkerMultiPost is the HTTP client's; the gap from here to BM_SessionRoundTrip is
+// the session's own work.
+void BM_HttpClientRoundTrip(benchmark::State& state) {
+  World& w = world();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  const auto key = *QKLMessageCipher::shared3DESKey();
+  static auto* client = new qkl::CurlHttpClient();
+  for (auto _ : state) {
+    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+    if (!body) state.SkipWithError("request does not encipher");
+    bool done = false;
+    bool ok = false;
+    client->post(w.address, std::move(*body), {}, std::chrono::seconds(30), *client->ioQueue(),
+                 [&, main = w.main](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                   const bool decoded = !error && decodeReply(qkl::toString(response.body), key);
+                   main->post([&, decoded] {
+                     ok = decoded;
+                     done = true;
+                   });
+                 });
+    w.main->runUntil(done);
+    if (!ok) state.SkipWithError("reply does not decode");
+  }
+}
+BENCHMARK(BM_HttpClientRoundTrip)->UseRealTime();
+
 // The floor the session's hops put under it: a task from the main queue to a serial queue and
 // back, two of the three thread wake-ups a session round trip pays on top of the bare post.
 void BM_QueueHops(benchmark::State& state) {
