@@ -23,6 +23,7 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/shell/SplashService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "platform/Bundle.h"
 #include "platform/ObjectStorageConfig.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
   if (!server.isLoaded()) return 1;
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
   server.addService(circle.asService());
+  qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
+      "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
+  server.addService(splash.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
