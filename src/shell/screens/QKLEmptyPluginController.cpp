@@ -29,6 +29,13 @@ void QKLEmptyPluginController::viewDidLoad() {
   }
 }
 
+void QKLEmptyPluginController::viewDidLayoutSubviews() {
+  if (QNTipView* tip = tipView(view())) {
+    tip->setGeometry(view()->rect());
+    tip->setNeedsLayout();
+  }
+}
+
 void QKLEmptyPluginController::updateTapped() {
   if (openStore_) openStore_();
 }

@@ -21,6 +21,7 @@ class QKLEmptyPluginController : public ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   // The update button's action.
   void updateTapped();
 
