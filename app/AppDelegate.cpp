@@ -31,6 +31,7 @@
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
+#include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBar.h"
@@ -48,6 +49,7 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
 
 AppDelegate::~AppDelegate() {
   exchangeUISlot_.dispose();
+  ViewController::setAppearanceObserver(nullptr);
   LinkNavigator::setSharedNavigator(nullptr);
   StatisticRecorder::setShared(nullptr);
   if (window_) window_->setRootViewController(nullptr);
@@ -132,7 +134,20 @@ void AppDelegate::setUpNavigator() {
   }
 }
 
-void AppDelegate::initAppearance() {}
+void AppDelegate::initAppearance() {
+  // Page views and page timing under each screen's class name; containers and alerts are not
+  // pages of their own.
+  std::weak_ptr<QKLStatisticManager> statistics = statistics_;
+  ViewController::setAppearanceObserver([statistics](ViewController& screen, ViewController::AppearanceEvent event) {
+    auto live = statistics.lock();
+    if (!live || dynamic_cast<NavigationController*>(&screen) || dynamic_cast<AlertController*>(&screen)) return;
+    std::string name = ShellLinkPresenter::classNameOf(screen);
+    if (event == ViewController::AppearanceEvent::kWillAppear) live->pageWillAppear(name);
+    if (event == ViewController::AppearanceEvent::kWillDisappear) {
+      live->pageWillDisappear(name, screen.title().empty() ? std::nullopt : std::optional<std::string>(screen.title()));
+    }
+  });
+}
 
 void AppDelegate::resumeTasks() {
   const auto& tasks = core_->tasks();

@@ -48,9 +48,10 @@ class NullAnalytics : public AnalyticsClient {
   }
   void beginEvent(const std::string&, const std::optional<std::string>&) override {}
   void endEvent(const std::string&, const std::optional<std::string>&) override {}
-  void beginLogPageView(const std::string&) override {}
-  void endLogPageView(const std::string&) override {}
+  void beginLogPageView(const std::string& page) override { pages.push_back("+" + page); }
+  void endLogPageView(const std::string& page) override { pages.push_back("-" + page); }
   std::vector<std::string> events;
+  std::vector<std::string> pages;
 };
 
 class InstantLoader : public SplashImageLoader {
@@ -172,6 +173,10 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   // No sign-in screen in this build: a plain placeholder, never a crash.
   ASSERT_TRUE(dynamic_cast<NavigationController*>(root()));
   EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "TabPlaceholderController");
+  // Page views under class names; the navigation container is no page.
+  EXPECT_THAT(analytics_->pages, ::testing::IsSupersetOf({"+QKLGuidePageViewController", "-QKLGuidePageViewController",
+                                                          "+TabPlaceholderController"}));
+  EXPECT_THAT(analytics_->pages, ::testing::Not(::testing::Contains("+NavigationController")));
 
   // The next start goes straight to the sign-in screen, made by its class name.
   ScreenRegistry::shared().add<TestLoginController>("QKLLoginController");
