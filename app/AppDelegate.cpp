@@ -92,7 +92,7 @@ bool AppDelegate::didFinishLaunching() {
   guide_ = std::make_unique<QKLGuideManager>(*defaults_, fullVersion,
                                              QKLConfigManager::GuidePageArray().value_or(std::vector<std::string>{}));
   auto loader = options_.splashLoader ? options_.splashLoader
-                                      : std::make_shared<HttpSplashImageLoader>(std::make_shared<CurlHttpClient>());
+                                      : std::make_shared<HttpSplashImageLoader>([] { return std::make_shared<CurlHttpClient>(); });
   splash_ = std::make_unique<SplashScreenManager>(core_->session(), core_->storage(),
                                                   folder / "Caches" / "SplashScreen", loader, options_.now);
   std::error_code ignored;

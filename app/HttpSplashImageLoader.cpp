@@ -5,7 +5,8 @@
 
 namespace qkl {
 
-HttpSplashImageLoader::HttpSplashImageLoader(std::shared_ptr<HttpClient> client) : client_(std::move(client)) {}
+HttpSplashImageLoader::HttpSplashImageLoader(std::function<std::shared_ptr<HttpClient>()> makeClient)
+    : makeClient_(std::move(makeClient)) {}
 
 void HttpSplashImageLoader::download(const std::string& url,
                                      std::function<void(std::optional<std::string> bytes)> done) {
@@ -14,6 +15,7 @@ void HttpSplashImageLoader::download(const std::string& url,
     done(std::nullopt);
     return;
   }
+  if (!client_) client_ = makeClient_();
   std::shared_ptr<MainQueue> main = MainQueue::current();
   client_->get(url, {}, std::chrono::seconds(60), *main,
                [done = std::move(done)](HttpResponse response, std::optional<Error> error) {

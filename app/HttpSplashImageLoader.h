@@ -14,10 +14,12 @@ namespace qkl {
 class HttpSplashImageLoader : public SplashImageLoader {
  public:
   static constexpr size_t kMaxBytes = 8 * 1024 * 1024;
-  explicit HttpSplashImageLoader(std::shared_ptr<HttpClient> client);
+  // `makeClient` runs at the first download: a client that never downloads starts no HTTP thread.
+  explicit HttpSplashImageLoader(std::function<std::shared_ptr<HttpClient>()> makeClient);
   void download(const std::string& url, std::function<void(std::optional<std::string> bytes)> done) override;
 
  private:
+  std::function<std::shared_ptr<HttpClient>()> makeClient_;
   std::shared_ptr<HttpClient> client_;
 };
 

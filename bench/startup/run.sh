@@ -5,7 +5,7 @@
 #   2. the signed-in main tab bar to its first painted frame, with its peak memory.
 # Offscreen. Arguments: farm-bench options (default -n 15).
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cmake --preset release >/dev/null
