@@ -11,6 +11,7 @@
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
 #include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
@@ -177,6 +178,14 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   EXPECT_THAT(analytics_->pages, ::testing::IsSupersetOf({"+QKLGuidePageViewController", "-QKLGuidePageViewController",
                                                           "+TabPlaceholderController"}));
   EXPECT_THAT(analytics_->pages, ::testing::Not(::testing::Contains("+NavigationController")));
+
+  // Leaving the foreground tells the media code, which stops its voices.
+  int resigned = 0;
+  Disposable observer = NotificationCenter::defaultCenter().addObserver(kApplicationWillResignActiveNotification,
+                                                                        [&](const Notification&) { ++resigned; });
+  delegate_->applicationWillResignActive();
+  observer.dispose();
+  EXPECT_EQ(resigned, 1);
 
   // The next start goes straight to the sign-in screen, made by its class name.
   ScreenRegistry::shared().add<TestLoginController>("QKLLoginController");
