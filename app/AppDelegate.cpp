@@ -25,6 +25,7 @@
 #include "shell/screens/MainTabBarController.h"
 #include "shell/screens/QKLEmptyPluginController.h"
 #include "shell/screens/QKLGuidePageViewController.h"
+#include "shell/screens/ShellAppearance.h"
 #include "shell/screens/ShellLinkPresenter.h"
 #include "shell/screens/SplashScreenViewController.h"
 #include "shell/screens/TabPlaceholderController.h"
@@ -202,7 +203,6 @@ void AppDelegate::showMainUI() {
       config.dots = options_.dots;
       config.statistics = statistics_;
       auto tabs = std::make_shared<MainTabBarController>(std::move(config));
-      tabs->tabBar()->setTintColor(QColor(0x39, 0xb5, 0x4a));
       window_->setRootViewController(tabs);
       return;
     }
@@ -210,7 +210,12 @@ void AppDelegate::showMainUI() {
       std::shared_ptr<ViewController> login;
       if (registry().contains(kLoginScreen)) login = registry().instantiate(kLoginScreen);
       if (!login) login = std::make_shared<TabPlaceholderController>(kLoginTitle);
-      if (!std::dynamic_pointer_cast<NavigationController>(login)) login = std::make_shared<NavigationController>(login);
+      auto navigation = std::dynamic_pointer_cast<NavigationController>(login);
+      if (!navigation) {
+        navigation = std::make_shared<NavigationController>(login);
+        login = navigation;
+      }
+      applyBarLook(*navigation);
       window_->setRootViewController(login);
       return;
     }

@@ -67,16 +67,11 @@ struct Run {
   }
 };
 
-std::unique_ptr<Run>& current() {
-  static std::unique_ptr<Run> run;
-  return run;
-}
-
 // A started client over a fresh folder; `guideDone` skips the guide. Its window's root moves to
-// the tour's window.
-AppDelegate& start(bool guideDone, const std::string& name) {
-  current().reset();
-  auto run = std::make_unique<Run>();
+// the tour's window; the scene's step holds the run, so the client lives as long as its scene
+// (one client at a time: the tour ends a scene before it makes the next).
+std::shared_ptr<Run> start(bool guideDone, const std::string& name) {
+  auto run = std::make_shared<Run>();
   run->dir = std::filesystem::temp_directory_path() / ("qkl_tour_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(run->dir);
   std::filesystem::create_directories(run->dir);
@@ -96,8 +91,14 @@ AppDelegate& start(bool guideDone, const std::string& name) {
   options.fullVersion = "3.2.1.100";
   run->delegate = std::make_unique<AppDelegate>(std::move(options));
   run->delegate->didFinishLaunching();
-  current() = std::move(run);
-  return *current()->delegate;
+  return run;
+}
+
+std::function<void(ViewController&)> holding(std::shared_ptr<Run> run,
+                                             std::function<void(ViewController&)> step = {}) {
+  return [run, step](ViewController& root) {
+    if (step) step(root);
+  };
 }
 
 std::shared_ptr<ViewController> takeRoot(AppDelegate& delegate) {
@@ -129,21 +130,28 @@ void signIn(AppDelegate& delegate, int32_t role, size_t roles) {
   profile.setTabBar4(std::string("我"));
 }
 
-QKL_TOUR_ENTRY("shell_first_frame", [] { return TourScene{takeRoot(start(false, "first")), {}}; });
+QKL_TOUR_ENTRY("shell_first_frame", [] {
+  auto run = start(false, "first");
+  return TourScene{takeRoot(*run->delegate), holding(run)};
+});
 
 QKL_TOUR_ENTRY("shell_guide_last_page", [] {
-  auto root = takeRoot(start(false, "guide"));
-  return TourScene{root, [](ViewController& screen) {
+  auto run = start(false, "guide");
+  return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
                      auto& guide = static_cast<QKLGuidePageViewController&>(screen);
                      guide.turnForward();
                      guide.turnForward();
-                   }};
+                   })};
 });
 
-QKL_TOUR_ENTRY("shell_login_placeholder", [] { return TourScene{takeRoot(start(true, "login")), {}}; });
+QKL_TOUR_ENTRY("shell_login_placeholder", [] {
+  auto run = start(true, "login");
+  return TourScene{takeRoot(*run->delegate), holding(run)};
+});
 
 QKL_TOUR_ENTRY("shell_splash", [] {
-  AppDelegate& delegate = start(true, "splash");
+  auto run = start(true, "splash");
+  AppDelegate& delegate = *run->delegate;
   signIn(delegate, 0, 1);
   auto now = static_cast<int64_t>(std::time(nullptr));
   auto splash = std::make_shared<ZXSplashInfo>();
@@ -169,27 +177,26 @@ QKL_TOUR_ENTRY("shell_splash", [] {
   std::filesystem::create_directories(delegate.splash().imagePath(1).parent_path());
   picture.save(QString::fromStdString(delegate.splash().imagePath(1).string()), "PNG");
   delegate.core().login().exchangeUI().sendNext(true);
-  return TourScene{takeRoot(delegate), {}};
+  return TourScene{takeRoot(delegate), holding(run)};
 });
 
 QKL_TOUR_ENTRY("shell_main_tabs_teacher", [] {
-  AppDelegate& delegate = start(true, "teacher");
-  signIn(delegate, 0, 2);
-  delegate.core().login().exchangeUI().sendNext(true);
-  return TourScene{takeRoot(delegate), [](ViewController& screen) {
+  auto run = start(true, "teacher");
+  signIn(*run->delegate, 0, 2);
+  run->delegate->core().login().exchangeUI().sendNext(true);
+  return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
                      static_cast<MainTabBarController&>(screen).setSelectedIndex(3);
-                   }};
+                   })};
 });
 
 QKL_TOUR_ENTRY("shell_main_tabs_visitor", [] {
-  AppDelegate& delegate = start(true, "visitor");
-  signIn(delegate, MainTabBarController::kVisitorRole, 2);
-  delegate.core().login().exchangeUI().sendNext(true);
-  return TourScene{takeRoot(delegate), {}};
+  auto run = start(true, "visitor");
+  signIn(*run->delegate, MainTabBarController::kVisitorRole, 2);
+  run->delegate->core().login().exchangeUI().sendNext(true);
+  return TourScene{takeRoot(*run->delegate), holding(run)};
 });
 
 QKL_TOUR_ENTRY("shell_update_page", [] {
-  current().reset();
   return TourScene{std::make_shared<NavigationController>(std::make_shared<QKLEmptyPluginController>()), {}};
 });
 

@@ -2,6 +2,7 @@
 
 #include "common/TabDotSource.h"
 #include "shell/QKLStatisticManager.h"
+#include "shell/screens/ShellAppearance.h"
 #include "shell/screens/TabPlaceholderController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
@@ -37,6 +38,7 @@ MainTabBarController::MainTabBarController(Config config) : config_(std::move(co
   }
   profile_ = profile;
   setViewControllers(std::move(tabs));
+  applyBarLook(*tabBar());
 }
 
 MainTabBarController::~MainTabBarController() = default;
@@ -50,6 +52,7 @@ std::shared_ptr<ViewController> MainTabBarController::makeTab(const char* classN
   if (title) root->tabBarItem()->setTitle(*title);
   root->tabBarItem()->setImageName(imageName);
   auto navigation = std::make_shared<NavigationController>(root);
+  applyBarLook(*navigation);
   navigation->tabBarItem()->setTitle(title.value_or(""));
   navigation->tabBarItem()->setImageName(imageName);
   return navigation;

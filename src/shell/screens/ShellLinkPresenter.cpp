@@ -8,6 +8,7 @@
 #include "common/screens/QNSegmentController.h"
 #include "foundation/Log.h"
 #include "shell/screens/QKLEmptyPluginController.h"
+#include "shell/screens/ShellAppearance.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
@@ -91,7 +92,9 @@ void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
     target->navigationItem()->setLeftBarButtonItem(BarButtonItem::withTitle(kCloseTitle, [weakTarget] {
       if (auto live = weakTarget.lock()) live->dismissViewController(true);
     }));
-    from->presentViewController(std::make_shared<NavigationController>(target), true);
+    auto navigation = std::make_shared<NavigationController>(target);
+    applyBarLook(*navigation);
+    from->presentViewController(navigation, true);
     return;
   }
   if (auto back = from->navigationItem()->backBarButtonItem()) back->title = " ";
