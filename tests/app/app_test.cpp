@@ -222,6 +222,22 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
   // Shown once per run: the next rebuild goes to the tabs.
   exchangeUI();
   EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+
+  // A tap on a picture with a link leaves the splash for the first tab and ends the screen; one
+  // without a link does nothing.
+  int dismissed = 0;
+  auto tapped = std::make_shared<SplashScreenViewController>(delegate_->splash(), [&] { ++dismissed; });
+  tapped->view();
+  ASSERT_TRUE(tapped->splashInfo());
+  tapped->splashInfo()->unsetJumpUrl();
+  tapped->jump();
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_FALSE(delegate_->splash().needJumpSplashInfo());
+  tapped->splashInfo()->setJumpUrl(std::string("qkl://news?newsId=1"));
+  tapped->jump();
+  EXPECT_EQ(dismissed, 1);
+  ASSERT_TRUE(delegate_->splash().needJumpSplashInfo());
+  EXPECT_EQ(delegate_->splash().needJumpSplashInfo()->splashId(), 1);
 }
 
 TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
