@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <chrono>
 
+#include "account/screens/LoginScreens.h"
 #include "app/HttpSplashImageLoader.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
@@ -37,6 +38,8 @@
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
+#include "web/screens/QKLWebBrowser.h"
+#include "web/screens/WebScreens.h"
 
 namespace qkl {
 namespace {
@@ -121,7 +124,17 @@ void AppDelegate::setUpNavigator() {
   auto openExternal = options_.openExternal ? options_.openExternal : [](const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
-  navigator_->setPresenter(std::make_shared<ShellLinkPresenter>(registry(), openExternal));
+  registerLoginScreens(registry());
+  registerWebScreens(registry());
+  auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
+  presenter->setWebBrowserFactory([](const std::string& url, bool buttonsHidden) -> std::shared_ptr<ViewController> {
+    auto browser = std::dynamic_pointer_cast<QKLWebBrowser>(ScreenRegistry::shared().instantiate("QKLWebBrowser"));
+    if (!browser) return nullptr;
+    browser->setUrl(url);
+    browser->setNavigationButtonsHidden(buttonsHidden);
+    return browser;
+  });
+  navigator_->setPresenter(presenter);
   LinkNavigator::setSharedNavigator(navigator_);
   if (!registry().contains("QKLEmptyPluginController")) {
     std::weak_ptr<QKLSchemeNavigator> navigator = navigator_;
@@ -153,6 +166,12 @@ void AppDelegate::initAppearance() {
 void AppDelegate::resumeTasks() {
   const auto& tasks = core_->tasks();
   if (tasks && core_->login().hasLogin()) tasks->resume();
+  // One subscription at a time: the queue resumes once the user's data has loaded.
+  resumeSlot_.dispose();
+  std::weak_ptr<QKLTaskManager> weakTasks = tasks;
+  resumeSlot_ = core_->login().loadUserData().signal().subscribeNext([weakTasks](const bool& load) {
+    if (auto live = weakTasks.lock(); live && load) live->resume();
+  });
 }
 
 void AppDelegate::showRootUI() {
@@ -169,7 +188,7 @@ void AppDelegate::showRootUI() {
       });
     }
   });
-  if (QKLLoginManager::cookieLogin()) resumeTasks();
+  if (QKLLoginManager::cookieLogin()) core_->login().loadUserData().sendNext(true);
   showMainUI();
   window_->show();
 }

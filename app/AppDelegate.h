@@ -92,6 +92,7 @@ class AppDelegate {
   std::unique_ptr<SplashScreenManager> splash_;
   std::unique_ptr<Window> window_;
   Disposable exchangeUISlot_;
+  Disposable resumeSlot_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

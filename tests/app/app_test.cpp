@@ -71,11 +71,6 @@ class TestNewsController : public ViewController, public RouteTarget {
   int64_t newsId = 0;
 };
 
-class TestLoginController : public ViewController {
- public:
-  TestLoginController() { setTitle("login"); }
-};
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,12 +166,12 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   ASSERT_TRUE(enter->isVisible());
   QTest::mouseClick(enter, Qt::LeftButton);
   test::settle();
-  // No sign-in screen in this build: a plain placeholder, never a crash.
+  // The sign-in flow, made by its class name.
   ASSERT_TRUE(dynamic_cast<NavigationController*>(root()));
-  EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "TabPlaceholderController");
+  EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "QKLLoginController");
   // Page views under class names; the navigation container is no page.
   EXPECT_THAT(analytics_->pages, ::testing::IsSupersetOf({"+QKLGuidePageViewController", "-QKLGuidePageViewController",
-                                                          "+TabPlaceholderController"}));
+                                                          "+QKLLoginController"}));
   EXPECT_THAT(analytics_->pages, ::testing::Not(::testing::Contains("+NavigationController")));
 
   // Leaving the foreground tells the media code, which stops its voices.
@@ -187,10 +182,9 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   observer.dispose();
   EXPECT_EQ(resigned, 1);
 
-  // The next start goes straight to the sign-in screen, made by its class name.
-  ScreenRegistry::shared().add<TestLoginController>("QKLLoginController");
+  // The next start goes straight to the sign-in screen.
   launch();
-  EXPECT_TRUE(dynamic_cast<TestLoginController*>(top()));
+  EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "QKLLoginController");
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {

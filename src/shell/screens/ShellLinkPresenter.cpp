@@ -57,6 +57,10 @@ void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
       QKL_LOG_INFO("layout link to \"{}\": this build has no layout pages", dispatch.layoutStoryboard);
       return;
     case LinkDispatch::Kind::kWeb: {
+      if (webBrowserFactory_) {
+        target = webBrowserFactory_(dispatch.url, dispatch.navigationButtonsHidden);
+        break;
+      }
       if (!registry_.contains("QKLWebBrowser")) {
         confirmExternal(dispatch.url);
         return;

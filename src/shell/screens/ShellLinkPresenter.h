@@ -2,6 +2,7 @@
 #define QKL_SHELL_SCREENS_SHELLLINKPRESENTER_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/QKLSchemeNavigator.h"
@@ -26,6 +27,13 @@ class ShellLinkPresenter : public LinkPresenter {
   // REQUIRES: `registry` outlives the presenter.
   ShellLinkPresenter(ScreenRegistry& registry, std::function<void(const std::string& url)> openExternal);
 
+  // Makes the in-app browser for a web link (the application knows the browser's class); none:
+  // the registry's "QKLWebBrowser" when it takes route values, else the system browser after the
+  // user confirms.
+  void setWebBrowserFactory(std::function<std::shared_ptr<ViewController>(const std::string& url, bool buttonsHidden)> factory) {
+    webBrowserFactory_ = std::move(factory);
+  }
+
   std::string sourceClassName() const override;
   std::string sourceTitle() const override;
   void show(const LinkDispatch& dispatch) override;
@@ -39,6 +47,7 @@ class ShellLinkPresenter : public LinkPresenter {
 
   ScreenRegistry& registry_;
   std::function<void(const std::string& url)> openExternal_;
+  std::function<std::shared_ptr<ViewController>(const std::string& url, bool buttonsHidden)> webBrowserFactory_;
 };
 
 }  // namespace qkl
