@@ -25,6 +25,7 @@
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/shell/SplashService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "devserver/web/WebPageServer.h"
 #include "platform/Bundle.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   }
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
   server.addService(circle.asService());
+  qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
+      "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
+  server.addService(splash.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
