@@ -15,6 +15,7 @@
 
 #include "common/LinkNavigator.h"
 #include "common/PhotoPicker.h"
+#include "common/screens/CropViewController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/AlertController.h"
@@ -478,11 +479,14 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                           auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock());
                           if (!self) return;
                           QImage image;
-                          if (paths.empty() || !image.load(QString::fromStdString(paths.front().string()))) {
+                          if (paths.empty()) {
                             self->cancelSelectLocalPhoto();
                             return;
                           }
-                          self->answerSelectedImage(image);
+                          if (!image.load(QString::fromStdString(paths.front().string()))) {
+                            QKL_LOG_WARNING("picked photo not readable: {}", paths.front().string());
+                          }
+                          self->presentCropScreen(image);
                         });
                       }});
   }
@@ -490,6 +494,36 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                       if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) self->cancelSelectLocalPhoto();
                     }});
   presentViewController(sheet, true);
+}
+
+void QKLWebBrowser::presentCropScreen(const QImage& photo) {
+  if (photo.isNull()) {
+    cancelSelectLocalPhoto();
+    return;
+  }
+  auto crop = std::make_shared<CropViewController>();
+  crop->setFreeCrop(true);
+  crop->setEditImage(Image::fromImage(photo));
+  crop->setDelegate(std::shared_ptr<CropViewControllerDelegate>(shared_from_this(), this));
+  presentViewController(crop, true);
+  // A refused presentation would leave the page waiting.
+  if (presentedViewController() != crop.get()) cancelSelectLocalPhoto();
+}
+
+void QKLWebBrowser::cropViewControllerDidCropToImage(CropViewController& crop, const Image& image, QRect, int) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  crop.dismissViewController(true, [weak, image] {
+    if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) {
+      self->answerSelectedImage(image.toImage(image.size(), 1));
+    }
+  });
+}
+
+void QKLWebBrowser::cropViewControllerDidCancel(CropViewController& crop) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  crop.dismissViewController(true, [weak] {
+    if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) self->cancelSelectLocalPhoto();
+  });
 }
 
 void QKLWebBrowser::cancelSelectLocalPhoto() {
