@@ -268,13 +268,19 @@ TEST_F(BrowserTest, AnImageThatCannotBeStoredAnswersFailure) {
   EXPECT_EQ(replies.size(), 1u) << "answered once";
 }
 
-// Hands back one picture file, as the user choosing it would.
+// Hands back one picture file, as the user choosing it would; an empty size, a file that is no
+// picture.
 class OnePhotoPicker : public PhotoPicker {
  public:
   explicit OnePhotoPicker(QSize size) {
+    path_ = dir_.filePath(QStringLiteral("picked.png"));
+    if (size.isEmpty()) {
+      QFile file(path_);
+      if (file.open(QIODevice::WriteOnly)) file.write("not a picture");
+      return;
+    }
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(0x39, 0xb5, 0x4a));
-    path_ = dir_.filePath(QStringLiteral("picked.png"));
     picture.save(path_);
   }
   void pickPhotos(int64_t, Completion completion) override { completion({path_.toStdString()}); }
@@ -338,6 +344,21 @@ TEST_F(BrowserTest, CancellingTheCropAnswersTheLatestSelectionOnce) {
   browser->cancelSelectLocalPhoto();
   waitFor([] { return false; }, 300);
   EXPECT_EQ(replies, (std::vector<std::string>{R"(second {"data":"","ret":false})"}));
+}
+
+TEST_F(BrowserTest, APickedFileThatIsNoPictureIsNamedAndAnswersFailure) {
+  auto browser = open(httpPage("/plain.html"));
+  browser->setPhotoPicker(std::make_shared<OnePhotoPicker>(QSize()));
+  std::vector<nlohmann::json> replies;
+  browser->selectLocalImage([&](const nlohmann::json& reply) { replies.push_back(reply); });
+  AlertController* sheet = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (sheet = dynamic_cast<AlertController*>(browser->presentedViewController())) != nullptr; }));
+  sheet->performAction(0);
+  ASSERT_TRUE(waitFor([&] { return !replies.empty(); }));
+  EXPECT_EQ(replies, (std::vector<nlohmann::json>{{{"ret", false}, {"data", ""}}}));
+  auto* alert = dynamic_cast<AlertController*>(browser->presentedViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "以下图片无法读取：\npicked.png");
 }
 
 TEST_F(BrowserTest, StoredImagesFitTheLargestSide) {

@@ -21,7 +21,8 @@ class View;
 // `cropImage`, "取消" goes back. The geometry is fixed when the view loads.
 //
 // In free mode the user drags any rectangle over the whole photo and turns the photo in quarter
-// turns ("旋转"); "选择" hands over the photo's own pixels under the rectangle.
+// turns ("旋转"); "选择" hands over the pixels under the rectangle, one a point, taken from the
+// photo drawn at one pixel a point. The photo is read when the view loads.
 //
 // With a delegate, "选择" and "取消" are also reported to it (the first of them only) and
 // "取消" leaves closing the screen to the delegate.
@@ -32,8 +33,8 @@ class CropViewController : public ViewController {
   const Image& editImage() const { return editImage_; }
   void setWhRatio(double ratio) { whRatio_ = ratio; }
   double whRatio() const { return whRatio_; }
-  // Receives the cropped image (the window's size in points, at 2 pixels a point). The block's
-  // owner closes the screen.
+  // Receives the cropped image (fixed ratio: the window's size in points, at 2 pixels a point).
+  // The block's owner closes the screen.
   void setCropImage(std::function<void(Image)> block) { cropImage_ = std::move(block); }
   // Set when the screen was pushed on the camera's picker: cancelling closes the picker.
   void setSourceIsCamera(bool camera) { sourceIsCamera_ = camera; }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -16,6 +17,7 @@
 #include "common/LinkNavigator.h"
 #include "common/PhotoPicker.h"
 #include "common/screens/CropViewController.h"
+#include "common/screens/PhotoSourceSheet.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/AlertController.h"
@@ -478,13 +480,20 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                         self->picker_->pickPhotos(1, [weak](std::vector<std::filesystem::path> paths) {
                           auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock());
                           if (!self) return;
-                          QImage image;
                           if (paths.empty()) {
                             self->cancelSelectLocalPhoto();
                             return;
                           }
-                          if (!image.load(QString::fromStdString(paths.front().string()))) {
-                            QKL_LOG_WARNING("picked photo not readable: {}", paths.front().string());
+                          QImageReader reader(QString::fromStdString(paths.front().string()));
+                          reader.setAutoTransform(true);
+                          const QImage image = reader.read();
+                          if (image.isNull()) {
+                            QKL_LOG_WARNING("picked photo not readable: {}", reader.errorString().toStdString());
+                            auto alert = AlertController::alertController(
+                                "提示", PhotoSourceSheet::kUnreadableMessage + ("\n" + paths.front().filename().string()),
+                                AlertControllerStyle::kAlert);
+                            alert->addAction({"确定", AlertActionStyle::kCancel, {}});
+                            self->presentViewController(alert, true);
                           }
                           self->presentCropScreen(image);
                         });
