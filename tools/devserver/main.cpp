@@ -23,6 +23,8 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/shell/PushService.h"
+#include "devserver/shell/ShellService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "platform/Bundle.h"
 #include "platform/ObjectStorageConfig.h"
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
   if (!server.isLoaded()) return 1;
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
   server.addService(circle.asService());
+  qkl::devserver::ShellService shell;
+  server.addService(shell.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
@@ -179,9 +183,21 @@ int main(int argc, char** argv) {
               << std::endl;
   }
 
+  // The push endpoint, on the port of the configured "PushServer" address (8083 without one).
+  qkl::devserver::PushService push([&shell](int64_t userId, const nlohmann::json& count) {
+    shell.setCount(userId, count["key"].get<std::string>(), count.value("type", 2),
+                   count.contains("value") && count["value"].is_string() ? std::optional(count["value"].get<std::string>())
+                                                                         : std::nullopt);
+  });
+  const std::string pushAddress = configText("PushServer").value_or("http://127.0.0.1:8083");
+  const int pushPort = portNumber(pushAddress.substr(pushAddress.rfind(':') + 1)).value_or(8083);
+  if (push.listen(pushPort) == 0) return cannotListen("push endpoint", pushPort);
+  std::cout << "push endpoint: http://127.0.0.1:" << push.port() << std::endl;
+
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (gStop == 0) pause();
+  push.stop();
   server.stop();
   if (storage) storage->stop();
   if (account) account->stop();
