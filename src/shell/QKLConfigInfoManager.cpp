@@ -47,12 +47,20 @@ void QKLConfigInfoManager::refreshConfig(int64_t type, int64_t updateTime) {
   }
   const Fetch& fetch = environment_.fetches[static_cast<size_t>(type)];
   if (!fetch) return;
-  // The time goes to the store of the role this refetch is for, whatever role is current when
-  // it ends.
+  // The time belongs to the role this refetch is for. When another role's store is open by the
+  // time it ends (a role switch or sign-out closed this one), the time is not kept anywhere: that
+  // role's next check names the set again.
   std::shared_ptr<KeyValueStore> store = environment_.storage->userDB();
-  fetch().subscribe([](const bool&) {},
-                    [store, type](const qkl::Error&) { storeTime(store, type, 0); },
-                    [store, type, updateTime] { storeTime(store, type, updateTime); });
+  QKLStorageManager* storage = environment_.storage;
+  auto finish = [store, storage, type](int64_t time) {
+    if (storage->userDB() != store) {
+      QKL_LOG_INFO("configuration {} refetched for a role no longer signed in: time not kept", type);
+      return;
+    }
+    storeTime(store, type, time);
+  };
+  fetch().subscribe([](const bool&) {}, [finish](const qkl::Error&) { finish(0); },
+                    [finish, updateTime] { finish(updateTime); });
 }
 
 void QKLConfigInfoManager::storeTime(const std::shared_ptr<KeyValueStore>& store, int64_t type, int64_t time) {

@@ -26,8 +26,8 @@ class QKLThriftSession;
 // ("CheckConfigUpdateReq") and refetches those. Also serves the behaviour and score
 // configurations with the behaviour icon maps.
 //
-// A refetch records its time in the store of the role it was started for, even when the role
-// changed while it ran. fetchBehaviourConfig() and fetchScoreConfig() send one value and
+// A refetch records its time only in the store of the role it was started for: when the role
+// changed while it ran, the time is dropped rather than written into the next role's store. fetchBehaviourConfig() and fetchScoreConfig() send one value and
 // complete.
 //
 // It lives above the transport and the profile fetches, so it is a feature of the shell rather

@@ -81,7 +81,11 @@ void QNAnalysisManager::add(int64_t userId, std::string record) {
   list.push_back(std::move(record));
   if (list.size() > kMaxPendingPerUser) list.erase(list.begin(), list.begin() + (list.size() - kMaxPendingPerUser));
   scheduleSave();
-  const size_t pending = pendingCount();
+  // The rules count what the next batch would carry: the records of the user and of nobody.
+  size_t pending = records_[userId].size();
+  if (userId != 0) {
+    if (auto none = records_.find(0); none != records_.end()) pending += none->second.size();
+  }
   if (now() - lastUploadReportDate_ > kBatchInterval && pending > kBatchThreshold) {
     lastUploadReportDate_ = now();
     upload();
