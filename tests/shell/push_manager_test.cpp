@@ -132,6 +132,8 @@ struct ClearCase {
   bool asksServer;
 };
 
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
 class PushClearTest : public PushManagerTest, public ::testing::WithParamInterface<ClearCase> {};
 
 TEST_P(PushClearTest, ClearsLocallyAndAsksTheServerWhenSomeRecordWasNotClear) {
