@@ -266,7 +266,7 @@ int64_t QKLPushManager::calculateUnreadBadgeNumber() const {
 
 void QKLPushManager::noticeTabbarToUpdateRedDot() {
   const bool visitor = loginRole() == kVisitorRole;
-  std::vector<TabbarDotModel> models(4);
+  std::vector<qkl::TabbarDotModel> models(4);
   const int64_t indexes[2][4] = {{0, 1, 2, 3}, {-1, -1, 1, 2}};
   for (size_t i = 0; i < 4; ++i) models[i].tabIndex = indexes[visitor ? 1 : 0][i];
   const char* prefixes[4] = {kMain, kFeed, kLesson, kProfile};
@@ -285,12 +285,21 @@ void QKLPushManager::noticeTabbarToUpdateRedDot() {
       if (count && QKLCountRules::shows(*count)) models[0].count += 1;
     }
   }
-  remoteNoticeTabbar_.leadingTerminal().sendNext(std::make_shared<const std::vector<TabbarDotModel>>(std::move(models)));
+  remoteNoticeTabbar_.leadingTerminal().sendNext(std::make_shared<std::vector<qkl::TabbarDotModel>>(std::move(models)));
 }
 
 void QKLPushManager::clearAllRedDotOfTabbar() {
-  std::vector<TabbarDotModel> models = {{0, 0}, {1, 0}, {2, 0}};
-  remoteNoticeTabbar_.leadingTerminal().sendNext(std::make_shared<const std::vector<TabbarDotModel>>(std::move(models)));
+  std::vector<qkl::TabbarDotModel> models = {{0, 0}, {1, 0}, {2, 0}};
+  remoteNoticeTabbar_.leadingTerminal().sendNext(std::make_shared<std::vector<qkl::TabbarDotModel>>(std::move(models)));
+}
+
+qkl::Signal<QKLPushManager::Dots> QKLPushManager::remoteNoticeTabbar() {
+  remoteNoticeTabbar_.leadingTerminal().sendNext(nullptr);
+  return remoteNoticeTabbar_.followingTerminal().signal().filter([](const Dots& dots) { return dots != nullptr; });
+}
+
+void QKLPushManager::doubleTapTabbar(int index) {
+  if (index >= 0) doubleTapTabbar_.leadingTerminal().sendNext(static_cast<uint64_t>(index));
 }
 
 // ----- Clearing and local records

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "common/ProfileCountSource.h"
+#include "common/TabDotSource.h"
+#include "foundation/Channel.h"
 #include "foundation/Bytes.h"
 #include "foundation/Disposable.h"
 #include "foundation/Signal.h"
@@ -20,7 +22,6 @@
 #include "platform/FeedbackClient.h"
 #include "platform/PushClient.h"
 #include "shell/QKLCountChannel.h"
-#include "shell/TabbarDotChannels.h"
 
 class QKLLoginManager;
 class QKLThriftSession;
@@ -41,7 +42,7 @@ class UserDefaults;
 //
 // Main thread only: request outcomes, timers and channel sends all happen there.
 // REQUIRES: a main queue is installed; the collaborators outlive the manager.
-class QKLPushManager final : public TabbarDotChannels, public qkl::ProfileCountSource {
+class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountSource {
  public:
   struct Environment {
     QKLThriftSession* session = nullptr;          // REQUIRES: not null
@@ -119,9 +120,15 @@ class QKLPushManager final : public TabbarDotChannels, public qkl::ProfileCountS
     return feedbackNewRepliesDidChanged_.signal();
   }
 
-  // TabbarDotChannels.
-  const qkl::Channel<TabbarDotModels>& remoteNoticeTabbar() const override { return remoteNoticeTabbar_; }
-  const qkl::Channel<std::optional<uint64_t>>& doubleTapTabbar() const override { return doubleTapTabbar_; }
+  // The tab dots: the manager sends on the leading terminal; the following terminal hands the
+  // latest array to a new listener.
+  const qkl::Channel<Dots>& remoteNoticeTabbarChannel() const { return remoteNoticeTabbar_; }
+  // Re-tapped tabs: the tab bar sends on the leading terminal, screens listen on the following one.
+  const qkl::Channel<std::optional<uint64_t>>& doubleTapTabbarChannel() const { return doubleTapTabbar_; }
+
+  // TabDotSource: the dot arrays sent from now on (a stale array is not replayed), and a re-tap.
+  qkl::Signal<Dots> remoteNoticeTabbar() override;
+  void doubleTapTabbar(int index) override;
 
   // ProfileCountSource.
   Counts fetchUserCountWithKey(const std::string& key) const override;
@@ -152,7 +159,7 @@ class QKLPushManager final : public TabbarDotChannels, public qkl::ProfileCountS
   QKLCountChannel remoteNoticePluginFeed_;
   QKLCountChannel remoteNoticeCourse_;
   QKLCountChannel remoteNoticeProfile_;
-  qkl::Channel<TabbarDotModels> remoteNoticeTabbar_;
+  qkl::Channel<Dots> remoteNoticeTabbar_;
   qkl::Channel<std::optional<uint64_t>> doubleTapTabbar_;
   qkl::Subject<std::optional<qkl::Error>> feedbackNewRepliesDidChanged_;
 

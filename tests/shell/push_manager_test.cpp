@@ -68,14 +68,12 @@ class PushManagerTest : public ShellFixture {
 TEST_F(PushManagerTest, APushRaisesACountAndClearingItReachesTheServer) {
   ASSERT_GT(push_.listen(), 0);
   std::vector<nlohmann::json> opened;
-  std::vector<TabbarDotModels> dots;
+  std::vector<qkl::TabDotSource::Dots> dots;
   onMain([&] {
     linux_ = qkl::LinuxPushClient::create(std::make_shared<qkl::CurlHttpClient>(),
                                           "http://127.0.0.1:" + std::to_string(push_.port()));
     manager_ = makeManager(linux_);
-    manager_->remoteNoticeTabbar().followingTerminal().signal().subscribeNext([&](const TabbarDotModels& models) {
-      if (models) dots.push_back(models);
-    });
+    manager_->remoteNoticeTabbar().subscribeNext([&](const qkl::TabDotSource::Dots& models) { dots.push_back(models); });
     manager_->initPushWithLaunchOptions(nlohmann::json::object());
     manager_->registerPush();
   });
@@ -170,12 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PushClearTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PushManagerTest, BadgeAndDotsCountWhatShows) {
-  std::vector<TabbarDotModels> dots;
+  std::vector<qkl::TabDotSource::Dots> dots;
   int64_t badge = -1;
   onMain([&] {
-    manager_->remoteNoticeTabbar().followingTerminal().signal().subscribeNext([&](const TabbarDotModels& models) {
-      if (models) dots.push_back(models);
-    });
+    manager_->remoteNoticeTabbar().subscribeNext([&](const qkl::TabDotSource::Dots& models) { dots.push_back(models); });
     auto counts = std::make_shared<QKLCountList>(QKLCountList{
         VQCount::initWithKey("main.homework", 2, std::string("5"), std::nullopt, 0),
         VQCount::initWithKey("main.classNotice", 2, std::string("2"), std::nullopt, 0),
@@ -190,8 +186,10 @@ TEST_F(PushManagerTest, BadgeAndDotsCountWhatShows) {
   });
   EXPECT_EQ(badge, 7) << "a negative count lowers nothing; presence, chat and lesson add nothing";
   ASSERT_FALSE(dots.empty());
-  const std::vector<TabbarDotModel> expected = {{0, 3}, {1, 0}, {2, 1}, {3, 0}};
-  EXPECT_EQ(*dots.back(), expected);
+  const std::vector<std::pair<int64_t, double>> expected = {{0, 3}, {1, 0}, {2, 1}, {3, 0}};
+  std::vector<std::pair<int64_t, double>> actual;
+  for (const auto& dot : *dots.back()) actual.emplace_back(dot.tabIndex, dot.count);
+  EXPECT_EQ(actual, expected);
 
   onMain([&] {
     manager_->updatePushDataFromSessionList(std::make_shared<QKLCountList>(
