@@ -31,7 +31,11 @@ PingSocket::Result FakePingSocket::receive(size_t) {
     onEmpty = onEmpty_;
   }
   if (onEmpty) onEmpty();
-  return {Status::kTimedOut, {}, {}};
+  std::lock_guard lock(mutex_);
+  if (results_.empty()) return {Status::kTimedOut, {}, {}};
+  Result result = std::move(results_.front());
+  results_.pop_front();
+  return result;
 }
 
 void FakePingSocket::script(Result result) {

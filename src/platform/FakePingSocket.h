@@ -11,7 +11,8 @@
 namespace qkl {
 
 // A ping socket that tests script: sends are recorded, and each receive takes the next scripted
-// result, or calls `onEmpty` and times out when there is none. Thread-safe.
+// result; when there is none it calls `onEmpty` (which may script one) and times out if there is
+// still none. Thread-safe.
 class FakePingSocket final : public PingSocket {
  public:
   std::optional<std::string> open() override;

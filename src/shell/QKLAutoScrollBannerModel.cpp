@@ -1,5 +1,6 @@
 #include "shell/QKLAutoScrollBannerModel.h"
 
+#include "foundation/RunningInstance.h"
 #include "storage/QKLStorageManager.h"
 #include "transport/QKLThriftSession.h"
 
@@ -28,9 +29,13 @@ std::string percentDecode(const std::string& text) {
 
 }  // namespace
 
-QKLAutoScrollBannerModel::QKLAutoScrollBannerModel(QKLThriftSession& session, uint64_t type, QKLStorageManager* storage)
+QKLAutoScrollBannerModel::QKLAutoScrollBannerModel(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage)
     : session_(session), type_(type), storage_(storage) {
   restoreBanners();
+}
+
+QKLStorageManager* QKLAutoScrollBannerModel::storage() const {
+  return storage_ ? storage_ : qkl::RunningInstance<QKLStorageManager>::find();
 }
 
 std::string QKLAutoScrollBannerModel::storageKeyForType(uint64_t type) {
@@ -38,13 +43,14 @@ std::string QKLAutoScrollBannerModel::storageKeyForType(uint64_t type) {
 }
 
 void QKLAutoScrollBannerModel::saveBanners() {
-  QKLStorageManager* storage = storage_ ? storage_ : &QKLStorageManager::sharedManager();
+  QKLStorageManager* storage = this->storage();
+  if (!storage) return;
   if (auto store = storage->userDB()) store->put(storageKeyForType(type_), bannerList_);
 }
 
 void QKLAutoScrollBannerModel::restoreBanners() {
-  QKLStorageManager* storage = storage_ ? storage_ : &QKLStorageManager::sharedManager();
-  auto store = storage->userDB();
+  QKLStorageManager* storage = this->storage();
+  auto store = storage ? storage->userDB() : nullptr;
   if (!store) return;
   if (auto stored = store->get<QKLBannerList>(storageKeyForType(type_))) {
     QKLBannerList list;
@@ -58,9 +64,10 @@ void QKLAutoScrollBannerModel::restoreBanners() {
 qkl::Signal<QKLBannerList> QKLAutoScrollBannerModel::fetchBannersWithType() {
   std::weak_ptr<bool> alive = alive_;
   QKLAutoScrollBannerModel* self = this;
+  if (!session_) return qkl::Signal<QKLBannerList>::error(qkl::Error{qkl::kAppErrorDomain, -1, "无网络会话", {}});
   auto request = std::make_shared<QKLGetBannerListReq>();
   request->setType(static_cast<int64_t>(type_));
-  return session_.send<QKLGetBannerListRsp>(request).flattenMap(
+  return session_->send<QKLGetBannerListRsp>(request).flattenMap(
       [alive, self](const std::shared_ptr<QKLGetBannerListRsp>& reply) {
         if (alive.expired()) return qkl::Signal<QKLBannerList>::empty();
         QKLBannerList list;

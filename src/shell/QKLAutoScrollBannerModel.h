@@ -28,8 +28,9 @@ class QKLAutoScrollBannerModel : public ViewModel {
   // Opens a decoded link (the navigator's openURL); none: links open nowhere.
   using LinkOpener = std::function<void(const std::string& url)>;
 
-  // Restores the stored list of `type`.
-  QKLAutoScrollBannerModel(QKLThriftSession& session, uint64_t type, QKLStorageManager* storage = nullptr);
+  // Restores the stored list of `type`. `session` none: fetches fail; `storage` none: the running
+  // core's storage manager, or nothing kept when no core runs.
+  QKLAutoScrollBannerModel(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage = nullptr);
 
   uint64_t type() const { return type_; }
   const QKLBannerList& bannerList() const { return bannerList_; }
@@ -61,7 +62,9 @@ class QKLAutoScrollBannerModel : public ViewModel {
  private:
   std::shared_ptr<QKLBanner> bannerAt(int64_t index) const;
 
-  QKLThriftSession& session_;
+  QKLStorageManager* storage() const;
+
+  QKLThriftSession* const session_;
   const uint64_t type_;
   QKLStorageManager* const storage_;
   QKLBannerList bannerList_;

@@ -52,8 +52,8 @@ TEST_F(PingerTest, StatisticsOfARunThatSentNothing) {
 
 TEST_F(PingerTest, ARunSkipsOtherProcessesRepliesAndTimesWithOneClock) {
   ASSERT_TRUE(pinger_.load("127.0.0.1"));
-  // Round 1 hears nothing; round 2 gets another process's reply and then ours (to request 1);
-  // round 3 hears nothing and stops the run.
+  // Round 1 gets another process's reply and then ours, 12.5 ms after the send; round 2 hears
+  // nothing and stops the run.
   bool scripted = false;
   auto script = [&] {
     const auto sent = socket_->sent();
@@ -71,12 +71,12 @@ TEST_F(PingerTest, ARunSkipsOtherProcessesRepliesAndTimesWithOneClock) {
     pinger_.requestStop();
   });
   pinger_.startPing();
-  EXPECT_EQ(pinger_.transmitted(), 3u);
+  EXPECT_EQ(pinger_.transmitted(), 2u);
   EXPECT_EQ(pinger_.received(), 1u);
   EXPECT_THAT(logged(), HasSubstr("PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.\n"));
-  EXPECT_THAT(logged(), HasSubstr("64 byte from 127.0.0.1: icmp_req=1, ttl=57, time=1012.5 ms\n"));
+  EXPECT_THAT(logged(), HasSubstr("64 byte from 127.0.0.1: icmp_req=1, ttl=57, time=12.5 ms\n"));
   const std::string text = pinger_.statisticsText();
-  EXPECT_THAT(text, HasSubstr("3 packets transmitted, 1 received, 66.7% packet loss"));
+  EXPECT_THAT(text, HasSubstr("2 packets transmitted, 1 received, 50.0% packet loss"));
   EXPECT_THAT(text, HasSubstr("rtt min/avg/max/mdev = "));
 
   // A second run starts its sequence numbers and its round trips afresh.

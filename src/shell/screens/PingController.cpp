@@ -40,6 +40,7 @@ void PingController::loadView() {
   resultsTextView_ = new QPlainTextEdit(root);
   resultsTextView_->setReadOnly(true);
   resultsTextView_->setFrameStyle(0);
+  resultsTextView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   resultsTextView_->setStyleSheet("font-size: 12px; color: #333333;");
   setView(root);
 }
@@ -47,7 +48,6 @@ void PingController::loadView() {
 void PingController::viewDidLoad() {
   setTitle("Ping");
   navigationItem()->setTitle("Ping");
-  resultsTextView_->setGeometry(0, 0, view()->width(), std::max(0, view()->height() - 64));
   if (!pinger_->load(config_.host)) return;
   std::weak_ptr<bool> alive = alive_;
   startButton_ = BarButtonItem::withTitle("运行", [this, alive] {
@@ -57,6 +57,10 @@ void PingController::viewDidLoad() {
     if (!alive.expired()) stopPing();
   });
   refreshButtons();
+}
+
+void PingController::viewDidLayoutSubviews() {
+  resultsTextView_->setGeometry(0, 0, view()->width(), std::max(0, view()->height() - 64));
 }
 
 void PingController::refreshButtons() {

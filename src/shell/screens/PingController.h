@@ -41,6 +41,7 @@ class PingController : public ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewDidDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   void start();
   void stopPing();
