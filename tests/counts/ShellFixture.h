@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "devserver/shell/ShellService.h"
+#include "devserver/counts/ShellService.h"
 #include "integration/SessionFixture.h"
 #include "protocol/accounts/AccountsTypes.h"
 

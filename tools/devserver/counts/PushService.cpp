@@ -1,4 +1,4 @@
-#include "devserver/shell/PushService.h"
+#include "devserver/counts/PushService.h"
 
 #include <openssl/rand.h>
 

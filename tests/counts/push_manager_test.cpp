@@ -3,7 +3,7 @@
 // record was not clear; the badge and the dots.
 
 #include "ShellFixture.h"
-#include "devserver/shell/PushService.h"
+#include "devserver/counts/PushService.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/FakePushClient.h"
 #include "platform/LinuxPushClient.h"

@@ -1,4 +1,4 @@
-#include "devserver/shell/ShellService.h"
+#include "devserver/counts/ShellService.h"
 
 #include "protocol/vz/VzTypes.h"
 
