@@ -32,4 +32,4 @@ target_compile_definitions(qkl_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 target_link_libraries(qkl_httplib INTERFACE "${HTTPLIB_LIBRARY}" OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 # The screen layer (src/ui, */screens, app, the tour and their tests and benchmarks).
-find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test Multimedia)

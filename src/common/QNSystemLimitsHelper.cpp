@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "foundation/RunningInstance.h"
+
 namespace qkl {
 
 QNSystemLimitsHelper::QNSystemLimitsHelper(std::shared_ptr<const DevicePermissions> permissions,
                                            AlertPresenter presentAlert)
     : permissions_(std::move(permissions)), presentAlert_(std::move(presentAlert)) {}
+
+std::shared_ptr<QNSystemLimitsHelper> QNSystemLimitsHelper::shared() {
+  return RunningShared<QNSystemLimitsHelper>::get("QNSystemLimitsHelper::shared");
+}
 
 void QNSystemLimitsHelper::canAccessAssetLibrary(bool* answer, std::function<void()> confirmBlock) const {
   check(DeviceResource::kPhotoLibrary, kPhotoLibraryDeniedTitle, kPhotoLibraryDeniedTitle, answer, std::move(confirmBlock));

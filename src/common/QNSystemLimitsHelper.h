@@ -31,6 +31,9 @@ class QNSystemLimitsHelper {
 
   QNSystemLimitsHelper(std::shared_ptr<const DevicePermissions> permissions, AlertPresenter presentAlert);
 
+  // The running client core's helper, made once by the core. REQUIRES: a core is running.
+  static std::shared_ptr<QNSystemLimitsHelper> shared();
+
   // Each stores in `*answer` (when given) whether access is allowed: every status but denied and
   // not available. When it is not allowed the alert is shown, and `confirmBlock` (when given)
   // runs once its button is tapped.

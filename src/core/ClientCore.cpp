@@ -6,7 +6,14 @@
 #include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
 #include "config/QKLConfigManager.h"
+#include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "media/AudioManager.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
+#include "platform/LinuxDevicePermissions.h"
+#include "platform/NullAudioOutput.h"
 #include "foundation/RunningInstance.h"
 #include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
@@ -49,7 +56,7 @@ ClientCore::ClientCore(Environment environment) {
   addresses_ = std::make_shared<QNServerAddressManager>(
       environment.serverAddresses.value_or(QNServerAddressManager::defaultAddresses()), *userDefaults_);
   QKLThriftURLSession::Environment post;
-  post.httpClientFactory = std::move(environment.httpClientFactory);
+  post.httpClientFactory = environment.httpClientFactory;
   post.userDefaults = userDefaults_;
   post.addresses = addresses_;
   post.bodyKey = QKLMessageCipher::shared3DESKey();
@@ -75,6 +82,27 @@ ClientCore::ClientCore(Environment environment) {
   tasks_ = QKLTaskManager::create([storage = storage_.get()] { return storage->userDB(); });
   socketConfiguration_ = std::make_unique<SocketSessionConfiguration>();
 
+  std::shared_ptr<const qkl::DevicePermissions> permissions = environment.devicePermissions;
+  if (!permissions) permissions = std::make_shared<qkl::LinuxDevicePermissions>();
+  qkl::QNSystemLimitsHelper::AlertPresenter presentAlert = std::move(environment.presentPermissionAlert);
+  if (!presentAlert) {
+    presentAlert = [](const std::string& title, const std::string&, std::function<void()>) {
+      QKL_LOG_INFO("permission alert with no screen to show it: {}", title);
+    };
+  }
+  systemLimits_ = std::make_shared<qkl::QNSystemLimitsHelper>(std::move(permissions), std::move(presentAlert));
+
+  const std::filesystem::path documents =
+      environment.documentsFolder.empty() ? qkl::dataFolder() / "Documents" : environment.documentsFolder;
+  std::shared_ptr<qkl::HttpClient> voiceHttp =
+      environment.httpClientFactory ? environment.httpClientFactory() : std::make_shared<qkl::CurlHttpClient>();
+  std::shared_ptr<qkl::AudioOutput> output =
+      environment.makeAudioOutput ? environment.makeAudioOutput() : std::make_shared<qkl::NullAudioOutput>();
+  audio_ = std::make_shared<qkl::AudioManager>(
+      std::move(output),
+      std::make_shared<qkl::AudioDownloadSession>(std::move(voiceHttp), qkl::requireMainQueue("ClientCore"), documents),
+      qkl::AudioAmrUtil(documents), qkl::NotificationCenter::defaultCenter());
+
   registerShared(true);
 }
 
@@ -84,6 +112,10 @@ ClientCore::~ClientCore() {
 }
 
 ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::find(); }
+
+void ClientCore::applicationWillResignActive() {
+  qkl::NotificationCenter::defaultCenter().post(qkl::kApplicationWillResignActiveNotification);
+}
 
 void ClientCore::registerShared(bool running) {
   if (running && qkl::RunningInstance<ClientCore>::find() != nullptr) {
@@ -106,4 +138,6 @@ void ClientCore::registerShared(bool running) {
   QNServerAddressManager::setSharedInstance(running ? addresses_ : nullptr);
   QKLFeedManager::setSharedManager(running ? feeds_ : nullptr);
   QKLTaskManager::setSharedManager(running ? tasks_ : nullptr);
+  qkl::RunningShared<qkl::QNSystemLimitsHelper>::exchange(running ? systemLimits_ : nullptr);
+  qkl::AudioManager::setShared(running ? audio_ : nullptr);
 }

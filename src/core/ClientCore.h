@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/QNSystemLimitsHelper.h"
 #include "storage/QKLStorageManager.h"
 
 namespace qkl {
+class AudioManager;
+class AudioOutput;
+class DevicePermissions;
 class HttpClient;
 class ObjectStorageClient;
 class UserDefaults;
@@ -35,8 +39,9 @@ class ZAVuzuv;
 // The composition root of the client core. Builds, in this order, the configuration, the channel
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
 // manager, the account library, the message-server address list, the enciphered post, the session
-// account, the service session, the object-storage client, the feed placeholders, the task queue
-// and the socket configuration; each object gets only what it uses. While the core lives it is the running core:
+// account, the service session, the object-storage client, the feed placeholders, the task queue,
+// the socket configuration, the device-permission helper and the voice playback; each object gets
+// only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
@@ -53,7 +58,7 @@ class ClientCore {
     std::shared_ptr<qkl::UserDefaults> userDefaults;
     // The message-server addresses; none: the configured list.
     std::optional<std::vector<std::string>> serverAddresses;
-    // Makes the HTTP client of the message-server posts; none: libcurl.
+    // Makes the HTTP clients of the message-server posts and of the voice downloads; none: libcurl.
     std::function<std::shared_ptr<qkl::HttpClient>()> httpClientFactory;
     // Makes the account library; none: the one made from the bundle's configuration. It may
     // return nullptr (no library: the request headers carry no device identifier).
@@ -64,6 +69,15 @@ class ClientCore {
     std::function<std::shared_ptr<QNNetworkReachability>()> makeNetworkReachability;
     // Makes the object-storage client of the uploads; none: the one of the bundle's configuration.
     std::function<std::shared_ptr<qkl::ObjectStorageClient>()> makeObjectStorageClient;
+    // The documents folder (voice downloads and conversions); none: "Documents" in the data folder.
+    std::filesystem::path documentsFolder;
+    // Makes the device voice plays through; none: no device (every voice fails to open). The app
+    // passes the Qt Multimedia one.
+    std::function<std::shared_ptr<qkl::AudioOutput>()> makeAudioOutput;
+    // The device's access answers; none: the Linux ones.
+    std::shared_ptr<const qkl::DevicePermissions> devicePermissions;
+    // Shows the permission helper's alerts; none: they are logged only (no screen to show them).
+    qkl::QNSystemLimitsHelper::AlertPresenter presentPermissionAlert;
   };
 
   // The production environment: the data folder, the main bundle, the standard user defaults.
@@ -79,6 +93,12 @@ class ClientCore {
 
   // The running core; nullptr when none is.
   static ClientCore* running();
+
+  // The application shell calls this when the application is about to resign the active state
+  // (another window takes the focus, the screen locks, the application goes to the background).
+  // Posts the will-resign-active notification on the default notification center: the voice
+  // that plays stops. Main thread only.
+  void applicationWillResignActive();
 
   const QKLConfigManager& config() const { return *config_; }
   QKLChannelCenter& channels() { return *channels_; }
@@ -96,6 +116,8 @@ class ClientCore {
   const std::shared_ptr<QKLFeedManager>& feeds() const { return feeds_; }
   const std::shared_ptr<QKLTaskManager>& tasks() const { return tasks_; }
   SocketSessionConfiguration& socketConfiguration() { return *socketConfiguration_; }
+  const std::shared_ptr<qkl::QNSystemLimitsHelper>& systemLimits() const { return systemLimits_; }
+  const std::shared_ptr<qkl::AudioManager>& audio() const { return audio_; }
 
  private:
   void registerShared(bool running);
@@ -119,6 +141,8 @@ class ClientCore {
   std::shared_ptr<QKLFeedManager> feeds_;
   std::shared_ptr<QKLTaskManager> tasks_;
   std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
+  std::shared_ptr<qkl::QNSystemLimitsHelper> systemLimits_;
+  std::shared_ptr<qkl::AudioManager> audio_;
 };
 
 #endif  // QKL_CORE_CLIENTCORE_H_

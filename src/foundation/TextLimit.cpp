@@ -1,27 +1,13 @@
 #include "foundation/TextLimit.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <memory>
-
+#include "foundation/GraphemeIterator.h"
 #include "foundation/Utf16.h"
 
 namespace qkl {
 namespace {
-
-// A grapheme-cluster iterator per thread: creating one loads ICU rule data, so it is reused.
-icu::BreakIterator* characterIterator() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) it.reset();
-    return it;
-  }();
-  return iterator.get();
-}
 
 struct Range {
   size_t begin = 0;  // byte offsets
@@ -73,7 +59,7 @@ std::string deletingLastCharacter(std::string_view text) {
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   int32_t start = wide.length() - 1;
   if (start > 0 && U16_IS_TRAIL(wide.charAt(start)) && U16_IS_LEAD(wide.charAt(start - 1))) --start;
-  if (icu::BreakIterator* it = characterIterator()) {
+  if (icu::BreakIterator* it = threadCharacterIterator()) {
     it->setText(wide);
     it->last();
     const int32_t previous = it->previous();

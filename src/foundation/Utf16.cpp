@@ -1,11 +1,10 @@
 #include "foundation/Utf16.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <memory>
+#include "foundation/GraphemeIterator.h"
 
 namespace qkl {
 namespace {
@@ -24,18 +23,6 @@ void forEachCodePoint(std::string_view text, Step step) {
     const size_t units = (c > 0xFFFF) ? 2 : 1;  // ill-formed input (c < 0) reads as one U+FFFD
     if (!step(static_cast<size_t>(start), static_cast<size_t>(i), units)) return;
   }
-}
-
-// A grapheme-cluster iterator per thread: creating one loads ICU rule data, so it is reused.
-icu::BreakIterator* characterIterator() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) it.reset();
-    return it;
-  }();
-  return iterator.get();
 }
 
 }  // namespace
@@ -82,7 +69,7 @@ std::string cutToUtf16Limit(std::string_view text, size_t limit) {
   // ICU moves an offset inside a surrogate pair back before testing it; do so first, or
   // preceding() would step back one cluster too many.
   if (cut > 0 && U16_IS_TRAIL(wide.charAt(cut)) && U16_IS_LEAD(wide.charAt(cut - 1))) --cut;
-  if (icu::BreakIterator* it = characterIterator()) {
+  if (icu::BreakIterator* it = threadCharacterIterator()) {
     it->setText(wide);
     if (!it->isBoundary(cut)) cut = it->preceding(cut);
     if (cut == icu::BreakIterator::DONE) cut = 0;

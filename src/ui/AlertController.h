@@ -36,6 +36,7 @@ class AlertController : public ViewController {
 
   AlertController(std::string title, std::string message, AlertControllerStyle style);
 
+  const std::string& alertTitle() const { return alertTitle_; }
   const std::string& message() const { return message_; }
   AlertControllerStyle preferredStyle() const { return style_; }
 

@@ -278,28 +278,16 @@ void TableView::adopt(QWidget* view) {
   view->show();
 }
 
-void TableView::setTableHeaderView(QWidget* view) {
-  if (tableHeader_ && tableHeader_ != view) {
-    tableHeader_->removeEventFilter(this);
-    tableHeader_->hide();
-  }
-  tableHeader_ = view;
-  if (view) {
-    adopt(view);
-    view->installEventFilter(this);
-  }
-  if (loaded_) {
-    rebuildGeometry();
-    layoutContent();
-  }
-}
+void TableView::setTableHeaderView(QWidget* view) { replaceEndView(tableHeader_, view); }
 
-void TableView::setTableFooterView(QWidget* view) {
-  if (tableFooter_ && tableFooter_ != view) {
-    tableFooter_->removeEventFilter(this);
-    tableFooter_->hide();
+void TableView::setTableFooterView(QWidget* view) { replaceEndView(tableFooter_, view); }
+
+void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
+  if (slot && slot != view) {
+    slot->removeEventFilter(this);
+    slot->hide();
   }
-  tableFooter_ = view;
+  slot = view;
   if (view) {
     adopt(view);
     view->installEventFilter(this);

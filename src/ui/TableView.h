@@ -149,6 +149,8 @@ class TableView : public ScrollView {
   void placeSectionViews(double top, double bottom);
   void placeTableHeaderFooter();
   void adopt(QWidget* view);
+  // Makes `view` the table header or footer held in `slot`, retiring the one it replaces.
+  void replaceEndView(QPointer<QWidget>& slot, QWidget* view);
 
   const TableViewStyle style_;
   TableViewDataSource* dataSource_ = nullptr;

@@ -12,6 +12,7 @@
 #include "common/screens/ImageViewController.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
 #include "common/screens/PhotoSourceSheet.h"
+#include "platform/FakeDevicePermissions.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -218,21 +219,18 @@ TEST(PhotoSourceSheetTest, CameraIsCheckedAndLibraryFilesAreReadUpToTheRoom) {
 
   ScriptedPicker picker;
   picker.files = files;
-  int cameraChecks = 0;
-  PhotoSourceSheet sheet(
-      picker,
-      [&](bool* answer) {
-        ++cameraChecks;
-        *answer = false;  // no camera: the helper has shown its alert
-      },
-      [](bool* answer) { *answer = true; });
+  auto permissions = std::make_shared<FakeDevicePermissions>();  // as on Linux: no camera
+  std::vector<std::string> helperAlerts;
+  auto limits = std::make_shared<QNSystemLimitsHelper>(
+      permissions, [&](const std::string& title, const std::string&, std::function<void()>) { helperAlerts.push_back(title); });
+  PhotoSourceSheet sheet(picker, limits);
   std::vector<std::vector<Image>> picked;
   sheet.offer(*root, 2, [&](std::vector<Image> images) { picked.push_back(std::move(images)); });
   auto* actionSheet = dynamic_cast<AlertController*>(root->presentedViewController());
   ASSERT_NE(actionSheet, nullptr);
   actionSheet->performAction(0);
   test::settle();
-  EXPECT_EQ(cameraChecks, 1);
+  EXPECT_EQ(helperAlerts, std::vector<std::string>{QNSystemLimitsHelper::kCameraNotAvailableTitle});
   EXPECT_TRUE(picked.empty());
 
   sheet.chooseFromLibrary(*root, 2, [&](std::vector<Image> images) { picked.push_back(std::move(images)); });
@@ -244,11 +242,12 @@ TEST(PhotoSourceSheetTest, CameraIsCheckedAndLibraryFilesAreReadUpToTheRoom) {
   ASSERT_NE(alert, nullptr);
   EXPECT_NE(alert->message().find("broken.jpg"), std::string::npos);
 
-  // A refused library opens no picker.
-  PhotoSourceSheet refused(picker, {}, [](bool* answer) { *answer = false; });
-  refused.chooseFromLibrary(*root, 2, [&](std::vector<Image>) { picked.emplace_back(); });
+  // A refused library opens no picker; the helper tells the user where to allow it.
+  permissions->setStatus(DeviceResource::kPhotoLibrary, AuthorizationStatus::kDenied);
+  sheet.chooseFromLibrary(*root, 2, [&](std::vector<Image>) { picked.emplace_back(); });
   EXPECT_EQ(picker.asked.size(), 1u);
   EXPECT_EQ(picked.size(), 1u);
+  EXPECT_EQ(helperAlerts.back(), QNSystemLimitsHelper::kPhotoLibraryDeniedTitle);
 }
 
 }  // namespace

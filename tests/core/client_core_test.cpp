@@ -5,13 +5,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
 #include "config/QKLConfigManager.h"
+#include "common/QNSystemLimitsHelper.h"
 #include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/VirtualMainQueue.h"
+#include "media/AudioManager.h"
+#include "media/AudioPlayer.h"
+#include "platform/FakeAudioOutput.h"
+#include "platform/FakeDevicePermissions.h"
 #include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -42,15 +49,15 @@ class ClientCoreTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  std::unique_ptr<ClientCore> makeCore() {
+  std::unique_ptr<ClientCore> makeCore(ClientCore::Environment environment = {}) {
     auto defaults = std::make_shared<qkl::UserDefaults>(dir_ / "defaults.json");
-    ClientCore::Environment environment;
     environment.storage.libraryFolder = dir_ / "Library";
     environment.storage.databaseVersion = [] { return int64_t{1}; };
     environment.storage.shortVersion = [] { return std::string("1.0"); };
     environment.userDefaults = defaults;
     environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:1"};
     environment.makeAccountLibrary = [] { return nullptr; };
+    environment.documentsFolder = dir_ / "Documents";
     return std::make_unique<ClientCore>(std::move(environment));
   }
 
@@ -76,9 +83,12 @@ TEST_F(ClientCoreTest, SharedAccessorsReadTheRunningCoresObjects) {
   EXPECT_EQ(&QKLChannelCenter::sharedInstance(), &core->channels());
   EXPECT_EQ(QNNetworkReachability::sharedInstance(), core->networkReachability());
   EXPECT_EQ(qkl::ObjectStorageClient::sharedClient(), core->objectStorage());
+  EXPECT_EQ(qkl::QNSystemLimitsHelper::shared(), core->systemLimits());
+  EXPECT_EQ(qkl::AudioManager::shared(), core->audio());
 
   core.reset();
   EXPECT_EQ(ClientCore::running(), nullptr);
+  EXPECT_EQ(qkl::AudioManager::shared(), nullptr);
   EXPECT_EQ(QNServerAddressManager::sharedInstance(), nullptr);
   // A fresh core starts from what the last one stored, with objects of its own.
   auto next = makeCore();
@@ -114,6 +124,46 @@ TEST_F(ClientCoreTest, TheLoginAccountNameIsReadableOffTheMainThread) {
 
   core->profile().setLoginUser(nullptr);
   EXPECT_EQ(core->profile().loginAccountName(), "");
+}
+
+TEST_F(ClientCoreTest, ResigningActiveStopsTheVoiceThatPlays) {
+  auto output = std::make_shared<qkl::FakeAudioOutput>();
+  ClientCore::Environment environment;
+  environment.makeAudioOutput = [output] { return output; };
+  auto core = makeCore(std::move(environment));
+  std::filesystem::create_directories(dir_ / "Documents");
+  const auto voice = dir_ / "Documents" / "voice.wav";
+  std::ofstream(voice) << "RIFF";
+
+  auto player = std::make_shared<qkl::AudioPlayer>(core->audio());
+  player->setUrl("file://" + voice.string());
+  int stopped = 0;
+  qkl::Disposable observer = core->audio()->notificationCenter().addObserver(
+      qkl::kPlayerDidStoppedNotification, [&](const qkl::Notification&) { ++stopped; });
+  player->play();
+  ASSERT_EQ(output->playingPath(), voice);
+
+  core->applicationWillResignActive();
+  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(player->playState().value(), qkl::AudioPlayer::kStopped);
+  EXPECT_FALSE(output->playingPath());
+  observer.dispose();
+}
+
+TEST_F(ClientCoreTest, ThePermissionHelperAsksTheGivenDeviceAndShowsItsAlertsThroughTheApp) {
+  auto permissions = std::make_shared<qkl::FakeDevicePermissions>();
+  permissions->setStatus(qkl::DeviceResource::kPhotoLibrary, qkl::AuthorizationStatus::kDenied);
+  std::vector<std::string> alerts;
+  ClientCore::Environment environment;
+  environment.devicePermissions = permissions;
+  environment.presentPermissionAlert = [&](const std::string& title, const std::string&, std::function<void()>) {
+    alerts.push_back(title);
+  };
+  auto core = makeCore(std::move(environment));
+  bool allowed = true;
+  qkl::QNSystemLimitsHelper::shared()->canAccessAssetLibrary(&allowed);
+  EXPECT_FALSE(allowed);
+  EXPECT_EQ(alerts, std::vector<std::string>{qkl::QNSystemLimitsHelper::kPhotoLibraryDeniedTitle});
 }
 
 using ClientCoreDeathTest = ClientCoreTest;

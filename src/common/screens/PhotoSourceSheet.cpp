@@ -8,8 +8,8 @@
 
 namespace qkl {
 
-PhotoSourceSheet::PhotoSourceSheet(PhotoPicker& picker, AccessCheck cameraCheck, AccessCheck libraryCheck)
-    : picker_(picker), cameraCheck_(std::move(cameraCheck)), libraryCheck_(std::move(libraryCheck)) {}
+PhotoSourceSheet::PhotoSourceSheet(PhotoPicker& picker, std::shared_ptr<const QNSystemLimitsHelper> limits)
+    : picker_(picker), limits_(std::move(limits)) {}
 
 void PhotoSourceSheet::offer(ViewController& presenter, int64_t room, Picked picked) {
   auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
@@ -24,14 +24,14 @@ void PhotoSourceSheet::offer(ViewController& presenter, int64_t room, Picked pic
 
 void PhotoSourceSheet::takePhoto() {
   bool allowed = false;
-  if (cameraCheck_) cameraCheck_(&allowed);
+  limits_->canAccessAssetCamera(&allowed);
   // A desktop has no camera to open: the check has told the user so.
   if (allowed) QKL_LOG_INFO("camera allowed but none to open on this device");
 }
 
 void PhotoSourceSheet::chooseFromLibrary(ViewController& presenter, int64_t room, Picked picked) {
   bool allowed = true;
-  if (libraryCheck_) libraryCheck_(&allowed);
+  limits_->canAccessAssetLibrary(&allowed);
   if (!allowed || room <= 0) return;
   std::weak_ptr<ViewController> weak = presenter.weak_from_this();
   picker_.pickPhotos(room, [weak, room, picked](std::vector<std::filesystem::path> files) {

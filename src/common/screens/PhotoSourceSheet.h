@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/PhotoPicker.h"
+#include "common/QNSystemLimitsHelper.h"
 #include "ui/Image.h"
 
 namespace qkl {
@@ -16,13 +17,11 @@ class ViewController;
 // What a composer offers when its add tile is tapped: an action sheet with "拍照",
 // "从手机相册选择" and "取消". Each source is checked first with the device-permission helper;
 // a refused or missing source shows that helper's alert and opens nothing (a desktop has no
-// camera). Chosen files are read as images; files that are not pictures are left out and
+// camera, so "拍照" only ever tells the user so). Chosen files are read as images; files that are not pictures are left out and
 // named in an alert.
 // Main thread only.
 class PhotoSourceSheet {
  public:
-  // Stores in `*answer` whether the source may be used, showing the helper's alert when not.
-  using AccessCheck = std::function<void(bool* answer)>;
   // The images read, the first ones up to the room left.
   using Picked = std::function<void(std::vector<Image>)>;
 
@@ -30,7 +29,9 @@ class PhotoSourceSheet {
   static constexpr const char* kLibraryTitle = "从手机相册选择";
   static constexpr const char* kUnreadableMessage = "以下图片无法读取：";
 
-  PhotoSourceSheet(PhotoPicker& picker, AccessCheck cameraCheck, AccessCheck libraryCheck);
+  // REQUIRES: `limits` is not null; by default the running core's helper.
+  explicit PhotoSourceSheet(PhotoPicker& picker,
+                            std::shared_ptr<const QNSystemLimitsHelper> limits = QNSystemLimitsHelper::shared());
 
   // Presents the sheet over `presenter`.
   void offer(ViewController& presenter, int64_t room, Picked picked);
@@ -40,8 +41,7 @@ class PhotoSourceSheet {
 
  private:
   PhotoPicker& picker_;
-  AccessCheck cameraCheck_;
-  AccessCheck libraryCheck_;
+  const std::shared_ptr<const QNSystemLimitsHelper> limits_;
 };
 
 }  // namespace qkl
