@@ -17,6 +17,11 @@ QKLConfigInfoManager::QKLConfigInfoManager(Environment environment) : environmen
   }
 }
 
+void QKLConfigInfoManager::setFetch(int64_t type, Fetch fetch) {
+  if (type < 0 || type >= static_cast<int64_t>(kStoreKeys.size())) return;
+  environment_.fetches[static_cast<size_t>(type)] = std::move(fetch);
+}
+
 void QKLConfigInfoManager::refresh() {
   if (environment_.updateSplashImage) environment_.updateSplashImage();
   if (!environment_.login || !environment_.login->hasLogin()) return;

@@ -62,6 +62,11 @@ class QKLConfigInfoManager {
   QKLConfigInfoManager(const QKLConfigInfoManager&) = delete;
   QKLConfigInfoManager& operator=(const QKLConfigInfoManager&) = delete;
 
+  // Installs the refetch of `type` (0 to 5) and the splash-image update: their owners are built
+  // after the manager.
+  void setFetch(int64_t type, Fetch fetch);
+  void setUpdateSplashImage(std::function<void()> update) { environment_.updateSplashImage = std::move(update); }
+
   void refresh();
   void forceRefresh();
   void refreshConfig(int64_t type, int64_t updateTime);
@@ -85,7 +90,7 @@ class QKLConfigInfoManager {
  private:
   static void storeTime(const std::shared_ptr<KeyValueStore>& store, int64_t type, int64_t time);
 
-  const Environment environment_;
+  Environment environment_;
   std::shared_ptr<QKLUserProfileManager::BehaviourConfig> behaviourConfig_;
   std::shared_ptr<QKLUserProfileManager::ScoreConfig> scoreConfig_;
   std::map<std::string, std::vector<std::string>> operationIconUrls_;
