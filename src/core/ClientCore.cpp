@@ -30,6 +30,7 @@
 #include "storage/DraftManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
+#include "taskqueue/QKLUploadTask.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
@@ -181,4 +182,5 @@ void ClientCore::registerShared(bool running) {
   qkl::RunningShared<qkl::QNSystemLimitsHelper>::exchange(running ? systemLimits_ : nullptr);
   qkl::AudioManager::setShared(running ? audio_ : nullptr);
   QKLPushManager::setSharedInstance(running ? pushManager_ : nullptr);
+  QKLUploadTask::setAnalysis(running ? analysis_ : nullptr);
 }

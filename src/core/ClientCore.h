@@ -44,8 +44,8 @@ class ZAVuzuv;
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
 // manager, the account library, the message-server address list, the enciphered post, the session
 // account, the service session, the object-storage client, the feed placeholders, the task queue,
-// the socket configuration, the device-permission helper and the voice playback; each object gets
-// only what it uses. While the core lives it is the running core:
+// the socket configuration, the device-permission helper, the voice playback, the request
+// statistics, the push manager and the configuration check; each object gets only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
