@@ -118,8 +118,8 @@ void PingController::viewDidDisappear(bool animated) {
 
 void PingController::log(const std::string& text) {
   if (!resultsTextView_) return;
-  resultsTextView_->setPlainText(resultsTextView_->toPlainText() + QString::fromStdString(text));
   resultsTextView_->moveCursor(QTextCursor::End);
+  resultsTextView_->insertPlainText(QString::fromStdString(text));
   resultsTextView_->ensureCursorVisible();
 }
 
