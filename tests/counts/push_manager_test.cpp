@@ -220,5 +220,24 @@ TEST_F(PushManagerTest, TotalNoticeCountMergesTheTwoNoticeKeys) {
   });
 }
 
+TEST_F(PushManagerTest, ALocalRecordTakesThePlaceOfTheFirstAndAddsNoDot) {
+  std::vector<qkl::TabDotSource::Dots> dots;
+  std::vector<QKLCountListRef> lists;
+  onMain([&] {
+    manager_->remoteNoticeTabbar().subscribeNext([&](const qkl::TabDotSource::Dots& models) { dots.push_back(models); });
+    manager_->remoteNoticePluginFeed().lists().subscribeNext([&](const QKLCountListRef& list) { lists.push_back(list); });
+    manager_->updatePushDataWithUserCount(VQCount::initWithKey("main.homework", 2, std::string("0"), std::nullopt, 0));
+    manager_->fakeRemoteNoticeWithUserCount(VQCount::initWithKey(
+        "main.homework", 2, std::nullopt, std::string("数学作业：第五页\n\xE2\x80\xA2 第二题"), 1700000500));
+    auto list = manager_->fetchUserCountWithKey(std::optional<std::string>("main.homework"));
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front()->content(), std::optional<std::string>("数学作业"));
+    EXPECT_EQ(list->front()->value(), std::nullopt);
+  });
+  EXPECT_TRUE(dots.empty()) << "the tab dots are not recomputed";
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.back()->front()->time(), 1700000500);
+}
+
 }  // namespace
 }  // namespace qkl::testing
