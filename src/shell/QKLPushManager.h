@@ -45,7 +45,7 @@ class UserDefaults;
 class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountSource {
  public:
   struct Environment {
-    QKLThriftSession* session = nullptr;          // REQUIRES: not null
+    QKLThriftSession* session = nullptr;          // REQUIRES: not null before a sync, clear or report
     QKLLoginManager* login = nullptr;             // none: nobody is ever signed in
     QKLUserProfileManager* profile = nullptr;     // none: no login user
     std::shared_ptr<qkl::PushClient> pushClient;  // REQUIRES: not null
