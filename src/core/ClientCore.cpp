@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
 #include "config/InfoPlist.h"
@@ -58,6 +59,7 @@ ClientCore::ClientCore(Environment environment) {
   drafts_ = std::make_unique<DraftManager>(*storage_);
   cookies_ = std::make_unique<QKLCookieStorage>([storage = storage_.get()] { return storage->loginInfoDB(); });
   login_ = std::make_unique<QKLLoginManager>(*cookies_, storage_.get(), profile_.get());
+  roleSwitch_ = std::make_unique<QKLRoleSwitchManager>(*storage_, *profile_, *login_);
 
   accountLibrary_ = environment.makeAccountLibrary ? environment.makeAccountLibrary() : ZAVuzuv::createFromMainBundle();
 
@@ -174,6 +176,8 @@ void ClientCore::registerShared(bool running) {
   qkl::RunningInstance<DraftManager>::exchange(running ? drafts_.get() : nullptr);
   qkl::RunningInstance<QKLCookieStorage>::exchange(running ? cookies_.get() : nullptr);
   qkl::RunningInstance<QKLLoginManager>::exchange(running ? login_.get() : nullptr);
+  qkl::RunningInstance<QKLRoleSwitchManager>::exchange(running ? roleSwitch_.get() : nullptr);
+  qkl::RunningShared<QKLThriftURLSession>::exchange(running ? urlSession_ : nullptr);
   qkl::RunningInstance<QKLThriftSession>::exchange(running ? session_.get() : nullptr);
   qkl::RunningInstance<SocketSessionConfiguration>::exchange(running ? socketConfiguration_.get() : nullptr);
   QNServerAddressManager::setSharedInstance(running ? addresses_ : nullptr);

@@ -32,6 +32,7 @@ class QKLClientSessionAccount;
 class QKLCookieStorage;
 class QKLFeedManager;
 class QKLLoginManager;
+class QKLRoleSwitchManager;
 class QKLTaskManager;
 class QKLThriftSession;
 class QKLThriftURLSession;
@@ -42,10 +43,11 @@ class ZAVuzuv;
 
 // The composition root of the client core. Builds, in this order, the configuration, the channel
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
-// manager, the account library, the message-server address list, the enciphered post, the session
-// account, the service session, the object-storage client, the feed placeholders, the task queue,
-// the socket configuration, the device-permission helper, the voice playback, the request
-// statistics, the push manager and the configuration check; each object gets only what it uses. While the core lives it is the running core:
+// manager, the role-switch manager, the account library, the message-server address list, the
+// enciphered post, the session account, the service session, the object-storage client, the feed
+// placeholders, the task queue, the socket configuration, the device-permission helper, the voice
+// playback, the request statistics, the push manager and the configuration check; each object gets
+// only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
@@ -115,6 +117,7 @@ class ClientCore {
   DraftManager& drafts() { return *drafts_; }
   QKLCookieStorage& cookies() { return *cookies_; }
   QKLLoginManager& login() { return *login_; }
+  QKLRoleSwitchManager& roleSwitch() { return *roleSwitch_; }
   const std::shared_ptr<ZAVuzuv>& accountLibrary() const { return accountLibrary_; }
   QNServerAddressManager& serverAddresses() { return *addresses_; }
   QKLThriftURLSession& urlSession() { return *urlSession_; }
@@ -144,6 +147,7 @@ class ClientCore {
   std::unique_ptr<DraftManager> drafts_;
   std::unique_ptr<QKLCookieStorage> cookies_;
   std::unique_ptr<QKLLoginManager> login_;
+  std::unique_ptr<QKLRoleSwitchManager> roleSwitch_;
   std::shared_ptr<ZAVuzuv> accountLibrary_;
   std::shared_ptr<QNServerAddressManager> addresses_;
   std::shared_ptr<QKLThriftURLSession> urlSession_;

@@ -1,15 +1,25 @@
 #include "session/QKLLoginManager.h"
 
-#include "foundation/RunningInstance.h"
+#include <algorithm>
+
 #include "foundation/Log.h"
+#include "foundation/RunningInstance.h"
+#include "session/QKLCookieStorage.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
-#include "session/QKLCookieStorage.h"
 
 QKLLoginManager::QKLLoginManager(QKLCookieStorage& cookies, QKLStorageManager* storage, QKLUserProfileManager* profile)
     : cookies_(cookies), storage_(storage), profile_(profile) {
+  subscriptions_.add(loadUserData_.signal().subscribeNext([this](const bool&) { load(); }));
   subscriptions_.add(cleanUserData_.signal().subscribeNext([this](const bool&) { clear(); }));
+  if (auto store = storage_ ? storage_->loginInfoDB() : nullptr) {
+    if (auto stored = store->get<History>(QKLStorageManager::kLoginHistorysKey)) {
+      for (auto& user : *stored) {
+        if (user) history_.push_back(std::move(user));
+      }
+    }
+  }
 }
 
 QKLLoginManager::~QKLLoginManager() = default;
@@ -18,19 +28,87 @@ QKLLoginManager& QKLLoginManager::sharedManager() {
   return qkl::RunningInstance<QKLLoginManager>::get("QKLLoginManager::sharedManager");
 }
 
-std::shared_ptr<QKLCookie> QKLLoginManager::cookie() const { return cookie_.load(); }
-
-void QKLLoginManager::setCookie(std::shared_ptr<QKLCookie> cookie) { cookie_.store(std::move(cookie)); }
-
-bool QKLLoginManager::hasLogin() const {
-  auto current = cookie_.load();
-  return current && current->userId() > 0;
+std::shared_ptr<QKLCookie> QKLLoginManager::cookie() const {
+  std::lock_guard lock(mutex_);
+  return cookie_;
 }
 
-bool QKLLoginManager::cookieLogin(int64_t lastUserId) {
+void QKLLoginManager::setCookie(std::shared_ptr<QKLCookie> cookie) {
+  std::lock_guard lock(mutex_);
+  cookie_ = std::move(cookie);
+}
+
+bool QKLLoginManager::hasLogin() const {
+  std::lock_guard lock(mutex_);
+  return cookie_ && cookie_->userId() > 0;
+}
+
+QKLLoginManager::History QKLLoginManager::loginHistorys() const {
+  std::lock_guard lock(mutex_);
+  return history_;
+}
+
+void QKLLoginManager::setLoginHistorys(History history) {
+  std::erase(history, nullptr);
+  {
+    std::lock_guard lock(mutex_);
+    history_ = history;
+  }
+  storeHistory(history);
+}
+
+std::shared_ptr<QKLUserInfo> QKLLoginManager::lastLoginUser() const {
+  std::lock_guard lock(mutex_);
+  return history_.empty() ? nullptr : history_.front();
+}
+
+void QKLLoginManager::userloggedIn(std::shared_ptr<QKLUserInfo> user) {
+  if (!user) return;
+  History copy;
+  {
+    std::lock_guard lock(mutex_);
+    auto same = std::find_if(history_.begin(), history_.end(), [&](const auto& entry) {
+      return entry->accountId() == user->accountId();
+    });
+    if (same != history_.end()) history_.erase(same);
+    history_.insert(history_.begin(), std::move(user));
+    copy = history_;
+  }
+  storeHistory(copy);
+}
+
+void QKLLoginManager::removeHistoryByMobile(const std::string& text) {
+  removeHistoryWhere([&](const QKLUserInfo& user) { return user.mobilePhone() == text; });
+}
+
+void QKLLoginManager::removeHistoryByCustomId(const std::string& text) {
+  removeHistoryWhere([&](const QKLUserInfo& user) { return user.customId() == text; });
+}
+
+void QKLLoginManager::removeHistoryWhere(const std::function<bool(const QKLUserInfo&)>& matches) {
+  History copy;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(history_, [&](const auto& entry) { return matches(*entry); });
+    copy = history_;
+  }
+  storeHistory(copy);
+}
+
+void QKLLoginManager::storeHistory(const History& history) {
+  auto store = storage_ ? storage_->loginInfoDB() : nullptr;
+  if (store) store->put(QKLStorageManager::kLoginHistorysKey, history);
+}
+
+bool QKLLoginManager::resumeLastSession() {
+  auto last = lastLoginUser();
+  return last && cookieLogin(last->userId());
+}
+
+bool QKLLoginManager::cookieLogin(int64_t userId) {
   const auto now = qkl::Clock::current().now();
   for (const auto& stored : cookies_.cookies()) {
-    if (stored->userId() == lastUserId && stored->expiredDate() && *stored->expiredDate() > now) {
+    if (stored->userId() == userId && stored->expiredDate() && *stored->expiredDate() > now) {
       setCookie(stored);
       return true;
     }
@@ -38,17 +116,23 @@ bool QKLLoginManager::cookieLogin(int64_t lastUserId) {
   return false;
 }
 
-bool QKLLoginManager::cookieLogin() {
-  auto& manager = sharedManager();
-  auto store = manager.storage_ ? manager.storage_->loginInfoDB() : nullptr;
-  if (!store) return false;
-  auto history = store->get<std::vector<std::shared_ptr<QKLUserInfo>>>(QKLStorageManager::kLoginHistorysKey);
-  if (!history || history->empty() || !history->front()) return false;
-  return manager.cookieLogin(history->front()->userId());
+bool QKLLoginManager::cookieLogin() { return sharedManager().resumeLastSession(); }
+
+void QKLLoginManager::load() {
+  auto current = cookie();
+  if (!current || !storage_) return;
+  storage_->loadUserDB(std::to_string(current->userId()));
+  if (!profile_) return;
+  if (profile_->loginUser()) {
+    profile_->saveUserInfo();
+  } else {
+    profile_->restoreUserInfo();
+  }
+  profile_->loadConfigs();
 }
 
 void QKLLoginManager::clear() {
-  auto current = cookie_.load();
+  auto current = cookie();
   if (profile_) profile_->resetUserInfo();
   cookies_.deleteCookie(current);
   std::string closed;
@@ -59,10 +143,7 @@ void QKLLoginManager::clear() {
     }
     storage_->setUserDB(nullptr);
   }
-  if (profile_) {
-    profile_->setLoginUser(nullptr);
-    profile_->saveUserInfo();
-  }
+  if (profile_) profile_->setLoginUser(nullptr);
   QKL_LOG_INFO("user db closed({})", closed);
   setCookie(nullptr);
 }

@@ -1,12 +1,13 @@
 // qkl_devserver: the development server with its demo data on 127.0.0.1.
 //
 //   qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]
-//                 [--cert PEM --key PEM]
+//                 [--cert PEM --key PEM] [--web-port N] [--no-web]
 //
 // The message server listens on --port (default 8080); the account service on --account-port
 // (default 8443) over HTTPS with the test certificate; the object storage on --storage-port
 // (default: the port of the configured "ObjectStorage" endpoint), so one process serves a demo
-// end to end. Port 0 takes any free port (each is printed). A port in use is an error: the
+// end to end; the in-app browser's demo pages on --web-port (default 8444) over HTTPS with the
+// same certificate. Port 0 takes any free port (each is printed). A port in use is an error: the
 // server never shares a port with another one. Keys are read from the application's
 // configuration (the same Info.plist as the client's, QKL_RESOURCE_DIR names its folder), never
 // from here.
@@ -26,6 +27,7 @@
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
 #include "devserver/storage/ObjectStorageService.h"
+#include "devserver/web/WebPageServer.h"
 #include "platform/Bundle.h"
 #include "platform/ObjectStorageConfig.h"
 
@@ -33,7 +35,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]\n"
-    "                     [--cert PEM --key PEM]\n"
+    "                     [--cert PEM --key PEM] [--web-port N] [--no-web]\n"
     "  ports are 0-65535 (0: any free port); defaults 8080, 8443 and the configured storage endpoint's\n";
 
 volatile std::sig_atomic_t gStop = 0;
@@ -46,6 +48,8 @@ struct CommandLine {
   std::optional<int> storagePort;
   bool withAccount = true;
   bool withStorage = true;
+  int webPort = 8444;
+  bool withWeb = true;
   std::filesystem::path cert = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server.pem";
   std::filesystem::path key = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server_key.pem";
 };
@@ -69,15 +73,16 @@ std::optional<CommandLine> parse(int argc, char** argv, bool* help) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool takesValue = arg == "--port" || arg == "--account-port" || arg == "--storage-port" || arg == "--cert" ||
-                            arg == "--key";
+                            arg == "--key" || arg == "--web-port";
     if (takesValue && i + 1 >= argc) return fail(arg + " needs a value");
     const std::string value = takesValue ? argv[++i] : std::string();
-    if (arg == "--port" || arg == "--account-port" || arg == "--storage-port") {
+    if (arg == "--port" || arg == "--account-port" || arg == "--storage-port" || arg == "--web-port") {
       const std::optional<int> port = portNumber(value);
       if (!port) return fail(arg + " needs a port number from 0 to 65535, not \"" + value + "\"");
       if (arg == "--port") line.port = *port;
       if (arg == "--account-port") line.accountPort = *port;
       if (arg == "--storage-port") line.storagePort = *port;
+      if (arg == "--web-port") line.webPort = *port;
     } else if (arg == "--cert" || arg == "--key") {
       if (value.empty()) return fail(arg + " needs a file");
       (arg == "--cert" ? line.cert : line.key) = value;
@@ -85,6 +90,8 @@ std::optional<CommandLine> parse(int argc, char** argv, bool* help) {
       line.withAccount = false;
     } else if (arg == "--no-storage") {
       line.withStorage = false;
+    } else if (arg == "--no-web") {
+      line.withWeb = false;
     } else if (arg == "--help" || arg == "-h") {
       *help = true;
       return line;
@@ -194,11 +201,19 @@ int main(int argc, char** argv) {
   if (push.listen(pushPort) == 0) return cannotListen("push endpoint", pushPort);
   std::cout << "push endpoint: http://127.0.0.1:" << push.port() << std::endl;
 
+  qkl::devserver::WebPageServer web;
+  if (line->withWeb) {
+    const int bound = web.listenHttps(line->cert, line->key, line->webPort);
+    if (bound == 0) return cannotListen("web pages", line->webPort);
+    std::cout << "web pages: https://127.0.0.1:" << bound << "/bridge.html" << std::endl;
+  }
+
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (gStop == 0) pause();
   push.stop();
   server.stop();
+  web.stop();
   if (storage) storage->stop();
   if (account) account->stop();
   return 0;

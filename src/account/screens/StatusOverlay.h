@@ -1,0 +1,30 @@
+#ifndef QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
+#define QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
+
+#include <QString>
+
+namespace qkl {
+
+// The account screens' status overlay: a busy state that stays until dismissed, and success,
+// information and error states that hide themselves. Drawn by the progress overlay over the key
+// window's root screen. The last state and text stay readable (screens' tests check what the
+// user was told).
+// Main thread only.
+class StatusOverlay {
+ public:
+  enum class State { kHidden, kBusy, kSuccess, kInfo, kError };
+
+  static void showBusy(const QString& text = QString());
+  static void showSuccess(const QString& text);
+  static void showInfo(const QString& text);
+  static void showError(const QString& text);
+  static void dismiss();
+
+  // What was shown last, and its text; kHidden after dismiss().
+  static State state();
+  static QString text();
+};
+
+}  // namespace qkl
+
+#endif  // QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_

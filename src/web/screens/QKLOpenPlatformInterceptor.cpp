@@ -1,0 +1,33 @@
+#include "web/screens/QKLOpenPlatformInterceptor.h"
+
+#include <QUrl>
+
+#include "web/NSURLProtocolCustom.h"
+#include "web/WebEnvironment.h"
+
+namespace qkl {
+
+QKLOpenPlatformInterceptor::QKLOpenPlatformInterceptor(std::shared_ptr<WebEnvironment> environment, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), environment_(std::move(environment)) {}
+
+void QKLOpenPlatformInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  const QString address = info.requestUrl().toString(QUrl::FullyEncoded);
+  bool marked = false;
+  {
+    std::lock_guard lock(mutex_);
+    marked = handled_.remove(address);
+  }
+  const auto kind = NSURLProtocolCustom::canInitWithRequest(*environment_, address.toStdString(), marked);
+  if (kind != NSURLProtocolCustom::Kind::kConnect) return;
+  const QUrl changed(QString::fromStdString(NSURLProtocolCustom::changeRequset(address.toStdString(),
+                                                                              environment_->state())),
+                     QUrl::StrictMode);
+  if (!changed.isValid()) return;
+  {
+    std::lock_guard lock(mutex_);
+    handled_.insert(changed.toString(QUrl::FullyEncoded));
+  }
+  info.redirect(changed);
+}
+
+}  // namespace qkl

@@ -1,0 +1,178 @@
+// The login screen's avatar row, button and link rules, the picture-code dialog, and the role
+// screen after a refused switch.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <thread>
+
+#include "account/AccountCoreFixture.h"
+#include "account/QKLLoginViewModel.h"
+#include "account/QKLRoleSelectedViewModel.h"
+#include "account/screens/QKLLoginController.h"
+#include "account/screens/QKLRoleSelectedTableViewCell.h"
+#include "account/screens/QKLRoleSelectedViewController.h"
+#include "account/screens/StatusOverlay.h"
+#include "account/screens/VerCodeController.h"
+#include "session/QKLCookieStorage.h"
+#include "session/QKLLoginManager.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+std::shared_ptr<QKLUserInfo> historyEntry(int64_t accountId, const std::string& name) {
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setAccountId(accountId);
+  user->setUserId(accountId * 10);
+  user->setAccountName(name);
+  return user;
+}
+
+class LoginScreenTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<QKLLoginController> show(QKLLoginManager::History history) {
+    login_.setLoginHistorys(std::move(history));
+    QKLLoginViewModel::Services services;
+    services.login = &login_;
+    auto screen = std::make_shared<QKLLoginController>(nullptr, std::make_shared<QKLLoginViewModel>(services));
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  static void type(TextField* field, const QString& text) {
+    field->clear();
+    QTest::keyClicks(field, text);
+  }
+
+  test::ApplicationScope app_;
+  QKLCookieStorage cookies_{[] { return nullptr; }};
+  QKLLoginManager login_{cookies_, nullptr, nullptr};
+  Window window_;
+};
+
+TEST_F(LoginScreenTest, TheAvatarRowFollowsTheTypedName) {
+  auto screen = show({historyEntry(1, "teacher_wang"), historyEntry(2, "parent_li")});
+  EXPECT_EQ(screen->userName()->text(), "teacher_wang");
+  EXPECT_EQ(screen->currentAvatar(), 0);
+  EXPECT_FALSE(screen->left()->isVisible());
+  EXPECT_TRUE(screen->right()->isVisible());
+
+  type(screen->userName(), "parent_li");
+  EXPECT_EQ(screen->currentAvatar(), 1);
+  EXPECT_TRUE(screen->left()->isVisible());
+  EXPECT_FALSE(screen->right()->isVisible());
+
+  type(screen->userName(), "newcomer");
+  EXPECT_EQ(screen->viewModel()->historyCount(), 3) << "one blank avatar, however many characters";
+  EXPECT_EQ(screen->currentAvatar(), 2);
+  EXPECT_FALSE(screen->right()->isVisible());
+
+  QTest::mouseClick(screen->left(), Qt::LeftButton);
+  EXPECT_EQ(screen->userName()->text(), "parent_li");
+  EXPECT_EQ(screen->currentAvatar(), 1);
+  EXPECT_EQ(screen->viewModel()->historyCount(), 2);
+}
+
+TEST_F(LoginScreenTest, OneAvatarHidesTheStepButtons) {
+  auto screen = show({historyEntry(1, "teacher_wang")});
+  EXPECT_FALSE(screen->left()->isVisible());
+  EXPECT_FALSE(screen->right()->isVisible());
+  screen->updateSwitchButtonWithIndexPath(0);
+  EXPECT_FALSE(screen->left()->isVisible());
+  EXPECT_FALSE(screen->right()->isVisible());
+}
+
+TEST_F(LoginScreenTest, TheButtonWantsANameAndSixPasswordCharacters) {
+  auto screen = show({});
+  struct Case {
+    const char* name;
+    const char* password;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"wang", "12345", false}, Case{"wang", "123456", true}, Case{"", "123456", false}}) {
+    type(screen->userName(), c.name);
+    type(screen->password(), c.password);
+    EXPECT_EQ(screen->loginButton()->isEnabled(), c.enabled) << c.name << "/" << c.password;
+  }
+}
+
+TEST_F(LoginScreenTest, TheTipsLinkCarriesTheTypedName) {
+  auto screen = show({});
+  type(screen->userName(), "");
+  ASSERT_EQ(screen->tips()->links().size(), 1u);
+  EXPECT_EQ(screen->tips()->links()[0].target, "qkl://forgetpassword");
+  type(screen->userName(), "wang");
+  ASSERT_EQ(screen->tips()->links().size(), 1u) << "the old link goes";
+  const LabelLink link = screen->tips()->links()[0];
+  EXPECT_EQ(link.target, "qkl://forgetpassword?accountName=wang");
+  EXPECT_EQ(link.location + link.length, screen->tips()->text().size());
+  EXPECT_EQ(link.length, 4);
+}
+
+TEST(VerCodeControllerTest, ConfirmTakesFourToSixCharactersAndTheLatestSession) {
+  test::ApplicationScope app;
+  auto dialog = std::make_shared<VerCodeController>();
+  dialog->view();
+  for (auto [text, enabled] : std::initializer_list<std::pair<const char*, bool>>{
+           {"", false}, {"abc", false}, {"abcd", true}, {"abcdef", true}, {"abcdefg", false}}) {
+    dialog->code()->setText(text);
+    EXPECT_EQ(dialog->confirmButton()->isEnabled(), enabled) << text;
+  }
+  dialog->confirm();  // no block: nothing happens
+
+  std::vector<std::pair<std::string, std::string>> confirmed;
+  dialog->setConfirmBlock([&](const std::string& session, const std::string& code) { confirmed.emplace_back(session, code); });
+  dialog->setSession("first");
+  dialog->setSession("second");
+  dialog->code()->setText("4719");
+  dialog->confirm();
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], std::make_pair(std::string("second"), std::string("4719")));
+  int returned = 0;
+  dialog->returnAction();
+  dialog->setReturnBlock([&] { ++returned; });
+  dialog->returnAction();
+  EXPECT_EQ(returned, 1);
+}
+
+class RoleScreenTest : public testing::AccountCoreFixture {
+ protected:
+  test::ApplicationScope app_;
+};
+
+TEST_F(RoleScreenTest, ARefusedSwitchChecksThePreviousRoleAgain) {
+  auto roles = std::make_shared<QKLUserProfileManager::UserList>(
+      QKLUserProfileManager::UserList{role(20001, 1, "王老师"), role(20002, 0, "王老师", "家长")});
+  core_->profile().setRoleList(roles);
+  core_->profile().setLoginUser(roles->front());
+  signedInAs(20001);
+  auto screen = std::make_shared<QKLRoleSelectedViewController>();
+  auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  Window window;
+  window.setRootViewController(navigation);
+  window.show();
+  navigation->pushViewController(screen, false);
+  test::settle();
+
+  QTest::mouseClick(screen->tableView()->cellForRow({0, 1}), Qt::LeftButton);
+  EXPECT_EQ(screen->selectedIndex(), 1);
+  EXPECT_EQ(StatusOverlay::text(), "角色切换中...");
+  answerLast(2001, nullptr);
+  for (int i = 0; i < 2000 && StatusOverlay::state() == StatusOverlay::State::kBusy; ++i) {
+    main_->runUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+  EXPECT_EQ(screen->selectedIndex(), 0);
+  auto* previous = static_cast<QKLRoleSelectedTableViewCell*>(screen->tableView()->cellForRow({0, 0}));
+  EXPECT_TRUE(previous->isChecked());
+  EXPECT_EQ(navigation->topViewController(), screen) << "the screen stays";
+  EXPECT_EQ(core_->profile().loginUser()->userId(), 20001);
+  EXPECT_EQ(core_->login().cookie()->userId(), 20001);
+}
+
+}  // namespace
+}  // namespace qkl

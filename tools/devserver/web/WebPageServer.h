@@ -1,0 +1,53 @@
+#ifndef QKL_TOOLS_DEVSERVER_WEB_WEBPAGESERVER_H_
+#define QKL_TOOLS_DEVSERVER_WEB_WEBPAGESERVER_H_
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devserver/http/ServerLimits.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace qkl::devserver {
+
+// Demo web pages for the in-app browser, over HTTP or HTTPS on loopback: the files of pages/
+// ("/bridge.html" calls every bridge handler, "/plain.html" and "/second.html" are plain pages
+// with links), and "/connect..." on the open platform, which answers a page showing the query
+// that reached it. Every request's path and query are recorded.
+// Thread-safe.
+class WebPageServer {
+ public:
+  WebPageServer();
+  ~WebPageServer();
+
+  // Listens on 127.0.0.1 (`port` 0: any free port); returns the port, 0 on failure.
+  int listenHttp(int port = 0);
+  // The same over HTTPS with the given certificate and key (PEM files).
+  int listenHttps(const std::filesystem::path& certificate, const std::filesystem::path& key, int port = 0);
+  void stop();
+  int port() const { return port_; }
+
+  // "<path>?<query>" of every request so far, in arrival order.
+  std::vector<std::string> requests() const;
+
+ private:
+  int start(std::unique_ptr<httplib::Server> server, int port);
+  void mount(httplib::Server& server);
+
+  ServerLimits limits_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace qkl::devserver
+
+#endif  // QKL_TOOLS_DEVSERVER_WEB_WEBPAGESERVER_H_
