@@ -418,18 +418,19 @@ void QKLPushManager::pollFeedback(uint64_t generation) {
                     if (auto self = weak.lock()) self->pollFeedback(generation);
                   });
   if (!environment_.feedback) return;
-  environment_.feedback->fetchNewReplies([weak](std::optional<qkl::Error> error) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (self->environment_.feedback->newReplyCount() > 0) {
-      auto list = std::make_shared<QKLCountList>(
-          QKLCountList{VQCount::initWithKey(kFeedbackReplyKey, 3, std::string("new"), std::nullopt, 0)});
-      self->setLocalList(kFeedbackReplyKey, list);
-      self->remoteNoticeProfile_.sendList(list);
-      self->noticeTabbarToUpdateRedDot();
-    }
+  // The feedback client may answer on a thread of its own: the answer is taken on the main thread.
+  environment_.feedback->fetchNewReplies([weak](const std::optional<qkl::Error>& error) {
     qkl::runOnMainThread([weak, error] {
-      if (auto self = weak.lock()) self->feedbackNewRepliesDidChanged_.sendNext(error);
+      auto self = weak.lock();
+      if (!self) return;
+      if (self->environment_.feedback->newReplyCount() > 0) {
+        auto list = std::make_shared<QKLCountList>(
+            QKLCountList{VQCount::initWithKey(kFeedbackReplyKey, 3, std::string("new"), std::nullopt, 0)});
+        self->setLocalList(kFeedbackReplyKey, list);
+        self->remoteNoticeProfile_.sendList(list);
+        self->noticeTabbarToUpdateRedDot();
+      }
+      self->feedbackNewRepliesDidChanged_.sendNext(error);
     });
   });
 }

@@ -12,7 +12,10 @@ namespace {
 
 class ScriptedFeedback final : public qkl::FeedbackClient {
  public:
-  void fetchNewReplies(std::function<void(std::optional<qkl::Error> error)> done) override {
+  void post(const Message&, Completion completion) override {
+    if (completion) completion(std::nullopt);
+  }
+  void fetchNewReplies(Completion done) override {
     ++fetches;
     done(error);
   }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <atomic>
 #include <future>
+
+#include <unistd.h>
 
 #include "AccountService.h"
 #include "foundation/MainQueue.h"
@@ -38,7 +41,8 @@ class ZAVuzuvSignInTest : public ::testing::Test {
     port_ = service_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
     ASSERT_GT(port_, 0);
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("zavuzuv_it_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("zavuzuv_it_") + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     sdk_ = make(dataFile("account_test_ca.pem").string());
   }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "foundation/Clock.h"
 #include "foundation/MainQueue.h"
 #include "foundation/VirtualMainQueue.h"
@@ -28,7 +30,8 @@ class ZAVuzuvTest : public ::testing::Test {
     previousMain_ = qkl::MainQueue::setCurrent(main_);
     qkl::Clock::setCurrent(&clock_);
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("zavuzuv_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("zavuzuv_") + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     sdk_ = make();
   }

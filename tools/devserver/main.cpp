@@ -23,6 +23,7 @@
 
 #include "AccountService.h"
 #include "MessageServer.h"
+#include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
@@ -156,7 +157,13 @@ int main(int argc, char** argv) {
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;
-  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
+  // The message server's account requests change the account service's accounts.
+  std::shared_ptr<qkl::devserver::ProfileService> profile;
+  if (account) {
+    profile = std::make_shared<qkl::devserver::ProfileService>(*account, server);
+    qkl::devserver::ProfileService::install(profile);
+  }
+  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
   server.addService(circle.asService());
   qkl::devserver::ShellService shell;
   server.addService(shell.asService());
