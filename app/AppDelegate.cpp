@@ -1,11 +1,15 @@
 #include "app/AppDelegate.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QUrl>
 #include <chrono>
 
+#include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
 #include "app/HttpSplashImageLoader.h"
+#include "app/WebSetup.h"
+#include "common/screens/SystemLimitsAlert.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
@@ -16,6 +20,10 @@
 #include "platform/FileAnalyticsClient.h"
 #include "platform/UserDefaults.h"
 #include "session/QKLLoginManager.h"
+#include "share/QKLShareManager.h"
+#include "shell/QKLConfigInfoManager.h"
+#include "shell/QKLPushManager.h"
+#include "shell/QNAnalysisManager.h"
 #include "shell/QKLGuideManager.h"
 #include "shell/QKLSchemeNavigator.h"
 #include "shell/QKLStatisticManager.h"
@@ -46,6 +54,8 @@ namespace {
 
 constexpr const char* kLoginScreen = "QKLLoginController";
 constexpr const char* kLoginTitle = "登录";
+// The command id of the application's own request-statistics markers.
+constexpr int16_t kAppEventCmdId = 75;
 
 }  // namespace
 
@@ -54,8 +64,12 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
 AppDelegate::~AppDelegate() {
   exchangeUISlot_.dispose();
   ViewController::setAppearanceObserver(nullptr);
+  if (core_) core_->pushManager()->setNotificationHandler(nullptr);
   LinkNavigator::setSharedNavigator(nullptr);
   StatisticRecorder::setShared(nullptr);
+  QKLShareManager::setSharedInstance(nullptr);
+  if (core_) resetWebEnvironment();
+  if (core_) core_->configInfo().setUpdateSplashImage(nullptr);
   if (window_) window_->setRootViewController(nullptr);
   window_.reset();
   splash_.reset();
@@ -71,6 +85,10 @@ bool AppDelegate::didFinishLaunching() {
   }
   const std::filesystem::path folder = dataFolder();
 
+  // The permission helper's alerts show over the screen in front.
+  if (!options_.environment.presentPermissionAlert) {
+    options_.environment.presentPermissionAlert = systemLimitsAlertPresenter();
+  }
   // Stores first: the core opens them and drops a common store of another database version.
   core_ = std::make_unique<ClientCore>(std::move(options_.environment));
   core_->storage().checkCommonDbVersion();
@@ -79,6 +97,7 @@ bool AppDelegate::didFinishLaunching() {
                   : std::shared_ptr<UserDefaults>(&UserDefaults::standardUserDefaults(), [](auto*) {});
 
   setUpNavigator();
+  setUpPush();
 
   // Hosted-service clients: the analytics client records to a file of the data folder.
   auto analytics = options_.analytics ? options_.analytics
@@ -89,6 +108,8 @@ bool AppDelegate::didFinishLaunching() {
   std::string fullVersion = options_.fullVersion.value_or(InfoPlist::fullVersion());
   statistics_->registStatisticTool(QKLConfigManager::UMappKey().value_or(""), InfoPlist::channel().value_or(""),
                                    fullVersion);
+  installWebEnvironment(*core_);
+  setUpSharing();
 
   initAppearance();
   resumeTasks();
@@ -101,15 +122,73 @@ bool AppDelegate::didFinishLaunching() {
                                                   folder / "Caches" / "SplashScreen", loader, options_.now);
   std::error_code ignored;
   std::filesystem::create_directories(folder / "Caches", ignored);
+  core_->configInfo().setUpdateSplashImage([splash = splash_.get()] { splash->updateSplashImage(); });
 
   window_ = std::make_unique<Window>();
   showRootUI();
   QKL_LOG_INFO("app start");
-  // The splash list follows a configuration change; until that check exists, every start
-  // refreshes the list and the pictures still missing.
-  splash_->updateSplashImage();
+  // Every start refreshes the splash list; the configuration check below fetches the pictures
+  // still missing. A start that no notification opened still syncs the counts.
   if (core_->login().hasLogin()) fetchSplashList();
+  core_->pushManager()->syncPush();
+  core_->configInfo().refresh();
   return true;
+}
+
+void AppDelegate::setUpPush() {
+  const std::shared_ptr<QKLPushManager>& push = core_->pushManager();
+  push->initPushWithLaunchOptions(nlohmann::json::object());
+  push->registerPush();
+  std::weak_ptr<bool> alive = alive_;
+  push->setNotificationHandler([this, alive](const nlohmann::json& payload) {
+    if (!alive.expired()) didReceiveRemoteNotification(payload);
+  });
+  // The device follows the signed-in user: bound on every session load, released on sign-out.
+  std::weak_ptr<QKLPushManager> weakPush = push;
+  pushSlots_.add(core_->login().loadUserData().signal().subscribeNext([weakPush](const bool&) {
+    if (auto live = weakPush.lock()) live->registerPushDevice();
+  }));
+  pushSlots_.add(core_->login().cleanUserData().signal().subscribeNext([weakPush](const bool&) {
+    if (auto live = weakPush.lock()) live->unRegisterPush();
+  }));
+}
+
+void AppDelegate::setUpSharing() {
+  std::shared_ptr<ShareSDK> sdk = options_.shareSDK;
+  if (!sdk) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dataFolder() / "Logs", ignored);
+    sdk = std::make_shared<FileShareSDK>(dataFolder() / "Logs" / "shares.jsonl");
+  }
+  const QKLConfigManager& config = core_->config();
+  QKLShareManager::Defaults defaults;
+  defaults.title = config.values().Share_title;
+  defaults.url = config.values().jumpUrl;
+  defaults.content = config.values().Share_subtitle;
+  defaults.imageName = config.values().Share_ImageLogo;
+  if (std::optional<std::string> domain = config.values().domain) defaults.imageHost = "http://" + *domain;
+  // The analytics client here keeps no online parameters, so the defaults stand and no picture
+  // is ever fetched.
+  auto manager = std::make_shared<QKLShareManager>(
+      std::move(sdk), std::move(defaults), [](const std::string&) { return std::optional<std::string>(); },
+      [](const std::string&, std::function<void(std::optional<std::string>)> done) { done(std::nullopt); });
+  manager->updateParams();
+  QKLShareManager::setSharedInstance(std::move(manager));
+}
+
+void AppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
+  core_->configInfo().refresh();
+  auto jump = payload.is_object() ? payload.find("jumpUrl") : payload.end();
+  if (jump == payload.end() || !jump->is_string() || jump->get<std::string>().empty()) return;
+  const bool active = options_.isActive ? options_.isActive()
+                                        : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  if (active || !core_->login().hasLogin()) return;
+  std::string link = appendingQueryEntry(jump->get<std::string>(), "navigationButtonsHidden", "1");
+  link = appendingQueryEntry(link, "present", "1");
+  std::weak_ptr<bool> alive = alive_;
+  MainQueue::current()->postAfter(std::chrono::seconds(1), [this, alive, link] {
+    if (!alive.expired()) navigator_->openURL(link);
+  });
 }
 
 void AppDelegate::fetchSplashList() {
@@ -125,6 +204,7 @@ void AppDelegate::setUpNavigator() {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
   registerLoginScreens(registry());
+  registerAccountScreens(registry());
   registerWebScreens(registry());
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([](const std::string& url, bool buttonsHidden) -> std::shared_ptr<ViewController> {
@@ -219,7 +299,7 @@ void AppDelegate::showMainUI() {
       config.roleCount = profile.roleList() ? profile.roleList()->size() : 1;
       config.tabTitles = {profile.tabBar1(), profile.tabBar2(), profile.tabBar3(), profile.tabBar4()};
       config.registry = &registry();
-      config.dots = options_.dots;
+      config.dots = options_.dots ? options_.dots : core_->pushManager();
       config.statistics = statistics_;
       auto tabs = std::make_shared<MainTabBarController>(std::move(config));
       window_->setRootViewController(tabs);
@@ -245,13 +325,18 @@ void AppDelegate::applicationWillResignActive() {
   NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
 
-void AppDelegate::applicationDidEnterBackground() { QKL_LOG_INFO("applicationDidEnterBackground"); }
+void AppDelegate::applicationDidEnterBackground() {
+  QKL_LOG_INFO("applicationDidEnterBackground");
+  core_->analysis()->reportWithRequestName("DidEnterBackground", kAppEventCmdId, 0, 0);
+}
 
 void AppDelegate::applicationWillEnterForeground() {
-  splash_->updateSplashImage();
-  if (core_->login().hasLogin()) fetchSplashList();
+  core_->configInfo().refresh();
+  core_->pushManager()->syncPush();
   resumeTasks();
+  core_->analysis()->reportWithRequestName("WillEnterForeground", kAppEventCmdId, 0, 0);
   QKL_LOG_INFO("applicationWillEnterForeground");
+  if (core_->login().hasLogin()) fetchSplashList();
 }
 
 void AppDelegate::applicationWillTerminate() {

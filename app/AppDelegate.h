@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 namespace qkl {
 
 class AnalyticsClient;
+class ShareSDK;
 class QKLGuideManager;
 class QKLSchemeNavigator;
 class QKLStatisticManager;
@@ -31,6 +33,7 @@ class Window;
 class AppDelegate {
  public:
   struct Options {
+    // The core's environment; a missing permission-alert presenter becomes the window's.
     ClientCore::Environment environment = ClientCore::defaultEnvironment();
     // The folder of the client's files; its "Caches/SplashScreen" holds splash pictures.
     std::filesystem::path dataFolder;
@@ -38,7 +41,12 @@ class AppDelegate {
     std::shared_ptr<UserDefaults> userDefaults;
     std::shared_ptr<SplashImageLoader> splashLoader;   // none: over HTTP
     std::shared_ptr<AnalyticsClient> analytics;        // none: a file in the data folder
-    std::shared_ptr<TabDotSource> dots;                // none: no dots yet
+    std::shared_ptr<TabDotSource> dots;                // none: the push manager's
+    // The share platforms; none: posts are recorded in "Logs/shares.jsonl" of the data folder.
+    std::shared_ptr<ShareSDK> shareSDK;
+    // Whether the window is in front; none: Qt's application state. A notification's link opens
+    // only while the client is not in front (the user came to it from the notification).
+    std::function<bool()> isActive;
     // Hands a confirmed link to the system (web browser, telephone); none: the desktop's.
     std::function<void(const std::string& url)> openExternal;
     std::optional<std::string> fullVersion;            // none: the bundle's
@@ -68,6 +76,11 @@ class AppDelegate {
   // The root screen for the current state; also run for every exchange-UI value.
   void showMainUI();
 
+  // A push notification's payload (after the push manager synced the counts): refreshes the
+  // configuration and, while signed in and not in front, opens its "jumpUrl" 1 second later,
+  // presented and without web navigation buttons. Not an error: a payload without a link.
+  void didReceiveRemoteNotification(const nlohmann::json& payload);
+
   Window& window() { return *window_; }
   ClientCore& core() { return *core_; }
   QKLSchemeNavigator& navigator() { return *navigator_; }
@@ -82,6 +95,8 @@ class AppDelegate {
   void showRootUI();
   void initAppearance();
   void fetchSplashList();
+  void setUpPush();
+  void setUpSharing();
 
   Options options_;
   std::unique_ptr<ClientCore> core_;
@@ -93,6 +108,7 @@ class AppDelegate {
   std::unique_ptr<Window> window_;
   Disposable exchangeUISlot_;
   Disposable resumeSlot_;
+  ScopedDisposable pushSlots_;  // after core_: let go before it
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppOptions.h"
+#include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
 #include "ui/QtAudioOutput.h"
 #include "ui/QtMainQueue.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qkl: %s\nusage: qkl [--server URL]... [--data-dir DIR] [qkl://LINK]\n", error.c_str());
     return 2;
   }
+  qkl::prepareWebEngine();
   QApplication app(argc, argv);
   auto queue = std::make_shared<qkl::QtMainQueue>();
   qkl::MainQueue::setCurrent(queue);

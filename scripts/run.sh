@@ -7,6 +7,7 @@
 #   QKL_PORT          message server [8080]
 #   QKL_ACCOUNT_PORT  account service, HTTPS [8443]
 #   QKL_STORAGE_PORT  object storage [8082]
+#   QKL_WEB_PORT      the in-app browser's demo pages, HTTPS [8444]
 # The client's configuration with these addresses is written to build/default/run/resources/
 # (Info.plist); the server reads it, and a client started with QKL_RESOURCE_DIR naming that
 # folder talks to this server.
@@ -17,7 +18,9 @@ cd "$root"
 port=${QKL_PORT:-8080}
 account_port=${QKL_ACCOUNT_PORT:-8443}
 storage_port=${QKL_STORAGE_PORT:-8082}
-for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port"; do
+web_port=${QKL_WEB_PORT:-8444}
+for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port" \
+               "QKL_WEB_PORT=$web_port"; do
   value=${setting#*=}
   if [[ ! $value =~ ^[0-9]{1,5}$ ]] || ((10#$value < 1 || 10#$value > 65535)); then
     echo "run: ${setting%%=*} must be a port number from 1 to 65535, not \"$value\"" >&2
@@ -46,12 +49,17 @@ if ! grep -q '<key>MessageServerAddress' "$resources/Info.plist.new"; then
   sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>MessageServerAddress</key>\n\t\t<string>http://127.0.0.1:$port</string>|}" \
     "$resources/Info.plist.new"
 fi
+# The browser trusts the development server's own certificate for its demo pages.
+if ! grep -q '<key>WebTrustedCertificate' "$resources/Info.plist.new"; then
+  sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>WebTrustedCertificate</key>\n\t\t<string>$root/tests/data/account_test_server.pem</string>|}" \
+    "$resources/Info.plist.new"
+fi
 mv "$resources/Info.plist.new" "$resources/Info.plist"
 export QKL_RESOURCE_DIR="$root/$resources"
 
 server=build/default/tools/devserver/qkl_devserver
 echo "run: starting the development server with its demo data (client configuration: $QKL_RESOURCE_DIR)"
-"$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port" &
+"$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port" --web-port "$web_port" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null' EXIT
 for _ in $(seq 50); do

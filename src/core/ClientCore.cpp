@@ -140,6 +140,7 @@ ClientCore::ClientCore(Environment environment) {
   configuration.login = login_.get();
   configuration.profile = profile_.get();
   configuration.storage = storage_.get();
+  configuration.roleSwitch = &roleSwitch_->roleSwitchChannel();
   QKLUserProfileManager* profile = profile_.get();
   configuration.fetches[1] = [profile] { return QKLProfileFetches::fectchClassList(*profile); };
   configuration.fetches[2] = [profile] { return QKLProfileFetches::fectchBehaviourConfig(*profile); };

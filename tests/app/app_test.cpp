@@ -14,11 +14,15 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/Bundle.h"
+#include "platform/FakePushClient.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
+#include "protocol/vz/VzTypes.h"
 #include "session/QKLLoginManager.h"
 #include "shell/QKLGuideManager.h"
 #include "shell/QKLSchemeNavigator.h"
+#include "shell/QNAnalysisManager.h"
+#include "share/QKLShareManager.h"
 #include "shell/SplashScreenManager.h"
 #include "shell/screens/MainTabBarController.h"
 #include "shell/screens/QKLEmptyPluginController.h"
@@ -28,6 +32,7 @@
 #include "shell/screens/SplashScreenViewController.h"
 #include "storage/FakeKeyValueStore.h"
 #include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
@@ -35,6 +40,8 @@
 #include "ui/QtMainQueue.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/Window.h"
+#include "web/WebEnvironment.h"
+#include "web/screens/QKLWebProfile.h"
 #include "ui/UiTestSupport.h"  // from tests/
 
 namespace qkl {
@@ -105,6 +112,7 @@ class AppTest : public ::testing::Test {
     options.environment.userDefaults = defaults_;
     options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
     options.environment.makeAccountLibrary = [] { return nullptr; };
+    options.environment.makePushClient = [] { return std::make_shared<FakePushClient>(); };
     options.dataFolder = dir_;
     options.userDefaults = defaults_;
     options.splashLoader = std::make_shared<InstantLoader>();
@@ -271,6 +279,45 @@ TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
   alert->performAction(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 3000));
   EXPECT_EQ(opened_[0], "tel:10086");
+}
+
+TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
+  skipGuide();
+  launch();
+  std::shared_ptr<WebEnvironment> web = QKLWebProfile::environment();
+  EXPECT_EQ(web->settings().allowedHosts, std::vector<std::string>{"127.0.0.1"}) << "hosts from the configuration";
+  EXPECT_FALSE(web->state().user);
+  ASSERT_TRUE(QKLShareManager::sharedInstance());
+  EXPECT_EQ(QKLShareManager::sharedInstance()->sharedTitle(), std::optional<std::string>("QKL 家校沟通"));
+
+  signIn();
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(20001);
+  delegate_->core().profile().setLoginUser(user);
+  ASSERT_TRUE(web->state().user) << "the browser reads the signed-in user";
+  const int64_t userId = web->state().user->userId;
+  EXPECT_EQ(userId, 20001);
+
+  // Leaving and returning are request-statistics markers of the signed-in user.
+  auto markers = [&] {
+    std::vector<std::string> names;
+    for (const std::string& bytes : delegate_->core().analysis()->records(userId)) {
+      auto record = std::make_shared<VZNetRecord>();
+      record->decode(bytes);
+      std::string name = record->requestName().value_or("");
+      if (record->cmdId() == 75 && name.find("Foreground") != std::string::npos) names.push_back(name);
+      if (record->cmdId() == 75 && name.find("Background") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
+  delegate_->applicationDidEnterBackground();
+  delegate_->applicationWillEnterForeground();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == 2; }, 3000));
+  EXPECT_EQ(markers(), (std::vector<std::string>{"DidEnterBackground", "WillEnterForeground"}));
+
+  delegate_.reset();
+  EXPECT_FALSE(QKLShareManager::sharedInstance());
+  EXPECT_FALSE(QKLWebProfile::environment()->state().user) << "no view of a client that is gone";
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ VerCodeViewController::~VerCodeViewController() {
   if (resetDataTask_) resetDataTask_->cancel();
 }
 
+void VerCodeViewController::setRouteValue(const std::string& name, const RouteValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value); text && name == "accountName") setAccountName(*text);
+}
+
 void VerCodeViewController::loadView() {
   QVBoxLayout* column = nullptr;
   View* root = AccountForm::page(&column);

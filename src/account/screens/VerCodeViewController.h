@@ -7,6 +7,7 @@
 
 #include "account/screens/SmsCountdown.h"
 #include "foundation/Disposable.h"
+#include "shell/RouteValue.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
@@ -22,7 +23,7 @@ class HttpTask;
 // go to the account library; no session is needed. After a reset the navigation stack returns to
 // its root, the sign-in screen. The "forgetpassword" link opens it with the typed account name.
 // Main thread only.
-class VerCodeViewController : public ViewController {
+class VerCodeViewController : public ViewController, public RouteTarget {
  public:
   explicit VerCodeViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~VerCodeViewController() override;
@@ -33,6 +34,8 @@ class VerCodeViewController : public ViewController {
   // REQUIRES: set before the view loads (the link's "accountName").
   void setAccountName(std::string name) { accountName_ = std::move(name); }
   const std::string& accountName() const { return accountName_; }
+  // RouteTarget: "accountName" goes to setAccountName(); other names are not this screen's.
+  void setRouteValue(const std::string& name, const RouteValue& value) override;
 
   void getCodeAction();
   void resetAction();

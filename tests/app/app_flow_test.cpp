@@ -1,0 +1,250 @@
+// The whole program against the development server in-process: a teacher signs in on the login
+// screen and reaches the tabs, a push raises a count and a tab dot that clearing removes, a role
+// switch to the parent keeps the tabs over the parent's session, signing out returns to the login
+// screen; the forgotten-password link opens its screen with the account filled in.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "AccountService.h"
+#include "MessageServer.h"
+#include "account/screens/QKLLoginController.h"
+#include "account/screens/QKLRoleSelectedViewController.h"
+#include "account/screens/StatusOverlay.h"
+#include "account/screens/VerCodeViewController.h"
+#include "app/AppDelegate.h"
+#include "devserver/counts/PushService.h"
+#include "devserver/counts/ShellService.h"
+#include "foundation/MainQueue.h"
+#include "platform/Bundle.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/Keychain.h"
+#include "platform/LinuxPushClient.h"
+#include "platform/UserDefaults.h"
+#include "session/QKLLoginManager.h"
+#include "shell/QKLGuideManager.h"
+#include "shell/QKLPushManager.h"
+#include "shell/QKLSchemeNavigator.h"
+#include "shell/screens/MainTabBarController.h"
+#include "storage/KeyValueStore.h"
+#include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/QtMainQueue.h"
+#include "ui/TabBarItem.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/UiTestSupport.h"  // from tests/
+#include "ui/Window.h"
+#include "zavuzuv/Utilities/QNKeychain.h"
+#include "zavuzuv/ZAVuzuv.h"
+
+namespace qkl {
+namespace {
+
+using devserver::AccountService;
+using devserver::MessageServer;
+
+constexpr const char* kAppKey = "app-flow-app-key-0123456789";
+constexpr int64_t kTeacher = 20001;
+constexpr int64_t kParent = 20002;
+
+std::filesystem::path dataFile(const char* name) {
+  const char* source = std::getenv("QKL_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
+}
+
+class AppFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("qkl_app_flow_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previousMain_ = MainQueue::setCurrent(main_);
+    Bundle::resetMainBundle();
+
+    AccountService::Options accountOptions;
+    accountOptions.appKey = kAppKey;
+    accounts_ = std::make_shared<AccountService>(accountOptions);
+    accountPort_ = accounts_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
+    ASSERT_GT(accountPort_, 0);
+    MessageServer::Options serverOptions;
+    serverOptions.bodyKey = MessageServer::bodyKeyFromBundle().value_or("");
+    serverOptions.redeemOnceToken = [accounts = accounts_](const std::string& token) {
+      return accounts->redeemOnceToken(token);
+    };
+    server_ = std::make_unique<MessageServer>(serverOptions);
+    server_->addService(shell_.asService());
+    ASSERT_GT(server_->listen(), 0);
+    ASSERT_GT(push_.listen(), 0);
+
+    ZAVuzuv::Config config;
+    config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort_) + "/Login/";
+    config.caFile = dataFile("account_test_ca.pem").string();
+    config.recordsFile = dir_ / "ZAVuzuv_Records.dat";
+    config.timeout = std::chrono::seconds(10);
+    ZAVuzuv::Environment sdkEnvironment;
+    sdkEnvironment.keychain = std::make_shared<QNKeychain>(std::make_shared<MemoryKeychain>());
+    sdkEnvironment.loadTimeSpan = [] { return std::optional<double>(); };
+    sdkEnvironment.storeTimeSpan = [](double) {};
+    sdk_ = ZAVuzuv::create(config, sdkEnvironment);
+    sdk_->initApp("app-flow", kAppKey);
+
+    defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
+    defaults_->setString("1.0.1", QKLGuideManager::kVersionKey);  // the guide was seen
+  }
+
+  void TearDown() override {
+    delegate_.reset();
+    test::settle();
+    if (sdk_) sdk_->waitForIdle();
+    sdk_.reset();
+    push_.stop();
+    if (server_) server_->stop();
+    if (accounts_) accounts_->stop();
+    MainQueue::setCurrent(previousMain_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void launch() {
+    AppDelegate::Options options;
+    options.environment.storage.libraryFolder = dir_ / "Library";
+    options.environment.storage.databaseVersion = [] { return int64_t{1}; };
+    options.environment.storage.shortVersion = [] { return std::string("1.0"); };
+    options.environment.storage.userDefaults = defaults_.get();
+    options.environment.userDefaults = defaults_;
+    options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
+    options.environment.makeAccountLibrary = [sdk = sdk_] { return sdk; };
+    const std::string pushAddress = "http://127.0.0.1:" + std::to_string(push_.port());
+    options.environment.makePushClient = [pushAddress] {
+      return LinuxPushClient::create(std::make_shared<CurlHttpClient>(), pushAddress);
+    };
+    options.dataFolder = dir_;
+    options.userDefaults = defaults_;
+    options.openExternal = [](const std::string&) {};
+    options.fullVersion = "1.0.1";
+    delegate_ = std::make_unique<AppDelegate>(std::move(options));
+    ASSERT_TRUE(delegate_->didFinishLaunching());
+    delegate_->window().resize(375, 667);
+    test::settle();
+  }
+
+  static void type(TextField* field, const QString& text) {
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, text);
+  }
+
+  ViewController* root() { return delegate_->window().rootViewController().get(); }
+  ViewController* top() { return delegate_->window().topViewController(); }
+  MainTabBarController* tabs() { return dynamic_cast<MainTabBarController*>(root()); }
+  bool dotShown(size_t tab) {
+    auto* bar = tabs();
+    return bar && bar->viewControllers().size() > tab && bar->viewControllers()[tab]->tabBarItem()->showsRedDot();
+  }
+
+  std::filesystem::path dir_;
+  test::ApplicationScope app_;
+  std::shared_ptr<QtMainQueue> main_ = std::make_shared<QtMainQueue>();
+  std::shared_ptr<MainQueue> previousMain_;
+  std::shared_ptr<AccountService> accounts_;
+  int accountPort_ = 0;
+  devserver::ShellService shell_;
+  std::unique_ptr<MessageServer> server_;
+  devserver::PushService push_{[this](int64_t userId, const nlohmann::json& count) {
+    shell_.setCount(userId, count["key"].get<std::string>(), count.value("type", 2), count["value"].get<std::string>());
+  }};
+  std::shared_ptr<ZAVuzuv> sdk_;
+  std::shared_ptr<UserDefaults> defaults_;
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(AppFlowTest, TeacherSignsInGetsAPushDotSwitchesToParentAndSignsOut) {
+  launch();
+  auto* login = dynamic_cast<QKLLoginController*>(top());
+  ASSERT_TRUE(login) << "a signed-out start shows the login screen";
+  type(login->userName(), "teacher_wang");
+  type(login->password(), "demo123");
+  ASSERT_TRUE(login->loginButton()->isEnabled());
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs() != nullptr; }, 20000)) << StatusOverlay::text().toStdString();
+  ClientCore& core = delegate_->core();
+  EXPECT_EQ(core.profile().loginUser()->userId(), kTeacher);
+  EXPECT_EQ(tabs()->viewControllers().size(), 4u);
+  EXPECT_TRUE(tabs()->hasRoleSwitchButton()) << "the teacher has more roles";
+
+  // The device was bound to the teacher on sign-in; a push sets a count and shows the dot of
+  // the messages tab; clearing the tab's counts removes it.
+  ASSERT_TRUE(push_.waitForDevice(kTeacher, std::chrono::seconds(20)));
+  EXPECT_EQ(push_.sendToUser(kTeacher, {{"aps", {{"alert", "作业"}}}}, {{"key", "main.homework"}, {"value", "5"}}), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dotShown(0); }, 20000));
+  auto homework = core.pushManager()->fetchUserCountWithKey(std::optional<std::string>("main.homework"));
+  ASSERT_TRUE(homework && !homework->empty());
+  EXPECT_EQ(homework->front()->value(), std::optional<std::string>("5"));
+  core.pushManager()->remoteNoticePluginFeed().sendKey(std::string("main.homework"));
+  core.pushManager()->remoteNoticePluginFeed().sendKey(std::string("main.classNotice"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dotShown(0); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell_.counts(kTeacher)["main.homework"]->value() == "0"; }, 20000));
+
+  // The role switch from the profile tab: the parent's session and per-user data under the same
+  // four tabs (parent and teacher share them), the role list still offering the switch.
+  MainTabBarController* teacherTabs = tabs();
+  teacherTabs->setSelectedIndex(3);
+  teacherTabs->switchRole();
+  test::settle();
+  auto* profile = dynamic_cast<NavigationController*>(teacherTabs->viewControllers()[3].get());
+  ASSERT_TRUE(profile);
+  auto roles = std::dynamic_pointer_cast<QKLRoleSelectedViewController>(profile->topViewController());
+  ASSERT_TRUE(roles);
+  int parentRow = -1;
+  for (size_t row = 0; row < core.profile().roleList()->size(); ++row) {
+    if ((*core.profile().roleList())[row]->role() == 0) parentRow = static_cast<int>(row);
+  }
+  ASSERT_GE(parentRow, 0);
+  QTest::mouseClick(roles->tableView()->cellForRow({0, parentRow}), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return profile->topViewController() != roles; }, 20000))
+      << StatusOverlay::text().toStdString();
+  EXPECT_EQ(core.profile().loginUser()->userId(), kParent);
+  EXPECT_EQ(core.profile().loginUser()->role(), 0);
+  EXPECT_EQ(core.storage().userDB()->name(), std::to_string(kParent));
+  ASSERT_TRUE(tabs());
+  EXPECT_EQ(tabs()->viewControllers().size(), 4u);
+  EXPECT_TRUE(tabs()->hasRoleSwitchButton());
+
+  // Signing out returns to the login screen and lets the device go.
+  core.login().cleanUserData().sendNext(false);
+  core.login().exchangeUI().sendNext(true);
+  test::settle();
+  EXPECT_FALSE(core.login().hasLogin());
+  EXPECT_TRUE(dynamic_cast<QKLLoginController*>(top()));
+}
+
+TEST_F(AppFlowTest, TheForgottenPasswordLinkOpensItsScreenWithTheAccount) {
+  struct Case {
+    const char* link;
+    const char* accountName;
+    const char* phoneField;
+  };
+  const Case cases[] = {
+      {"qkl://forgetpassword?accountName=teacher_wang", "teacher_wang", ""},
+      {"qkl://forgetpassword?accountName=13800138000", "13800138000", "13800138000"},
+  };
+  launch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    delegate_->navigator().openURL(c.link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<VerCodeViewController*>(top()) != nullptr; }, 3000));
+    auto* screen = dynamic_cast<VerCodeViewController*>(top());
+    EXPECT_EQ(screen->accountName(), c.accountName);
+    EXPECT_EQ(screen->phoneNumber()->textString(), c.phoneField);
+    delegate_->showMainUI();
+    test::settle();
+  }
+}
+
+}  // namespace
+}  // namespace qkl
