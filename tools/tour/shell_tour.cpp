@@ -1,5 +1,6 @@
-// Tour entries of the application shell: the window's first frame after start, the guide pages,
-// a splash screen, the main tab bar of a teacher and of a visitor, and the update page.
+// Tour entries of the application shell: the window's first frame after start and after a
+// teacher's sign-in, the guide pages, a splash screen, the main tab bar of a teacher and of a
+// visitor, and the update page.
 
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "common/TabDotSource.h"
 #include "platform/AnalyticsClient.h"
+#include "platform/FakePushClient.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "session/QKLCookie.h"
@@ -83,6 +85,7 @@ std::shared_ptr<Run> start(bool guideDone, const std::string& name) {
   options.environment.userDefaults = run->defaults;
   options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:9"};
   options.environment.makeAccountLibrary = [] { return nullptr; };
+  options.environment.makePushClient = [] { return std::make_shared<FakePushClient>(); };
   options.dataFolder = run->dir;
   options.userDefaults = run->defaults;
   options.analytics = std::make_shared<SilentAnalytics>();
@@ -187,6 +190,14 @@ QKL_TOUR_ENTRY("shell_main_tabs_teacher", [] {
   return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
                      static_cast<MainTabBarController&>(screen).setSelectedIndex(3);
                    })};
+});
+
+// What the window shows first once the demo teacher has signed in: the messages tab.
+QKL_TOUR_ENTRY("shell_first_frame_after_sign_in", [] {
+  auto run = start(true, "signed_in");
+  signIn(*run->delegate, 1, 3);
+  run->delegate->core().login().exchangeUI().sendNext(true);
+  return TourScene{takeRoot(*run->delegate), holding(run)};
 });
 
 QKL_TOUR_ENTRY("shell_main_tabs_visitor", [] {
