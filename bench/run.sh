@@ -69,6 +69,7 @@ pairs=(
   "archive bytes to tree|archive_bench|BM_BytesToTree|archive_bench|BM_LibraryParseBytes"
   "round trip / bare easy post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_BareEasyPost/real_time"
   "round trip / worker-thread post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
+  "round trip, HTTP client alone / worker-thread post|transport_roundtrip_bench|BM_HttpClientRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
 )
 
 if [[ -n "$baseline" ]]; then

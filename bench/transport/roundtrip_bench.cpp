@@ -4,8 +4,9 @@
 // decipher the reply and decode its envelope and body:
 // - BM_BareEasyPost: one reused easy handle on the calling thread, no thread hop at all (a floor
 //   no client that must keep its main thread free can reach);
-// - BM_WorkerMultiPost: a multi handle on a worker thread, woken by the main thread, that
-//   deciphers and decodes there and hops back to the main loop once (the fair floor).
+// - BM_WorkerMultiPost: one persistent worker thread with a multi handle on a kept connection,
+//   woken by the main thread, that enciphers, posts, deciphers and decodes there and hops back to
+//   the main loop once (the fair floor).
 // All talk to the same in-process development server over one kept-alive connection; logging is
 // at warning level, as the client's release logging is. What the peers leave out is the
 // session's own work: a fresh header and envelope, the fingerprint, statistics, the reply checks.
@@ -161,9 +162,10 @@ bool decodeReply(const std::string& reply, const qkl::Bytes& key) {
   }
 }
 
-// A worker thread with one multi handle and one easy handle: the main thread hands it an
-// enciphered body and wakes it; it posts, deciphers and decodes the reply, then posts the outcome
-// to the main queue.
+// The strongest fair form of a client that keeps its main thread free: one persistent worker
+// thread with one multi handle and one easy handle on a kept connection. The main thread hands it
+// the request bytes and wakes it; the worker enciphers, posts, deciphers and decodes the reply,
+// then posts the outcome to the main queue: one hop there, one hop back.
 class WorkerPoster {
  public:
   WorkerPoster(const std::string& address, qkl::Bytes key, std::shared_ptr<LoopMainQueue> main)
@@ -186,18 +188,19 @@ class WorkerPoster {
     curl_multi_cleanup(multi_);
   }
 
-  // `done` runs on the main queue with whether the reply decoded.
-  void post(qkl::Bytes body, std::function<void(bool)> done) {
+  // `done` runs on the main queue with whether the reply decoded. REQUIRES: `plain` lives until
+  // then.
+  void post(const std::string& plain, std::function<void(bool)> done) {
     {
       std::lock_guard lock(mutex_);
-      job_ = Job{std::move(body), std::move(done)};
+      job_ = Job{&plain, std::move(done)};
     }
     curl_multi_wakeup(multi_);
   }
 
  private:
   struct Job {
-    qkl::Bytes body;
+    const std::string* plain;
     std::function<void(bool)> done;
   };
 
@@ -213,27 +216,33 @@ class WorkerPoster {
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         continue;
       }
-      reply_.clear();
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, job->body.data());
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(job->body.size()));
-      curl_multi_add_handle(multi_, easy_);
-      CURLcode result = CURLE_OK;
-      for (bool finished = false; !finished;) {
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-          if (message->msg == CURLMSG_DONE) {
-            result = message->data.result;
-            finished = true;
-          }
-        }
-        if (!finished) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-      }
-      curl_multi_remove_handle(multi_, easy_);
-      const bool ok = result == CURLE_OK && decodeReply(reply_, key_);
+      const bool ok = exchange(*job->plain);
       main_->post([done = std::move(job->done), ok] { done(ok); });
     }
+  }
+
+  bool exchange(const std::string& plain) {
+    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key_);
+    if (!body) return false;
+    reply_.clear();
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body->data());
+    curl_multi_add_handle(multi_, easy_);
+    CURLcode result = CURLE_OK;
+    for (bool finished = false; !finished;) {
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg == CURLMSG_DONE) {
+          result = message->data.result;
+          finished = true;
+        }
+      }
+      if (!finished) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(multi_, easy_);
+    return result == CURLE_OK && decodeReply(reply_, key_);
   }
 
   const qkl::Bytes key_;
@@ -246,6 +255,13 @@ class WorkerPoster {
   bool stop_ = false;       // guarded by mutex_
   std::thread thread_;
 };
+
+// One for the process, so that every run of the benchmark finds its thread and connection up.
+WorkerPoster& workerPoster() {
+  World& w = world();
+  static auto* worker = new WorkerPoster(w.address, *QKLMessageCipher::shared3DESKey(), w.main);
+  return *worker;
+}
 
 void BM_SessionRoundTrip(benchmark::State& state) {
   World& w = world();
@@ -311,19 +327,16 @@ void BM_BareEasyPost(benchmark::State& state) {
 }
 BENCHMARK(BM_BareEasyPost)->UseRealTime();
 
-// The worker-thread peer: encipher on the main thread, post and decode on the worker, one hop
-// back to the main loop.
+// The worker-thread peer: everything but the request's encoding on the worker, one hop back to
+// the main loop.
 void BM_WorkerMultiPost(benchmark::State& state) {
   World& w = world();
   const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
-  const auto key = *QKLMessageCipher::shared3DESKey();
-  WorkerPoster worker(w.address, key, w.main);
+  WorkerPoster& worker = workerPoster();
   for (auto _ : state) {
-    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
-    if (!body) state.SkipWithError("request does not encipher");
     bool done = false;
     bool ok = false;
-    worker.post(std::move(*body), [&](bool decoded) {
+    worker.post(plain, [&](bool decoded) {
       ok = decoded;
       done = true;
     });
@@ -356,6 +369,34 @@ void BM_HttpClientPost(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HttpClientPost)->UseRealTime();
+
+// The platform HTTP client doing what the worker-thread peer does: encipher and post from the
+// main thread, decipher and decode on the client's I/O queue, one hop back to the main loop. The
+// gap to BM_WorkerMultiPost is the HTTP client's; the gap from here to BM_SessionRoundTrip is
+// the session's own work.
+void BM_HttpClientRoundTrip(benchmark::State& state) {
+  World& w = world();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  const auto key = *QKLMessageCipher::shared3DESKey();
+  static auto* client = new qkl::CurlHttpClient();
+  for (auto _ : state) {
+    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+    if (!body) state.SkipWithError("request does not encipher");
+    bool done = false;
+    bool ok = false;
+    client->post(w.address, std::move(*body), {}, std::chrono::seconds(30), *client->ioQueue(),
+                 [&, main = w.main](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                   const bool decoded = !error && decodeReply(qkl::toString(response.body), key);
+                   main->post([&, decoded] {
+                     ok = decoded;
+                     done = true;
+                   });
+                 });
+    w.main->runUntil(done);
+    if (!ok) state.SkipWithError("reply does not decode");
+  }
+}
+BENCHMARK(BM_HttpClientRoundTrip)->UseRealTime();
 
 // The floor the session's hops put under it: a task from the main queue to a serial queue and
 // back, two of the three thread wake-ups a session round trip pays on top of the bare post.

@@ -9,6 +9,8 @@
 
 namespace qkl {
 
+class CurlEngine;
+
 // HttpClient over libcurl: one multi handle driven by one I/O thread that the client owns.
 // Transfers run in parallel; completions are posted from the I/O thread (or from the cancelling
 // thread) to each task's executor. Easy handles stay configured for their host between exchanges,
@@ -20,7 +22,8 @@ namespace qkl {
 // Replies in gzip or deflate are decoded; a reply body larger than Options::maxBodyBytes, counted
 // after decoding, ends the task with kURLErrorDataLengthExceedsMaximum and an empty body (a
 // download leaves its destination as it was). Proxies named by the environment (http_proxy,
-// no_proxy, ...) are used.
+// no_proxy, ...) are used. A request's time-out is an idle limit (see HttpRequest::timeout),
+// watched by the I/O thread, which wakes at the latest when the nearest one runs out.
 //
 // Destruction cancels every unfinished task, runs what was posted to ioQueue() before, then stops
 // the I/O thread (joined, or left to end by itself when the last reference goes on it).
@@ -54,8 +57,7 @@ class CurlHttpClient final : public HttpClient {
   Executor* ioQueue() override;
 
  private:
-  class Engine;
-  std::shared_ptr<Engine> engine_;
+  std::shared_ptr<CurlEngine> engine_;
 };
 
 }  // namespace qkl

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <unordered_map>
+
 namespace qkl {
 
 const char* httpMethodName(HttpMethod method) {
@@ -27,7 +29,9 @@ std::optional<std::string> findHttpHeader(const HttpHeaders& headers, std::strin
   return std::nullopt;
 }
 
-std::string hostOfUrl(const std::string& url) {
+namespace {
+
+std::string parseHost(const std::string& url) {
   std::string host;
   CURLU* parsed = curl_url();
   if (parsed == nullptr) return host;
@@ -38,6 +42,20 @@ std::string hostOfUrl(const std::string& url) {
     curl_free(part);
   }
   curl_url_cleanup(parsed);
+  return host;
+}
+
+// A client talks to a handful of addresses; the cache is emptied when it outgrows that.
+constexpr size_t kMaxCachedHosts = 64;
+
+}  // namespace
+
+std::string hostOfUrl(const std::string& url) {
+  thread_local std::unordered_map<std::string, std::string> hosts;
+  if (auto found = hosts.find(url); found != hosts.end()) return found->second;
+  std::string host = parseHost(url);
+  if (hosts.size() >= kMaxCachedHosts) hosts.clear();
+  hosts.emplace(url, host);
   return host;
 }
 

@@ -28,7 +28,7 @@ const char* httpMethodName(HttpMethod method);
 std::optional<std::string> findHttpHeader(const HttpHeaders& headers, std::string_view name);
 
 // The host part of an http(s) address ("example.org" for "https://example.org:8443/a"); empty when
-// the address does not parse.
+// the address does not parse. Each thread keeps the hosts of the addresses it parsed last.
 std::string hostOfUrl(const std::string& url);
 
 struct HttpRequest {
@@ -38,8 +38,9 @@ struct HttpRequest {
   // as "application/octet-stream".
   HttpHeaders headers;
   HttpBytes body;  // Sent with POST and PUT; a GET sends no body.
-  // Bounds the whole exchange, connection and redirects included; zero means no limit.
-  // Default: 60 s.
+  // An idle limit: the exchange ends with kURLErrorTimedOut once no byte has moved, in either
+  // direction, for this long (while connecting too). A large reply that keeps arriving, however
+  // slowly, is never cut. Zero means no limit. Default: 60 s.
   std::chrono::milliseconds timeout{60000};
 };
 

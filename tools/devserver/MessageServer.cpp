@@ -127,6 +127,48 @@ void MessageServer::addService(Service service) {
   services_.push_back(std::move(service));
 }
 
+void MessageServer::allowWithoutSession(const std::string& requestName) {
+  std::lock_guard lock(mutex_);
+  openRequests_.insert(requestName);
+}
+
+void MessageServer::setAccountOverlay(std::shared_ptr<const AccountOverlay> overlay) {
+  std::lock_guard lock(mutex_);
+  overlay_ = std::move(overlay);
+}
+
+std::optional<DemoData::Account> MessageServer::accountWithId(uint64_t accountId) const {
+  std::shared_ptr<const AccountOverlay> overlay;
+  {
+    std::lock_guard lock(mutex_);
+    overlay = overlay_;
+  }
+  if (overlay) return overlay->account(accountId);
+  const DemoData::Account* account = data_->account(accountId);
+  return account ? std::optional<DemoData::Account>(*account) : std::nullopt;
+}
+
+std::optional<DemoData::Account> MessageServer::accountNamed(const std::string& nameOrPhone) const {
+  std::shared_ptr<const AccountOverlay> overlay;
+  {
+    std::lock_guard lock(mutex_);
+    overlay = overlay_;
+  }
+  if (overlay) return overlay->accountNamed(nameOrPhone);
+  const DemoData::Account* account = data_->accountNamed(nameOrPhone);
+  return account ? std::optional<DemoData::Account>(*account) : std::nullopt;
+}
+
+std::shared_ptr<QKLUserInfo> MessageServer::userInfo(int64_t userId) const {
+  std::shared_ptr<const AccountOverlay> overlay;
+  {
+    std::lock_guard lock(mutex_);
+    overlay = overlay_;
+  }
+  std::shared_ptr<QKLUserInfo> demo = data_ ? data_->userInfo(userId) : nullptr;
+  return overlay ? overlay->userInfo(userId, std::move(demo)) : demo;
+}
+
 std::vector<std::pair<std::string, int32_t>> MessageServer::received() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -217,15 +259,17 @@ MessageServer::Reply MessageServer::handle(const std::string& body) {
   header->setSvrTimestamp(std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch()).count());
   if (outcome.grantedToken) {
-    std::lock_guard lock(mutex_);
-    const Session session = sessions_.count(*outcome.grantedToken) ? sessions_[*outcome.grantedToken]
-                                                                   : Session{header->userId(), 0};
-    header->setToken(*outcome.grantedToken);
-    for (const auto& [refresh, owner] : refreshTokens_) {
-      if (owner.userId == session.userId) header->setRefresh_token(refresh);
+    Session session;
+    {
+      std::lock_guard lock(mutex_);
+      session = sessions_.count(*outcome.grantedToken) ? sessions_[*outcome.grantedToken] : Session{header->userId(), 0};
+      header->setToken(*outcome.grantedToken);
+      for (const auto& [refresh, owner] : refreshTokens_) {
+        if (owner.userId == session.userId) header->setRefresh_token(refresh);
+      }
     }
     header->setUserId(session.userId);
-    if (const auto* account = data_->account(session.accountId)) header->setAccountName(account->accountName);
+    if (const auto account = accountWithId(session.accountId)) header->setAccountName(account->accountName);
   }
   if (fault && fault->kind == FaultKind::kExtraExt) header->setExt(std::make_shared<std::map<std::string, std::string>>(fault->ext));
   if (fault && fault->kind == FaultKind::kWrongRequestId) header->setRequestId(header->requestId() + 1000);
@@ -252,8 +296,13 @@ MessageServer::Reply MessageServer::handle(const std::string& body) {
 MessageServer::Outcome MessageServer::dispatch(const Context& context) {
   try {
     if (context.name == "LoginReq") return signIn(context);
-    if (!context.session) return {kSessionInvalid, "登录已失效，请重新登录", nullptr, std::nullopt};
-    const int64_t userId = context.session->userId;
+    bool open = false;
+    {
+      std::lock_guard lock(mutex_);
+      open = openRequests_.count(context.name) > 0;
+    }
+    if (!context.session && !open) return {kSessionInvalid, "登录已失效，请重新登录", nullptr, std::nullopt};
+    const int64_t userId = context.session ? context.session->userId : 0;
     if (context.name == "SwitchUserReq") return switchUser(context);
     if (context.name == "GetClassListReq") {
       auto reply = std::make_shared<QKLGetClassListRsp>();
@@ -282,7 +331,9 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
       services = services_;
     }
     for (const Service& service : services) {
-      if (auto reply = service(context.name, context.body, userId)) return {reply->code, reply->message, reply->body, std::nullopt};
+      if (auto reply = service(context.name, context.body, userId)) {
+        return {reply->code, reply->message, reply->body, reply->grantedToken};
+      }
     }
   } catch (const apache::thrift::TException& e) {
     return {400, std::string("请求格式错误: ") + e.what(), nullptr, std::nullopt};
@@ -292,14 +343,14 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
 
 MessageServer::Outcome MessageServer::signIn(const Context& context) {
   auto request = decodeBody<QKLLoginReq>(context.body);
-  const DemoData::Account* account = nullptr;
+  std::optional<DemoData::Account> account;
   if (!request->sdk_token().value_or("").empty()) {
     auto accountId = options_.redeemOnceToken ? options_.redeemOnceToken(*request->sdk_token()) : std::nullopt;
-    if (accountId) account = data_->account(*accountId);
+    if (accountId) account = accountWithId(*accountId);
   } else if (!request->userName().value_or("").empty()) {
-    account = data_->accountNamed(*request->userName());
+    account = accountNamed(*request->userName());
     const std::string password = request->password().value_or("");
-    if (account && password != account->pwdDigest && qkl::md5Hex(password) != account->pwdDigest) account = nullptr;
+    if (account && password != account->pwdDigest && qkl::md5Hex(password) != account->pwdDigest) account.reset();
   }
   if (!account || account->userIds.empty()) return {kSignInRefused, "登录凭证无效，请重新登录", nullptr, std::nullopt};
 
@@ -313,7 +364,9 @@ MessageServer::Outcome MessageServer::signIn(const Context& context) {
   reply->setToken(token);
   reply->setRefresh_token("");
   std::vector<std::shared_ptr<QKLUserInfo>> roles;
-  for (int64_t roleId : account->userIds) roles.push_back(data_->userInfo(roleId));
+  for (int64_t roleId : account->userIds) {
+    if (auto info = userInfo(roleId)) roles.push_back(std::move(info));
+  }
   reply->setUserInfoList(std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>(std::move(roles)));
   reply->setIsFirstLogin(false);
   reply->setLoginUserId(userId);
@@ -323,7 +376,7 @@ MessageServer::Outcome MessageServer::signIn(const Context& context) {
 
 MessageServer::Outcome MessageServer::switchUser(const Context& context) {
   auto request = decodeBody<QKLSwitchUserReq>(context.body);
-  const DemoData::Account* account = data_->account(context.session->accountId);
+  const std::optional<DemoData::Account> account = accountWithId(context.session->accountId);
   const bool allowed = account && std::find(account->userIds.begin(), account->userIds.end(), request->userId()) !=
                                       account->userIds.end();
   if (!allowed) return {kRoleRefused, "无权切换到该角色", nullptr, std::nullopt};

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,8 @@ class MessageServer {
     int32_t code = 0;
     std::string message;
     std::shared_ptr<ProtocolStruct> body;
+    // A session token of grantSession() that the reply hands out (its header carries it).
+    std::optional<std::string> grantedToken = std::nullopt;
   };
   // A service mounted beside the built-in requests (the class circle, ...): asked, in the order
   // added, for a request that is none of those, with the request name, its encoded body and the
@@ -135,6 +138,29 @@ class MessageServer {
   using Service = std::function<std::optional<ServiceReply>(const std::string& requestName, const std::string& body,
                                                             int64_t userId)>;
   void addService(Service service);
+  // Lets requests named `requestName` through without a session (registration, codes, a reset by
+  // code); their service is called with user id 0.
+  void allowWithoutSession(const std::string& requestName);
+
+  // Account records that change while the server runs (registrations, new numbers, names,
+  // avatars, passwords), kept by the account side; the demo data answers for what it leaves out.
+  // Called on the server's worker threads.
+  class AccountOverlay {
+   public:
+    virtual ~AccountOverlay() = default;
+    virtual std::optional<DemoData::Account> account(uint64_t accountId) const = 0;
+    virtual std::optional<DemoData::Account> accountNamed(const std::string& nameOrPhone) const = 0;
+    // The record of role `userId`: `demo` (the demo data's, null for a role it lacks) with the
+    // changes made since, or null when the role is unknown.
+    virtual std::shared_ptr<QKLUserInfo> userInfo(int64_t userId, std::shared_ptr<QKLUserInfo> demo) const = 0;
+  };
+  // REQUIRES: called before listen(); `overlay` outlives the server's use of it.
+  void setAccountOverlay(std::shared_ptr<const AccountOverlay> overlay);
+
+  // The current record of a role (the overlay's when one is set); null when unknown.
+  std::shared_ptr<QKLUserInfo> userInfo(int64_t userId) const;
+  // Opens a session for `userId` of `accountId`; its token, for a service's reply to hand out.
+  std::string grantSession(int64_t userId, uint64_t accountId) { return grant(userId, accountId); }
 
   // Answers one enciphered request body: the HTTP status and the reply body. Exposed for tests
   // and benchmarks that go without HTTP.
@@ -158,7 +184,7 @@ class MessageServer {
     int32_t code = 0;
     std::string message;
     std::shared_ptr<ProtocolStruct> body;
-    std::optional<std::string> grantedToken;  // set when the reply grants a session
+    std::optional<std::string> grantedToken = std::nullopt;  // set when the reply grants a session
   };
   struct Context;
 
@@ -167,6 +193,8 @@ class MessageServer {
   Outcome signIn(const Context& context);
   Outcome switchUser(const Context& context);
   std::string grant(int64_t userId, uint64_t accountId);  // a new session token
+  std::optional<DemoData::Account> accountWithId(uint64_t accountId) const;
+  std::optional<DemoData::Account> accountNamed(const std::string& nameOrPhone) const;
   std::string encipher(const std::string& plain) const;
   // Waits up to `delay`, less when the server stops; false when it stopped.
   bool waitFor(std::chrono::milliseconds delay);
@@ -182,6 +210,8 @@ class MessageServer {
   std::map<uint64_t, int64_t> lastRole_;                       // guarded by mutex_: account -> user
   std::vector<std::pair<std::string, int32_t>> received_;      // guarded by mutex_
   std::vector<Service> services_;                              // guarded by mutex_
+  std::shared_ptr<const AccountOverlay> overlay_;              // guarded by mutex_
+  std::set<std::string> openRequests_;                         // guarded by mutex_
   bool stopping_ = false;                                      // guarded by mutex_
   std::condition_variable wake_;
 

@@ -23,7 +23,9 @@
 
 #include "AccountService.h"
 #include "MessageServer.h"
+#include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/shell/SplashService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "devserver/web/WebPageServer.h"
 #include "platform/Bundle.h"
@@ -154,8 +156,17 @@ int main(int argc, char** argv) {
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;
-  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.data().userInfo(userId); });
+  // The message server's account requests change the account service's accounts.
+  std::shared_ptr<qkl::devserver::ProfileService> profile;
+  if (account) {
+    profile = std::make_shared<qkl::devserver::ProfileService>(*account, server);
+    qkl::devserver::ProfileService::install(profile);
+  }
+  qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
   server.addService(circle.asService());
+  qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
+      "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
+  server.addService(splash.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 

@@ -271,7 +271,10 @@ json AccountService::handle(const std::string& op, const std::string& frameText,
 
 AccountService::Account* AccountService::findByName(const std::string& nameOrPhone) {
   for (Account& account : accounts_) {
-    if (!nameOrPhone.empty() && (account.accountName == nameOrPhone || account.mobilePhone == nameOrPhone)) return &account;
+    if (nameOrPhone.empty()) break;
+    if (account.accountName == nameOrPhone || account.mobilePhone == nameOrPhone || account.customId == nameOrPhone) {
+      return &account;
+    }
   }
   return nullptr;
 }
@@ -301,6 +304,29 @@ bool AccountService::takePictureCode(const std::string& session, const std::stri
   bool matches = found->second == code;
   pictureCodes_.erase(found);  // a session serves one attempt
   return matches;
+}
+
+void AccountService::issueSmsCode(const std::string& phone) {
+  SmsCode code{digits(6), now() + options_.smsCodeLifetime, options_.smsCodeAttempts};
+  log("account service: SMS code " + code.code + " for " + phone);
+  smsCodes_[phone] = std::move(code);
+}
+
+void AccountService::log(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << line << "\n";
+  }
+}
+
+std::vector<AccountService::Account> AccountService::accountsOfPhone(const std::string& phone) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Account> found;
+  for (const Account& account : accounts_) {
+    if (!phone.empty() && account.mobilePhone == phone) found.push_back(account);
+  }
+  return found;
 }
 
 bool AccountService::takeSmsCode(const std::string& phone, const std::string& code) {
@@ -387,7 +413,7 @@ json AccountService::opGetSMSValidateCode(const Request& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string phone = text(request.body, "mobilePhone");
   if (!validPhone(phone)) return reply(kBadPhone, "手机号格式不正确");
-  smsCodes_[phone] = SmsCode{digits(6), now() + options_.smsCodeLifetime, options_.smsCodeAttempts};
+  issueSmsCode(phone);
   return reply(0, "");
 }
 
@@ -412,6 +438,8 @@ json AccountService::opRegister(const Request& request, bool byPhone) {
   account.accountId = nextAccountId_++;
   account.nickName = text(request.body, "nickName");
   account.pwdDigest = newPwd;
+  // A personal account starts with one role of its own, a visitor's, so that it can sign in.
+  account.roles.push_back({nextUserId_++, 7});
   accounts_.push_back(account);
   return reply(0, "", json{{"accountId", account.accountId}});
 }

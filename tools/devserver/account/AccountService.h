@@ -56,6 +56,9 @@ class AccountService {
     std::function<std::chrono::system_clock::time_point()> clock;
     // What one connection may cost the HTTPS server of listenHttps().
     ServerLimits limits;
+    // Where the service writes its log lines, the SMS codes it "sends" among them (a test peer
+    // sends no SMS); unset: standard error.
+    std::function<void(const std::string& line)> log;
   };
 
   struct Role {
@@ -71,6 +74,7 @@ class AccountService {
     std::string avatar;
     std::string pwdDigest;  // upper-case MD5 of the password
     std::vector<Role> roles;
+    std::string customId;  // the custom account name bound later; empty when none
   };
 
   // Result codes the service answers besides 0.
@@ -83,6 +87,8 @@ class AccountService {
   static constexpr int64_t kAlreadyRegistered = 22;
   static constexpr int64_t kTokenExpired = 23;
   static constexpr int64_t kBadPhone = 24;
+  static constexpr int64_t kPhoneTaken = 25;
+  static constexpr int64_t kNameTaken = 26;
 
   // REQUIRES: options.appKey is not empty. Accounts that cannot be read leave the service empty
   // (logged to stderr); see accounts().
@@ -110,9 +116,11 @@ class AccountService {
   std::vector<Account> accounts() const;
   std::optional<Account> accountWithId(uint64_t accountId) const;
   // The last SMS code sent to `phone` and the code a picture session shows, for tests and the
-  // demo console (the server logs neither).
+  // demo console (SMS codes also go to the log; picture codes do not).
   std::optional<std::string> smsCodeForPhone(const std::string& phone) const;
   std::optional<std::string> pictureCodeForSession(const std::string& session) const;
+  // The accounts a mobile number names (a number belongs to one account at a time: none or one).
+  std::vector<Account> accountsOfPhone(const std::string& phone) const;
   // Records received by "report", oldest first.
   std::vector<std::string> reportedRecords() const;
   // Names of the operations called, in order.
@@ -135,6 +143,12 @@ class AccountService {
     int attemptsLeft = 0;
   };
   struct Request;
+  // The message server's account requests change the same accounts, under the same lock.
+  friend class ProfileService;
+
+  // Keeps a new SMS code for `phone` and logs it; REQUIRES: mutex_ held.
+  void issueSmsCode(const std::string& phone);
+  void log(const std::string& line) const;
 
   std::chrono::system_clock::time_point now() const;
 
@@ -167,6 +181,7 @@ class AccountService {
   mutable std::mutex mutex_;
   std::vector<Account> accounts_;                                // guarded by mutex_
   uint64_t nextAccountId_ = 50001;                               // guarded by mutex_
+  int64_t nextUserId_ = 60001;                                   // guarded by mutex_
   std::map<uint64_t, int> failures_;                             // guarded by mutex_
   std::map<uint64_t, std::set<std::string>> usedNonces_;         // guarded by mutex_
   std::map<std::string, std::string> pictureCodes_;              // guarded by mutex_: session -> code

@@ -1,0 +1,150 @@
+#include "account/screens/AccountForm.h"
+
+#include <QHBoxLayout>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+#include "account/Password.h"
+#include "ui/TextField.h"
+#include "ui/Button.h"
+#include "common/LinkNavigator.h"
+#include "common/screens/QKLAttributedLabel.h"
+#include "config/QKLConfigManager.h"
+#include "foundation/Error.h"
+#include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+
+#include <cmath>
+#include "ui/TextField.h"
+#include "ui/View.h"
+#include "zavuzuv/QNSDKError.h"
+
+namespace qkl {
+namespace AccountForm {
+namespace {
+
+int composedCharacters(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) ++count;
+  return count;
+}
+
+}  // namespace
+
+View* page(QVBoxLayout** layout) {
+  auto* root = new View;
+  root->setBackgroundColor(QColor(0xf5, 0xf5, 0xf5));
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(15, 15, 15, 15);
+  column->setSpacing(10);
+  *layout = column;
+  return root;
+}
+
+TextField* field(const std::string& placeholder, QWidget* parent, QVBoxLayout* layout) {
+  auto* text = new TextField(parent);
+  text->setPlaceholder(placeholder);
+  text->setFixedHeight(44);
+  text->setShouldReturn([](TextField& f) {
+    f.clearFocus();
+    return false;
+  });
+  if (layout) layout->addWidget(text);
+  return text;
+}
+
+Button* greenButton(const std::string& title, QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle(title);
+  button->setTitleColor(Qt::white);
+  button->setTitleFont(boldSystemFont(17));
+  button->setBackgroundColor(kGreen);
+  button->setCornerRadius(4);
+  button->setFixedHeight(44);
+  return button;
+}
+
+Button* codeButton(QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle("获取验证码");
+  button->setTitleColor(kGreen);
+  button->setTitleColor(QColor(0x99, 0x99, 0x99), ControlState::kDisabled);
+  button->setTitleFont(systemFont(14));
+  button->setBorder(1, kGreen);
+  button->setCornerRadius(4);
+  button->setFixedSize(110, 44);
+  return button;
+}
+
+Button* barButton(const std::string& title, int fontSize, QWidget* parent) {
+  auto* button = new Button(parent);
+  button->setTitle(title);
+  button->setTitleFont(systemFont(fontSize));
+  button->setTitleColor(kGreen);
+  button->setTitleColor(kLightGreen, ControlState::kHighlighted);
+  button->setTitleColor(kLightGreen, ControlState::kDisabled);
+  button->sizeToFit();
+  return button;
+}
+
+void limitToElevenCharacters(TextField* field) {
+  // The text before the edit: the field's own text may already show the edit while it is judged.
+  auto before = std::make_shared<QString>(field->text());
+  QObject::connect(field, &QLineEdit::textChanged, field, [before](const QString& text) { *before = text; });
+  field->setShouldChangeText([before](int, int, const QString& replacement) {
+    return replacement.isEmpty() || composedCharacters(*before) <= 10;
+  });
+}
+
+void acceptPasswordCharacters(TextField* field) {
+  field->setKeyboardType(KeyboardType::kASCIICapable);
+  field->setShouldChangeText(
+      [](int, int, const QString& replacement) { return replacement.isEmpty() || validatePassword(replacement.toStdString()); });
+}
+
+void fitHeight(Label* label, double width) {
+  label->setFixedHeight(static_cast<int>(std::ceil(label->sizeThatFits(QSizeF(width, 10000)).height())));
+}
+
+void fitSize(Label* label) {
+  const QSizeF size = label->sizeThatFits(QSizeF(10000, 10000));
+  label->setFixedSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+}
+
+std::string serviceTel() {
+  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
+  return config ? config->values().ServiceTel.value_or("") : std::string();
+}
+
+std::string appName() {
+  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
+  return config ? config->values().appName.value_or("") : std::string();
+}
+
+void call(const std::string& tel) {
+  if (tel.empty()) return;
+  if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL("telprompt://" + tel);
+}
+
+void setHelpText(QKLAttributedLabel* label, const std::string& text) {
+  label->setText(text);
+  label->clearLinks();
+  const std::string tel = serviceTel();
+  const QString whole = QString::fromStdString(text);
+  const int at = tel.empty() ? -1 : whole.indexOf(QString::fromStdString(tel));
+  if (at >= 0) label->addLink("telprompt://" + tel, at, static_cast<int>(QString::fromStdString(tel).size()));
+  fitHeight(label);
+}
+
+QString libraryMessage(const Error& error) {
+  auto message = error.userInfo.find(kQNSDKMessageKey);
+  return QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason);
+}
+
+}  // namespace AccountForm
+
+}  // namespace qkl

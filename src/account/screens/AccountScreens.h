@@ -1,0 +1,14 @@
+#ifndef QKL_ACCOUNT_SCREENS_ACCOUNTSCREENS_H_
+#define QKL_ACCOUNT_SCREENS_ACCOUNTSCREENS_H_
+
+namespace qkl {
+
+class ScreenRegistry;
+
+// Registers the account screens around sign-in by class name: registration, the school's
+// application, names and avatar, passwords and mobile numbers.
+void registerAccountScreens(ScreenRegistry& registry);
+
+}  // namespace qkl
+
+#endif  // QKL_ACCOUNT_SCREENS_ACCOUNTSCREENS_H_

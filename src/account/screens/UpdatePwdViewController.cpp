@@ -1,0 +1,146 @@
+#include "account/screens/UpdatePwdViewController.h"
+
+#include <QVBoxLayout>
+
+#include "account/UpdatePwdViewModel.h"
+#include "account/Utils.h"
+#include "account/screens/AccountForm.h"
+#include "account/screens/PictureCodePrompt.h"
+#include "account/screens/QKLBindMobileController.h"
+#include "account/screens/StatusOverlay.h"
+#include "common/screens/ProgressOverlay.h"
+#include "foundation/MainQueue.h"
+#include "foundation/RunningInstance.h"
+#include "platform/HttpClient.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "session/QKLLoginManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "transport/QKLThriftSession.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/View.h"
+#include "zavuzuv/ZAVuzuv.h"
+
+namespace qkl {
+namespace {
+
+bool sixToSixteen(const TextField* field) {
+  const auto units = field->text().size();
+  return units >= 6 && units <= 16;
+}
+
+}  // namespace
+
+UpdatePwdViewController::UpdatePwdViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+
+UpdatePwdViewController::~UpdatePwdViewController() {
+  if (changeDataTask_) changeDataTask_->cancel();
+}
+
+void UpdatePwdViewController::loadView() {
+  QVBoxLayout* column = nullptr;
+  View* root = AccountForm::page(&column);
+  oldPwdTf_ = AccountForm::field("原密码", root, column);
+  oldPwdTf_->setSecureTextEntry(true);
+  auto* row = new QHBoxLayout;
+  pwdTf_ = AccountForm::field("新密码（6-16位字母或数字）", root, nullptr);
+  pwdTf_->setSecureTextEntry(true);
+  eyeBtn_ = new Button(root);
+  eyeBtn_->setTitle("显示");
+  eyeBtn_->setTitle("隐藏", ControlState::kSelected);
+  eyeBtn_->setTitleColor(AccountForm::kGreen);
+  eyeBtn_->setFixedSize(60, 44);
+  row->addWidget(pwdTf_);
+  row->addWidget(eyeBtn_);
+  column->addLayout(row);
+  submitBtn_ = AccountForm::greenButton("提交", root);
+  column->addSpacing(10);
+  column->addWidget(submitBtn_);
+  column->addStretch();
+  setView(root);
+}
+
+void UpdatePwdViewController::viewDidLoad() {
+  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<UpdatePwdViewModel>();
+  setTitle("修改密码");
+  oldPwdTf_->setFocus();
+  AccountForm::acceptPasswordCharacters(oldPwdTf_);
+  AccountForm::acceptPasswordCharacters(pwdTf_);
+  // The new password starts hidden; selected shows dots, as the button's first tap gives plain text.
+  eyeBtn_->setSelected(true);
+  eyeBtn_->setTapAction([this] {
+    eyeBtn_->setSelected(!eyeBtn_->isSelected());
+    pwdTf_->setSecureTextEntry(eyeBtn_->isSelected());
+  });
+  submitBtn_->setTapAction([this] { submit(); });
+  auto update = [this](const std::string&) { submitBtn_->setEnabled(sixToSixteen(oldPwdTf_) && sixToSixteen(pwdTf_)); };
+  subscriptions_.add(oldPwdTf_->textSignal().subscribeNext(update));
+  subscriptions_.add(pwdTf_->textSignal().subscribeNext(update));
+}
+
+void UpdatePwdViewController::viewWillAppear(bool) {
+  const auto* profile = RunningInstance<QKLUserProfileManager>::find();
+  const auto user = profile ? profile->loginUser() : nullptr;
+  if (hasShowBindView_ || !user || !user->mobilePhone().value_or("").empty()) return;
+  hasShowBindView_ = true;
+  auto navigation = ScreenRegistry::shared().instantiateWithNavigationBar("QKLBindMobileController");
+  auto bind = navigation ? std::dynamic_pointer_cast<QKLBindMobileController>(navigation->topViewController()) : nullptr;
+  if (!bind) return;
+  bind->setShowSkipButton(true);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  bind->setSkipBlock([weak] {
+    if (auto self = weak.lock()) self->dismissViewController(true);
+  });
+  presentViewController(navigation, true);
+}
+
+void UpdatePwdViewController::submit(const std::optional<PictureCode>& picture) {
+  if (!Utils::isValidatePwd(pwdTf_->textString())) {
+    ProgressOverlay::showTip("您所输入的密码不符合规范");
+    return;
+  }
+  if (!sdk_) return;
+  StatusOverlay::showBusy();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  changeDataTask_ = sdk_->changePasswordWithOldPassword(
+      oldPwdTf_->textString(), pwdTf_->textString(),
+      picture ? std::optional<std::string>(picture->session) : std::nullopt,
+      picture ? std::optional<std::string>(picture->code) : std::nullopt,
+      [weak] {
+        if (auto self = std::static_pointer_cast<UpdatePwdViewController>(weak.lock())) self->changed();
+      },
+      [weak](const Error& error) {
+        if (auto self = std::static_pointer_cast<UpdatePwdViewController>(weak.lock())) self->failed(error);
+      });
+}
+
+void UpdatePwdViewController::changed() {
+  StatusOverlay::showSuccess("修改成功");
+  auto main = MainQueue::current();
+  if (!main) return;
+  // The session ends whatever screen is on top a second later.
+  main->postAfter(std::chrono::seconds(1), [sdk = sdk_] {
+    if (sdk) sdk->logout();
+    if (auto* login = RunningInstance<QKLLoginManager>::find()) {
+      login->cleanUserData().sendNext(false);
+      login->exchangeUI().sendNext(true);
+    }
+  });
+}
+
+void UpdatePwdViewController::failed(const Error& error) {
+  if (asksForPictureCode(error)) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    presentPictureCode(*this, error, [weak](const std::string& session, const std::string& code) {
+      if (auto self = std::static_pointer_cast<UpdatePwdViewController>(weak.lock())) {
+        self->submit(PictureCode{session, code});
+      }
+    });
+    return;
+  }
+  StatusOverlay::showError(AccountForm::libraryMessage(error));
+  if (presentedViewController()) dismissViewController(true);
+}
+
+}  // namespace qkl

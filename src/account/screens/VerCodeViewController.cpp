@@ -1,0 +1,139 @@
+#include "account/screens/VerCodeViewController.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "account/QKLVerifyCodeViewModel.h"
+#include "account/Utils.h"
+#include "account/screens/AccountForm.h"
+#include "account/screens/StatusOverlay.h"
+#include "common/LinkNavigator.h"
+#include "foundation/RunningInstance.h"
+#include "platform/HttpClient.h"
+#include "transport/QKLThriftSession.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/View.h"
+#include "zavuzuv/ZAVuzuv.h"
+
+namespace qkl {
+
+VerCodeViewController::VerCodeViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+
+VerCodeViewController::~VerCodeViewController() {
+  if (getSMSDataTask_) getSMSDataTask_->cancel();
+  if (resetDataTask_) resetDataTask_->cancel();
+}
+
+void VerCodeViewController::loadView() {
+  QVBoxLayout* column = nullptr;
+  View* root = AccountForm::page(&column);
+  phoneNumber_ = AccountForm::field("请输入帐号绑定的手机号码", root, column);
+  phoneNumber_->setKeyboardType(KeyboardType::kNumberPad);
+  auto* codeRow = new QHBoxLayout;
+  verCodeTf_ = AccountForm::field("短信验证码", root, nullptr);
+  verCodeTf_->setKeyboardType(KeyboardType::kNumberPad);
+  verCodeBtn_ = AccountForm::codeButton(root);
+  codeRow->addWidget(verCodeTf_);
+  codeRow->addWidget(verCodeBtn_);
+  column->addLayout(codeRow);
+  auto* passwordRow = new QHBoxLayout;
+  pwdTf_ = AccountForm::field("新密码（6-16位字母或数字）", root, nullptr);
+  pwdTf_->setSecureTextEntry(true);
+  eyeBtn_ = new Button(root);
+  eyeBtn_->setTitle("显示");
+  eyeBtn_->setTitle("隐藏", ControlState::kSelected);
+  eyeBtn_->setTitleColor(AccountForm::kGreen);
+  eyeBtn_->setFixedSize(60, 44);
+  passwordRow->addWidget(pwdTf_);
+  passwordRow->addWidget(eyeBtn_);
+  column->addLayout(passwordRow);
+  nextBtn_ = AccountForm::greenButton("确定", root);
+  column->addSpacing(10);
+  column->addWidget(nextBtn_);
+  auto* telRow = new QHBoxLayout;
+  auto* prompt = new Label(std::string("收不到验证码？请拨打客服电话"), root);
+  prompt->setTextFont(systemFont(13));
+  prompt->setTextColor(QColor(0x99, 0x99, 0x99));
+  AccountForm::fitSize(prompt);
+  telBtn_ = new Button(root);
+  telBtn_->setTitleColor(AccountForm::kGreen);
+  telBtn_->setTitleFont(systemFont(13));
+  telRow->addWidget(prompt);
+  telRow->addWidget(telBtn_);
+  telRow->addStretch();
+  column->addLayout(telRow);
+  column->addStretch();
+  setView(root);
+}
+
+void VerCodeViewController::viewDidLoad() {
+  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLVerifyCodeViewModel>();
+  setTitle("找回密码");
+  if (!accountName_.empty()) phoneNumber_->setTextString(Utils::detectMobilePhone(accountName_).value_or(""));
+  countdown_ = std::make_unique<SmsCountdown>(verCodeBtn_);
+  AccountForm::limitToElevenCharacters(phoneNumber_);
+  AccountForm::acceptPasswordCharacters(pwdTf_);
+  eyeBtn_->setTapAction([this] {
+    eyeBtn_->setSelected(!eyeBtn_->isSelected());
+    pwdTf_->setSecureTextEntry(!eyeBtn_->isSelected());
+  });
+  verCodeBtn_->setTapAction([this] { getCodeAction(); });
+  nextBtn_->setTapAction([this] { resetAction(); });
+  telBtn_->setTitle(AccountForm::serviceTel());
+  telBtn_->sizeToFit();
+  telBtn_->setTapAction([this] { AccountForm::call(telBtn_->title()); });
+  subscriptions_.add(
+      verCodeTf_->textSignal().subscribeNext([this](const std::string& code) { nextBtn_->setEnabled(!code.empty()); }));
+}
+
+void VerCodeViewController::getCodeAction() {
+  const std::string phone = phoneNumber_->textString();
+  if (!Utils::isValidateMobilePhone(phone)) {
+    StatusOverlay::showInfo("请输入有效的手机号码");
+    return;
+  }
+  if (!sdk_) return;
+  StatusOverlay::showBusy("发送中...");
+  verCodeBtn_->setEnabled(false);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  getSMSDataTask_ = sdk_->getSMSValidateCodeWithPhone(
+      phone,
+      [weak] {
+        StatusOverlay::showSuccess("发送成功");
+        if (auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock())) self->countdown_->start();
+      },
+      [weak](const Error& error) {
+        StatusOverlay::showError(AccountForm::libraryMessage(error));
+        if (auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock())) self->verCodeBtn_->setEnabled(true);
+      });
+}
+
+void VerCodeViewController::resetAction() {
+  if (!Utils::isValidatePwd(pwdTf_->textString())) {
+    StatusOverlay::showInfo("您所输入的密码不符合规范");
+    return;
+  }
+  if (!sdk_) return;
+  nextBtn_->setEnabled(false);
+  if (auto recorder = StatisticRecorder::shared()) recorder->event("10100_01", {});
+  StatusOverlay::showBusy();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  resetDataTask_ = sdk_->resetPasswordWithPhone(
+      phoneNumber_->textString(), pwdTf_->textString(), verCodeTf_->textString(),
+      [weak] {
+        auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock());
+        if (!self) return;
+        self->nextBtn_->setEnabled(true);
+        StatusOverlay::showSuccess("修改成功");
+        if (self->navigationController()) self->navigationController()->popToRootViewController(true);
+      },
+      [weak](const Error& error) {
+        if (auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock())) self->nextBtn_->setEnabled(true);
+        StatusOverlay::showError(AccountForm::libraryMessage(error));
+      });
+}
+
+}  // namespace qkl

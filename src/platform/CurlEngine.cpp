@@ -1,0 +1,427 @@
+#include "platform/CurlEngine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
+#include <utility>
+
+#include "platform/CurlErrors.h"
+
+namespace qkl {
+namespace {
+
+constexpr long kMaxRedirects = 5;
+// The longest wait of the I/O thread; it wakes sooner for new work, socket activity, curl's own
+// timers and idle limits.
+constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+
+std::once_flag curlGlobalInit;
+
+bool hasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+curl_slist* appendAll(std::initializer_list<const char*> lines) {
+  curl_slist* list = nullptr;
+  for (const char* line : lines) {
+    curl_slist* grown = curl_slist_append(list, line);
+    if (grown == nullptr) {
+      curl_slist_free_all(list);
+      return nullptr;
+    }
+    list = grown;
+  }
+  return list;
+}
+
+}  // namespace
+
+CurlEngine::CurlEngine(CurlHttpClient::Options options)
+    : options_(std::move(options)),
+      multi_([] {
+        std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        return curl_multi_init();
+      }()),
+      getDefaults_(appendAll({"Expect:"})),
+      bodyDefaults_(appendAll({"Expect:", "Content-Type: application/octet-stream"})),
+      io_([this] { wake(); }) {}
+
+CurlEngine::~CurlEngine() {
+  shutdown();
+  // Idle handles go before the multi handle whose connections they may still name.
+  handles_.clear();
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  curl_slist_free_all(getDefaults_);
+  curl_slist_free_all(bodyDefaults_);
+}
+
+void CurlEngine::start() {
+  if (multi_ == nullptr) {
+    io_.close();
+    return;
+  }
+  // The thread keeps the engine alive: the last reference may go inside a task it runs.
+  thread_ = std::thread([self = shared_from_this()] {
+    self->io_.adoptCallingThread();
+    self->run();
+  });
+}
+
+void CurlEngine::wake() {
+  if (multi_ != nullptr) curl_multi_wakeup(multi_);
+}
+
+std::shared_ptr<HttpTask> CurlEngine::submit(HttpRequest request,
+                                             std::optional<std::string> destination,
+                                             Executor& executor, HttpCompletion completion) {
+  auto task = std::make_shared<CurlTransfer>(nextId_.fetch_add(1), std::move(request),
+                                             std::move(destination), executor,
+                                             std::move(completion), weak_from_this());
+  bool accepted = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_ && multi_ != nullptr) {
+      live_.emplace(task->identifier(), task);
+      incoming_.push_back(task);
+      accepted = true;
+    }
+  }
+  if (accepted) {
+    wake();
+  } else {
+    task->cancel();
+  }
+  return task;
+}
+
+void CurlEngine::cancelAll() {
+  std::vector<std::shared_ptr<CurlTransfer>> tasks;
+  {
+    std::lock_guard lock(mutex_);
+    tasks.reserve(live_.size());
+    for (const auto& [id, task] : live_) tasks.push_back(task);
+  }
+  for (const auto& task : tasks) task->cancel();
+}
+
+void CurlEngine::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake();
+  if (!thread_.joinable()) return;
+  if (std::this_thread::get_id() == thread_.get_id()) {
+    thread_.detach();  // ends by itself once the task that got here returns
+  } else {
+    thread_.join();
+  }
+}
+
+void CurlEngine::requestSweep() {
+  sweepNeeded_.store(true);
+  wake();
+}
+
+void CurlEngine::run() {
+  for (;;) {
+    std::vector<std::shared_ptr<CurlTransfer>> added;
+    bool stop = false;
+    {
+      std::lock_guard lock(mutex_);
+      added.swap(incoming_);
+      stop = stopping_;
+    }
+    if (stop) {
+      for (const auto& task : added) {
+        task->cancel();
+        forget(task->identifier());
+      }
+      break;
+    }
+    for (const auto& task : added) {
+      if (task->finished()) {
+        forget(task->identifier());
+      } else {
+        attach(task);
+      }
+    }
+    if (sweepNeeded_.exchange(false)) sweepFinished();
+
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg == CURLMSG_DONE) transferDone(message->easy_handle, message->data.result);
+    }
+    const Clock::time_point now = Clock::now();
+    const std::optional<Clock::time_point> nearest = expireIdle(now);
+    io_.runPending();
+    // Work that came meanwhile from this thread left no wakeup behind.
+    if (sweepNeeded_.load() || io_.hasPending()) continue;
+    {
+      std::lock_guard lock(mutex_);
+      if (!incoming_.empty() || stopping_) continue;
+    }
+    auto wait = kLongestWait;
+    if (nearest) {
+      // Rounded up, so the thread does not wake just before the limit and spin until it.
+      auto untilNearest = std::chrono::ceil<std::chrono::milliseconds>(*nearest - now);
+      wait = std::clamp(untilNearest, std::chrono::milliseconds(1), kLongestWait);
+    }
+    // Returns early on a wakeup, on socket activity or when one of curl's timers is due.
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+
+  std::vector<std::shared_ptr<CurlTransfer>> remaining;
+  for (const auto& [easy, task] : active_) remaining.push_back(task);
+  for (const auto& task : remaining) {
+    task->cancel();
+    detach(task);
+  }
+  io_.close();
+}
+
+void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
+  const HttpRequest& request = task->request;
+  auto fail = [&](const char* reason, const std::string& detail) {
+    task->finish([&] {
+      return CurlTransfer::Outcome{HttpResponse{0, {}, {}, request.url, hostOfUrl(request.url)},
+                                   urlError(kURLErrorUnknown, reason, request.url, detail)};
+    });
+    detach(task);
+  };
+
+  task->origin = CurlHandlePool::originOf(request.url);
+  bool configured = false;
+  std::tie(task->easy, configured) = handles_.take(task->origin);
+  if (task->easy == nullptr) return fail("The request could not be started.", "curl_easy_init");
+
+  if (task->downloadPath) {
+    std::string pattern = *task->downloadPath + ".partXXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return fail("The file could not be created.", std::strerror(errno));
+    task->fd = fd;
+    task->tempPath = pattern;
+  }
+
+  const bool hasBody = request.method != HttpMethod::kGet;
+  if (request.headers.empty()) {
+    task->headerList = hasBody ? bodyDefaults_ : getDefaults_;
+    task->ownsHeaderList = false;
+    if (task->headerList == nullptr) return fail("The request could not be started.", "curl_slist_append");
+  }
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
+        name.find(':') != std::string::npos) {
+      return fail("The request has an invalid header field.", name);
+    }
+    // "Name;" is how curl sends a field with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(task->headerList, line.c_str());
+    if (grown == nullptr) return fail("The request could not be started.", "curl_slist_append");
+    task->headerList = grown;
+  }
+  // Bodies go out at once instead of waiting for a "100 Continue" first. A body of no declared
+  // type is sent as plain bytes: curl would call it a form, which servers parse and limit.
+  std::vector<const char*> defaults;
+  if (!request.headers.empty()) defaults.push_back("Expect:");
+  if (!request.headers.empty() && hasBody && !findHttpHeader(request.headers, "Content-Type")) {
+    defaults.push_back("Content-Type: application/octet-stream");
+  }
+  for (const char* line : defaults) {
+    curl_slist* grown = curl_slist_append(task->headerList, line);
+    if (grown == nullptr) return fail("The request could not be started.", "curl_slist_append");
+    task->headerList = grown;
+  }
+
+  CURL* easy = task->easy;
+  CURLcode setupError = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    CURLcode code = curl_easy_setopt(easy, option, value);
+    if (setupError == CURLE_OK) setupError = code;
+  };
+  if (!configured) {
+    // What every exchange of the client shares; kept while the handle serves this origin.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (options_.followRedirects) {
+      set(CURLOPT_FOLLOWLOCATION, 1L);
+      set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    } else {
+      set(CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    // A declared length over the cap is refused before any of the body arrives; onBody() counts
+    // what arrives, after decoding, for replies without one or compressed ones.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) {
+      set(CURLOPT_CAINFO, options_.caFile.c_str());
+      set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    set(CURLOPT_NOPROGRESS, 0L);
+  }
+  task->maxBodyBytes = options_.maxBodyBytes;
+  // Everything below is set for every exchange, so nothing of the handle's last one lingers.
+  set(CURLOPT_URL, request.url.c_str());
+  // The time-out bounds idleness, which expireIdle() watches; connecting is idle time too, and
+  // curl's own limit on it (300 s when there is none) ends it with the same error.
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
+  set(CURLOPT_HTTPHEADER, task->headerList);
+  set(CURLOPT_ERRORBUFFER, task->errorBuffer);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(task.get()));
+  set(CURLOPT_HEADERDATA, static_cast<void*>(task.get()));
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(task.get()));
+  set(CURLOPT_CUSTOMREQUEST, request.method == HttpMethod::kPut ? "PUT" : static_cast<const char*>(nullptr));
+  switch (request.method) {
+    case HttpMethod::kGet:
+      set(CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::kPut:
+    case HttpMethod::kPost: {
+      // A null pointer would make curl read the body from stdin.
+      static const char kEmpty[] = "";
+      const char* data =
+          request.body.empty() ? kEmpty : reinterpret_cast<const char*>(request.body.data());
+      set(CURLOPT_POST, 1L);
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      set(CURLOPT_POSTFIELDS, data);
+      break;
+    }
+  }
+  if (setupError != CURLE_OK) {
+    return fail("The request could not be started.", curl_easy_strerror(setupError));
+  }
+  task->handleConfigured = true;
+  task->startClock(Clock::now());
+  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    return fail("The request could not be started.", "curl_multi_add_handle");
+  }
+  active_.emplace(easy, task);
+}
+
+void CurlEngine::transferDone(CURL* easy, CURLcode result) {
+  auto found = active_.find(easy);
+  if (found == active_.end()) return;
+  std::shared_ptr<CurlTransfer> task = found->second;
+
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  char* effectiveUrl = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  HttpResponse& response = task->response;
+  response.statusCode = static_cast<int>(status);
+  response.url = effectiveUrl != nullptr ? effectiveUrl : task->request.url;
+  response.host = hostOfUrl(response.url);
+
+  std::optional<Error> error;
+  if (task->bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    error = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than the client accepts.",
+                     response.url, std::to_string(task->maxBodyBytes) + " bytes at most");
+    response.body.clear();
+    response.body.shrink_to_fit();
+  } else if (task->writeFailed) {
+    error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
+                     task->errorBuffer);
+  } else if (result != CURLE_OK) {
+    error = urlErrorForCurlCode(result, response.url, task->errorBuffer);
+  }
+  if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
+    error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", response.url);
+    error->userInfo["statusCode"] = std::to_string(status);
+    if (auto location = response.header("Location")) error->userInfo["Location"] = *location;
+  }
+  if (task->fd >= 0) {
+    int closed = ::close(task->fd);
+    task->fd = -1;
+    if (closed != 0 && !error) {
+      error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
+                       std::strerror(errno));
+    }
+  }
+
+  task->finish([&] {
+    bool success = status >= 200 && status < 300;
+    if (task->downloadPath && !error && success) {
+      if (::rename(task->tempPath.c_str(), task->downloadPath->c_str()) == 0) {
+        task->tempPath.clear();
+      } else {
+        error = urlError(kURLErrorUnknown, "The file could not be moved into place.",
+                         response.url, std::strerror(errno));
+      }
+    }
+    // The temporary file goes before the completion is posted, so the caller never sees it.
+    if (!task->tempPath.empty()) {
+      ::unlink(task->tempPath.c_str());
+      task->tempPath.clear();
+    }
+    return CurlTransfer::Outcome{std::move(response), std::move(error)};
+  });
+  detach(task);
+}
+
+std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_point now) {
+  std::optional<Clock::time_point> nearest;
+  std::vector<CURL*> expired;
+  for (const auto& [easy, task] : active_) {
+    std::optional<Clock::time_point> deadline = task->idleDeadline();
+    if (!deadline) continue;
+    if (*deadline <= now) {
+      expired.push_back(easy);
+    } else if (!nearest || *deadline < *nearest) {
+      nearest = deadline;
+    }
+  }
+  for (CURL* easy : expired) {
+    auto found = active_.find(easy);
+    if (found == active_.end()) continue;
+    CurlTransfer& task = *found->second;
+    std::snprintf(task.errorBuffer, sizeof(task.errorBuffer), "No bytes moved for %lld ms",
+                  static_cast<long long>(task.request.timeout.count()));
+    transferDone(easy, CURLE_OPERATION_TIMEDOUT);
+  }
+  return nearest;
+}
+
+void CurlEngine::sweepFinished() {
+  std::vector<std::shared_ptr<CurlTransfer>> ended;
+  for (const auto& [easy, task] : active_) {
+    if (task->finished()) ended.push_back(task);
+  }
+  for (const auto& task : ended) detach(task);
+}
+
+void CurlEngine::detach(const std::shared_ptr<CurlTransfer>& task) {
+  if (task->easy != nullptr) {
+    curl_multi_remove_handle(multi_, task->easy);
+    active_.erase(task->easy);
+    CURL* easy = std::exchange(task->easy, nullptr);
+    if (task->handleConfigured) {
+      handles_.give(easy, task->origin);
+    } else {
+      curl_easy_cleanup(easy);
+    }
+  }
+  task->releaseTransfer();
+  forget(task->identifier());
+}
+
+void CurlEngine::forget(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  live_.erase(id);
+}
+
+}  // namespace qkl

@@ -1,0 +1,92 @@
+#ifndef QKL_PLATFORM_CURLENGINE_H_
+#define QKL_PLATFORM_CURLENGINE_H_
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/CurlHandlePool.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/CurlIoQueue.h"
+#include "platform/CurlTransfer.h"
+
+namespace qkl {
+
+// The libcurl client's machinery: one multi handle and the I/O thread that drives it. Shared with
+// the tasks (weakly) so that a task cancelled after the client is gone does not reach a dead
+// engine.
+//
+// A transfer's time-out is an idle limit: it ends with kURLErrorTimedOut once no byte has moved,
+// in either direction, for that long (connecting included); a slow reply that keeps arriving is
+// never cut. The I/O thread wakes at the latest when the nearest idle limit runs out.
+//
+// Thread-safe; the members marked "I/O thread only" are touched by that thread alone.
+class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
+ public:
+  explicit CurlEngine(CurlHttpClient::Options options);
+  ~CurlEngine();
+
+  CurlEngine(const CurlEngine&) = delete;
+  CurlEngine& operator=(const CurlEngine&) = delete;
+
+  // Starts the I/O thread. REQUIRES: called once, on an engine owned by a shared_ptr.
+  void start();
+  std::shared_ptr<HttpTask> submit(HttpRequest request, std::optional<std::string> destination,
+                                   Executor& executor, HttpCompletion completion);
+  void cancelAll();
+  // Stops the I/O thread; unfinished tasks end cancelled and what was posted to the I/O queue
+  // runs. Joins the thread unless called on it. Idempotent.
+  void shutdown();
+  // Has the I/O thread take ended tasks out of the multi handle.
+  void requestSweep();
+  Executor* ioQueue() { return &io_; }
+
+ private:
+  using Clock = CurlTransfer::Clock;
+
+  void wake();
+  void run();
+  void attach(const std::shared_ptr<CurlTransfer>& task);
+  void transferDone(CURL* easy, CURLcode result);
+  // Ends the transfers whose idle limit ran out by `now`; returns the nearest idle deadline of
+  // those still running.
+  std::optional<Clock::time_point> expireIdle(Clock::time_point now);
+  void sweepFinished();
+  void detach(const std::shared_ptr<CurlTransfer>& task);
+  void forget(uint64_t id);
+
+  // Constant after construction.
+  const CurlHttpClient::Options options_;
+  CURLM* const multi_;
+  // Header lists of requests that bring no header of their own.
+  curl_slist* const getDefaults_;
+  curl_slist* const bodyDefaults_;
+
+  std::atomic<uint64_t> nextId_{1};
+  std::atomic<bool> sweepNeeded_{false};
+  CurlIoQueue io_;
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<CurlTransfer>> incoming_;               // Guarded by mutex_.
+  std::unordered_map<uint64_t, std::shared_ptr<CurlTransfer>> live_;  // Guarded by mutex_.
+  bool stopping_ = false;                                             // Guarded by mutex_.
+
+  // I/O thread only.
+  std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  CurlHandlePool handles_;
+
+  std::thread thread_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_CURLENGINE_H_

@@ -1,0 +1,43 @@
+#include "platform/CurlIoQueue.h"
+
+namespace qkl {
+
+void CurlIoQueue::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    tasks_.push_back(std::move(task));
+  }
+  if (!isCurrent()) wake_();
+}
+
+bool CurlIoQueue::hasPending() {
+  std::lock_guard lock(mutex_);
+  return !tasks_.empty();
+}
+
+void CurlIoQueue::runPending() { runBatch(false); }
+
+void CurlIoQueue::close() {
+  while (runBatch(true)) {
+  }
+}
+
+bool CurlIoQueue::runBatch(bool closing) {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    if (tasks_.empty()) {
+      if (closing) closed_ = true;
+      return false;
+    }
+    batch.swap(tasks_);
+  }
+  for (auto& task : batch) {
+    task();
+    task = nullptr;  // captures die before the next task runs
+  }
+  return true;
+}
+
+}  // namespace qkl

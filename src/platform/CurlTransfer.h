@@ -1,0 +1,111 @@
+#ifndef QKL_PLATFORM_CURLTRANSFER_H_
+#define QKL_PLATFORM_CURLTRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "foundation/Error.h"
+#include "foundation/Executor.h"
+#include "platform/HttpClient.h"
+
+namespace qkl {
+
+class CurlEngine;
+
+// One exchange of the libcurl client: the task handed to the caller and the state of its
+// transfer.
+//
+// Thread rule: the completion side (finish(), cancel(), finished()) is guarded by the task's own
+// lock and may be used from any thread; the transfer fields belong to the engine's I/O thread
+// once the task has been handed to it.
+class CurlTransfer final : public HttpTask {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Outcome = std::pair<HttpResponse, std::optional<Error>>;
+
+  CurlTransfer(uint64_t id, HttpRequest request, std::optional<std::string> destination,
+               Executor& executor, HttpCompletion completion, std::weak_ptr<CurlEngine> engine);
+  ~CurlTransfer() override;
+
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  uint64_t identifier() const override { return id_; }
+  void cancel() override;
+
+  bool finished() const;
+
+  // Ends the task with what `makeOutcome` returns, unless it has already ended (then returns false
+  // without calling it). `makeOutcome` runs under the task's lock, so whatever it commits (moving a
+  // download into place) happens only for the outcome that is delivered.
+  template <typename MakeOutcome>
+  bool finish(MakeOutcome makeOutcome) {
+    std::lock_guard lock(mutex_);
+    if (finished_) return false;
+    finished_ = true;
+    post(makeOutcome());
+    return true;
+  }
+
+  // Frees the temporary file and a header list of the task's own. I/O thread (or destruction).
+  // REQUIRES: `easy` was given back or freed.
+  void releaseTransfer();
+
+  // Marks the start of the transfer: the idle limit counts from here.
+  void startClock(Clock::time_point now) { lastActivity = now; }
+  // When the transfer has been idle for its whole limit, or none when it has no limit.
+  std::optional<Clock::time_point> idleDeadline() const;
+
+  // Callbacks of the easy handle; `user` is the task.
+  static size_t onBody(char* data, size_t size, size_t count, void* user);
+  static size_t onHeader(char* data, size_t size, size_t count, void* user);
+  // Notes when bytes last moved, in either direction. Never aborts: the I/O loop ends a transfer
+  // past its idle limit, since curl does not call this while a connection stays silent.
+  static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
+                        curl_off_t uploadTotal, curl_off_t uploaded);
+
+  const HttpRequest request;
+  const std::optional<std::string> downloadPath;
+
+  // Transfer state, I/O thread only.
+  CURL* easy = nullptr;
+  std::string origin;
+  bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
+  curl_slist* headerList = nullptr;
+  bool ownsHeaderList = true;
+  int fd = -1;
+  bool writeFailed = false;
+  size_t maxBodyBytes = 0;
+  size_t bodyBytes = 0;  // Received so far, after decoding.
+  bool bodyTooLarge = false;
+  std::string tempPath;
+  HttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  Clock::time_point lastActivity;
+  curl_off_t lastDownloaded = 0;
+  curl_off_t lastUploaded = 0;
+
+ private:
+  // REQUIRES: mutex_ is held.
+  void post(Outcome outcome);
+
+  const uint64_t id_;
+  const std::weak_ptr<CurlEngine> engine_;
+
+  mutable std::mutex mutex_;
+  bool finished_ = false;      // Guarded by mutex_.
+  Executor* executor_;         // Guarded by mutex_.
+  HttpCompletion completion_;  // Guarded by mutex_.
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_CURLTRANSFER_H_

@@ -1,0 +1,55 @@
+#include "platform/LocalFeedbackClient.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/DataFolder.h"
+
+namespace qkl {
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<FeedbackClient> gShared;  // guarded by gSharedMutex
+
+}  // namespace
+
+std::shared_ptr<FeedbackClient> FeedbackClient::shared() {
+  std::lock_guard lock(gSharedMutex);
+  if (!gShared) gShared = std::make_shared<LocalFeedbackClient>(dataFolder() / "Feedback");
+  return gShared;
+}
+
+void FeedbackClient::setShared(std::shared_ptr<FeedbackClient> client) {
+  std::lock_guard lock(gSharedMutex);
+  gShared = std::move(client);
+}
+
+LocalFeedbackClient::LocalFeedbackClient(std::filesystem::path file) : file_(std::move(file)) {}
+
+void LocalFeedbackClient::post(const Message& message, Completion completion) {
+  const std::string line = nlohmann::json(message).dump() + "\n";
+  std::optional<Error> failure;
+  {
+    std::lock_guard lock(mutex_);
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    const int openError = errno;
+    if (written) {
+      written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      written = ::close(fd) == 0 && written;
+    }
+    if (!written) {
+      failure = Error{kAppErrorDomain, -1, "反馈未能保存",
+                      {{"file", file_.string()}, {"detail", std::strerror(fd >= 0 ? errno : openError)}}};
+    }
+  }
+  if (completion) completion(failure);
+}
+
+}  // namespace qkl

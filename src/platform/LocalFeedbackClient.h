@@ -1,0 +1,30 @@
+#ifndef QKL_PLATFORM_LOCALFEEDBACKCLIENT_H_
+#define QKL_PLATFORM_LOCALFEEDBACKCLIENT_H_
+
+#include <filesystem>
+#include <mutex>
+
+#include "platform/FeedbackClient.h"
+
+namespace qkl {
+
+// The feedback conversation on Linux, where no hosted service is reachable: each message is
+// appended to a local file, one JSON object a line, readable by its owner only.
+// Thread-safe; the completion runs on the posting thread.
+class LocalFeedbackClient final : public FeedbackClient {
+ public:
+  explicit LocalFeedbackClient(std::filesystem::path file);
+
+  // A message that cannot be written ends in an error naming the file; nothing is lost silently.
+  void post(const Message& message, Completion completion) override;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  const std::filesystem::path file_;
+  std::mutex mutex_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_PLATFORM_LOCALFEEDBACKCLIENT_H_
