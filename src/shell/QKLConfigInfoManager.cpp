@@ -57,7 +57,10 @@ void QKLConfigInfoManager::refreshConfig(int64_t type, int64_t updateTime) {
   // role's next check names the set again.
   std::shared_ptr<KeyValueStore> store = environment_.storage->userDB();
   QKLStorageManager* storage = environment_.storage;
-  auto finish = [store, storage, type](int64_t time) {
+  // A refetch may end after the manager and the stores are gone (the core let go while it ran).
+  std::weak_ptr<bool> alive = alive_;
+  auto finish = [store, storage, type, alive](int64_t time) {
+    if (alive.expired()) return;
     if (storage->userDB() != store) {
       QKL_LOG_INFO("configuration {} refetched for a role no longer signed in: time not kept", type);
       return;

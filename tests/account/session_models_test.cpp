@@ -165,8 +165,8 @@ TEST_F(RoleSwitchModelTest, TheResetReopensTheRolesDataAndOnlyLaterListenersMiss
       });
   ASSERT_FALSE(switchTo(1, 20002));
   QKLRoleSwitchManager::restUserData();
-  EXPECT_EQ(http_->pendingCount(), 3u) << "class list, behaviour and score configurations";
-  for (int i = 0; i < 3; ++i) http_->enqueue(FakeHttpClient::failure(kURLErrorTimedOut));
+  EXPECT_EQ(http_->pendingCount(), 4u) << "class list, behaviour and score configurations, the configuration check";
+  for (int i = 0; i < 4; ++i) http_->enqueue(FakeHttpClient::failure(kURLErrorTimedOut));
   // Let the failures reach the fetches, so no exchange outlives the core.
   for (int i = 0; i < 2000 && http_->pendingCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int i = 0; i < 40; ++i) {
