@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds what it runs, and starts it.
-# Until the client's window exists this starts the development server with its demo data on
-# 127.0.0.1 and leaves it in the foreground. Ports (defaults in brackets):
+# Starts the development server with its demo data on 127.0.0.1, then the client's window on it,
+# signed out, with its data in build/default/run/data. Closing the window stops the server.
+# Without a display it says so; QT_QPA_PLATFORM=offscreen runs the window invisibly. Ports
+# (defaults in brackets):
 #   QKL_PORT          message server [8080]
 #   QKL_ACCOUNT_PORT  account service, HTTPS [8443]
 #   QKL_STORAGE_PORT  object storage [8082]
@@ -25,7 +27,13 @@ done
 
 bash scripts/bootstrap.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "run: to run the window offscreen: QT_QPA_PLATFORM=offscreen scripts/run.sh" >&2
+  echo "run: to see the screens without a display: scripts/tour.sh (PNG files in build/default/tour)" >&2
+  exit 3
+fi
+cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl
 
 # The configuration: the shipped one with the addresses of this run.
 resources=build/default/run/resources
@@ -43,4 +51,13 @@ export QKL_RESOURCE_DIR="$root/$resources"
 
 server=build/default/tools/devserver/qkl_devserver
 echo "run: starting the development server with its demo data (client configuration: $QKL_RESOURCE_DIR)"
-exec "$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port"
+"$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null' EXIT
+for _ in $(seq 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "run: the development server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+echo "run: starting the window (signed out; demo accounts are in tools/devserver/README.md)"
+build/default/app/qkl --server "http://127.0.0.1:$port" --data-dir "$root/build/default/run/data" "$@"

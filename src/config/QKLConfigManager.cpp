@@ -71,6 +71,7 @@ QKLConfigManager::Values read(const std::optional<json>& appConfig) {
   v.CreditHelpUrl = text(c, "CreditHelpUrl");
   v.messageBodyKey = text(c, "MessageBodyKey");
   v.imPassword = text(c, "IMPassword");
+  v.PushServer = text(c, "PushServer");
   return v;
 }
 

@@ -62,6 +62,7 @@ class QKLConfigManager {
     std::optional<std::string> messageBodyKey;         // "MessageBodyKey": 24-character body cipher key
     std::optional<std::string> imPassword;             // "IMPassword": the chat service's shared password
     std::optional<std::string> Course_introduce;       // no key: always none
+    std::optional<std::string> PushServer;             // "PushServer": "http://host:port" of the push endpoint
   };
 
   // A configuration over `appConfig` (none: no dictionary). Tests make their own.
@@ -117,6 +118,10 @@ class QKLConfigManager {
   static std::optional<std::string> messageBodyKey() { return shared().messageBodyKey; }
   static std::optional<std::string> imPassword() { return shared().imPassword; }
   static std::optional<std::string> Course_introduce() { return shared().Course_introduce; }
+  static std::optional<std::string> PushServer() { return shared().PushServer; }
+  // The push client's access id and key: those of the store build.
+  static uint32_t pushAccessId() { return XGstartapp_appStore(); }
+  static std::optional<std::string> pushAccessKey() { return XGappkey_appStore(); }
 
  private:
   static const Values& shared() { return sharedManager().values_; }

@@ -6,6 +6,7 @@
 #include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
 #include "circle/QKLFeedManager.h"
+#include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
@@ -16,14 +17,21 @@
 #include "platform/LinuxDevicePermissions.h"
 #include "platform/NullAudioOutput.h"
 #include "foundation/RunningInstance.h"
+#include "platform/LinuxPushClient.h"
 #include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
 #include "session/QKLClientSessionAccount.h"
 #include "session/QKLCookieStorage.h"
 #include "session/QKLLoginManager.h"
+#include "session/QKLProfileFetches.h"
+#include "shell/QKLConfigInfoManager.h"
+#include "shell/QKLPushManager.h"
+#include "shell/QNAnalysisManager.h"
+#include "protocol/accounts/AccountsTypes.h"
 #include "storage/DraftManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
+#include "taskqueue/QKLUploadTask.h"
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
@@ -105,6 +113,39 @@ ClientCore::ClientCore(Environment environment) {
       std::make_shared<qkl::AudioDownloadSession>(std::move(voiceHttp), qkl::requireMainQueue("ClientCore"), documents),
       qkl::AudioAmrUtil(documents), qkl::NotificationCenter::defaultCenter());
 
+  analysis_ = QNAnalysisManager::create(QNAnalysisManager::Environment{
+      session_.get(), login_.get(), storage_.get(),
+      [profile = profile_.get()]() -> int64_t { return profile->loginUser() ? profile->loginUser()->userId() : 0; },
+      [reachability = reachability_] { return reachability ? reachability->status() : uint64_t{1}; }});
+  session_->setAnalysis(analysis_);
+
+  QKLPushManager::Environment push;
+  push.session = session_.get();
+  push.login = login_.get();
+  push.profile = profile_.get();
+  if (environment.makePushClient) push.pushClient = environment.makePushClient();
+  if (!push.pushClient) {
+    push.pushClient = qkl::LinuxPushClient::create(
+        environment.httpClientFactory ? environment.httpClientFactory() : std::make_shared<qkl::CurlHttpClient>(),
+        config_->values().PushServer.value_or(""));
+  }
+  push.userDefaults = userDefaults_.get();
+  push.pushAccessId = QKLConfigManager::accessIdFromText(config_->values().XGstartapp_appStore);
+  push.pushAccessKey = config_->values().XGappkey_appStore.value_or("");
+  push.channel = InfoPlist::channel().value_or("");
+  pushManager_ = QKLPushManager::create(std::move(push));
+
+  QKLConfigInfoManager::Environment configuration;
+  configuration.session = session_.get();
+  configuration.login = login_.get();
+  configuration.profile = profile_.get();
+  configuration.storage = storage_.get();
+  QKLUserProfileManager* profile = profile_.get();
+  configuration.fetches[1] = [profile] { return QKLProfileFetches::fectchClassList(*profile); };
+  configuration.fetches[2] = [profile] { return QKLProfileFetches::fectchBehaviourConfig(*profile); };
+  configuration.fetches[3] = [profile] { return QKLProfileFetches::fectchScoreConfig(*profile); };
+  configInfo_ = std::make_unique<QKLConfigInfoManager>(std::move(configuration));
+
   registerShared(true);
 }
 
@@ -144,4 +185,6 @@ void ClientCore::registerShared(bool running) {
   QKLTaskManager::setSharedManager(running ? tasks_ : nullptr);
   qkl::RunningShared<qkl::QNSystemLimitsHelper>::exchange(running ? systemLimits_ : nullptr);
   qkl::AudioManager::setShared(running ? audio_ : nullptr);
+  QKLPushManager::setSharedInstance(running ? pushManager_ : nullptr);
+  QKLUploadTask::setAnalysis(running ? analysis_ : nullptr);
 }

@@ -13,6 +13,7 @@
 #include "storage/QKLStorageManager.h"
 
 namespace qkl {
+class PushClient;
 class AudioManager;
 class AudioOutput;
 class DevicePermissions;
@@ -21,6 +22,9 @@ class ObjectStorageClient;
 class UserDefaults;
 }  // namespace qkl
 class QKLChannelCenter;
+class QKLConfigInfoManager;
+class QKLPushManager;
+class QNAnalysisManager;
 class QKLConfigManager;
 class QNNetworkReachability;
 class DraftManager;
@@ -41,8 +45,9 @@ class ZAVuzuv;
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
 // manager, the role-switch manager, the account library, the message-server address list, the
 // enciphered post, the session account, the service session, the object-storage client, the feed
-// placeholders, the task queue, the socket configuration, the device-permission helper and the
-// voice playback; each object gets only what it uses. While the core lives it is the running core:
+// placeholders, the task queue, the socket configuration, the device-permission helper, the voice
+// playback, the request statistics, the push manager and the configuration check; each object gets
+// only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
 //
@@ -79,6 +84,8 @@ class ClientCore {
     std::shared_ptr<const qkl::DevicePermissions> devicePermissions;
     // Shows the permission helper's alerts; none: they are logged only (no screen to show them).
     qkl::QNSystemLimitsHelper::AlertPresenter presentPermissionAlert;
+    // Makes the push client; none: the Linux one, talking to the configured "PushServer".
+    std::function<std::shared_ptr<qkl::PushClient>()> makePushClient;
   };
 
   // The production environment: the data folder, the main bundle, the standard user defaults.
@@ -120,6 +127,12 @@ class ClientCore {
   SocketSessionConfiguration& socketConfiguration() { return *socketConfiguration_; }
   const std::shared_ptr<qkl::QNSystemLimitsHelper>& systemLimits() const { return systemLimits_; }
   const std::shared_ptr<qkl::AudioManager>& audio() const { return audio_; }
+  // Request statistics: the service session reports every reply to it.
+  const std::shared_ptr<QNAnalysisManager>& analysis() const { return analysis_; }
+  // The unread counts, the tab dots and the device's push binding.
+  const std::shared_ptr<QKLPushManager>& pushManager() const { return pushManager_; }
+  // The configuration update check, with the profile's class-list, behaviour and score refetches.
+  QKLConfigInfoManager& configInfo() { return *configInfo_; }
 
  private:
   void registerShared(bool running);
@@ -146,6 +159,9 @@ class ClientCore {
   std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
   std::shared_ptr<qkl::QNSystemLimitsHelper> systemLimits_;
   std::shared_ptr<qkl::AudioManager> audio_;
+  std::shared_ptr<QNAnalysisManager> analysis_;
+  std::shared_ptr<QKLPushManager> pushManager_;
+  std::unique_ptr<QKLConfigInfoManager> configInfo_;
 };
 
 #endif  // QKL_CORE_CLIENTCORE_H_

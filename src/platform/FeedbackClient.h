@@ -1,6 +1,7 @@
 #ifndef QKL_PLATFORM_FEEDBACKCLIENT_H_
 #define QKL_PLATFORM_FEEDBACKCLIENT_H_
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,14 @@ class FeedbackClient {
 
   virtual ~FeedbackClient() = default;
   virtual void post(const Message& message, Completion completion) = 0;
+
+  // Asks the service for new replies to the user's feedback; `done` gets the error, or none.
+  // Default: there is no reply to fetch, and `done` runs at once without an error.
+  virtual void fetchNewReplies(Completion done) {
+    if (done) done(std::nullopt);
+  }
+  // The new replies held since the last fetch. Default: none.
+  virtual size_t newReplyCount() const { return 0; }
 
   // The client in use: the one given to setShared(), else a LocalFeedbackClient over the data
   // folder's "Feedback" file. Thread-safe.

@@ -169,17 +169,32 @@ std::vector<ViewController*> ViewController::childrenForAppearance() const {
   return result;
 }
 
+namespace {
+
+std::function<void(ViewController&, ViewController::AppearanceEvent)>& appearanceObserver() {
+  static std::function<void(ViewController&, ViewController::AppearanceEvent)> observer;
+  return observer;
+}
+
+}  // namespace
+
+void ViewController::setAppearanceObserver(std::function<void(ViewController&, AppearanceEvent)> observer) {
+  appearanceObserver() = std::move(observer);
+}
+
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   if (appearing) {
     if (appearance_ == Appearance::kAppeared || appearance_ == Appearance::kAppearing) return;
     view();
     appearance_ = Appearance::kAppearing;
     transitionAnimated_ = animated;
+    if (appearanceObserver()) appearanceObserver()(*this, AppearanceEvent::kWillAppear);
     viewWillAppear(animated);
   } else {
     if (appearance_ == Appearance::kDisappeared || appearance_ == Appearance::kDisappearing) return;
     appearance_ = Appearance::kDisappearing;
     transitionAnimated_ = animated;
+    if (appearanceObserver()) appearanceObserver()(*this, AppearanceEvent::kWillDisappear);
     viewWillDisappear(animated);
   }
   forwarded_.clear();
@@ -195,6 +210,7 @@ void ViewController::endAppearanceTransition() {
   appearance_ = appearing ? Appearance::kAppeared : Appearance::kDisappeared;
   if (appearing) {
     viewDidAppear(transitionAnimated_);
+    if (appearanceObserver()) appearanceObserver()(*this, AppearanceEvent::kDidAppear);
   } else {
     viewDidDisappear(transitionAnimated_);
   }

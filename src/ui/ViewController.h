@@ -114,6 +114,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // The screen whose root view is `view` or contains it, or nullptr.
   static ViewController* controllerOfView(const QWidget* view);
 
+  // One observer of every screen's appearance (page views, statistics), told just before
+  // viewWillAppear and viewWillDisappear and just after viewDidAppear. Empty: none.
+  enum class AppearanceEvent { kWillAppear, kDidAppear, kWillDisappear };
+  static void setAppearanceObserver(std::function<void(ViewController&, AppearanceEvent)> observer);
+
  protected:
   // For loadView() overrides. Takes ownership of `view`.
   void setView(QWidget* view);

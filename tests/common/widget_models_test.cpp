@@ -10,6 +10,7 @@
 #include "common/DataPickerSelection.h"
 #include "common/EmojiGrid.h"
 #include "common/EmotionsModule.h"
+#include "common/FreeCropBox.h"
 #include "common/PageSwipeLayout.h"
 #include "common/PopoverLayout.h"
 #include "platform/JpegScaler.h"
@@ -120,6 +121,64 @@ TEST(CropGeometryTest, CropTakesWhatLiesUnderTheWindow) {
   EXPECT_EQ(decoded->width, 375);
   EXPECT_EQ(decoded->height, 139);
   EXPECT_FALSE(encodeCroppedPhoto(RgbImage{}, 10, 10, 0.8).has_value());
+}
+
+TEST(FreeCropBoxTest, DragsStayInsideThePhotoAndAboveTheSmallestSide) {
+  using R = FreeCropBox::Rect;
+  constexpr unsigned kTopLeft = FreeCropBox::kTop | FreeCropBox::kLeft;
+  const R start{100, 100, 200, 100};
+  struct Case {
+    unsigned handle;
+    double dx, dy;
+    R want;
+  };
+  const Case cases[] = {
+      {FreeCropBox::kMove, 50, 20, {150, 120, 200, 100}},
+      {FreeCropBox::kMove, 500, -500, {200, 0, 200, 100}},  // stops at the photo's edges
+      {kTopLeft, -30, -40, {70, 60, 230, 140}},
+      {kTopLeft, -500, -500, {0, 0, 300, 200}},
+      {FreeCropBox::kRight, -190, 0, {100, 100, 40, 100}},  // no narrower than the smallest side
+      {FreeCropBox::kBottom, 0, 500, {100, 100, 200, 200}},
+      {FreeCropBox::kLeft, 190, 0, {260, 100, 40, 100}},
+  };
+  for (const Case& c : cases) {
+    FreeCropBox box(400, 300);
+    box.drag(start, c.handle, c.dx, c.dy, 40);
+    EXPECT_EQ(box.rect(), c.want) << c.handle << " " << c.dx << " " << c.dy;
+  }
+}
+
+TEST(FreeCropBoxTest, HandlesUnderAPoint) {
+  FreeCropBox box(400, 300);
+  box.setRect({100, 100, 200, 100});
+  EXPECT_EQ(box.handleAt(102, 98, 10), FreeCropBox::kLeft | FreeCropBox::kTop);
+  EXPECT_EQ(box.handleAt(305, 150, 10), FreeCropBox::kRight);
+  EXPECT_EQ(box.handleAt(200, 199, 10), FreeCropBox::kBottom);
+  EXPECT_EQ(box.handleAt(200, 150, 10), FreeCropBox::kMove);
+  EXPECT_EQ(box.handleAt(50, 150, 10), FreeCropBox::kNone);
+  // A rectangle narrower than two reaches: the nearer edge.
+  box.setRect({100, 100, 10, 100});
+  EXPECT_EQ(box.handleAt(108, 150, 10), FreeCropBox::kRight);
+}
+
+TEST(FreeCropBoxTest, TurnsKeepWhatTheRectangleCovers) {
+  FreeCropBox box(400, 300);
+  box.setRect({10, 20, 100, 50});
+  box.rotate();
+  EXPECT_EQ(box.width(), 300);
+  EXPECT_EQ(box.height(), 400);
+  EXPECT_EQ(box.angle(), 90);
+  // The photo's top left corner is now top right.
+  EXPECT_EQ(box.rect(), (FreeCropBox::Rect{230, 10, 50, 100}));
+  for (int i = 0; i < 3; ++i) box.rotate();
+  EXPECT_EQ(box.angle(), 0);
+  EXPECT_EQ(box.rect(), (FreeCropBox::Rect{10, 20, 100, 50}));
+
+  // Whole pixels, inside the photo, never empty.
+  box.setRect({0.4, 0.6, 0.2, 0.1});
+  EXPECT_EQ(box.pixelRect(), (FreeCropBox::Rect{0, 1, 1, 1}));
+  FreeCropBox tiny(0, 0);
+  EXPECT_EQ(tiny.pixelRect(), (FreeCropBox::Rect{0, 0, 1, 1}));
 }
 
 TEST(PageSwipeLayoutTest, TitleWidthsStretchAndIndicatorFollowsTheDrag) {

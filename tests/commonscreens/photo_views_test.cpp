@@ -4,10 +4,13 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fstream>
 
 #include "common/screens/AddImageView.h"
 #include "common/screens/CropViewController.h"
+#include "common/screens/CropViewControllerDelegate.h"
+#include "common/screens/FreeCropView.h"
 #include "common/screens/ImageCollectionCell.h"
 #include "common/screens/ImageViewController.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
@@ -155,6 +158,116 @@ TEST(CropViewControllerTest, WindowOfTheRatioAndOutputSize) {
   EXPECT_EQ(crop->zoomScale(), 10);
   crop->cancel();
   EXPECT_EQ(nav->topViewController(), root);
+}
+
+class CropListener : public CropViewControllerDelegate {
+ public:
+  void cropViewControllerDidCropToImage(CropViewController&, const Image& image, QRect rect, int angle) override {
+    images.push_back(image);
+    rects.push_back(rect);
+    angles.push_back(angle);
+  }
+  void cropViewControllerDidCancel(CropViewController&) override { ++cancels; }
+  std::vector<Image> images;
+  std::vector<QRect> rects;
+  std::vector<int> angles;
+  int cancels = 0;
+};
+
+// A crop screen in free mode on a stack in a shown window.
+struct FreeCropScene {
+  explicit FreeCropScene(Image photo) {
+    root = std::make_shared<ViewController>();
+    nav = std::make_shared<NavigationController>(root);
+    window.setRootViewController(nav);
+    window.resize(375, 667);
+    window.show();
+    crop = std::make_shared<CropViewController>();
+    crop->setFreeCrop(true);
+    crop->setEditImage(std::move(photo));
+    crop->setDelegate(listener);
+    nav->pushViewController(crop, false);
+    test::settle();
+  }
+  Window window;
+  std::shared_ptr<ViewController> root;
+  std::shared_ptr<NavigationController> nav;
+  std::shared_ptr<CropViewController> crop;
+  std::shared_ptr<CropListener> listener = std::make_shared<CropListener>();
+};
+
+TEST(CropViewControllerTest, FreeCropDragsARectangleAndTurnsThePhoto) {
+  test::ApplicationScope app;
+  // Left half red, right half blue.
+  QImage pixels(800, 600, QImage::Format_RGB888);
+  pixels.fill(Qt::blue);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 400; ++x) pixels.setPixelColor(x, y, Qt::red);
+  }
+  FreeCropScene scene(Image::fromImage(pixels));
+  FreeCropView* area = scene.crop->freeCropView();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(scene.crop->scrollView(), nullptr);
+
+  // Dragging the right edge to 40% of the photo's width keeps only red.
+  const QRectF frame = area->photoFrame();
+  const QPoint edge(qRound(frame.right() - 1), qRound(frame.center().y()));
+  const QPoint to(qRound(frame.left() + frame.width() * 0.4 - 1), edge.y());
+  QTest::mousePress(area, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(area, to);
+  QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+  scene.crop->done();
+  ASSERT_EQ(scene.listener->images.size(), 1u);
+  const QImage red = scene.listener->images[0].toImage(scene.listener->images[0].size(), 1);
+  EXPECT_NEAR(red.width(), 320, 6);
+  EXPECT_EQ(red.height(), 600);
+  EXPECT_EQ(QColor(red.pixel(5, 5)), QColor(Qt::red));
+  EXPECT_EQ(QColor(red.pixel(red.width() - 3, red.height() - 3)), QColor(Qt::red));
+  EXPECT_EQ(scene.listener->angles[0], 0);
+
+  // The delegate heard the outcome: further taps report nothing and leave the screen to it.
+  scene.crop->done();
+  scene.crop->cancel();
+  EXPECT_EQ(scene.listener->images.size(), 1u);
+  EXPECT_EQ(scene.listener->cancels, 0);
+  EXPECT_EQ(scene.nav->topViewController(), scene.crop);
+}
+
+TEST(CropViewControllerTest, FreeCropTurnedAQuarterHandsOverTheTurnedPixels) {
+  test::ApplicationScope app;
+  // The top row of the photo is red, the rest blue.
+  QImage pixels(300, 200, QImage::Format_RGB888);
+  pixels.fill(Qt::blue);
+  for (int x = 0; x < 300; ++x) pixels.setPixelColor(x, 0, Qt::red);
+  FreeCropScene scene(Image::fromImage(pixels));
+  scene.crop->rotate();
+  scene.crop->done();
+  ASSERT_EQ(scene.listener->images.size(), 1u);
+  const QImage turned = scene.listener->images[0].toImage(scene.listener->images[0].size(), 1);
+  EXPECT_EQ(turned.size(), QSize(200, 300));
+  EXPECT_EQ(scene.listener->rects[0], QRect(0, 0, 200, 300));
+  EXPECT_EQ(scene.listener->angles[0], 90);
+  // Turned clockwise, the top row is the right column.
+  EXPECT_EQ(QColor(turned.pixel(199, 150)), QColor(Qt::red));
+  EXPECT_EQ(QColor(turned.pixel(0, 150)), QColor(Qt::blue));
+}
+
+TEST(CropViewControllerTest, CancelGoesToTheDelegateOnce) {
+  test::ApplicationScope app;
+  FreeCropScene scene(photo(Qt::green, 50, 50));
+  scene.crop->cancel();
+  scene.crop->cancel();
+  scene.crop->done();
+  EXPECT_EQ(scene.listener->cancels, 1);
+  EXPECT_TRUE(scene.listener->images.empty());
+  EXPECT_EQ(scene.nav->topViewController(), scene.crop) << "the delegate closes the screen";
+
+  // A delegate that has gone: the screen closes itself as without one.
+  FreeCropScene orphan(photo(Qt::green, 50, 50));
+  orphan.listener.reset();
+  orphan.crop->cancel();
+  test::settle();
+  EXPECT_EQ(orphan.nav->topViewController(), orphan.root);
 }
 
 TEST(ImageViewControllerTest, DeleteAsksAgainThenHandsOverTheImage) {

@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -17,7 +19,10 @@
 #include <memory>
 
 #include "common/LinkNavigator.h"
+#include "common/PhotoPicker.h"
+#include "common/screens/CropViewController.h"
 #include "devserver/web/WebPageServer.h"
+#include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/Window.h"
@@ -261,6 +266,112 @@ TEST_F(BrowserTest, AnImageThatCannotBeStoredAnswersFailure) {
   EXPECT_EQ(replies[0], (nlohmann::json{{"ret", false}, {"data", ""}}));
   browser->cancelSelectLocalPhoto();
   EXPECT_EQ(replies.size(), 1u) << "answered once";
+}
+
+// Hands back one picture file, as the user choosing it would; an empty size, a file that is no
+// picture.
+class OnePhotoPicker : public PhotoPicker {
+ public:
+  explicit OnePhotoPicker(QSize size) {
+    path_ = dir_.filePath(QStringLiteral("picked.png"));
+    if (size.isEmpty()) {
+      QFile file(path_);
+      if (file.open(QIODevice::WriteOnly)) file.write("not a picture");
+      return;
+    }
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(0x39, 0xb5, 0x4a));
+    picture.save(path_);
+  }
+  void pickPhotos(int64_t, Completion completion) override { completion({path_.toStdString()}); }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+};
+
+// Takes a pending selection through the source sheet and the picker to the crop screen.
+CropViewController* cropScreenAfterPicking(QKLWebBrowser& browser) {
+  AlertController* sheet = nullptr;
+  waitFor([&] { return (sheet = dynamic_cast<AlertController*>(browser.presentedViewController())) != nullptr; });
+  if (sheet == nullptr) return nullptr;
+  sheet->performAction(0);  // "从手机相册选择"
+  CropViewController* crop = nullptr;
+  waitFor([&] {
+    crop = dynamic_cast<CropViewController*>(browser.presentedViewController());
+    return crop != nullptr && crop->isAppeared();
+  });
+  return crop;
+}
+
+TEST_F(BrowserTest, APickedPhotoIsCroppedThenStoredForThePage) {
+  auto browser = open(httpsPage("127.0.0.1", "/bridge.html"));
+  browser->setPhotoPicker(std::make_shared<OnePhotoPicker>(QSize(3000, 2000)));
+  ASSERT_TRUE(waitForLoads(1));
+  evaluate(*browser, "selectImage()");
+  CropViewController* crop = cropScreenAfterPicking(*browser);
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(crop->freeCrop());
+  crop->rotate();
+  crop->done();
+  ASSERT_TRUE(waitFor([&] { return answers(*browser).contains("selectLocalImage"); }));
+  EXPECT_EQ(browser->presentedViewController(), nullptr);
+  auto reply = answers(*browser)["selectLocalImage"];
+  ASSERT_EQ(reply["ret"], true) << reply.dump();
+  const QString address = QString::fromStdString(reply["data"]["filePath"].get<std::string>());
+  static const QRegularExpression kAddress(
+      "^qkl://(crop_photo_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.jpg)$");
+  const QRegularExpressionMatch match = kAddress.match(address);
+  ASSERT_TRUE(match.hasMatch()) << address.toStdString();
+  const QString storedPath = QDir(QDir::tempPath()).filePath(match.captured(1));
+  // The turned crop, fitted to 1024 on its longer side.
+  EXPECT_EQ(QImage(storedPath).size(), QSize(682, 1024));
+  QFile::remove(storedPath);
+}
+
+TEST_F(BrowserTest, CancellingTheCropAnswersTheLatestSelectionOnce) {
+  auto browser = open(httpPage("/plain.html"));
+  browser->setPhotoPicker(std::make_shared<OnePhotoPicker>(QSize(800, 600)));
+  std::vector<std::string> replies;
+  browser->selectLocalImage([&](const nlohmann::json& reply) { replies.push_back("first " + reply.dump()); });
+  browser->selectLocalImage([&](const nlohmann::json& reply) { replies.push_back("second " + reply.dump()); });
+  CropViewController* crop = cropScreenAfterPicking(*browser);
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(replies.empty()) << "the page waits while the user crops";
+  crop->cancel();
+  crop->cancel();
+  ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() == nullptr && !replies.empty(); }));
+  browser->cancelSelectLocalPhoto();
+  waitFor([] { return false; }, 300);
+  EXPECT_EQ(replies, (std::vector<std::string>{R"(second {"data":"","ret":false})"}));
+}
+
+TEST_F(BrowserTest, APickedFileThatIsNoPictureIsNamedAndAnswersFailure) {
+  auto browser = open(httpPage("/plain.html"));
+  browser->setPhotoPicker(std::make_shared<OnePhotoPicker>(QSize()));
+  std::vector<nlohmann::json> replies;
+  browser->selectLocalImage([&](const nlohmann::json& reply) { replies.push_back(reply); });
+  AlertController* sheet = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (sheet = dynamic_cast<AlertController*>(browser->presentedViewController())) != nullptr; }));
+  sheet->performAction(0);
+  ASSERT_TRUE(waitFor([&] { return !replies.empty(); }));
+  EXPECT_EQ(replies, (std::vector<nlohmann::json>{{{"ret", false}, {"data", ""}}}));
+  auto* alert = dynamic_cast<AlertController*>(browser->presentedViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "以下图片无法读取：\npicked.png");
+}
+
+TEST_F(BrowserTest, StoredImagesFitTheLargestSide) {
+  const std::pair<QSize, QSize> cases[] = {{{3000, 2000}, {1024, 682}},
+                                           {{2000, 3000}, {682, 1024}},
+                                           {{800, 600}, {800, 600}},
+                                           {{1024, 1024}, {1024, 1024}},
+                                           {{4000, 3}, {1024, 1}}};
+  for (const auto& [size, stored] : cases) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    EXPECT_EQ(QImage::fromData(QKLWebBrowser::encodeSelectedImage(picture)).size(), stored) << size.width();
+  }
 }
 
 TEST_F(BrowserTest, TheOpenPlatformHostAloneGetsClientParameters) {

@@ -25,6 +25,9 @@
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/shell/SplashService.h"
+#include "devserver/counts/PushService.h"
+#include "devserver/counts/ShellService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "devserver/web/WebPageServer.h"
 #include "platform/Bundle.h"
@@ -163,6 +166,11 @@ int main(int argc, char** argv) {
   }
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
   server.addService(circle.asService());
+  qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
+      "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
+  server.addService(splash.asService());
+  qkl::devserver::ShellService shell;
+  server.addService(shell.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
@@ -193,6 +201,17 @@ int main(int argc, char** argv) {
               << std::endl;
   }
 
+  // The push endpoint, on the port of the configured "PushServer" address (8083 without one).
+  qkl::devserver::PushService push([&shell](int64_t userId, const nlohmann::json& count) {
+    shell.setCount(userId, count["key"].get<std::string>(), count.value("type", 2),
+                   count.contains("value") && count["value"].is_string() ? std::optional(count["value"].get<std::string>())
+                                                                         : std::nullopt);
+  });
+  const std::string pushAddress = configText("PushServer").value_or("http://127.0.0.1:8083");
+  const int pushPort = portNumber(pushAddress.substr(pushAddress.rfind(':') + 1)).value_or(8083);
+  if (push.listen(pushPort) == 0) return cannotListen("push endpoint", pushPort);
+  std::cout << "push endpoint: http://127.0.0.1:" << push.port() << std::endl;
+
   qkl::devserver::WebPageServer web;
   if (line->withWeb) {
     const int bound = web.listenHttps(line->cert, line->key, line->webPort);
@@ -203,6 +222,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (gStop == 0) pause();
+  push.stop();
   server.stop();
   web.stop();
   if (storage) storage->stop();

@@ -3,6 +3,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "common/screens/CropViewControllerDelegate.h"
+#include "common/screens/FreeCropView.h"
 #include "common/screens/MainScreen.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -14,6 +16,8 @@ namespace qkl {
 namespace {
 
 constexpr double kPixelsPerPoint = 2;
+constexpr double kStatusBarHeight = 20;
+constexpr double kBarHeight = 72;
 
 RgbImage toRgb(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -64,6 +68,19 @@ void CropViewController::viewDidLoad() {
   const double h = root_->height();
   root_->setBackgroundColor(Qt::black);
   setPrefersNavigationBarHidden(true);
+  if (freeCrop_) {
+    QImage photo;
+    if (!editImage_.isNull()) photo = editImage_.toImage(editImage_.size(), 1).convertToFormat(QImage::Format_RGB32);
+    freeCropView_ = new FreeCropView(std::move(photo), root_);
+    freeCropView_->setGeometry(
+        QRectF(0, kStatusBarHeight, w, std::max(0.0, h - kBarHeight - kStatusBarHeight)).toAlignedRect());
+  } else {
+    buildFixedCrop(w, h);
+  }
+  buildBottomBar(w, h);
+}
+
+void CropViewController::buildFixedCrop(double w, double h) {
   const QSizeF photo = editImage_.isNull() ? QSizeF(w, w) : editImage_.size();
   geometry_ = CropGeometry::make(w, h, whRatio_ > 0 ? whRatio_ : 1, photo.width(), photo.height());
 
@@ -90,26 +107,34 @@ void CropViewController::viewDidLoad() {
   border->setBorder(1.5, QColor::fromRgbF(0.4, 0.4, 0.4));
   border->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  auto* bar = new View(root_);
-  bar->setGeometry(QRectF(0, h - 72, w, 72).toAlignedRect());
-  bar->setBackgroundColor(QColor::fromRgbF(0.0784, 0.0784, 0.0784));
-  auto* cancelButton = new Button(bar);
-  cancelButton->setTitle("取消");
-  cancelButton->setTitleColor(Qt::white);
-  cancelButton->setTitleColor(Qt::gray, ControlState::kHighlighted);
-  cancelButton->sizeToFit();
-  cancelButton->setGeometry(20, 0, cancelButton->width(), 72);
-  cancelButton->setTapAction([this] { cancel(); });
-  auto* doneButton = new Button(bar);
-  doneButton->setTitle("选择");
-  doneButton->setTitleColor(Qt::white);
-  doneButton->setTitleColor(Qt::gray, ControlState::kHighlighted);
-  doneButton->sizeToFit();
-  doneButton->setGeometry(static_cast<int>(w) - doneButton->width() - 20, 0, doneButton->width(), 72);
-  doneButton->setTapAction([this] { done(); });
 }
 
-void CropViewController::viewWillAppear(bool) { imageView_->setImage(editImage_); }
+void CropViewController::buildBottomBar(double w, double h) {
+  auto* bar = new View(root_);
+  bar->setGeometry(QRectF(0, h - kBarHeight, w, kBarHeight).toAlignedRect());
+  bar->setBackgroundColor(QColor::fromRgbF(0.0784, 0.0784, 0.0784));
+  auto addButton = [bar](const char* title, std::function<void()> action) {
+    auto* button = new Button(bar);
+    button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->setTitleColor(Qt::gray, ControlState::kHighlighted);
+    button->sizeToFit();
+    button->resize(button->width(), static_cast<int>(kBarHeight));
+    button->setTapAction(std::move(action));
+    return button;
+  };
+  addButton("取消", [this] { cancel(); })->move(20, 0);
+  auto* doneButton = addButton("选择", [this] { done(); });
+  doneButton->move(static_cast<int>(w) - doneButton->width() - 20, 0);
+  if (freeCrop_) {
+    auto* rotateButton = addButton("旋转", [this] { rotate(); });
+    rotateButton->move((static_cast<int>(w) - rotateButton->width()) / 2, 0);
+  }
+}
+
+void CropViewController::viewWillAppear(bool) {
+  if (imageView_) imageView_->setImage(editImage_);
+}
 
 void CropViewController::setZoomScale(double zoom) {
   zoom = std::clamp(zoom, 1.0, 10.0);
@@ -126,7 +151,23 @@ void CropViewController::setZoomScale(double zoom) {
   scrollView_->setContentOffset(QPointF(cx * factor - geometry_.viewWidth / 2, cy * factor - geometry_.viewHeight / 2));
 }
 
+std::shared_ptr<CropViewControllerDelegate> CropViewController::takeDelegate() {
+  if (reported_) return nullptr;
+  auto delegate = delegate_.lock();
+  if (delegate) reported_ = true;
+  return delegate;
+}
+
+void CropViewController::rotate() {
+  if (freeCropView_) freeCropView_->rotate();
+}
+
 void CropViewController::cancel() {
+  if (reported_) return;
+  if (auto delegate = takeDelegate()) {
+    delegate->cropViewControllerDidCancel(*this);
+    return;
+  }
   NavigationController* nav = navigationController();
   if (sourceIsCamera_ || !nav) {
     dismissViewController(true);
@@ -136,15 +177,34 @@ void CropViewController::cancel() {
 }
 
 void CropViewController::done() {
-  const QPointF offset = scrollView_->contentOffset();
-  const CropGeometry::Rect frame = geometry_.imageFrameInWindow(offset.x(), offset.y(), zoom_);
-  RgbImage photo;
-  if (!editImage_.isNull()) {
-    const QSizeF size = editImage_.size();
-    photo = toRgb(editImage_.toImage(size, std::max(1.0, kPixelsPerPoint * frame.width / std::max(1.0, size.width()))));
+  auto keep = shared_from_this();
+  Image image;
+  QRect cropRect;
+  int angle = 0;
+  if (freeCropView_) {
+    image = Image::fromImage(freeCropView_->croppedImage());
+    const FreeCropBox::Rect r = freeCropView_->box().pixelRect();
+    cropRect = QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+    angle = freeCropView_->box().angle();
+  } else if (scrollView_) {
+    const QPointF offset = scrollView_->contentOffset();
+    const CropGeometry::Rect frame = geometry_.imageFrameInWindow(offset.x(), offset.y(), zoom_);
+    RgbImage photo;
+    if (!editImage_.isNull()) {
+      const QSizeF size = editImage_.size();
+      photo = toRgb(editImage_.toImage(size, std::max(1.0, kPixelsPerPoint * frame.width / std::max(1.0, size.width()))));
+      // The window in the photo's points.
+      const double sx = size.width() / std::max(1e-9, frame.width);
+      const double sy = size.height() / std::max(1e-9, frame.height);
+      cropRect = QRectF(-frame.x * sx, -frame.y * sy, geometry_.viewWidth * sx, geometry_.cropHeight * sy)
+                     .toAlignedRect()
+                     .intersected(QRect(QPoint(0, 0), size.toSize()));
+    }
+    const RgbImage cropped = cropPhoto(photo, frame, geometry_.viewWidth, geometry_.cropHeight, kPixelsPerPoint);
+    image = Image::fromImage(toQImage(cropped), kPixelsPerPoint);
   }
-  const RgbImage cropped = cropPhoto(photo, frame, geometry_.viewWidth, geometry_.cropHeight, kPixelsPerPoint);
-  if (cropImage_) cropImage_(Image::fromImage(toQImage(cropped), kPixelsPerPoint));
+  if (cropImage_) cropImage_(image);
+  if (auto delegate = takeDelegate()) delegate->cropViewControllerDidCropToImage(*this, image, cropRect, angle);
 }
 
 }  // namespace qkl

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -15,6 +16,8 @@
 
 #include "common/LinkNavigator.h"
 #include "common/PhotoPicker.h"
+#include "common/screens/CropViewController.h"
+#include "common/screens/PhotoSourceSheet.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/AlertController.h"
@@ -477,12 +480,22 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                         self->picker_->pickPhotos(1, [weak](std::vector<std::filesystem::path> paths) {
                           auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock());
                           if (!self) return;
-                          QImage image;
-                          if (paths.empty() || !image.load(QString::fromStdString(paths.front().string()))) {
+                          if (paths.empty()) {
                             self->cancelSelectLocalPhoto();
                             return;
                           }
-                          self->answerSelectedImage(image);
+                          QImageReader reader(QString::fromStdString(paths.front().string()));
+                          reader.setAutoTransform(true);
+                          const QImage image = reader.read();
+                          if (image.isNull()) {
+                            QKL_LOG_WARNING("picked photo not readable: {}", reader.errorString().toStdString());
+                            auto alert = AlertController::alertController(
+                                "提示", PhotoSourceSheet::kUnreadableMessage + ("\n" + paths.front().filename().string()),
+                                AlertControllerStyle::kAlert);
+                            alert->addAction({"确定", AlertActionStyle::kCancel, {}});
+                            self->presentViewController(alert, true);
+                          }
+                          self->presentCropScreen(image);
                         });
                       }});
   }
@@ -490,6 +503,36 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                       if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) self->cancelSelectLocalPhoto();
                     }});
   presentViewController(sheet, true);
+}
+
+void QKLWebBrowser::presentCropScreen(const QImage& photo) {
+  if (photo.isNull()) {
+    cancelSelectLocalPhoto();
+    return;
+  }
+  auto crop = std::make_shared<CropViewController>();
+  crop->setFreeCrop(true);
+  crop->setEditImage(Image::fromImage(photo));
+  crop->setDelegate(std::shared_ptr<CropViewControllerDelegate>(shared_from_this(), this));
+  presentViewController(crop, true);
+  // A refused presentation would leave the page waiting.
+  if (presentedViewController() != crop.get()) cancelSelectLocalPhoto();
+}
+
+void QKLWebBrowser::cropViewControllerDidCropToImage(CropViewController& crop, const Image& image, QRect, int) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  crop.dismissViewController(true, [weak, image] {
+    if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) {
+      self->answerSelectedImage(image.toImage(image.size(), 1));
+    }
+  });
+}
+
+void QKLWebBrowser::cropViewControllerDidCancel(CropViewController& crop) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  crop.dismissViewController(true, [weak] {
+    if (auto self = std::static_pointer_cast<QKLWebBrowser>(weak.lock())) self->cancelSelectLocalPhoto();
+  });
 }
 
 void QKLWebBrowser::cancelSelectLocalPhoto() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/CropViewControllerDelegate.h"
 #include "foundation/Disposable.h"
 #include "ui/ViewController.h"
 #include "web/QKLJSBridgeHandlers.h"
@@ -31,7 +32,7 @@ struct BarButtonItem;
 // an error view with refresh when the first page fails for want of a network, a progress line,
 // page statistics, and the page's bridge to the client.
 // Main thread only.
-class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
+class QKLWebBrowser : public ViewController, public QKLJSBridgeHost, public CropViewControllerDelegate {
  public:
   // Snapshot of the page that a link or form left.
   struct SnapShot {
@@ -81,15 +82,24 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost {
   void popSnapShotViewWithPanGestureDistance(double distance);
   void endPopSnapShotView();
 
-  // Image selection: stores the page's pending answer and shows the source sheet.
+  // Image selection: the page's answer waits while the user picks a photo from the source sheet
+  // and crops it; every cancel on the way answers failure.
   void showSelectLocalActionSheet();
   void cancelSelectLocalPhoto();
+  // Presents the crop screen for a picked photo; a photo that cannot be read, or a screen that
+  // cannot be presented, answers failure.
+  void presentCropScreen(const QImage& photo);
   // Scales, encodes and files the chosen image, then answers the pending selection with its
   // app-scheme address; an image that cannot be stored answers failure.
   void answerSelectedImage(const QImage& image);
   // The JPEG of `image` as stored for pages: within 1024 x 1024, quality 0.6, 0.4 then 0.2
   // until it fits 512000 bytes.
   static QByteArray encodeSelectedImage(const QImage& image);
+
+  // CropViewControllerDelegate.
+  void cropViewControllerDidCropToImage(CropViewController& crop, const Image& image, QRect cropRect,
+                                        int angle) override;
+  void cropViewControllerDidCancel(CropViewController& crop) override;
 
   // QKLJSBridgeHost.
   void setNavigationBarTitle(const std::string& title) override;

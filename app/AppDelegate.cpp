@@ -1,0 +1,270 @@
+#include "app/AppDelegate.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <chrono>
+
+#include "account/screens/LoginScreens.h"
+#include "app/HttpSplashImageLoader.h"
+#include "config/InfoPlist.h"
+#include "config/QKLConfigManager.h"
+#include "foundation/Log.h"
+#include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
+#include "platform/FileAnalyticsClient.h"
+#include "platform/UserDefaults.h"
+#include "session/QKLLoginManager.h"
+#include "shell/QKLGuideManager.h"
+#include "shell/QKLSchemeNavigator.h"
+#include "shell/QKLStatisticManager.h"
+#include "shell/RootScreenRule.h"
+#include "shell/RouteTable.h"
+#include "shell/SchemeLink.h"
+#include "shell/SplashScreenManager.h"
+#include "shell/screens/MainTabBarController.h"
+#include "shell/screens/QKLEmptyPluginController.h"
+#include "shell/screens/QKLGuidePageViewController.h"
+#include "shell/screens/ShellAppearance.h"
+#include "shell/screens/ShellLinkPresenter.h"
+#include "shell/screens/SplashScreenViewController.h"
+#include "shell/screens/TabPlaceholderController.h"
+#include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLTaskManager.h"
+#include "ui/AlertController.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/TabBar.h"
+#include "ui/Window.h"
+#include "web/screens/QKLWebBrowser.h"
+#include "web/screens/WebScreens.h"
+
+namespace qkl {
+namespace {
+
+constexpr const char* kLoginScreen = "QKLLoginController";
+constexpr const char* kLoginTitle = "登录";
+
+}  // namespace
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
+
+AppDelegate::~AppDelegate() {
+  exchangeUISlot_.dispose();
+  ViewController::setAppearanceObserver(nullptr);
+  LinkNavigator::setSharedNavigator(nullptr);
+  StatisticRecorder::setShared(nullptr);
+  if (window_) window_->setRootViewController(nullptr);
+  window_.reset();
+  splash_.reset();
+}
+
+ScreenRegistry& AppDelegate::registry() { return ScreenRegistry::shared(); }
+
+bool AppDelegate::didFinishLaunching() {
+  if (!options_.dataFolder.empty()) setDataFolder(options_.dataFolder);
+  if (std::optional<Error> error = createDataFolder()) {
+    QKL_LOG_ERROR("the data folder cannot be made private: {}", error->reason);
+    return false;
+  }
+  const std::filesystem::path folder = dataFolder();
+
+  // Stores first: the core opens them and drops a common store of another database version.
+  core_ = std::make_unique<ClientCore>(std::move(options_.environment));
+  core_->storage().checkCommonDbVersion();
+  defaults_ = options_.userDefaults
+                  ? options_.userDefaults
+                  : std::shared_ptr<UserDefaults>(&UserDefaults::standardUserDefaults(), [](auto*) {});
+
+  setUpNavigator();
+
+  // Hosted-service clients: the analytics client records to a file of the data folder.
+  auto analytics = options_.analytics ? options_.analytics
+                                      : std::make_shared<FileAnalyticsClient>(folder / "Logs" / "analytics.jsonl");
+  statistics_ = std::make_shared<QKLStatisticManager>(analytics, *navigator_, options_.now);
+  navigator_->setStatistics(statistics_);
+  StatisticRecorder::setShared(statistics_);
+  std::string fullVersion = options_.fullVersion.value_or(InfoPlist::fullVersion());
+  statistics_->registStatisticTool(QKLConfigManager::UMappKey().value_or(""), InfoPlist::channel().value_or(""),
+                                   fullVersion);
+
+  initAppearance();
+  resumeTasks();
+
+  guide_ = std::make_unique<QKLGuideManager>(*defaults_, fullVersion,
+                                             QKLConfigManager::GuidePageArray().value_or(std::vector<std::string>{}));
+  auto loader = options_.splashLoader ? options_.splashLoader
+                                      : std::make_shared<HttpSplashImageLoader>([] { return std::make_shared<CurlHttpClient>(); });
+  splash_ = std::make_unique<SplashScreenManager>(core_->session(), core_->storage(),
+                                                  folder / "Caches" / "SplashScreen", loader, options_.now);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder / "Caches", ignored);
+
+  window_ = std::make_unique<Window>();
+  showRootUI();
+  QKL_LOG_INFO("app start");
+  // The splash list follows a configuration change; until that check exists, every start
+  // refreshes the list and the pictures still missing.
+  splash_->updateSplashImage();
+  if (core_->login().hasLogin()) fetchSplashList();
+  return true;
+}
+
+void AppDelegate::fetchSplashList() {
+  splash_->fectchSplashScreenInfo().subscribe([](const bool&) {}, [](const Error& error) {
+    QKL_LOG_INFO("splash list not fetched: {}", error.reason);
+  });
+}
+
+void AppDelegate::setUpNavigator() {
+  navigator_ = std::make_shared<QKLSchemeNavigator>(InfoPlist::urlScheme());
+  qkl::setUpNavigator(*navigator_);
+  auto openExternal = options_.openExternal ? options_.openExternal : [](const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+  };
+  registerLoginScreens(registry());
+  registerWebScreens(registry());
+  auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
+  presenter->setWebBrowserFactory([](const std::string& url, bool buttonsHidden) -> std::shared_ptr<ViewController> {
+    auto browser = std::dynamic_pointer_cast<QKLWebBrowser>(ScreenRegistry::shared().instantiate("QKLWebBrowser"));
+    if (!browser) return nullptr;
+    browser->setUrl(url);
+    browser->setNavigationButtonsHidden(buttonsHidden);
+    return browser;
+  });
+  navigator_->setPresenter(presenter);
+  LinkNavigator::setSharedNavigator(navigator_);
+  if (!registry().contains("QKLEmptyPluginController")) {
+    std::weak_ptr<QKLSchemeNavigator> navigator = navigator_;
+    registry().add("QKLEmptyPluginController", [navigator] {
+      return std::make_shared<QKLEmptyPluginController>([navigator] {
+        auto live = navigator.lock();
+        std::optional<std::string> appleId = QKLConfigManager::AppleID();
+        if (live && appleId) live->openURL("itms-apps://itunes.apple.com/app/id" + *appleId);
+      });
+    });
+  }
+}
+
+void AppDelegate::initAppearance() {
+  // Page views and page timing under each screen's class name; containers and alerts are not
+  // pages of their own.
+  std::weak_ptr<QKLStatisticManager> statistics = statistics_;
+  ViewController::setAppearanceObserver([statistics](ViewController& screen, ViewController::AppearanceEvent event) {
+    auto live = statistics.lock();
+    if (!live || dynamic_cast<NavigationController*>(&screen) || dynamic_cast<AlertController*>(&screen)) return;
+    std::string name = ShellLinkPresenter::classNameOf(screen);
+    if (event == ViewController::AppearanceEvent::kWillAppear) live->pageWillAppear(name);
+    if (event == ViewController::AppearanceEvent::kWillDisappear) {
+      live->pageWillDisappear(name, screen.title().empty() ? std::nullopt : std::optional<std::string>(screen.title()));
+    }
+  });
+}
+
+void AppDelegate::resumeTasks() {
+  const auto& tasks = core_->tasks();
+  if (tasks && core_->login().hasLogin()) tasks->resume();
+  // One subscription at a time: the queue resumes once the user's data has loaded.
+  resumeSlot_.dispose();
+  std::weak_ptr<QKLTaskManager> weakTasks = tasks;
+  resumeSlot_ = core_->login().loadUserData().signal().subscribeNext([weakTasks](const bool& load) {
+    if (auto live = weakTasks.lock(); live && load) live->resume();
+  });
+}
+
+void AppDelegate::showRootUI() {
+  exchangeUISlot_.dispose();
+  std::weak_ptr<bool> alive = alive_;
+  exchangeUISlot_ = core_->login().exchangeUI().signal().subscribeNext([this, alive](const bool&) {
+    if (alive.expired()) return;
+    std::shared_ptr<MainQueue> main = MainQueue::current();
+    if (main->isMainThread()) {
+      showMainUI();
+    } else {
+      main->post([this, alive] {
+        if (!alive.expired()) showMainUI();
+      });
+    }
+  });
+  if (QKLLoginManager::cookieLogin()) core_->login().loadUserData().sendNext(true);
+  showMainUI();
+  window_->show();
+}
+
+void AppDelegate::showMainUI() {
+  bool signedIn = core_->login().hasLogin();
+  bool splashAvailable = signedIn && splash_->getCurrentSplashInfo() != nullptr;
+  RootScreen choice =
+      chooseRootScreen(guide_->shouldShow(), signedIn, splashAvailable, SplashScreenViewController::hasShown());
+  std::weak_ptr<bool> alive = alive_;
+  auto rebuild = [this, alive] {
+    if (alive.expired()) return;
+    MainQueue::current()->post([this, alive] {
+      if (!alive.expired()) showMainUI();
+    });
+  };
+  switch (choice) {
+    case RootScreen::kGuide:
+      window_->setRootViewController(std::make_shared<QKLGuidePageViewController>(*guide_, rebuild));
+      return;
+    case RootScreen::kSplash:
+      window_->setRootViewController(std::make_shared<SplashScreenViewController>(*splash_, rebuild));
+      return;
+    case RootScreen::kMain: {
+      MainTabBarController::Config config;
+      const auto& profile = core_->profile();
+      config.role = profile.loginUser() ? profile.loginUser()->role() : 0;
+      config.roleCount = profile.roleList() ? profile.roleList()->size() : 1;
+      config.tabTitles = {profile.tabBar1(), profile.tabBar2(), profile.tabBar3(), profile.tabBar4()};
+      config.registry = &registry();
+      config.dots = options_.dots;
+      config.statistics = statistics_;
+      auto tabs = std::make_shared<MainTabBarController>(std::move(config));
+      window_->setRootViewController(tabs);
+      return;
+    }
+    case RootScreen::kLogin: {
+      std::shared_ptr<ViewController> login;
+      if (registry().contains(kLoginScreen)) login = registry().instantiate(kLoginScreen);
+      if (!login) login = std::make_shared<TabPlaceholderController>(kLoginTitle);
+      auto navigation = std::dynamic_pointer_cast<NavigationController>(login);
+      if (!navigation) {
+        navigation = std::make_shared<NavigationController>(login);
+        login = navigation;
+      }
+      applyBarLook(*navigation);
+      window_->setRootViewController(login);
+      return;
+    }
+  }
+}
+
+void AppDelegate::applicationWillResignActive() {
+  NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
+}
+
+void AppDelegate::applicationDidEnterBackground() { QKL_LOG_INFO("applicationDidEnterBackground"); }
+
+void AppDelegate::applicationWillEnterForeground() {
+  splash_->updateSplashImage();
+  if (core_->login().hasLogin()) fetchSplashList();
+  resumeTasks();
+  QKL_LOG_INFO("applicationWillEnterForeground");
+}
+
+void AppDelegate::applicationWillTerminate() {
+  if (core_ && core_->tasks()) core_->tasks()->saveNow();
+}
+
+void AppDelegate::openURLFromBrowser(const std::string& url) {
+  if (!core_->login().hasLogin()) return;
+  std::string link = appendingQueryEntry(url, "present", "1");
+  std::weak_ptr<bool> alive = alive_;
+  MainQueue::current()->postAfter(std::chrono::seconds(1), [this, alive, link] {
+    if (!alive.expired()) navigator_->openURL(link);
+  });
+}
+
+}  // namespace qkl

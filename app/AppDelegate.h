@@ -1,0 +1,101 @@
+#ifndef QKL_APP_APPDELEGATE_H_
+#define QKL_APP_APPDELEGATE_H_
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/ClientCore.h"
+#include "foundation/Disposable.h"
+
+namespace qkl {
+
+class AnalyticsClient;
+class QKLGuideManager;
+class QKLSchemeNavigator;
+class QKLStatisticManager;
+class ScreenRegistry;
+class SplashImageLoader;
+class SplashScreenManager;
+class TabDotSource;
+class UserDefaults;
+class Window;
+
+// Starts the client and follows its life cycle: builds the client core over the private data
+// folder, registers the routes, starts the statistics, resumes the task queue, puts the root
+// screen in the window (guide pages, a splash, the main tab bar or the login flow, rebuilt on
+// every exchange-UI value), and opens links handed in from outside through the navigator.
+// Main thread only; a main queue is installed before it is made and outlives it.
+class AppDelegate {
+ public:
+  struct Options {
+    ClientCore::Environment environment = ClientCore::defaultEnvironment();
+    // The folder of the client's files; its "Caches/SplashScreen" holds splash pictures.
+    std::filesystem::path dataFolder;
+    // The user defaults of the guide version; none: the core's standard ones.
+    std::shared_ptr<UserDefaults> userDefaults;
+    std::shared_ptr<SplashImageLoader> splashLoader;   // none: over HTTP
+    std::shared_ptr<AnalyticsClient> analytics;        // none: a file in the data folder
+    std::shared_ptr<TabDotSource> dots;                // none: no dots yet
+    // Hands a confirmed link to the system (web browser, telephone); none: the desktop's.
+    std::function<void(const std::string& url)> openExternal;
+    std::optional<std::string> fullVersion;            // none: the bundle's
+    std::function<double()> now;                       // seconds since 1970; none: the clock
+  };
+
+  explicit AppDelegate(Options options);
+  ~AppDelegate();
+
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // Start-up; false when the data folder cannot be made private (nothing else runs then).
+  bool didFinishLaunching();
+
+  // Life cycle.
+  void applicationWillResignActive();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  // Saves the task queue before returning.
+  void applicationWillTerminate();
+
+  // A link handed in from outside (the command line, the web browser): opened 1 second later,
+  // presented, and only while a user is signed in.
+  void openURLFromBrowser(const std::string& url);
+
+  // The root screen for the current state; also run for every exchange-UI value.
+  void showMainUI();
+
+  Window& window() { return *window_; }
+  ClientCore& core() { return *core_; }
+  QKLSchemeNavigator& navigator() { return *navigator_; }
+  QKLStatisticManager& statistics() { return *statistics_; }
+  QKLGuideManager& guide() { return *guide_; }
+  SplashScreenManager& splash() { return *splash_; }
+  ScreenRegistry& registry();
+
+ private:
+  void setUpNavigator();
+  void resumeTasks();
+  void showRootUI();
+  void initAppearance();
+  void fetchSplashList();
+
+  Options options_;
+  std::unique_ptr<ClientCore> core_;
+  std::shared_ptr<UserDefaults> defaults_;
+  std::shared_ptr<QKLSchemeNavigator> navigator_;
+  std::shared_ptr<QKLStatisticManager> statistics_;
+  std::unique_ptr<QKLGuideManager> guide_;
+  std::unique_ptr<SplashScreenManager> splash_;
+  std::unique_ptr<Window> window_;
+  Disposable exchangeUISlot_;
+  Disposable resumeSlot_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace qkl
+
+#endif  // QKL_APP_APPDELEGATE_H_

@@ -1,0 +1,73 @@
+// qkl: the school-home client's window. See AppOptions.h for the command line.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/AppOptions.h"
+#include "foundation/MainQueue.h"
+#include "ui/QtAudioOutput.h"
+#include "ui/QtMainQueue.h"
+#include "ui/Window.h"
+
+namespace {
+
+// Quits once the window has painted its first frame (start-up timing).
+class FirstFrameWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  std::optional<qkl::AppOptions> options = qkl::AppOptions::parse(arguments, &error);
+  if (!options) {
+    std::fprintf(stderr, "qkl: %s\nusage: qkl [--server URL]... [--data-dir DIR] [qkl://LINK]\n", error.c_str());
+    return 2;
+  }
+  QApplication app(argc, argv);
+  auto queue = std::make_shared<qkl::QtMainQueue>();
+  qkl::MainQueue::setCurrent(queue);
+  int status = 0;
+  {
+    qkl::AppDelegate::Options delegateOptions;
+    if (!options->servers.empty()) delegateOptions.environment.serverAddresses = options->servers;
+    if (options->dataDir) delegateOptions.dataFolder = *options->dataDir;
+    delegateOptions.environment.makeAudioOutput = [] { return std::make_shared<qkl::QtAudioOutput>(); };
+    qkl::AppDelegate delegate(std::move(delegateOptions));
+    if (!delegate.didFinishLaunching()) return 1;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [&delegate](Qt::ApplicationState state) {
+      static Qt::ApplicationState previous = Qt::ApplicationActive;
+      if (state == previous) return;
+      if (previous == Qt::ApplicationActive) delegate.applicationWillResignActive();
+      if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) delegate.applicationDidEnterBackground();
+      if ((previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended) && state != previous) {
+        delegate.applicationWillEnterForeground();
+      }
+      previous = state;
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&delegate] { delegate.applicationWillTerminate(); });
+    if (options->link) delegate.openURLFromBrowser(*options->link);
+    FirstFrameWatch watch;
+    if (options->exitAfterFirstFrame) qApp->installEventFilter(&watch);
+    status = QApplication::exec();
+  }
+  qkl::MainQueue::setCurrent(nullptr);
+  return status;
+}

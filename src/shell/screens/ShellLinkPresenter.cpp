@@ -1,0 +1,118 @@
+#include "shell/screens/ShellLinkPresenter.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "common/screens/QNSegmentController.h"
+#include "foundation/Log.h"
+#include "shell/screens/QKLEmptyPluginController.h"
+#include "shell/screens/ShellAppearance.h"
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/Window.h"
+
+namespace qkl {
+
+ShellLinkPresenter::ShellLinkPresenter(ScreenRegistry& registry, std::function<void(const std::string& url)> openExternal)
+    : registry_(registry), openExternal_(std::move(openExternal)) {}
+
+std::string ShellLinkPresenter::classNameOf(const ViewController& controller) {
+  const char* mangled = typeid(controller).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  if (size_t colons = name.rfind("::"); colons != std::string::npos) name = name.substr(colons + 2);
+  return name;
+}
+
+ViewController* ShellLinkPresenter::source() const {
+  Window* window = Window::keyWindow();
+  ViewController* top = window ? window->topViewController() : nullptr;
+  if (top && dynamic_cast<QNSegmentController*>(top->parentViewController())) top = top->parentViewController();
+  return top;
+}
+
+std::string ShellLinkPresenter::sourceClassName() const {
+  ViewController* top = source();
+  return top ? classNameOf(*top) : std::string();
+}
+
+std::string ShellLinkPresenter::sourceTitle() const {
+  ViewController* top = source();
+  return top ? top->navigationItem()->title() : std::string();
+}
+
+void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
+  std::shared_ptr<ViewController> target;
+  switch (dispatch.kind) {
+    case LinkDispatch::Kind::kExternal:
+      confirmExternal(dispatch.url);
+      return;
+    case LinkDispatch::Kind::kLayout:
+      QKL_LOG_INFO("layout link to \"{}\": this build has no layout pages", dispatch.layoutStoryboard);
+      return;
+    case LinkDispatch::Kind::kWeb: {
+      if (webBrowserFactory_) {
+        target = webBrowserFactory_(dispatch.url, dispatch.navigationButtonsHidden);
+        break;
+      }
+      if (!registry_.contains("QKLWebBrowser")) {
+        confirmExternal(dispatch.url);
+        return;
+      }
+      target = registry_.instantiate("QKLWebBrowser");
+      if (auto* routed = dynamic_cast<RouteTarget*>(target.get())) {
+        routed->setRouteValue("url", RouteValue(dispatch.url));
+        routed->setRouteValue("navigationButtonsHidden", RouteValue(dispatch.navigationButtonsHidden));
+      }
+      break;
+    }
+    case LinkDispatch::Kind::kRoute: {
+      if (registry_.contains(dispatch.className)) target = registry_.instantiate(dispatch.className);
+      if (!target) target = std::make_shared<QKLEmptyPluginController>();
+      auto* routed = dynamic_cast<RouteTarget*>(target.get());
+      for (const auto& [name, value] : dispatch.values) {
+        if (name == "title") {
+          target->setTitle(std::get<std::string>(value));
+        } else if (routed) {
+          routed->setRouteValue(name, value);
+        }
+      }
+      break;
+    }
+  }
+  if (!target) return;
+  target->setHidesBottomBarWhenPushed(true);
+  ViewController* from = source();
+  if (!from) return;
+  NavigationController* navigation = from->navigationController();
+  if (!navigation || dispatch.present) {
+    std::weak_ptr<ViewController> weakTarget = target;
+    target->navigationItem()->setLeftBarButtonItem(BarButtonItem::withTitle(kCloseTitle, [weakTarget] {
+      if (auto live = weakTarget.lock()) live->dismissViewController(true);
+    }));
+    auto navigation = std::make_shared<NavigationController>(target);
+    applyBarLook(*navigation);
+    from->presentViewController(navigation, true);
+    return;
+  }
+  if (auto back = from->navigationItem()->backBarButtonItem()) back->title = " ";
+  navigation->pushViewController(target, true);
+}
+
+void ShellLinkPresenter::confirmExternal(const std::string& url) {
+  ViewController* from = source();
+  if (!from || !openExternal_) return;
+  auto alert = AlertController::alertController(url, "", AlertControllerStyle::kAlert);
+  alert->addAction({kCancel, AlertActionStyle::kCancel, {}});
+  auto open = openExternal_;
+  alert->addAction({kConfirmOpen, AlertActionStyle::kDefault, [open, url] { open(url); }});
+  from->presentViewController(alert, true);
+}
+
+}  // namespace qkl

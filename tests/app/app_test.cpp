@@ -1,0 +1,277 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "MessageServer.h"
+#include "app/AppDelegate.h"
+#include "common/screens/QNTipView.h"
+#include "common/screens/ViewTips.h"
+#include "devserver/shell/SplashService.h"
+#include "foundation/MainQueue.h"
+#include "foundation/NotificationCenter.h"
+#include "platform/AnalyticsClient.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "session/QKLLoginManager.h"
+#include "shell/QKLGuideManager.h"
+#include "shell/QKLSchemeNavigator.h"
+#include "shell/SplashScreenManager.h"
+#include "shell/screens/MainTabBarController.h"
+#include "shell/screens/QKLEmptyPluginController.h"
+#include "shell/screens/QKLGuidePageContentController.h"
+#include "shell/screens/QKLGuidePageViewController.h"
+#include "shell/screens/ShellLinkPresenter.h"
+#include "shell/screens/SplashScreenViewController.h"
+#include "storage/FakeKeyValueStore.h"
+#include "storage/QKLStorageManager.h"
+#include "transport/QKLThriftSession.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/QtMainQueue.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/Window.h"
+#include "ui/UiTestSupport.h"  // from tests/
+
+namespace qkl {
+namespace {
+
+class NullAnalytics : public AnalyticsClient {
+ public:
+  void start(const std::string&, const std::string&, const std::string&) override {}
+  void event(const std::string& id, const std::optional<Attributes>&, std::optional<int64_t>,
+             std::optional<int64_t>) override {
+    events.push_back(id);
+  }
+  void beginEvent(const std::string&, const std::optional<std::string>&) override {}
+  void endEvent(const std::string&, const std::optional<std::string>&) override {}
+  void beginLogPageView(const std::string& page) override { pages.push_back("+" + page); }
+  void endLogPageView(const std::string& page) override { pages.push_back("-" + page); }
+  std::vector<std::string> events;
+  std::vector<std::string> pages;
+};
+
+class InstantLoader : public SplashImageLoader {
+ public:
+  void download(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    MainQueue::current()->post([done] { done(std::string("picture")); });
+  }
+};
+
+// A news screen of this test: takes the values of its route.
+class TestNewsController : public ViewController, public RouteTarget {
+ public:
+  void setRouteValue(const std::string& name, const RouteValue& value) override {
+    if (name == "newsId") newsId = std::get<int64_t>(value);
+  }
+  int64_t newsId = 0;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("qkl_app_test_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previousMain_ = MainQueue::setCurrent(main_);
+    Bundle::resetMainBundle();
+    defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
+    devserver::MessageServer::Options options;
+    options.bodyKey = devserver::MessageServer::bodyKeyFromBundle().value_or("");
+    server_ = std::make_unique<devserver::MessageServer>(options);
+    server_->addService(splashService_.asService());
+    ASSERT_GT(server_->listen(), 0);
+  }
+
+  void TearDown() override {
+    delegate_.reset();
+    test::settle();
+    server_->stop();
+    MainQueue::setCurrent(previousMain_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void launch() {
+    AppDelegate::Options options;
+    options.environment.storage.libraryFolder = dir_ / "Library";
+    options.environment.storage.databaseVersion = [] { return int64_t{1}; };
+    options.environment.storage.shortVersion = [] { return std::string("1.0"); };
+    options.environment.storage.userDefaults = defaults_.get();
+    options.environment.userDefaults = defaults_;
+    options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
+    options.environment.makeAccountLibrary = [] { return nullptr; };
+    options.dataFolder = dir_;
+    options.userDefaults = defaults_;
+    options.splashLoader = std::make_shared<InstantLoader>();
+    options.analytics = analytics_;
+    options.openExternal = [this](const std::string& url) { opened_.push_back(url); };
+    options.fullVersion = "1.0.1";
+    delegate_.reset();
+    delegate_ = std::make_unique<AppDelegate>(std::move(options));
+    ASSERT_TRUE(delegate_->didFinishLaunching());
+    test::settle();
+  }
+
+  void skipGuide() { defaults_->setString("1.0.1", QKLGuideManager::kVersionKey); }
+
+  void signIn() {
+    auto request = std::make_shared<QKLLoginReq>();
+    request->setUserName("teacher_wang");
+    request->setPassword("demo123");
+    bool done = false;
+    delegate_->core().session().sendHttpRequest(request).subscribe(
+        [](const auto&) {}, [&](const Error&) { done = true; }, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(delegate_->core().login().hasLogin());
+    delegate_->core().storage().setUserDB(userStore_);
+  }
+
+  void exchangeUI() {
+    delegate_->core().login().exchangeUI().sendNext(true);
+    test::settle();
+  }
+
+  ViewController* root() { return delegate_->window().rootViewController().get(); }
+  ViewController* top() { return delegate_->window().topViewController(); }
+
+  test::ApplicationScope app_;
+  std::shared_ptr<QtMainQueue> main_ = std::make_shared<QtMainQueue>();
+  std::shared_ptr<MainQueue> previousMain_;
+  std::filesystem::path dir_;
+  std::shared_ptr<UserDefaults> defaults_;
+  devserver::SplashService splashService_;
+  std::unique_ptr<devserver::MessageServer> server_;
+  std::shared_ptr<NullAnalytics> analytics_ = std::make_shared<NullAnalytics>();
+  std::shared_ptr<FakeKeyValueStore> userStore_ = FakeKeyValueStore::create("user");
+  std::vector<std::string> opened_;
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
+  launch();
+  EXPECT_TRUE(std::filesystem::status(dir_).permissions() == std::filesystem::perms::owner_all);
+  auto* guide = dynamic_cast<QKLGuidePageViewController*>(root());
+  ASSERT_TRUE(guide);
+  EXPECT_FALSE(guide->turnBack());
+  EXPECT_FALSE(guide->currentPage()->inButton()->isVisible());
+  ASSERT_TRUE(guide->turnForward());
+  ASSERT_TRUE(guide->turnForward());
+  EXPECT_FALSE(guide->turnForward());
+  Button* enter = guide->currentPage()->inButton();
+  ASSERT_TRUE(enter->isVisible());
+  QTest::mouseClick(enter, Qt::LeftButton);
+  test::settle();
+  // The sign-in flow, made by its class name.
+  ASSERT_TRUE(dynamic_cast<NavigationController*>(root()));
+  EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "QKLLoginController");
+  // Page views under class names; the navigation container is no page.
+  EXPECT_THAT(analytics_->pages, ::testing::IsSupersetOf({"+QKLGuidePageViewController", "-QKLGuidePageViewController",
+                                                          "+QKLLoginController"}));
+  EXPECT_THAT(analytics_->pages, ::testing::Not(::testing::Contains("+NavigationController")));
+
+  // Leaving the foreground tells the media code, which stops its voices.
+  int resigned = 0;
+  Disposable observer = NotificationCenter::defaultCenter().addObserver(kApplicationWillResignActiveNotification,
+                                                                        [&](const Notification&) { ++resigned; });
+  delegate_->applicationWillResignActive();
+  observer.dispose();
+  EXPECT_EQ(resigned, 1);
+
+  // The next start goes straight to the sign-in screen.
+  launch();
+  EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "QKLLoginController");
+}
+
+TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
+  skipGuide();
+  launch();
+  signIn();
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  auto splash = devserver::SplashService::demoList("http://pictures.test/1");
+  splash[0]->setStartTime(now - 60);
+  splashService_.setList(splash);
+  bool fetched = false;
+  delegate_->splash().fectchSplashScreenInfo().subscribe([](const bool&) {}, [&](const Error&) { fetched = true; },
+                                                         [&] { fetched = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched && delegate_->splash().getCurrentSplashInfo(); }, 20000));
+
+  exchangeUI();
+  auto* screen = dynamic_cast<SplashScreenViewController*>(root());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(screen->skipButton()->isVisible());
+  EXPECT_EQ(screen->skipButton()->title(), "5s跳过");
+  screen->countDown();
+  EXPECT_EQ(screen->skipButton()->title(), "4s跳过");
+  QTest::mouseClick(screen->skipButton(), Qt::LeftButton);
+  test::settle();
+  auto* tabs = dynamic_cast<MainTabBarController*>(root());
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->viewControllers().size(), 4u);
+
+  // Shown once per run: the next rebuild goes to the tabs.
+  exchangeUI();
+  EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+
+  // A tap on a picture with a link leaves the splash for the first tab and ends the screen; one
+  // without a link does nothing.
+  int dismissed = 0;
+  auto tapped = std::make_shared<SplashScreenViewController>(delegate_->splash(), [&] { ++dismissed; });
+  tapped->view();
+  ASSERT_TRUE(tapped->splashInfo());
+  tapped->splashInfo()->unsetJumpUrl();
+  tapped->jump();
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_FALSE(delegate_->splash().needJumpSplashInfo());
+  tapped->splashInfo()->setJumpUrl(std::string("qkl://news?newsId=1"));
+  tapped->jump();
+  EXPECT_EQ(dismissed, 1);
+  ASSERT_TRUE(delegate_->splash().needJumpSplashInfo());
+  EXPECT_EQ(delegate_->splash().needJumpSplashInfo()->splashId(), 1);
+}
+
+TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
+  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
+  skipGuide();
+  launch();
+  // Signed out, a link from outside opens nothing.
+  delegate_->openURLFromBrowser("qkl://news?newsId=5");
+  QTest::qWait(1200);
+  EXPECT_FALSE(dynamic_cast<TestNewsController*>(top()));
+
+  signIn();
+  exchangeUI();
+  ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+  delegate_->openURLFromBrowser("qkl://news?newsId=5&userId=9");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 3000));
+  auto* news = dynamic_cast<TestNewsController*>(top());
+  EXPECT_EQ(news->newsId, 5);
+  ASSERT_EQ(news->navigationItem()->leftBarButtonItems().size(), 1u);
+  EXPECT_EQ(news->navigationItem()->leftBarButtonItems()[0]->title, "关闭");
+  news->navigationItem()->leftBarButtonItems()[0]->action();
+  test::settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) == nullptr; }, 3000));
+
+  delegate_->navigator().openURL("qkl://nosuchroute");
+  test::settle();
+  auto* update = dynamic_cast<QKLEmptyPluginController*>(top());
+  ASSERT_TRUE(update);
+  QNTipView* tip = tipView(update->view());
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->actionButton()->title(), "立即更新");
+
+  delegate_->navigator().openURL("tel:10086");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<AlertController*>(top()) != nullptr; }, 3000));
+  EXPECT_TRUE(opened_.empty());
+  auto* alert = dynamic_cast<AlertController*>(top());
+  alert->performAction(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 3000));
+  EXPECT_EQ(opened_[0], "tel:10086");
+}
+
+}  // namespace
+}  // namespace qkl

@@ -1,0 +1,201 @@
+#include "devserver/counts/ShellService.h"
+
+#include "protocol/vz/VzTypes.h"
+
+namespace qkl::devserver {
+namespace {
+
+template <class T>
+std::shared_ptr<T> decoded(const std::string& body) {
+  auto request = std::make_shared<T>();
+  request->decode(body);
+  return request;
+}
+
+MessageServer::ServiceReply ok(std::shared_ptr<ProtocolStruct> body) { return {0, "", std::move(body)}; }
+
+std::shared_ptr<VQPlugin> plugin(const std::string& key, const std::string& title, std::shared_ptr<VQCount> count) {
+  auto entry = std::make_shared<VQPlugin>();
+  entry->setKey(key);
+  entry->setTitle(title);
+  entry->setIconUrl("http://127.0.0.1:8081/icons/" + key + ".png");
+  entry->setJumpUrl("qkl://" + key.substr(key.find('.') + 1));
+  if (count) entry->setCount(count->copy());
+  return entry;
+}
+
+std::shared_ptr<QKLBanner> banner(const std::string& picture, const std::string& tag, const std::string& title,
+                                  const std::string& link) {
+  auto entry = std::make_shared<QKLBanner>();
+  entry->setPicUrl(picture);
+  if (!tag.empty()) entry->setCategory(tag);
+  if (!title.empty()) entry->setTitle(title);
+  if (!link.empty()) entry->setJumpUrl(link);
+  return entry;
+}
+
+}  // namespace
+
+ShellService::ShellService() {
+  configTimes_ = {{0, 1700000000}, {1, 1700000000}, {2, 1700000000}, {3, 1700000000}, {4, 1700000000}, {5, 1700000000}};
+}
+
+std::map<std::string, std::shared_ptr<VQCount>>& ShellService::countsOf(int64_t userId) {
+  auto [it, made] = counts_.try_emplace(userId);
+  if (made) {
+    auto& counts = it->second;
+    counts["main.homework"] = VQCount::initWithKey("main.homework", 2, std::string("2"), std::string("语文作业：背诵第三课"), 1700000100);
+    counts["main.classNotice"] = VQCount::initWithKey("main.classNotice", 2, std::string("1"), std::string("周五家长会"), 1700000200);
+    counts["lesson.recommend"] = VQCount::initWithKey("lesson.recommend", 1, std::string(""), std::nullopt, 1700000300);
+  }
+  return it->second;
+}
+
+void ShellService::setCount(int64_t userId, const std::string& key, int32_t type, std::optional<std::string> value,
+                            std::optional<std::string> content) {
+  std::lock_guard lock(mutex_);
+  countsOf(userId)[key] = VQCount::initWithKey(key, type, std::move(value), std::move(content), 1700000400);
+}
+
+std::map<std::string, std::shared_ptr<VQCount>> ShellService::counts(int64_t userId) const {
+  std::lock_guard lock(mutex_);
+  auto it = counts_.find(userId);
+  return it == counts_.end() ? std::map<std::string, std::shared_ptr<VQCount>>() : it->second;
+}
+
+std::vector<std::string> ShellService::clearedKeys() const {
+  std::lock_guard lock(mutex_);
+  return cleared_;
+}
+
+std::vector<ShellService::Upload> ShellService::uploads() const {
+  std::lock_guard lock(mutex_);
+  return uploads_;
+}
+
+std::optional<std::string> ShellService::clientIdOf(int64_t userId) const {
+  std::lock_guard lock(mutex_);
+  auto it = clientIds_.find(userId);
+  if (it == clientIds_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ShellService::setConfigTime(int32_t type, int64_t time) {
+  std::lock_guard lock(mutex_);
+  configTimes_[type] = time;
+}
+
+MessageServer::Service ShellService::asService() {
+  return [this](const std::string& name, const std::string& body, int64_t userId) { return handle(name, body, userId); };
+}
+
+std::optional<MessageServer::ServiceReply> ShellService::handle(const std::string& name, const std::string& body,
+                                                               int64_t userId) {
+  if (name == "SyncCountReq") {
+    decoded<VQSyncCountReq>(body);
+    auto list = std::make_shared<std::vector<std::shared_ptr<VQCount>>>();
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, count] : countsOf(userId)) list->push_back(count->copy());
+    auto reply = std::make_shared<VQSyncCountRsp>();
+    reply->setCountList(list);
+    return ok(reply);
+  }
+  if (name == "ClearCountReq") {
+    auto request = decoded<VQClearCountReq>(body);
+    const std::string key = request->key().value_or("");
+    std::lock_guard lock(mutex_);
+    cleared_.push_back(key);
+    auto& counts = countsOf(userId);
+    if (auto it = counts.find(key); it != counts.end()) {
+      it->second->setValue(it->second->type() == 2 ? std::optional<std::string>("0") : std::nullopt);
+    }
+    return ok(std::make_shared<VQClearCountRsp>());
+  }
+  if (name == "GetMainPluginListReq" || name == "GetUserProfilePluginListReq") {
+    std::lock_guard lock(mutex_);
+    auto& counts = countsOf(userId);
+    auto list = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    auto countOf = [&](const std::string& key) -> std::shared_ptr<VQCount> {
+      auto it = counts.find(key);
+      return it == counts.end() ? nullptr : it->second;
+    };
+    if (name == "GetMainPluginListReq") {
+      list->push_back(plugin("main.classNotice", "班级通知", countOf("main.classNotice")));
+      list->push_back(plugin("main.homework", "作业", countOf("main.homework")));
+      list->push_back(plugin("main.addressbook", "通讯录", countOf("main.addressbook")));
+      auto reply = std::make_shared<VQGetMainPluginListRsp>();
+      reply->setPluginList(list);
+      return ok(reply);
+    }
+    list->push_back(plugin("profile.feedbackReply", "意见反馈", countOf("profile.feedbackReply")));
+    auto reply = std::make_shared<VQGetUserProfilePluginListRsp>();
+    reply->setPluginList(list);
+    return ok(reply);
+  }
+  if (name == "GetCourseInfoPluginListReq") {
+    std::lock_guard lock(mutex_);
+    auto& counts = countsOf(userId);
+    auto plugins = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    auto it = counts.find("lesson.recommend");
+    plugins->push_back(plugin("lesson.recommend", "推荐课程", it == counts.end() ? nullptr : it->second));
+    auto module = std::make_shared<VQCourseModule>();
+    module->setTitle("精选课程");
+    module->setPluginList(plugins);
+    auto reply = std::make_shared<VQGetCourseInfoPluginListRsp>();
+    reply->setCourseModules(std::make_shared<std::vector<std::shared_ptr<VQCourseModule>>>(1, module));
+    return ok(reply);
+  }
+  if (name == "ReportPushInfoReq") {
+    auto request = decoded<QKLReportPushInfoReq>(body);
+    std::lock_guard lock(mutex_);
+    clientIds_[userId] = request->clientId().value_or("");
+    return ok(std::make_shared<QKLReportPushInfoRsp>());
+  }
+  if (name == "ReportStatReq") {
+    auto request = decoded<VZReportStatReq>(body);
+    Upload upload{userId, request->content() ? *request->content() : std::vector<std::string>()};
+    std::lock_guard lock(mutex_);
+    uploads_.push_back(std::move(upload));
+    auto reply = std::make_shared<VZReportStatRsp>();
+    reply->setRetCode(0);
+    return ok(reply);
+  }
+  if (name == "GetBannerListReq") {
+    auto request = decoded<QKLGetBannerListReq>(body);
+    auto list = std::make_shared<std::vector<std::shared_ptr<QKLBanner>>>();
+    const int64_t type = request->type();
+    const std::string base = "http://127.0.0.1:8081/banners/";
+    if (type == 1) {
+      list->push_back(banner(base + "portal1.png", "", "", ""));
+    } else if (type == 2) {
+      list->push_back(banner(base + "course1.png", "课程", "暑期阅读营开课啦", "qkl://course?courseId=1"));
+      list->push_back(banner(base + "course2.png", "", "", "qkl%3A%2F%2Fcourse%3FcourseId%3D2"));
+    } else {
+      list->push_back(banner(base + "news1.png", "活动", "亲子运动会报名", "qkl://activity?activityId=7"));
+      list->push_back(banner(base + "news2.png", "资讯", "秋季流感预防指南", "qkl://news?newsId=12"));
+    }
+    auto reply = std::make_shared<QKLGetBannerListRsp>();
+    reply->setBannerList(list);
+    return ok(reply);
+  }
+  if (name == "CheckConfigUpdateReq") {
+    auto request = decoded<QKLCheckConfigUpdateReq>(body);
+    auto updates = std::make_shared<std::vector<std::shared_ptr<QKLConfigStatus>>>();
+    std::lock_guard lock(mutex_);
+    if (request->checkConfigs()) {
+      for (const auto& status : *request->checkConfigs()) {
+        if (!status) continue;
+        auto it = configTimes_.find(status->type());
+        if (it != configTimes_.end() && it->second > status->updateTime()) {
+          updates->push_back(QKLConfigStatus::initWithType(status->type(), it->second));
+        }
+      }
+    }
+    auto reply = std::make_shared<QKLCheckConfigUpdateRsp>();
+    reply->setUpdateConfigs(updates);
+    return ok(reply);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qkl::devserver
