@@ -152,10 +152,15 @@ ZAVuzuv::~ZAVuzuv() {
   reachabilityObserver_.dispose();
   activeObserver_.dispose();
   if (hostReach_ != nullptr) hostReach_->stopNotifier();
-  // The record queue drains first (its tasks may still send a report), then every running request
-  // is cancelled and the callback queue drains, before the session and the state they use go.
+  // Reply handlers hold the library only while they run, so none runs now and those still to come
+  // find it gone. The record queue drains first (its tasks may still send a report), then every
+  // running request is cancelled, which posts its completion at once, and the callback queue
+  // drains, before the session and the state they use go.
   recordQueue_.reset();
   session_->cancelAll();
+  // When the last reference was a reply handler's, this runs on the callback queue's own thread,
+  // which cannot be joined from itself: it is left to finish the handler that is returning and the
+  // cancelled completions already queued, none of which touches the library any more.
   callbackQueue_.reset();
 }
 
@@ -284,29 +289,27 @@ ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback succe
                      {"refreshToken", refreshToken}};
   QKL_LOG_INFO("<Info> 发起续票请求...");
   uint64_t logoutsBefore = logoutCount(accountId);
-  auto self = shared_from_this();
   return sendCommon("refreshToken", static_cast<int64_t>(accountId), body, failure,
-                    [self, accountId, logoutsBefore, success, failure](const Dictionary& reply) {
-                      std::optional<Dictionary> replyBody = self->parseBodyJson(QNJsonReader::string(reply, "body").value_or(""));
+                    [this, accountId, logoutsBefore, success, failure](const Dictionary& reply) {
+                      std::optional<Dictionary> replyBody = parseBodyJson(QNJsonReader::string(reply, "body").value_or(""));
                       if (!replyBody) {
-                        self->processError(failure, jsonBadDataFormatError());
+                        processError(failure, jsonBadDataFormatError());
                         return;
                       }
-                      if (self->logoutCount(accountId) != logoutsBefore) {
+                      if (logoutCount(accountId) != logoutsBefore) {
                         // The account logged out meanwhile: its token stays forgotten.
-                        self->processError(failure, currentAccountNotExistError());
+                        processError(failure, currentAccountNotExistError());
                         return;
                       }
-                      self->storeToken(accountId, *replyBody);
-                      if (self->logoutCount(accountId) != logoutsBefore) {
+                      storeToken(accountId, *replyBody);
+                      if (logoutCount(accountId) != logoutsBefore) {
                         // A logout ran between the check and the write (it counts before it
                         // clears): undo the write.
-                        self->keychain_->storeToKeychainWithKey(Dictionary::object(),
-                                                                self->keychainKeyWithAccountId(accountId));
-                        self->processError(failure, currentAccountNotExistError());
+                        keychain_->storeToKeychainWithKey(Dictionary::object(), keychainKeyWithAccountId(accountId));
+                        processError(failure, currentAccountNotExistError());
                         return;
                       }
-                      if (success) self->deliver(success);
+                      if (success) deliver(success);
                     });
 }
 
@@ -342,8 +345,10 @@ void ZAVuzuv::logout() {
 
   QKL_LOG_INFO("<Info> 发起退出请求...");
   auto started = monotonicNow_();
-  auto self = shared_from_this();
-  send("logout", static_cast<int64_t>(accountId), body, [self, started](qkl::Bytes data, std::optional<qkl::Error> error) {
+  std::weak_ptr<ZAVuzuv> weak = weak_from_this();
+  send("logout", static_cast<int64_t>(accountId), body, [weak, started](qkl::Bytes data, std::optional<qkl::Error> error) {
+    auto self = weak.lock();
+    if (self == nullptr) return;
     if (error) {
       QKL_LOG_ERROR("<Error> 处理网络错误{}", detailsOf(*error));
       self->uploadRecords({self->errorRecordWithType("netError", "logout", error)});
@@ -457,7 +462,12 @@ void ZAVuzuv::setNetworkStatus(int64_t status) {
 }
 
 void ZAVuzuv::deliver(std::function<void()> callback) const {
-  if (auto main = qkl::requireMainQueue("ZAVuzuv::deliver")) main->post(std::move(callback));
+  auto main = qkl::requireMainQueue("ZAVuzuv::deliver");
+  if (main == nullptr) return;
+  // A callback that reaches the main queue after the library is gone is dropped.
+  main->post([weak = weak_from_this(), callback = std::move(callback)] {
+    if (auto self = weak.lock()) callback();
+  });
 }
 
 double ZAVuzuv::secondsSince(std::chrono::steady_clock::time_point start) const {

@@ -41,6 +41,11 @@ class QNURLSession;
 // queue (qkl::MainQueue::current()), except the missing-token error of
 // getAuthorizedUrlWithOriginalUrlStr(), which is reported at once on the calling thread.
 // Every operation that sends returns its running task (nullptr when it refused before sending).
+//
+// Lifetime: running requests do not keep the library alive. Releasing the last reference cancels
+// every running request, drains the library's queues and joins their threads before it returns;
+// no callback runs and no record is written afterwards. A callback already running on the main
+// queue keeps the library until it returns.
 class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
  public:
   using Dictionary = nlohmann::json;
@@ -190,7 +195,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   void dealUploadPolicyWithResponseHead(const Dictionary& head);
   // The reply handling shared by the operations: errors go to `failure` and into error records;
   // a reply with code 0 runs `business` (on the callback queue); every readable reply makes a
-  // usage record with `consumeMs`.
+  // usage record with `consumeMs`. REQUIRES: the caller holds a reference to the library.
   void handleRequestWithResponseData(const qkl::Bytes& data, const std::optional<qkl::Error>& error,
                                      const std::string& apiName, double consumeMs, ErrorCallback failure,
                                      std::function<void()> business);
@@ -255,9 +260,12 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   std::optional<Dictionary> keychainDictionary(const std::string& name) const;
   DataTask send(const std::string& apiName, int64_t headAccountId, const std::optional<Dictionary>& body,
                 std::function<void(qkl::Bytes, std::optional<qkl::Error>)> completion);
+  // `completion` and `business` must not hold the library: send()'s callers lock a weak reference,
+  // and `business` runs only while sendCommon's handler holds one, so it may use `this`.
   DataTask sendCommon(const std::string& apiName, int64_t headAccountId, const std::optional<Dictionary>& body,
                       ErrorCallback failure, std::function<void(const Dictionary& reply)> business);
-  // Posts `callback` to the main queue. REQUIRES: a main queue is installed.
+  // Posts `callback` to the main queue, where it is dropped if the library is gone by then.
+  // REQUIRES: a main queue is installed.
   void deliver(std::function<void()> callback) const;
   // Seconds on the monotonic clock since `start`.
   double secondsSince(std::chrono::steady_clock::time_point start) const;

@@ -46,18 +46,20 @@ uint64_t ZAVuzuv::loginWithAccountName(const std::string& accountName, const std
                      {"nonce", *getRandomStringWithLength(32)}};
   QKL_LOG_INFO("<Info> 通过accountName换取accountId...");
   const auto started = monotonicNow_();
-  auto self = shared_from_this();
+  std::weak_ptr<ZAVuzuv> weak = weak_from_this();
   auto firstId = std::make_shared<uint64_t>(0);
   auto firstIdMutex = std::make_shared<std::mutex>();
   // The reply may be handled before send() returns; it waits here until its identifier is known.
   std::unique_lock<std::mutex> idLock(*firstIdMutex);
   DataTask first = send("getAccountId", 0, body, [=](qkl::Bytes data, std::optional<qkl::Error> error) {
+    auto self = weak.lock();
+    if (self == nullptr) return;
     uint64_t firstTask;
     {
       std::lock_guard<std::mutex> lock(*firstIdMutex);
       firstTask = *firstId;
     }
-    auto finish = [self, firstTask] {
+    auto finish = [&self, firstTask] {
       std::lock_guard<std::mutex> lock(self->mutex_);
       self->activeLogins_.erase(firstTask);
       self->cancelledLogins_.erase(firstTask);
@@ -93,12 +95,12 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
                               const std::optional<std::string>& session, const std::optional<std::string>& code,
                               std::chrono::steady_clock::time_point started, LoginCallback success,
                               ErrorCallback failure) {
-  auto self = shared_from_this();
-  auto finish = [self, firstTask] {
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    self->dependence_.erase(firstTask);
-    self->activeLogins_.erase(firstTask);
-    self->cancelledLogins_.erase(firstTask);
+  std::weak_ptr<ZAVuzuv> weak = weak_from_this();
+  auto finish = [firstTask](ZAVuzuv& sdk) {
+    std::lock_guard<std::mutex> lock(sdk.mutex_);
+    sdk.dependence_.erase(firstTask);
+    sdk.activeLogins_.erase(firstTask);
+    sdk.cancelledLogins_.erase(firstTask);
   };
   int64_t timestamp = requestTimestamp();
   std::string nonce = *getRandomStringWithLength(32);
@@ -128,8 +130,10 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
   QKL_LOG_INFO("<Info> 发起登录请求...");
   DataTask second = session_->sendHttpsRequestWithBody(std::move(frame), url,
                          [=](qkl::Bytes data, std::optional<qkl::Error> error) {
+    auto self = weak.lock();
+    if (self == nullptr) return;
     std::optional<Dictionary> reply = self->loginReply(data, error, failure);
-    if (!reply) return finish();
+    if (!reply) return finish(*self);
     std::optional<qkl::Error> refused = self->errorFromResponseResult(*reply);
     int64_t resultCode = refused ? refused->code : 0;
     if (resultCode != 0) {
@@ -152,7 +156,7 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
       self->processError(failure, jsonBadDataFormatError());
     }
     self->uploadRecords({self->apiRecordWithApiName("login", resultCode, self->secondsSince(started))});
-    finish();
+    finish(*self);
   });
   dependence_[firstTask] = second->identifier();
 }
@@ -178,23 +182,21 @@ ZAVuzuv::DataTask ZAVuzuv::getValidationCodeWithSession(const std::optional<std:
   std::optional<Dictionary> body;
   if (session && !session->empty()) body = Dictionary{{"validateSession", *session}};
   QKL_LOG_INFO("<Info> 发起获取图片验证码请求...");
-  auto self = shared_from_this();
-  return sendCommon("refreshValidate", 0, body, failure, [self, success, failure](const Dictionary& reply) {
-    std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
-    if (!replyBody) return self->processError(failure, jsonBadDataFormatError());
+  return sendCommon("refreshValidate", 0, body, failure, [this, success, failure](const Dictionary& reply) {
+    std::optional<Dictionary> replyBody = parseBodyJson(bodyText(reply));
+    if (!replyBody) return processError(failure, jsonBadDataFormatError());
     std::string newSession = stringMember(*replyBody, "validateSession").value_or("");
     qkl::Bytes picture = qkl::base64Decode(stringMember(*replyBody, "validatePic").value_or("")).value_or(qkl::Bytes());
-    if (success) self->deliver([success, newSession, picture] { success(newSession, picture); });
+    if (success) deliver([success, newSession, picture] { success(newSession, picture); });
   });
 }
 
 ZAVuzuv::DataTask ZAVuzuv::getSMSValidateCodeWithPhone(const std::string& phone, SuccessCallback success,
                                                        ErrorCallback failure) {
   QKL_LOG_INFO("<Info> 发起获取短信验证码请求...");
-  auto self = shared_from_this();
   return sendCommon("getSMSValidateCode", 0, Dictionary{{"mobilePhone", phone}}, failure,
-                    [self, success](const Dictionary&) {
-                      if (success) self->deliver(success);
+                    [this, success](const Dictionary&) {
+                      if (success) deliver(success);
                     });
 }
 
@@ -229,12 +231,11 @@ ZAVuzuv::DataTask ZAVuzuv::registerWithAccountName(const std::string& accountNam
 
 ZAVuzuv::DataTask ZAVuzuv::registerAccountWithApi(const std::string& apiName, const Dictionary& body,
                                                   AccountIdCallback success, ErrorCallback failure) {
-  auto self = shared_from_this();
-  return sendCommon(apiName, 0, body, failure, [self, success](const Dictionary& reply) {
+  return sendCommon(apiName, 0, body, failure, [this, success](const Dictionary& reply) {
     // The account exists once the service said so; an unreadable body only loses its id.
-    std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
+    std::optional<Dictionary> replyBody = parseBodyJson(bodyText(reply));
     uint64_t accountId = replyBody ? accountIdMember(*replyBody) : 0;
-    if (success) self->deliver([success, accountId] { success(accountId); });
+    if (success) deliver([success, accountId] { success(accountId); });
   });
 }
 
@@ -260,9 +261,8 @@ ZAVuzuv::DataTask ZAVuzuv::changePasswordWithOldPassword(const std::string& oldP
     body["validateCode"] = *code;
   }
   QKL_LOG_INFO("<Info> 发起修改密码请求...");
-  auto self = shared_from_this();
-  return sendCommon("changePwd", static_cast<int64_t>(accountId), body, failure, [self, success](const Dictionary&) {
-    if (success) self->deliver(success);
+  return sendCommon("changePwd", static_cast<int64_t>(accountId), body, failure, [this, success](const Dictionary&) {
+    if (success) deliver(success);
   });
 }
 
@@ -280,15 +280,14 @@ ZAVuzuv::DataTask ZAVuzuv::getAuthorizedUrlWithOriginalUrlStr(const std::string&
     return nullptr;
   }
   QKL_LOG_INFO("<Info> 发起获取认证的URL的请求...");
-  auto self = shared_from_this();
   return sendCommon("getAuthorizedUrl", static_cast<int64_t>(accountId),
                     Dictionary{{"url", url}, {"refreshToken", *refreshToken}}, failure,
-                    [self, success, failure](const Dictionary& reply) {
-                      std::optional<Dictionary> replyBody = self->parseBodyJson(bodyText(reply));
+                    [this, success, failure](const Dictionary& reply) {
+                      std::optional<Dictionary> replyBody = parseBodyJson(bodyText(reply));
                       std::optional<std::string> authorized =
                           replyBody ? stringMember(*replyBody, "url") : std::nullopt;
-                      if (!authorized) return self->processError(failure, jsonBadDataFormatError());
-                      if (success) self->deliver([success, authorized] { success(*authorized); });
+                      if (!authorized) return processError(failure, jsonBadDataFormatError());
+                      if (success) deliver([success, authorized] { success(*authorized); });
                     });
 }
 
@@ -301,8 +300,7 @@ ZAVuzuv::DataTask ZAVuzuv::resetPasswordWithPhone(const std::string& phone, cons
                      {"newPwd", QNPasswordDigest(newPassword)},
                      {"validateCode", code}};
   QKL_LOG_INFO("<Info> 发起重置密码请求...");
-  auto self = shared_from_this();
-  return sendCommon("resetPwd", 0, body, failure, [self, success](const Dictionary&) {
-    if (success) self->deliver(success);
+  return sendCommon("resetPwd", 0, body, failure, [this, success](const Dictionary&) {
+    if (success) deliver(success);
   });
 }

@@ -198,10 +198,11 @@ ZAVuzuv::DataTask ZAVuzuv::sendCommon(const std::string& apiName, int64_t headAc
                                       const std::optional<Dictionary>& body, ErrorCallback failure,
                                       std::function<void(const Dictionary& reply)> business) {
   auto started = monotonicNow_();
-  auto self = shared_from_this();
   return send(apiName, headAccountId, body,
-              [self, apiName, started, failure = std::move(failure), business = std::move(business)](
-                  qkl::Bytes data, std::optional<qkl::Error> error) {
+              [weak = weak_from_this(), apiName, started, failure = std::move(failure),
+               business = std::move(business)](qkl::Bytes data, std::optional<qkl::Error> error) {
+                auto self = weak.lock();
+                if (self == nullptr) return;
                 double consumeMs = self->secondsSince(started) * 1000;
                 self->handleRequestWithResponseData(data, error, apiName, consumeMs, failure, [&] {
                   if (business) business(Dictionary::parse(data.begin(), data.end(), nullptr, false));

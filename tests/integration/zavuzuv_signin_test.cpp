@@ -48,7 +48,7 @@ class ZAVuzuvSignInTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Replies still being handled hold the library; let them finish so it goes away here.
+    // Let the replies still being handled finish before the library goes.
     sdk_->waitForIdle();
     // Callbacks still queued on the main thread may hold the library and write its records; the
     // library (and its files) must be gone before the folder is removed.

@@ -37,7 +37,7 @@ class ZAVuzuvTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Unanswered requests hold the library; end them while the main queue still runs.
+    // End unanswered requests while the main queue still runs their completions.
     http_->cancelAll();
     main_->runUntilIdle();
     sdk_.reset();
