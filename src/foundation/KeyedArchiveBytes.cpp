@@ -26,6 +26,20 @@ namespace qkl {
 
 using namespace archive_format;
 
+void ArchiveWriter::longHead(Major major, uint64_t n) {
+  const auto m = static_cast<uint8_t>(major << 5);
+  if (n <= 0xFF) {
+    const char two[2] = {static_cast<char>(m | 24), static_cast<char>(n)};
+    out_.append(two, 2);
+  } else if (n <= 0xFFFF) {
+    bigEndian(m | 25, n, 2);
+  } else if (n <= 0xFFFFFFFF) {
+    bigEndian(m | 26, n, 4);
+  } else {
+    bigEndian(m | 27, n, 8);
+  }
+}
+
 void ArchiveWriter::real(double v) {
   if (std::isnan(v)) {
     out_.append("\xF9\x7E\x00", 3);

@@ -109,24 +109,17 @@ class ArchiveWriter {
   // A whole value tree.
   void value(const ArchiveValue& v);
 
-  // A head in its shortest form.
+  // A head in its shortest form. The one-byte form, by far the most common, stays inline.
   void head(archive_format::Major major, uint64_t n) {
-    const auto m = static_cast<uint8_t>(major << 5);
     if (n < 24) {
-      byte(static_cast<uint8_t>(m | n));
-    } else if (n <= 0xFF) {
-      byte(m | 24);
-      byte(static_cast<uint8_t>(n));
-    } else if (n <= 0xFFFF) {
-      bigEndian(m | 25, n, 2);
-    } else if (n <= 0xFFFFFFFF) {
-      bigEndian(m | 26, n, 4);
+      byte(static_cast<uint8_t>((major << 5) | n));
     } else {
-      bigEndian(m | 27, n, 8);
+      longHead(major, n);
     }
   }
 
  private:
+  void longHead(archive_format::Major major, uint64_t n);
   void byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
   void bigEndian(int first, uint64_t v, int width) {
     char buf[9];

@@ -268,7 +268,6 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
       set(CURLOPT_CAINFO, options_.caFile.c_str());
       set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
-    set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
@@ -280,6 +279,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   // The time-out bounds idleness, which expireIdle() watches; connecting is idle time too, and
   // curl's own limit on it (300 s when there is none) ends it with the same error.
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
+  set(CURLOPT_ACCEPT_ENCODING, request.acceptCompressed ? "" : static_cast<const char*>(nullptr));
   set(CURLOPT_HTTPHEADER, task->headerList);
   set(CURLOPT_ERRORBUFFER, task->errorBuffer);
   set(CURLOPT_WRITEDATA, static_cast<void*>(task.get()));

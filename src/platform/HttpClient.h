@@ -42,6 +42,9 @@ struct HttpRequest {
   // direction, for this long (while connecting too). A large reply that keeps arriving, however
   // slowly, is never cut. Zero means no limit. Default: 60 s.
   std::chrono::milliseconds timeout{60000};
+  // Whether to ask for a compressed reply. Off for replies that are enciphered, which never
+  // compress: the header and the decoder would be work for nothing.
+  bool acceptCompressed = true;
 };
 
 struct HttpResponse {

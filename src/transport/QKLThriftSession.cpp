@@ -236,7 +236,13 @@ QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const 
     parts.device = std::move(device);
     parts.imei = imei;
   }
-  return parts;
+  // What a header takes, without the keys the cache is checked by.
+  HeaderParts fixed;
+  fixed.client = parts.client;
+  fixed.appId = parts.appId;
+  fixed.appKey = parts.appKey;
+  fixed.device = parts.device;
+  return fixed;
 }
 
 std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
@@ -248,7 +254,7 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   header->setNet(net);
 
   auto sessionAccount = this->sessionAccount();
-  const HeaderParts fixed = headerParts(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt);
+  HeaderParts fixed = headerParts(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt);
   // Copies: a header is the caller's to change.
   header->setClient(std::make_shared<QKLClientInfo>(*fixed.client));
   header->setDevice(std::make_shared<QKLDevice>(*fixed.device));
@@ -266,8 +272,8 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   header->setRefresh_token(cookie ? cookie->refreshToken : "");
   header->setAccountName(sessionAccount ? sessionAccount->loginAccountName() : "");
   header->setUserId(cookie ? cookie->userId : 0);
-  header->setAppId(fixed.appId);
-  header->setAppKey(fixed.appKey);
+  header->setAppId(std::move(fixed.appId));
+  header->setAppKey(std::move(fixed.appKey));
   return header;
 }
 

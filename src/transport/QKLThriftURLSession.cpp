@@ -169,6 +169,7 @@ std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::st
   // this post without one.
   request.url = state_->loadServerConfig();
   request.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout * 1000.0)));
+  request.acceptCompressed = false;
   std::optional<qkl::Error> failure;
   std::optional<qkl::Bytes> enciphered;
   if (const auto& key = state_->environment.bodyKey) enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(body), *key);

@@ -56,6 +56,7 @@ class LoopbackServer {
     auto method = [](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Echo-Test", req.get_header_value("X-Test"));
       res.set_header("X-Echo-Type", req.get_header_value("Content-Type"));
+      res.set_header("X-Echo-Accept-Encoding", req.has_header("Accept-Encoding") ? "asked" : "none");
       res.set_content(req.method + ":" + req.body, "text/plain");
     };
     server_->Get("/method", [this, method](const httplib::Request& req, httplib::Response& res) {
@@ -199,16 +200,19 @@ TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
     HttpMethod method;
     bool withHeader;
     const char* expected;
+    bool acceptCompressed = true;
   };
   // One after another on the handle kept for the host: nothing of one exchange may linger into
-  // the next (method, body, header fields).
+  // the next (method, body, header fields, asking for compression).
   for (Case c : {Case{HttpMethod::kPut, true, "PUT:payload"}, Case{HttpMethod::kGet, true, "GET:"},
-                 Case{HttpMethod::kPost, true, "POST:payload"}, Case{HttpMethod::kPut, false, "PUT:payload"},
-                 Case{HttpMethod::kPost, false, "POST:payload"}, Case{HttpMethod::kGet, false, "GET:"},
+                 Case{HttpMethod::kPost, true, "POST:payload", false}, Case{HttpMethod::kPut, false, "PUT:payload"},
+                 Case{HttpMethod::kPost, false, "POST:payload", false}, Case{HttpMethod::kGet, false, "GET:"},
                  Case{HttpMethod::kPost, false, "POST:payload"}}) {
-    SCOPED_TRACE(std::string(c.expected) + (c.withHeader ? " with a header" : ""));
+    SCOPED_TRACE(std::string(c.expected) + (c.withHeader ? " with a header" : "") +
+                 (c.acceptCompressed ? "" : " without compression"));
     HttpRequest req = request(c.method, "/method", "payload");
     if (c.withHeader) req.headers = {{"X-Test", "t-1"}};
+    req.acceptCompressed = c.acceptCompressed;
     Outcomes outcomes(executor_);
     client_->send(req, executor_, outcomes.completion());
     Outcome outcome = outcomes.waitForOne();
@@ -217,6 +221,7 @@ TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
     EXPECT_EQ(outcome.response.header("X-Echo-Test"), c.withHeader ? "t-1" : "");
     EXPECT_EQ(outcome.response.header("X-Echo-Type"),
               c.method == HttpMethod::kGet ? "" : "application/octet-stream");
+    EXPECT_EQ(outcome.response.header("X-Echo-Accept-Encoding"), c.acceptCompressed ? "asked" : "none");
   }
 }
 

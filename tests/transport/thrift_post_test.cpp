@@ -89,6 +89,7 @@ TEST_F(ThriftPostTest, PostsTheCipherOfTheBodyToTheCurrentAddress) {
     EXPECT_EQ(sent.body.size(), c.posted) << c.plain;
     EXPECT_EQ(sent.url, "http://a:1");
     EXPECT_EQ(sent.timeout, std::chrono::milliseconds(30000));
+    EXPECT_FALSE(sent.acceptCompressed) << "an enciphered reply never compresses";
     auto plain = QKLMessageCipher::ECB3DESDecryptByKey(sent.body, QKLMessageCipher::keyFromText(kKey));
     ASSERT_TRUE(plain);
     EXPECT_EQ(qkl::toString(*plain), body);
