@@ -80,6 +80,20 @@ Button* codeButton(QWidget* parent) {
   return button;
 }
 
+void newPasswordRow(QWidget* parent, QVBoxLayout* layout, TextField** field, Button** eye) {
+  auto* row = new QHBoxLayout;
+  *field = AccountForm::field("新密码（6-16位字母或数字）", parent, nullptr);
+  (*field)->setSecureTextEntry(true);
+  *eye = new Button(parent);
+  (*eye)->setTitle("显示");
+  (*eye)->setTitle("隐藏", ControlState::kSelected);
+  (*eye)->setTitleColor(kGreen);
+  (*eye)->setFixedSize(60, 44);
+  row->addWidget(*field);
+  row->addWidget(*eye);
+  layout->addLayout(row);
+}
+
 Button* barButton(const std::string& title, int fontSize, QWidget* parent) {
   auto* button = new Button(parent);
   button->setTitle(title);

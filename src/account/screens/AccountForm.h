@@ -35,6 +35,8 @@ TextField* field(const std::string& placeholder, QWidget* parent, QVBoxLayout* l
 Button* greenButton(const std::string& title, QWidget* parent);
 // A code button beside `field` in one row.
 Button* codeButton(QWidget* parent);
+// The new-password row: a secure field and its "显示" / "隐藏" button, added to `layout`.
+void newPasswordRow(QWidget* parent, QVBoxLayout* layout, TextField** field, Button** eye);
 // A navigation-bar style text button in the shared title colours.
 Button* barButton(const std::string& title, int fontSize, QWidget* parent);
 

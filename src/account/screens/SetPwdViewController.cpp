@@ -41,17 +41,13 @@ void SetPwdViewController::loadView() {
   tip_->setTextColor(QColor(0x99, 0x99, 0x99));
   AccountForm::fitHeight(tip_);
   column->addWidget(tip_);
-  auto* row = new QHBoxLayout;
-  pwdTf_ = AccountForm::field("新密码（6-16位字母或数字）", root, nullptr);
-  pwdTf_->setSecureTextEntry(true);
-  eyeBtn_ = new Button(root);
-  eyeBtn_->setTitle("显示");
-  eyeBtn_->setTitle("隐藏", ControlState::kSelected);
-  eyeBtn_->setTitleColor(AccountForm::kGreen);
-  eyeBtn_->setFixedSize(60, 44);
-  row->addWidget(pwdTf_);
-  row->addWidget(eyeBtn_);
-  column->addLayout(row);
+  {
+    TextField* field = nullptr;
+    Button* eye = nullptr;
+    AccountForm::newPasswordRow(root, column, &field, &eye);
+    pwdTf_ = field;
+    eyeBtn_ = eye;
+  }
   submitBtn_ = AccountForm::greenButton("提交", root);
   column->addSpacing(10);
   column->addWidget(submitBtn_);

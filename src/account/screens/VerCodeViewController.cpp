@@ -42,17 +42,13 @@ void VerCodeViewController::loadView() {
   codeRow->addWidget(verCodeTf_);
   codeRow->addWidget(verCodeBtn_);
   column->addLayout(codeRow);
-  auto* passwordRow = new QHBoxLayout;
-  pwdTf_ = AccountForm::field("新密码（6-16位字母或数字）", root, nullptr);
-  pwdTf_->setSecureTextEntry(true);
-  eyeBtn_ = new Button(root);
-  eyeBtn_->setTitle("显示");
-  eyeBtn_->setTitle("隐藏", ControlState::kSelected);
-  eyeBtn_->setTitleColor(AccountForm::kGreen);
-  eyeBtn_->setFixedSize(60, 44);
-  passwordRow->addWidget(pwdTf_);
-  passwordRow->addWidget(eyeBtn_);
-  column->addLayout(passwordRow);
+  {
+    TextField* field = nullptr;
+    Button* eye = nullptr;
+    AccountForm::newPasswordRow(root, column, &field, &eye);
+    pwdTf_ = field;
+    eyeBtn_ = eye;
+  }
   nextBtn_ = AccountForm::greenButton("确定", root);
   column->addSpacing(10);
   column->addWidget(nextBtn_);
