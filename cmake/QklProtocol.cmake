@@ -71,7 +71,7 @@ function(qkl_protocol name)
     VERBATIM)
 
   file(GLOB hand_written CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_library(${name} STATIC ${outputs} ${hand_written})
+  qkl_add_library(${name} ${outputs} ${hand_written})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${gen_root}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} qkl_foundation PkgConfig::THRIFT)
   qkl_warnings(${name})

@@ -12,6 +12,14 @@ if(QKL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# qkl_add_library(<name> <sources>...): one of the project's own libraries, static or shared as
+# QKL_SHARED_LIBRARIES says. A shared one gets no "<name>_EXPORTS" define: nothing reads it, and
+# a define of its own per library would keep it from sharing a precompiled header.
+function(qkl_add_library name)
+  add_library(${name} ${QKL_LIBRARY_TYPE} ${ARGN})
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
 # Precompiled headers. Each set of headers is compiled once, by a small holder target, and reused
 # by every target of its kind; a holder has the kind (executable or library) of the targets that
 # reuse it, because GCC only takes a precompiled header built with the same code-generation flags.
@@ -36,7 +44,7 @@ function(_qkl_pch_holder holder kind libs headers)
   else()
     file(WRITE "${source}.in" "// Holds a precompiled header; no code of its own.\n")
     configure_file("${source}.in" "${source}" COPYONLY)
-    add_library(${holder} STATIC EXCLUDE_FROM_ALL "${source}")
+    qkl_add_library(${holder} EXCLUDE_FROM_ALL "${source}")
   endif()
   target_link_libraries(${holder} PRIVATE ${libs})
   set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
@@ -83,7 +91,7 @@ function(_qkl_uses_qt out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# qkl_use_library_pch(<target>): gives one of our static libraries the precompiled standard and
+# qkl_use_library_pch(<target>): gives one of our libraries the precompiled standard and
 # JSON headers.
 function(qkl_use_library_pch target)
   _qkl_pch_holder(qkl_pch_library LIBRARY "nlohmann_json::nlohmann_json;spdlog::spdlog" "${QKL_LIBRARY_PCH_HEADERS}")
@@ -114,14 +122,14 @@ function(qkl_warnings target)
 endfunction()
 
 # qkl_library(<name> [DEPS <targets>...] [PUBLIC_DEPS ...])
-# One static library from every .cpp in the calling folder (and its subfolders other than
-# screens/); headers are included as "<folder>/<File>.h" from src/.
+# One library (static, or shared with QKL_SHARED_LIBRARIES) from every .cpp in the calling folder
+# (and its subfolders other than screens/); headers are included as "<folder>/<File>.h" from src/.
 function(qkl_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/screens/")
   list(APPEND sources ${ARG_SOURCES})
-  add_library(${name} STATIC ${sources})
+  qkl_add_library(${name} ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   qkl_warnings(${name})
