@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <chrono>
 
+#include "account/QKLRoleSwitchManager.h"
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
 #include "app/HttpSplashImageLoader.h"
@@ -151,6 +152,23 @@ void AppDelegate::setUpPush() {
   pushSlots_.add(core_->login().cleanUserData().signal().subscribeNext([weakPush](const bool&) {
     if (auto live = weakPush.lock()) live->unRegisterPush();
   }));
+  // A role switch signs in another user of the account: the device follows it, and the tabs
+  // become the new role's once the switch screen has finished (a switch to or from the visitor
+  // role changes the tab set); the counts and dots are the new user's from its first sync.
+  const auto& roleSwitch = core_->roleSwitch().roleSwitchChannel();
+  roleSwitch.leadingTerminal().sendNext(std::nullopt);
+  pushSlots_.add(roleSwitch.followingTerminal().signal().subscribeNext(
+      [this, alive, weakPush](const std::optional<bool>& switched) {
+        if (!switched || alive.expired()) return;
+        if (auto live = weakPush.lock()) live->registerPushDevice();
+        MainQueue::current()->post([this, alive] {
+          if (alive.expired()) return;
+          if (auto* tabs = dynamic_cast<MainTabBarController*>(window_->rootViewController().get())) {
+            tabs->updateForRole(tabConfig());
+          }
+          core_->pushManager()->syncPush();
+        });
+      }));
 }
 
 void AppDelegate::setUpSharing() {
@@ -293,15 +311,7 @@ void AppDelegate::showMainUI() {
       window_->setRootViewController(std::make_shared<SplashScreenViewController>(*splash_, rebuild));
       return;
     case RootScreen::kMain: {
-      MainTabBarController::Config config;
-      const auto& profile = core_->profile();
-      config.role = profile.loginUser() ? profile.loginUser()->role() : 0;
-      config.roleCount = profile.roleList() ? profile.roleList()->size() : 1;
-      config.tabTitles = {profile.tabBar1(), profile.tabBar2(), profile.tabBar3(), profile.tabBar4()};
-      config.registry = &registry();
-      config.dots = options_.dots ? options_.dots : core_->pushManager();
-      config.statistics = statistics_;
-      auto tabs = std::make_shared<MainTabBarController>(std::move(config));
+      auto tabs = std::make_shared<MainTabBarController>(tabConfig());
       window_->setRootViewController(tabs);
       return;
     }
@@ -321,6 +331,18 @@ void AppDelegate::showMainUI() {
   }
 }
 
+MainTabBarController::Config AppDelegate::tabConfig() {
+  MainTabBarController::Config config;
+  const auto& profile = core_->profile();
+  config.role = profile.loginUser() ? profile.loginUser()->role() : 0;
+  config.roleCount = profile.roleList() ? profile.roleList()->size() : 1;
+  config.tabTitles = {profile.tabBar1(), profile.tabBar2(), profile.tabBar3(), profile.tabBar4()};
+  config.registry = &registry();
+  config.dots = options_.dots ? options_.dots : core_->pushManager();
+  config.statistics = statistics_;
+  return config;
+}
+
 void AppDelegate::applicationWillResignActive() {
   NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
@@ -336,6 +358,8 @@ void AppDelegate::applicationWillEnterForeground() {
   resumeTasks();
   core_->analysis()->reportWithRequestName("WillEnterForeground", kAppEventCmdId, 0, 0);
   QKL_LOG_INFO("applicationWillEnterForeground");
+  // Cleared until the sync's reply sets it again.
+  core_->pushManager()->pushClient()->setApplicationIconBadgeNumber(0);
   if (core_->login().hasLogin()) fetchSplashList();
 }
 

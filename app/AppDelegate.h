@@ -10,6 +10,7 @@
 
 #include "core/ClientCore.h"
 #include "foundation/Disposable.h"
+#include "shell/screens/MainTabBarController.h"
 
 namespace qkl {
 
@@ -97,6 +98,7 @@ class AppDelegate {
   void fetchSplashList();
   void setUpPush();
   void setUpSharing();
+  MainTabBarController::Config tabConfig();
 
   Options options_;
   std::unique_ptr<ClientCore> core_;

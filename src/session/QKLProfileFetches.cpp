@@ -17,20 +17,32 @@ QKLProfileFetches::IconDownloader gDownloader;  // guarded by gDownloaderMutex
 // One request whose reply `apply` hands to the profile; completes after it. The reply belongs to
 // the user whose store was open when the request went out: once the profile is over another
 // store (role switch, sign-out, sign-in) or over none, it is dropped unapplied, so one user's
-// classes and configurations never land in another's store.
+// classes and configurations never land in another's store. The request may also end after the
+// profile itself is gone (the client core let go while it ran): it then only ends the fetch.
 template <class Req, class Rsp>
-qkl::Signal<bool> fetch(QKLUserProfileManager& profile, std::function<void(const std::shared_ptr<Rsp>&)> apply) {
-  return qkl::Signal<bool>::create([&profile, apply](const qkl::Subscriber<bool>& subscriber) {
-    std::weak_ptr<KeyValueStore> fetchedFor = profile.userStore();
+qkl::Signal<bool> fetch(QKLUserProfileManager& profile,
+                        std::function<void(QKLUserProfileManager&, const std::shared_ptr<Rsp>&)> apply) {
+  QKLUserProfileManager* target = &profile;
+  std::weak_ptr<const void> lifetime = profile.lifetime();
+  return qkl::Signal<bool>::create([target, lifetime, apply](const qkl::Subscriber<bool>& subscriber) -> qkl::Disposable {
+    if (lifetime.expired()) {
+      subscriber.sendCompleted();
+      return qkl::Disposable();
+    }
+    std::weak_ptr<KeyValueStore> fetchedFor = target->userStore();
     return QKLThriftSession::sharedSession().send<Rsp>(std::make_shared<Req>())
         .subscribe(
-            [&profile, apply, fetchedFor](const std::shared_ptr<Rsp>& reply) {
-              const std::shared_ptr<KeyValueStore> current = profile.userStore();
+            [target, lifetime, apply, fetchedFor](const std::shared_ptr<Rsp>& reply) {
+              if (lifetime.expired()) {
+                QKL_LOG_INFO("{} answered after the profile was gone; the reply is dropped", Rsp().className());
+                return;
+              }
+              const std::shared_ptr<KeyValueStore> current = target->userStore();
               if (!current || current->isClosed() || current != fetchedFor.lock()) {
                 QKL_LOG_INFO("{} answered after the user store changed; the reply is dropped", Rsp().className());
                 return;
               }
-              apply(reply);
+              apply(*target, reply);
             },
             [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
             [subscriber] { subscriber.sendCompleted(); });
@@ -40,7 +52,8 @@ qkl::Signal<bool> fetch(QKLUserProfileManager& profile, std::function<void(const
 }  // namespace
 
 qkl::Signal<bool> QKLProfileFetches::fectchClassList(QKLUserProfileManager& profile) {
-  return fetch<QKLGetClassListReq, QKLGetClassListRsp>(profile, [&profile](const std::shared_ptr<QKLGetClassListRsp>& reply) {
+  return fetch<QKLGetClassListReq, QKLGetClassListRsp>(profile, [](QKLUserProfileManager& profile,
+                                                                    const std::shared_ptr<QKLGetClassListRsp>& reply) {
     std::vector<std::shared_ptr<QKLClassInfo>> classes;
     if (reply && reply->classList()) classes = *reply->classList();
     profile.applyClassList(classes);
@@ -49,7 +62,7 @@ qkl::Signal<bool> QKLProfileFetches::fectchClassList(QKLUserProfileManager& prof
 
 qkl::Signal<bool> QKLProfileFetches::fectchBehaviourConfig(QKLUserProfileManager& profile) {
   return fetch<QKLGetPerformanceReportConfigReq, QKLGetPerformanceReportConfigRsp>(
-      profile, [&profile](const std::shared_ptr<QKLGetPerformanceReportConfigRsp>& reply) {
+      profile, [](QKLUserProfileManager& profile, const std::shared_ptr<QKLGetPerformanceReportConfigRsp>& reply) {
         auto configs = reply && reply->behaviorConfigs() ? reply->behaviorConfigs()
                                                           : std::make_shared<QKLUserProfileManager::BehaviourConfig>();
         profile.applyBehaviourConfigs(configs);
@@ -58,7 +71,8 @@ qkl::Signal<bool> QKLProfileFetches::fectchBehaviourConfig(QKLUserProfileManager
 }
 
 qkl::Signal<bool> QKLProfileFetches::fectchScoreConfig(QKLUserProfileManager& profile) {
-  return fetch<QKLGetExamConfigReq, QKLGetExamConfigRsp>(profile, [&profile](const std::shared_ptr<QKLGetExamConfigRsp>& reply) {
+  return fetch<QKLGetExamConfigReq, QKLGetExamConfigRsp>(profile, [](QKLUserProfileManager& profile,
+                                                                    const std::shared_ptr<QKLGetExamConfigRsp>& reply) {
     std::vector<std::shared_ptr<QKLExamConfig>> entries;
     if (reply && reply->examConfig()) entries = *reply->examConfig();
     profile.mergeScoreConfigs(entries);

@@ -14,10 +14,11 @@ class QKLUserProfileManager;
 // completes without a value, or fails with the session's error, leaving the profile as it was.
 // A reply that arrives once the profile is over another user store than when the request went
 // out (role switch, sign-out) is dropped: the fetch completes and neither the profile nor any
-// store changes.
+// store changes. Not an error: a reply that arrives after the profile is destroyed (the client
+// core let go while the request ran) only ends the fetch, and a subscription made after that
+// completes at once.
 //
 // Main thread: replies are applied there, where the profile lives.
-// REQUIRES: `profile` outlives every subscription.
 class QKLProfileFetches {
  public:
   static qkl::Signal<bool> fectchClassList(QKLUserProfileManager& profile);

@@ -67,8 +67,21 @@ void QKLConfigInfoManager::refreshConfig(int64_t type, int64_t updateTime) {
     }
     storeTime(store, type, time);
   };
-  fetch().subscribe([](const bool&) {}, [finish](const qkl::Error&) { finish(0); },
-                    [finish, updateTime] { finish(updateTime); });
+  // Refetches in flight are the manager's: its destruction ends them, so none runs on after it.
+  // One that ends forgets its handle.
+  auto handle = std::make_shared<std::optional<qkl::Disposable>>();
+  auto ended = std::make_shared<bool>(false);
+  auto end = [this, alive, handle, ended, finish](int64_t time) {
+    *ended = true;
+    finish(time);
+    if (!alive.expired() && *handle) fetches_.remove(**handle);
+    handle->reset();
+  };
+  qkl::Disposable subscription =
+      fetch().subscribe([](const bool&) {}, [end](const qkl::Error&) { end(0); }, [end, updateTime] { end(updateTime); });
+  if (*ended) return;
+  *handle = subscription;
+  fetches_.add(subscription);
 }
 
 void QKLConfigInfoManager::storeTime(const std::shared_ptr<KeyValueStore>& store, int64_t type, int64_t time) {

@@ -24,7 +24,8 @@ class QKLThriftSession;
 // The configuration update check: remembers per role (in the user store) when each of the six
 // server-side configuration sets was last taken over, asks the server which sets changed since
 // ("CheckConfigUpdateReq") and refetches those. Also serves the behaviour and score
-// configurations with the behaviour icon maps.
+// configurations with the behaviour icon maps. Destroying the manager ends the refetches it
+// started; their late replies change nothing.
 //
 // A refetch records its time only in the store of the role it was started for: when the role
 // changed while it ran, the time is dropped rather than written into the next role's store. fetchBehaviourConfig() and fetchScoreConfig() send one value and
@@ -97,6 +98,8 @@ class QKLConfigInfoManager {
   std::map<std::string, std::map<std::string, std::string>> presentationIconUrls_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   qkl::ScopedDisposable subscriptions_;
+  qkl::CompositeDisposable fetches_;  // the refetches in flight
+  qkl::ScopedDisposable endFetches_{fetches_.asDisposable()};
 };
 
 #endif  // QKL_SHELL_QKLCONFIGINFOMANAGER_H_

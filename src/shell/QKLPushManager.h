@@ -107,6 +107,10 @@ class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountS
   void didReceiveRemoteNotification(const nlohmann::json& payload);
   void setNotificationHandler(std::function<void(const nlohmann::json& payload)> handler);
 
+  // The device's push client; the application clears the icon badge through it on return to the
+  // foreground.
+  const std::shared_ptr<qkl::PushClient>& pushClient() const { return environment_.pushClient; }
+
   bool isSyncing() const { return isSyncing_; }
   const std::optional<qkl::Bytes>& deviceToken() const { return deviceToken_; }
 

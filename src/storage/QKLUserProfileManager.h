@@ -46,6 +46,10 @@ class QKLUserProfileManager {
   // The running client core's manager. REQUIRES: a core is running.
   static QKLUserProfileManager& sharedManager();
 
+  // Expires when the manager is destroyed: work that may end after it (a reply on its way)
+  // holds this and leaves the manager alone once it has expired. Main thread, like the manager.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
   const std::shared_ptr<QKLUserInfo>& loginUser() const { return loginUser_; }
   void setLoginUser(std::shared_ptr<QKLUserInfo> user);
   // Any thread: the login user's account name as of the last setLoginUser() or saveUserInfo();
@@ -163,6 +167,7 @@ class QKLUserProfileManager {
   std::optional<std::string> tabBar_[4];
   qkl::Channel<std::optional<bool>> updateChannel_;
   std::atomic<std::shared_ptr<const std::string>> loginAccountName_;  // written on the main thread
+  std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
 #endif  // QKL_STORAGE_QKLUSERPROFILEMANAGER_H_

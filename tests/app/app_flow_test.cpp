@@ -1,12 +1,15 @@
 // The whole program against the development server in-process: a teacher signs in on the login
 // screen and reaches the tabs, a push raises a count and a tab dot that clearing removes, a role
 // switch to the parent keeps the tabs over the parent's session, signing out returns to the login
-// screen; the forgotten-password link opens its screen with the account filled in.
+// screen and the next user gets the device; a switch to and from the visitor role changes the
+// tab set and takes the device along; the forgotten-password link opens its screen with the
+// account filled in.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "AccountService.h"
 #include "MessageServer.h"
@@ -51,6 +54,8 @@ using devserver::MessageServer;
 constexpr const char* kAppKey = "app-flow-app-key-0123456789";
 constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParent = 20002;
+constexpr int64_t kOtherParent = 20011;  // parent_li, an account of its own
+constexpr int64_t kVisitor = 20031;
 
 std::filesystem::path dataFile(const char* name) {
   const char* source = std::getenv("QKL_SOURCE_DIR");
@@ -69,11 +74,13 @@ class AppFlowTest : public ::testing::Test {
 
     AccountService::Options accountOptions;
     accountOptions.appKey = kAppKey;
+    accountOptions.accountsFile = accountsFile_;
     accounts_ = std::make_shared<AccountService>(accountOptions);
     accountPort_ = accounts_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
     ASSERT_GT(accountPort_, 0);
     MessageServer::Options serverOptions;
     serverOptions.bodyKey = MessageServer::bodyKeyFromBundle().value_or("");
+    if (!accountsFile_.empty()) serverOptions.accountsFile = accountsFile_;
     serverOptions.redeemOnceToken = [accounts = accounts_](const std::string& token) {
       return accounts->redeemOnceToken(token);
     };
@@ -139,6 +146,57 @@ class AppFlowTest : public ::testing::Test {
     QTest::keyClicks(field, text);
   }
 
+  // Signs in on the login screen and waits for the tabs.
+  void signInAs(const char* name) {
+    auto* login = dynamic_cast<QKLLoginController*>(top());
+    ASSERT_TRUE(login) << "the login screen is in front";
+    type(login->userName(), name);
+    type(login->password(), "demo123");
+    ASSERT_TRUE(login->loginButton()->isEnabled());
+    QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs() != nullptr; }, 20000)) << StatusOverlay::text().toStdString();
+  }
+
+  // Switches to the account's role `role` on the role list of the profile tab and waits until
+  // the tab bar shows `tabCount` tabs.
+  void switchTo(int32_t role, size_t tabCount) {
+    MainTabBarController* bar = tabs();
+    ASSERT_TRUE(bar);
+    bar->setSelectedIndex(static_cast<int>(bar->viewControllers().size()) - 1);
+    bar->switchRole();
+    test::settle();
+    auto* profile = dynamic_cast<NavigationController*>(bar->viewControllers().back().get());
+    ASSERT_TRUE(profile);
+    auto roles = std::dynamic_pointer_cast<QKLRoleSelectedViewController>(profile->topViewController());
+    ASSERT_TRUE(roles);
+    const auto& list = *delegate_->core().profile().roleList();
+    int row = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i]->role() == role) row = static_cast<int>(i);
+    }
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(roles->tableView()->cellForRow({0, row}), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto& user = delegate_->core().profile().loginUser();
+          return user && user->role() == role && tabs() && tabs()->viewControllers().size() == tabCount;
+        },
+        20000))
+        << StatusOverlay::text().toStdString();
+  }
+
+  // The push client id the server last got from `userId`, once it is the device's.
+  bool reportedBy(int64_t userId) {
+    const auto& token = delegate_->core().pushManager()->deviceToken();
+    return token && QTest::qWaitFor([&] { return shell_.clientIdOf(userId).has_value(); }, 20000) &&
+           shell_.clientIdOf(userId) == delegate_->core().pushManager()->pushClient()->deviceTokenString(*token);
+  }
+
+  std::string countOf(const char* key) {
+    auto list = delegate_->core().pushManager()->fetchUserCountWithKey(std::optional<std::string>(key));
+    return list && !list->empty() ? list->front()->value().value_or("") : "";
+  }
+
   ViewController* root() { return delegate_->window().rootViewController().get(); }
   ViewController* top() { return delegate_->window().topViewController(); }
   MainTabBarController* tabs() { return dynamic_cast<MainTabBarController*>(root()); }
@@ -148,6 +206,7 @@ class AppFlowTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  std::filesystem::path accountsFile_;  // empty: the shipped demo accounts
   test::ApplicationScope app_;
   std::shared_ptr<QtMainQueue> main_ = std::make_shared<QtMainQueue>();
   std::shared_ptr<MainQueue> previousMain_;
@@ -215,16 +274,102 @@ TEST_F(AppFlowTest, TeacherSignsInGetsAPushDotSwitchesToParentAndSignsOut) {
   EXPECT_EQ(tabs()->viewControllers().size(), 4u);
   EXPECT_TRUE(tabs()->hasRoleSwitchButton());
 
-  // The parent's configuration refetches answer while the client lives: a reply that arrives
-  // after the core is gone would still reach the freed profile.
-  QTest::qWait(500);
+  // The device now belongs to the parent: its pushes arrive, the teacher's go nowhere.
+  ASSERT_TRUE(push_.waitForDevice(kParent, std::chrono::seconds(20)));
+  EXPECT_TRUE(reportedBy(kParent));
+  EXPECT_EQ(push_.sendToUser(kTeacher, {{"aps", {{"alert", "x"}}}}), 0u);
 
-  // Signing out returns to the login screen and lets the device go.
+  // Signing out returns to the login screen and lets the device go; the next user to sign in,
+  // of another account, gets it.
   core.login().cleanUserData().sendNext(false);
   core.login().exchangeUI().sendNext(true);
   test::settle();
   EXPECT_FALSE(core.login().hasLogin());
   EXPECT_TRUE(dynamic_cast<QKLLoginController*>(top()));
+  signInAs("parent_li");
+  EXPECT_EQ(core.profile().loginUser()->userId(), kOtherParent);
+  ASSERT_TRUE(push_.waitForDevice(kOtherParent, std::chrono::seconds(20)));
+  EXPECT_TRUE(reportedBy(kOtherParent));
+  EXPECT_EQ(push_.sendToUser(kParent, {{"aps", {{"alert", "x"}}}}), 0u);
+  EXPECT_EQ(push_.sendToUser(kOtherParent, {{"aps", {{"alert", "课程"}}}}, {{"key", "lesson.new"}, {"value", "1"}}), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return countOf("lesson.new") == "1"; }, 20000)) << "the new user's push synced";
+}
+
+// The teacher's account with a visitor role besides (the demo data keeps the visitor apart).
+class AppFlowVisitorTest : public AppFlowTest {
+ protected:
+  void SetUp() override {
+    std::ifstream in(AccountService::defaultAccountsFile());
+    nlohmann::json data = nlohmann::json::parse(in);
+    nlohmann::json accounts = nlohmann::json::array();
+    for (nlohmann::json account : data["accounts"]) {
+      if (account["accountName"] == "visitor_zhao") continue;
+      if (account["accountName"] == "teacher_wang") account["roles"].push_back({{"userId", kVisitor}, {"role", 7}});
+      accounts.push_back(account);
+    }
+    data["accounts"] = accounts;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qkl_app_flow_accounts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    accountsFile_ = folder / "accounts.json";
+    std::ofstream(accountsFile_) << data.dump();
+    AppFlowTest::SetUp();
+  }
+  void TearDown() override {
+    AppFlowTest::TearDown();
+    std::filesystem::remove_all(accountsFile_.parent_path());
+  }
+};
+
+TEST_F(AppFlowVisitorTest, ASwitchToAndFromTheVisitorGivesThatRolesTabsAndItsPushes) {
+  launch();
+  signInAs("teacher_wang");
+  ClientCore& core = delegate_->core();
+  ASSERT_EQ(core.profile().loginUser()->userId(), kTeacher);
+  ASSERT_TRUE(push_.waitForDevice(kTeacher, std::chrono::seconds(20)));
+
+  // To the visitor: news, course and profile, the profile still selected, no role-switch button;
+  // the device and its report follow the visitor.
+  switchTo(7, 3);
+  MainTabBarController* bar = tabs();
+  EXPECT_EQ(bar->selectedIndex(), 2) << "the profile tab stays selected";
+  const auto& profile = core.profile();
+  const std::vector<std::optional<std::string>> visitorTitles = {profile.tabBar1(), profile.tabBar3(), profile.tabBar4()};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bar->viewControllers()[i]->tabBarItem()->title(), visitorTitles[i].value_or("")) << i;
+  }
+  EXPECT_FALSE(bar->hasRoleSwitchButton());
+  ASSERT_TRUE(push_.waitForDevice(kVisitor, std::chrono::seconds(20)));
+  EXPECT_TRUE(reportedBy(kVisitor));
+  EXPECT_EQ(push_.sendToUser(kTeacher, {{"aps", {{"alert", "x"}}}}), 0u) << "the teacher's pushes no longer come here";
+  EXPECT_EQ(push_.sendToUser(kVisitor, {{"aps", {{"alert", "课程"}}}}, {{"key", "lesson.new"}, {"value", "2"}}), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return countOf("lesson.new") == "2"; }, 20000)) << "the visitor's push synced";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dotShown(1); }, 20000)) << "the visitor's course tab is the second";
+  EXPECT_FALSE(dotShown(0)) << "the visitor's main counts have no tab";
+
+  // And back: the four tabs with the button, the profile selected, the device the teacher's;
+  // the dots follow the teacher's tabs (main and course counts; nothing for the class circle).
+  switchTo(1, 4);
+  bar = tabs();
+  EXPECT_EQ(bar->selectedIndex(), 3);
+  EXPECT_TRUE(bar->hasRoleSwitchButton());
+  ASSERT_TRUE(push_.waitForDevice(kTeacher, std::chrono::seconds(20)));
+  EXPECT_EQ(push_.sendToUser(kVisitor, {{"aps", {{"alert", "x"}}}}), 0u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dotShown(0) && dotShown(2); }, 20000));
+  EXPECT_FALSE(dotShown(1));
+  EXPECT_FALSE(dotShown(3));
+}
+
+TEST_F(AppFlowTest, ALoginScreenThatOutlivesTheClientLetsTheAccountLibraryGo) {
+  launch();
+  std::shared_ptr<ViewController> screen = delegate_->window().rootViewController();
+  ASSERT_TRUE(dynamic_cast<QKLLoginController*>(top()));
+  std::weak_ptr<ZAVuzuv> library = sdk_;
+  sdk_->waitForIdle();
+  sdk_.reset();
+  delegate_.reset();
+  test::settle();
+  EXPECT_TRUE(library.expired());
 }
 
 TEST_F(AppFlowTest, TheForgottenPasswordLinkOpensItsScreenWithTheAccount) {

@@ -15,6 +15,7 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/Bundle.h"
 #include "platform/FakePushClient.h"
+#include "shell/QKLPushManager.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/vz/VzTypes.h"
@@ -310,8 +311,12 @@ TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
     }
     return names;
   };
+  // Returning clears the icon badge at once; the count sync's reply sets it again.
+  const std::shared_ptr<PushClient>& push = delegate_->core().pushManager()->pushClient();
+  push->setApplicationIconBadgeNumber(4);
   delegate_->applicationDidEnterBackground();
   delegate_->applicationWillEnterForeground();
+  EXPECT_EQ(push->applicationIconBadgeNumber(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == 2; }, 3000));
   EXPECT_EQ(markers(), (std::vector<std::string>{"DidEnterBackground", "WillEnterForeground"}));
 

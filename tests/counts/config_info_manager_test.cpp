@@ -1,6 +1,6 @@
 // The configuration update check against the development server: the sets the server names are
 // refetched and their times stored; a refetch's time lands in the store of the role it was for;
-// the configuration fetches complete.
+// the configuration fetches complete; the refetches end with the manager.
 
 #include "ShellFixture.h"
 #include "foundation/Subject.h"
@@ -73,6 +73,25 @@ TEST_F(ConfigInfoManagerTest, ARefetchStoresItsTimeForTheRoleItWasFor) {
   EXPECT_EQ(stored("ConfigType_UpdateBehavior"), std::nullopt) << "the new role's store is untouched";
   onMain([&] { storage_->loadUserDB(std::to_string(kTeacher)); });
   EXPECT_EQ(stored("ConfigType_UpdateBehavior"), std::nullopt) << "the old role checks that set again";
+}
+
+TEST_F(ConfigInfoManagerTest, DestroyingTheManagerEndsTheRefetchesItStarted) {
+  auto running = std::make_shared<int>(0);
+  auto pending = std::make_shared<std::vector<qkl::Subscriber<bool>>>();  // replies never sent
+  environment_.fetches[1] = [running, pending] {
+    return qkl::Signal<bool>::create([running, pending](const qkl::Subscriber<bool>& subscriber) {
+      ++*running;
+      pending->push_back(subscriber);
+      return qkl::Disposable([running] { --*running; });
+    });
+  };
+  onMain([&] {
+    manager_ = std::make_unique<QKLConfigInfoManager>(environment_);
+    manager_->refreshConfig(1, 1800);
+    EXPECT_EQ(*running, 1);
+    manager_.reset();
+    EXPECT_EQ(*running, 0) << "a reply still on its way finds nobody to reach";
+  });
 }
 
 TEST_F(ConfigInfoManagerTest, TheBehaviourAndScoreFetchesSendOneValueAndComplete) {

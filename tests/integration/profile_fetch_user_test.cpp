@@ -1,9 +1,13 @@
 // Class-list and configuration replies belong to the user they were fetched for: one that arrives
-// after a role switch or a sign-out never lands in the next user's store or profile.
+// after a role switch or a sign-out never lands in the next user's store or profile, and one that
+// arrives after the client core is gone touches nothing of it.
+
+#include <thread>
 
 #include "SessionFixture.h"
-#include "storage/KeyValueStore.h"
 #include "session/QKLProfileFetches.h"
+#include "shell/QKLConfigInfoManager.h"
+#include "storage/KeyValueStore.h"
 
 namespace qkl::testing {
 namespace {
@@ -68,6 +72,44 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The replies reach the main queue while it is busy destroying the core; they run after it. The
+// sanitizer build reports any use of the freed profile or configuration check.
+class ProfileFetchLifetimeTest : public SessionFixture {};
+
+TEST_F(ProfileFetchLifetimeTest, AReplyArrivingAfterTheCoreIsGoneOnlyEndsItsFetch) {
+  struct Case {
+    const char* name;
+    void (*start)(ClientCore& core, std::shared_ptr<int> endings);
+    int endings;
+  };
+  const Case cases[] = {
+      {"profile fetch",
+       [](ClientCore& core, std::shared_ptr<int> endings) {
+         QKLProfileFetches::fectchClassList(core.profile())
+             .subscribe([](const bool&) {}, [endings](const qkl::Error&) { ++*endings; }, [endings] { ++*endings; });
+       },
+       1},
+      {"configuration refetch", [](ClientCore& core, std::shared_ptr<int>) { core.configInfo().refreshConfig(1, 1800); },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(signIn("teacher_wang", "demo123").completed);
+    onMain([&] { storage_->loadUserDB("20001"); });
+    server_->injectFault(Fault::delayed(std::chrono::milliseconds(100), "GetClassListReq"));
+    auto endings = std::make_shared<int>(0);
+    onMain([&] { c.start(*core_, endings); });
+    core_->serverAddresses().waitForPendingChanges();
+    onMain([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the reply is queued behind this task
+      core_.reset();
+    });
+    drainMain();
+    EXPECT_EQ(*endings, c.endings) << "the fetch still ends, once";
+    makeClientCore();
+  }
+}
 
 }  // namespace
 }  // namespace qkl::testing

@@ -207,6 +207,23 @@ QKL_TOUR_ENTRY("shell_main_tabs_visitor", [] {
   return TourScene{takeRoot(*run->delegate), holding(run)};
 });
 
+// A teacher on the profile tab switches to the account's visitor role: the visitor's three tabs,
+// the profile still selected, no role-switch button.
+QKL_TOUR_ENTRY("shell_main_tabs_after_switch_to_visitor", [] {
+  auto run = start(true, "switched");
+  signIn(*run->delegate, 1, 2);
+  run->delegate->core().login().exchangeUI().sendNext(true);
+  return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
+                     auto& tabs = static_cast<MainTabBarController&>(screen);
+                     tabs.setSelectedIndex(3);
+                     MainTabBarController::Config visitor;
+                     visitor.role = MainTabBarController::kVisitorRole;
+                     visitor.roleCount = 2;
+                     visitor.tabTitles = {std::string("资讯"), std::string("班级圈"), std::string("课程"), std::string("我")};
+                     tabs.updateForRole(std::move(visitor));
+                   })};
+});
+
 QKL_TOUR_ENTRY("shell_update_page", [] {
   return TourScene{std::make_shared<NavigationController>(std::make_shared<QKLEmptyPluginController>()), {}};
 });

@@ -71,7 +71,7 @@ QKLLoginController::QKLLoginController(std::shared_ptr<ZAVuzuv> sdk, std::shared
 }
 
 QKLLoginController::~QKLLoginController() {
-  if (loginDataTaskIdentifier_ != 0 && sdk_) sdk_->cancelDataTaskWithIdentifier(loginDataTaskIdentifier_);
+  if (auto sdk = sdk_.lock(); sdk && loginDataTaskIdentifier_ != 0) sdk->cancelDataTaskWithIdentifier(loginDataTaskIdentifier_);
 }
 
 void QKLLoginController::loadView() {
@@ -144,7 +144,7 @@ void QKLLoginController::loadView() {
 }
 
 void QKLLoginController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   if (!viewModel_) viewModel_ = std::make_shared<QKLLoginViewModel>();
   const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
   setTitle("登录" + (config ? config->values().appName.value_or("") : std::string()));
@@ -233,12 +233,13 @@ void QKLLoginController::login(const std::optional<PictureCode>& input) {
   StatusOverlay::showBusy();
   viewModel_->setUserName(userName_->textString());
   viewModel_->setPassword(password_->textString());
-  if (!sdk_) {
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) {
     StatusOverlay::showError("账号服务不可用");
     return;
   }
   std::weak_ptr<ViewController> weak = weak_from_this();
-  loginDataTaskIdentifier_ = sdk_->loginWithAccountName(
+  loginDataTaskIdentifier_ = sdk->loginWithAccountName(
       viewModel_->userName(), viewModel_->password(),
       input ? std::optional<std::string>(input->session) : std::nullopt,
       input ? std::optional<std::string>(input->code) : std::nullopt,

@@ -35,7 +35,8 @@ class QKLLoginController : public ViewController {
   };
 
   // nullptr arguments: the running core's account library, and a view model over the running
-  // core.
+  // core. The library is held weakly: its owner (the core) keeps it; once it is gone a sign-in
+  // says the account service is unavailable.
   explicit QKLLoginController(std::shared_ptr<ZAVuzuv> sdk = nullptr,
                               std::shared_ptr<QKLLoginViewModel> viewModel = nullptr);
   ~QKLLoginController() override;
@@ -72,7 +73,7 @@ class QKLLoginController : public ViewController {
   void libraryLoggedIn(const LoginResp& resp);
   void libraryFailed(const Error& error);
 
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<QKLLoginViewModel> viewModel_;
   QPointer<TextField> userName_;
   QPointer<TextField> password_;

@@ -67,7 +67,7 @@ void VerCodeController::loadView() {
 }
 
 void VerCodeController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   setTitle("图片验证码");
   // Four to six characters.
   subscriptions_.add(code_->textSignal().subscribeNext([this](const std::string&) {
@@ -102,9 +102,10 @@ void VerCodeController::returnAction() {
 }
 
 void VerCodeController::touchedEvent() {
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  dataTask_ = sdk_->getValidationCodeWithSession(
+  dataTask_ = sdk->getValidationCodeWithSession(
       session_,
       [weak](const std::string& session, const Bytes& picture) {
         auto self = std::static_pointer_cast<VerCodeController>(weak.lock());

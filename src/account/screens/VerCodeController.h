@@ -26,7 +26,8 @@ class VerCodeController : public ViewController {
  public:
   using ConfirmBlock = std::function<void(const std::string& session, const std::string& code)>;
 
-  // `sdk` nullptr: the running core's account library.
+  // `sdk` nullptr: the running core's account library. Held weakly: its owner (the core) keeps
+  // it; once it is gone the screen fetches no picture.
   explicit VerCodeController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~VerCodeController() override;
 
@@ -53,7 +54,7 @@ class VerCodeController : public ViewController {
   Button* returnButton() const { return returnButton_; }
 
  private:
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   QPointer<Button> codeImage_;
   QPointer<TextField> code_;
   QPointer<Button> confirmButton_;

@@ -1,5 +1,7 @@
 #include "shell/screens/MainTabBarController.h"
 
+#include <algorithm>
+
 #include "common/TabDotSource.h"
 #include "shell/QKLStatisticManager.h"
 #include "shell/screens/ShellAppearance.h"
@@ -10,35 +12,92 @@
 
 namespace qkl {
 
+namespace {
+
+bool isVisitor(int32_t role) { return role == MainTabBarController::kVisitorRole; }
+
+}  // namespace
+
 MainTabBarController::MainTabBarController(Config config) : config_(std::move(config)) {
+  buildTabs();
+  applyBarLook(*tabBar());
+}
+
+void MainTabBarController::buildTabs() {
   const auto& titles = config_.tabTitles;
   std::vector<std::shared_ptr<ViewController>> tabs;
+  tabKinds_.clear();
+  tabTitles_.clear();
+  auto add = [&](const char* kind, const char* className, size_t title, const char* imageName) {
+    tabs.push_back(makeTab(className, titles[title], imageName));
+    tabKinds_.push_back(kind);
+    tabTitles_.push_back(title);
+    return tabs.back();
+  };
   std::shared_ptr<ViewController> profile;
-  if (config_.role == kVisitorRole) {
-    tabs.push_back(makeTab("QKLNewsListContainerController", titles[0], "icon-zx"));
-    tabs.push_back(makeTab("CourseController", titles[2], "icon_study_normal"));
-    profile = makeTab("QKLUserProfileForVisitorModel", titles[3], "icon_profile_normal");
-    tabs.push_back(profile);
+  if (isVisitor(config_.role)) {
+    add("news", "QKLNewsListContainerController", 0, "icon-zx");
+    add("course", "CourseController", 2, "icon_study_normal");
+    profile = add("profile", "QKLUserProfileForVisitorModel", 3, "icon_profile_normal");
   } else {
-    tabs.push_back(makeTab("QKLSessionListViewController", titles[0], "icon_msg_normal"));
-    tabs.push_back(makeTab("ClassCircleViewController", titles[1], "icon_circle_normal"));
-    tabs.push_back(makeTab("CourseController", titles[2], "icon_study_normal"));
-    profile = makeTab("QKLUserProfileViewModel", titles[3], "icon_profile_normal");
-    tabs.push_back(profile);
-    if (config_.roleCount > 1) {
-      auto* navigation = dynamic_cast<NavigationController*>(profile.get());
-      if (auto page = navigation ? navigation->topViewController() : nullptr) {
-        std::weak_ptr<bool> alive = alive_;
-        page->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle(kRoleSwitchTitle, [this, alive] {
-          if (!alive.expired()) switchRole();
-        }));
-        roleSwitch_ = true;
-      }
-    }
+    add("messages", "QKLSessionListViewController", 0, "icon_msg_normal");
+    add("circle", "ClassCircleViewController", 1, "icon_circle_normal");
+    add("course", "CourseController", 2, "icon_study_normal");
+    profile = add("profile", "QKLUserProfileViewModel", 3, "icon_profile_normal");
   }
   profile_ = profile;
+  roleSwitch_ = false;
+  installRoleSwitchButton();
   setViewControllers(std::move(tabs));
-  applyBarLook(*tabBar());
+}
+
+void MainTabBarController::installRoleSwitchButton() {
+  const bool installed = roleSwitch_;
+  roleSwitch_ = false;
+  auto* navigation = dynamic_cast<NavigationController*>(profile_.lock().get());
+  const auto& pages = navigation ? navigation->viewControllers() : std::vector<std::shared_ptr<ViewController>>{};
+  auto page = pages.empty() ? nullptr : pages.front();
+  if (!page) return;
+  if (isVisitor(config_.role) || config_.roleCount <= 1) {
+    if (installed) page->navigationItem()->setRightBarButtonItems({});
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  page->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle(kRoleSwitchTitle, [this, alive] {
+    if (!alive.expired()) switchRole();
+  }));
+  roleSwitch_ = true;
+}
+
+void MainTabBarController::updateForRole(Config config) {
+  config.registry = config.registry ? config.registry : config_.registry;
+  config.dots = config.dots ? config.dots : config_.dots;
+  config.statistics = config.statistics ? config.statistics : config_.statistics;
+  const bool sameTabs = isVisitor(config.role) == isVisitor(config_.role);
+  const int selected = selectedIndex();
+  const std::string selectedKind =
+      selected >= 0 && selected < static_cast<int>(tabKinds_.size()) ? tabKinds_[static_cast<size_t>(selected)] : "";
+  config_ = std::move(config);
+  if (sameTabs) {
+    // The same screens serve the new role (they follow the switch themselves): only the titles,
+    // the role-switch button and the dots change.
+    const auto& tabs = viewControllers();
+    for (size_t i = 0; i < tabs.size() && i < tabTitles_.size(); ++i) {
+      const std::optional<std::string>& title = config_.tabTitles[tabTitles_[i]];
+      tabs[i]->tabBarItem()->setTitle(title.value_or(""));
+      if (auto* navigation = dynamic_cast<NavigationController*>(tabs[i].get()); navigation && title) {
+        if (!navigation->viewControllers().empty()) navigation->viewControllers().front()->tabBarItem()->setTitle(*title);
+      }
+    }
+    installRoleSwitchButton();
+  } else {
+    buildTabs();
+    auto kept = std::find(tabKinds_.begin(), tabKinds_.end(), selectedKind);
+    setSelectedIndex(kept == tabKinds_.end() ? 0 : static_cast<int>(kept - tabKinds_.begin()));
+  }
+  lastSelected_ = selectedIndex();
+  // The dots were the previous role's; the next array from the dot source paints the new ones.
+  for (const auto& tab : viewControllers()) tab->tabBarItem()->setShowsRedDot(false);
 }
 
 MainTabBarController::~MainTabBarController() = default;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/TabDotSource.h"
 #include "foundation/Disposable.h"
@@ -19,7 +20,8 @@ class ScreenRegistry;
 // news, course and profile), titled by the sign-in reply. A tab whose screen this build lacks
 // shows a placeholder with the tab's title. The profile page gets the role-switch button when the
 // account has more than one role (never for a visitor). Tab dots follow the dot source; a tap on
-// the selected tab is reported to it.
+// the selected tab is reported to it. After a role switch updateForRole() gives the new role's
+// tabs without replacing the controller.
 // Main thread only.
 class MainTabBarController : public TabBarController {
  public:
@@ -38,6 +40,13 @@ class MainTabBarController : public TabBarController {
   explicit MainTabBarController(Config config);
   ~MainTabBarController() override;
 
+  // The tabs of another role of the same account: a switch between two roles with the same tabs
+  // keeps the tab screens and the selection and updates titles and the role-switch button; a
+  // switch to or from the visitor role builds the other tab set and keeps the selected tab when
+  // it is in both (course, profile). Every dot is hidden until the dot source sends again. Empty
+  // collaborators in `config` keep the current ones.
+  void updateForRole(Config config);
+
   // The profile page's role-switch action (the button's tap).
   void switchRole();
   bool hasRoleSwitchButton() const { return roleSwitch_; }
@@ -45,12 +54,16 @@ class MainTabBarController : public TabBarController {
   void viewDidLoad() override;
 
  private:
+  void buildTabs();
+  void installRoleSwitchButton();
   std::shared_ptr<ViewController> makeTab(const char* className, const std::optional<std::string>& title,
                                           const char* imageName);
   void applyDots(const TabDotSource::Dots& dots);
 
   Config config_;
   std::weak_ptr<ViewController> profile_;
+  std::vector<std::string> tabKinds_;    // what each tab is ("course", "profile", ...), in order
+  std::vector<size_t> tabTitles_;        // which of the four titles each tab shows
   bool roleSwitch_ = false;
   int lastSelected_ = 0;
   ScopedDisposable dotSubscription_;
