@@ -10,6 +10,7 @@
 
 #include "GuardedConnection.h"
 #include "ServerLimits.h"
+#include "WorkerPool.h"
 
 namespace qkl::devserver {
 
@@ -24,7 +25,7 @@ class GuardedServer final : public Base {
   template <class... Args>
   explicit GuardedServer(const ServerLimits& limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {
     const size_t workers = limits_.workerThreads == 0 ? 1 : limits_.workerThreads;
-    this->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    this->new_task_queue = [workers] { return new WorkerPool(workers); };
     this->set_payload_max_length(limits_.maxBodyBytes);
     this->set_socket_options([](socket_t sock) {
       // Only a port left in TIME_WAIT by an earlier run may be taken again.
