@@ -1,10 +1,14 @@
-// The development server's worker threads on a machine that refuses new threads.
+// The development server's worker threads: started as connections need them, up to the limit,
+// and on a machine that refuses new threads.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -22,28 +26,76 @@ WorkerPool::ThreadStarter refusingAfter(int allowed) {
   };
 }
 
-TEST(WorkerPoolTest, ServesEveryTaskAndEndsCleanlyWhateverNumberOfWorkersStarted) {
-  struct Case {
-    int allowed;
-    size_t workers;
-  };
-  for (const Case& c : {Case{64, 4}, Case{2, 2}, Case{0, 0}}) {
-    SCOPED_TRACE(c.allowed);
+// Tasks that hold their worker until released.
+class Gate {
+ public:
+  std::function<void()> task() {
+    return [this] {
+      std::unique_lock lock(mutex_);
+      ++running_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+    };
+  }
+  bool waitForRunning(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return running_ >= count; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int running_ = 0;
+  bool open_ = false;
+};
+
+TEST(WorkerPoolTest, StartsAWorkerWhenATaskFindsNoneIdleUpToTheLimit) {
+  Gate gate;  // outlives the pool: its queued tasks run as the pool ends
+  WorkerPool pool(3);
+  EXPECT_EQ(pool.workerCount(), 0u) << "no thread before the first connection";
+  pool.enqueue(gate.task());
+  pool.enqueue(gate.task());
+  ASSERT_TRUE(gate.waitForRunning(2));
+  EXPECT_EQ(pool.workerCount(), 2u);
+  for (int i = 0; i < 3; ++i) pool.enqueue(gate.task());
+  ASSERT_TRUE(gate.waitForRunning(3));
+  EXPECT_EQ(pool.workerCount(), 3u) << "the rest wait for a worker";
+  gate.open();
+  pool.shutdown();
+}
+
+TEST(WorkerPoolTest, ServesEveryTaskAndEndsCleanlyWhenTheSystemRefusesThreads) {
+  for (int allowed : {2, 0}) {
+    SCOPED_TRACE(allowed);
     std::atomic<int> done{0};
+    std::atomic<int> onCaller{0};
+    const auto caller = std::this_thread::get_id();
     {
-      // Destroyed without shutdown(), as a server's pool is when its listening ends abruptly:
-      // a worker left joinable here would end the process.
-      WorkerPool pool(4, refusingAfter(c.allowed));
-      EXPECT_EQ(pool.workerCount(), c.workers);
-      for (int i = 0; i < 50; ++i) pool.enqueue([&] { done.fetch_add(1); });
+      // Destroyed without shutdown(): a worker left joinable here would end the process.
+      WorkerPool pool(4, refusingAfter(allowed));
+      for (int i = 0; i < 50; ++i) {
+        pool.enqueue([&] {
+          if (std::this_thread::get_id() == caller) onCaller.fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          done.fetch_add(1);
+        });
+      }
+      EXPECT_LE(pool.workerCount(), static_cast<size_t>(allowed));
     }
     EXPECT_EQ(done.load(), 50) << "queued tasks finish before the pool goes";
+    EXPECT_EQ(onCaller.load(), allowed == 0 ? 50 : 0) << "without a worker the enqueuing thread serves";
   }
 }
 
 TEST(WorkerPoolTest, DropsTasksEnqueuedAfterShutdown) {
   for (int allowed : {2, 0}) {
     WorkerPool pool(2, refusingAfter(allowed));
+    pool.enqueue([] {});
     pool.shutdown();
     bool ran = false;
     pool.enqueue([&] { ran = true; });

@@ -15,9 +15,10 @@
 namespace qkl::devserver {
 
 // An HTTP (Base = httplib::Server) or HTTPS (Base = httplib::SSLServer) server of the
-// development server that keeps to its ServerLimits: a fixed pool of worker threads, bounded
-// request size, header and read time-outs on every connection, a normal listen backlog, and a
-// port of its own: binding fails while anything else listens there (no shared SO_REUSEPORT).
+// development server that keeps to its ServerLimits: worker threads started as connections need
+// them up to a limit, bounded request size, header and read time-outs on every connection, a
+// normal listen backlog, and a port of its own: binding fails while anything else listens there
+// (no shared SO_REUSEPORT).
 // Routes, start and stop are the library's; bind with bindLoopback(), then listen_after_bind().
 template <class Base>
 class GuardedServer final : public Base {

@@ -12,17 +12,18 @@
 
 namespace qkl::devserver {
 
-// The worker threads that serve a development server's connections. It starts as many of the
-// asked-for workers as the system lets it (a busy machine may refuse new threads: that is not an
-// error) and, when it could start none, runs each task on the thread that enqueues it. Whatever
-// happens, no worker outlives the pool: the destructor finishes the queued tasks and joins them.
+// The worker threads that serve a development server's connections, at most `maxWorkers` of
+// them. A worker starts when a task finds none idle, so a server that few clients reach holds few
+// threads. A busy machine may refuse a new thread: that is not an error, the task waits for a
+// running worker, or runs on the thread that enqueues it when there is none. No worker outlives
+// the pool: shutdown() and the destructor finish the queued tasks and join every worker.
 // Thread-safe.
 class WorkerPool final : public httplib::TaskQueue {
  public:
   // Starts one thread running `body`; throws std::system_error when it cannot.
   using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
-  explicit WorkerPool(size_t workers, const ThreadStarter& startThread = {});
+  explicit WorkerPool(size_t maxWorkers, ThreadStarter startThread = {});
   ~WorkerPool() override;
 
   WorkerPool(const WorkerPool&) = delete;
@@ -33,16 +34,22 @@ class WorkerPool final : public httplib::TaskQueue {
   // REQUIRES: not called from one of the pool's tasks (nor is the destructor).
   void shutdown() override;
 
-  size_t workerCount() const { return workers_.size(); }
+  // Workers started so far.
+  size_t workerCount() const;
 
  private:
+  // REQUIRES: mutex_ held. False when the system refused the thread.
+  bool startWorker();
   void work();
 
-  std::mutex mutex_;
+  const size_t maxWorkers_;
+  const ThreadStarter startThread_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+  size_t idle_ = 0;                          // guarded by mutex_
   bool stopping_ = false;                    // guarded by mutex_
-  std::vector<std::thread> workers_;         // constant after construction, until joined
+  std::vector<std::thread> workers_;         // guarded by mutex_
 };
 
 }  // namespace qkl::devserver
