@@ -53,16 +53,31 @@ const bool kEngineFlags = [] {
   return true;
 }();
 
+QApplication* app = nullptr;
+
 QApplication& application() {
   static int argc = 1;
   static char name[] = "browser_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
+  if (app == nullptr) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return new QApplication(argc, argv);
-  }();
+    app = new QApplication(argc, argv);
+  }
   return *app;
 }
+
+// The engine shuts down with the application object. Left running into exit(), its threads
+// race the library destructors that exit() runs, and now and then corrupt the heap.
+class EngineShutdown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (app == nullptr) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete app;
+    app = nullptr;
+  }
+};
+const auto* const kEngineShutdown = ::testing::AddGlobalTestEnvironment(new EngineShutdown);
 
 std::string sourceDir() { return qEnvironmentVariable("QKL_SOURCE_DIR").toStdString(); }
 
