@@ -8,6 +8,14 @@
 #include "ui/Fonts.h"
 
 namespace qkl {
+namespace {
+
+// The fill of a disabled button that has no disabled fill of its own, and its title: the tint at
+// this strength over white is the pale tint the designs use for a button that cannot be tapped.
+constexpr double kDisabledFillOpacity = 0.45;
+constexpr double kDisabledTitleOpacity = 0.8;
+
+}  // namespace
 
 Button::Button(QWidget* parent) : QAbstractButton(parent) {
   setFont(systemFont(15));
@@ -68,8 +76,8 @@ void Button::setTitleFont(const QFont& font) {
   updateGeometry();
 }
 
-void Button::setBackgroundColor(const QColor& color) {
-  backgroundColor_ = color;
+void Button::setBackgroundColor(const QColor& color, ControlState state) {
+  backgroundColors_[state] = color;
   update();
 }
 
@@ -136,7 +144,14 @@ void Button::paintEvent(QPaintEvent*) {
   const double half = borderWidth_ / 2;
   shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), cornerRadius_, cornerRadius_);
   if (cornerRadius_ > 0) painter.setClipPath(shape);
-  if (backgroundColor_.isValid()) painter.fillRect(rect(), backgroundColor_);
+  const QColor* fill = lookup(backgroundColors_);
+  const bool filled = fill && fill->isValid() && fill->alpha() > 0;
+  const bool fadeDisabled = filled && !isEnabled() && !backgroundColors_.count(ControlState::kDisabled);
+  if (filled) {
+    painter.setOpacity(fadeDisabled ? kDisabledFillOpacity : 1.0);
+    painter.fillRect(rect(), *fill);
+    painter.setOpacity(1.0);
+  }
   if (const Image* background = lookup(backgrounds_); background && !background->isNull()) {
     background->draw(painter, rect());
   }
@@ -169,6 +184,9 @@ void Button::paintEvent(QPaintEvent*) {
       color = QColor(0xbb, 0xbb, 0xbb);
     }
     if (isDown() && !titleColors_.count(ControlState::kHighlighted)) color.setAlphaF(color.alphaF() * 0.5);
+    if (fadeDisabled && !titleColors_.count(ControlState::kDisabled)) {
+      color.setAlphaF(color.alphaF() * kDisabledTitleOpacity);
+    }
     painter.setPen(color);
     painter.setFont(font());
     QRectF textRect(x, content.top(), textWidth, content.height());

@@ -33,7 +33,10 @@ class Button : public QAbstractButton {
   void setBackgroundImage(Image image, ControlState state = ControlState::kNormal);
   // Default: the system font of 15 points.
   void setTitleFont(const QFont& font);
-  void setBackgroundColor(const QColor& color);
+  // A disabled button without a fill of its own for that state draws its normal fill faded, and
+  // its title too unless the title has a disabled colour of its own: a filled button never looks
+  // tappable while it is not.
+  void setBackgroundColor(const QColor& color, ControlState state = ControlState::kNormal);
   void setCornerRadius(double radius);
   void setBorder(double width, const QColor& color);
 
@@ -67,7 +70,7 @@ class Button : public QAbstractButton {
   std::map<ControlState, QColor> titleColors_;
   std::map<ControlState, Image> images_;
   std::map<ControlState, Image> backgrounds_;
-  QColor backgroundColor_;
+  std::map<ControlState, QColor> backgroundColors_;
   double cornerRadius_ = 0;
   double borderWidth_ = 0;
   QColor borderColor_;

@@ -60,7 +60,11 @@ TEST(CircleServiceTest, HeldAnswersComeAfterThePostIsStored) {
   CircleService circle;
   circle.holdReplies(true);
   std::thread poster([&] { post(circle, "f-1", "held", 20001); });
-  ASSERT_TRUE(circle.waitForHeld(1, std::chrono::seconds(10)));
+  if (!circle.waitForHeld(1, std::chrono::seconds(10))) {
+    circle.holdReplies(false);
+    poster.join();  // never leave the poster running past the test
+    FAIL() << "the post was never held";
+  }
   EXPECT_EQ(circle.posts().size(), 1u);
   const auto repeated = post(circle, "f-1", "held", 20001);
   EXPECT_EQ(repeated.code, 0) << "a repeat is answered at once";

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "share/screens/QKLActivityViewController.h"
 #include "share/screens/QKLSNSShareCell.h"
@@ -45,6 +46,25 @@ class ShareSheetTest : public ::testing::Test {
     timer.start();
     while (timer.elapsed() < millis) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  // Spins the event loop until `done` holds: the slides run on the clock, and a busy machine may
+  // not let them finish within their own duration.
+  static bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > 10000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+  static bool slidIn(QKLActivityViewController& sheet) {
+    return waitUntil([&] {
+      return sheet.contentView() && sheet.contentView()->y() == 667 - QKLActivityViewController::kPanelHeight;
+    });
+  }
+  bool slidOut() {
+    return waitUntil([&] { return host_.findChildren<QKLSNSShareCell*>().empty(); });
+  }
 
   test::ApplicationScope app_;
   QWidget host_;
@@ -56,16 +76,13 @@ TEST_F(ShareSheetTest, ChoosingATargetPerformsItThenCompletesThenSlidesOut) {
   host_.show();
   auto shown = sheet(3);
   shown->presentInView(&host_);
-  wait(400);
-  ASSERT_TRUE(shown->contentView());
-  EXPECT_EQ(shown->contentView()->y(), 667 - QKLActivityViewController::kPanelHeight);
+  ASSERT_TRUE(slidIn(*shown));
   ASSERT_EQ(shown->cells().size(), 3u);
   EXPECT_EQ(shown->cells()[1]->title()->text(), QStringLiteral("t1"));
 
   QTest::mouseClick(shown->cells()[1], Qt::LeftButton);
   EXPECT_EQ(journal_, (std::vector<std::string>{"perform t1 with item", "done t1"}));
-  wait(500);
-  EXPECT_TRUE(host_.findChildren<QKLSNSShareCell*>().empty()) << "slid out and removed";
+  EXPECT_TRUE(slidOut()) << "slid out and removed";
 }
 
 TEST_F(ShareSheetTest, CancellingCallsNoHandler) {
@@ -73,16 +90,15 @@ TEST_F(ShareSheetTest, CancellingCallsNoHandler) {
   host_.show();
   auto byButton = sheet(2);
   byButton->presentInView(&host_);
-  wait(400);
+  ASSERT_TRUE(slidIn(*byButton));
   QTest::mouseClick(byButton->cancelButton(), Qt::LeftButton);
-  wait(500);
+  ASSERT_TRUE(slidOut());
   auto byBackdrop = sheet(2);
   byBackdrop->presentInView(&host_);
-  wait(400);
+  ASSERT_TRUE(slidIn(*byBackdrop));
   QTest::mouseClick(byBackdrop->shadowView(), Qt::LeftButton, {}, QPoint(100, 100));
-  wait(500);
+  EXPECT_TRUE(slidOut());
   EXPECT_TRUE(journal_.empty());
-  EXPECT_TRUE(host_.findChildren<QKLSNSShareCell*>().empty());
 }
 
 TEST_F(ShareSheetTest, ManyTargetsScrollSideways) {

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -154,6 +155,45 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndHitInsetsWidenTheTouchArea) 
   toggle.show();
   QTest::mouseClick(&toggle, Qt::LeftButton);
   EXPECT_EQ(changes, (std::vector<bool>{false})) << "only the user's change is reported";
+}
+
+// A filled button shows when it cannot be tapped: its own disabled fill if it has one, else its
+// fill faded toward what lies behind it, with the title faded too.
+TEST_F(ControlsTest, ADisabledFilledButtonPaintsUnlikeAnEnabledOne) {
+  const QColor green(0x39, 0xb5, 0x4a);
+  auto render = [&](bool enabled, std::optional<QColor> disabledFill) {
+    QWidget page;
+    page.setStyleSheet("background: white;");
+    page.resize(120, 44);
+    auto* button = new Button(&page);
+    button->setGeometry(0, 0, 120, 44);
+    button->setTitle("提交");
+    button->setTitleColor(Qt::white);
+    button->setBackgroundColor(green);
+    if (disabledFill) button->setBackgroundColor(*disabledFill, ControlState::kDisabled);
+    button->setCornerRadius(4);
+    button->setEnabled(enabled);
+    return page.grab().toImage();
+  };
+  auto whitest = [](const QImage& image) {  // inside the rounded corners, where the title is
+    int best = 0;
+    for (int y = 6; y < image.height() - 6; ++y) {
+      for (int x = 6; x < image.width() - 6; ++x) best = std::max(best, qGreen(image.pixel(x, y)) + qRed(image.pixel(x, y)));
+    }
+    return best;
+  };
+  const QImage enabled = render(true, std::nullopt);
+  const QImage faded = render(false, std::nullopt);
+  const QImage own = render(false, QColor(0xa5, 0xdc, 0xae));
+  const QPoint inFill(6, 22);
+  EXPECT_EQ(enabled.pixelColor(inFill), green);
+  const QColor fadedFill = faded.pixelColor(inFill);
+  EXPECT_NEAR(fadedFill.red(), 166, 2) << "the tint at 45% over white";
+  EXPECT_NEAR(fadedFill.green(), 222, 2);
+  EXPECT_NEAR(fadedFill.blue(), 174, 2);
+  EXPECT_LT(whitest(faded), whitest(enabled)) << "the white title is faded too";
+  EXPECT_EQ(own.pixelColor(inFill), QColor(0xa5, 0xdc, 0xae)) << "a disabled fill of its own is drawn as it is";
+  EXPECT_EQ(whitest(own), whitest(enabled)) << "and the title keeps its colour";
 }
 
 class Registered : public ViewController {};

@@ -133,11 +133,12 @@ TEST_F(ScrollDragTest, AQuickReleaseFlingsOnUntilTheEndAndAPressStopsAFling) {
   table_->setContentOffset(QPointF(0, 0));
   drag(QPoint(100, 300), QPoint(100, 200), 4, 0);
   ASSERT_TRUE(table_->isDecelerating());
-  QTest::qWait(50);
+  // The fling moves on the clock: wait for its first step however busy the machine is.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table_->contentOffset().y() > 100; }, 3000))
+      << "the fling carries the content past the dragged distance";
   QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(100, 300));
   EXPECT_FALSE(table_->isDecelerating());
   const double stoppedAt = table_->contentOffset().y();
-  EXPECT_GT(stoppedAt, 100) << "the fling carried the content past the dragged distance";
   QTest::qWait(50);
   EXPECT_EQ(table_->contentOffset().y(), stoppedAt);
   EXPECT_TRUE(rows_.selected.empty());

@@ -53,16 +53,31 @@ const bool kEngineFlags = [] {
   return true;
 }();
 
+QApplication* app = nullptr;
+
 QApplication& application() {
   static int argc = 1;
   static char name[] = "browser_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
+  if (app == nullptr) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return new QApplication(argc, argv);
-  }();
+    app = new QApplication(argc, argv);
+  }
   return *app;
 }
+
+// The engine shuts down with the application object. Left running into exit(), its threads
+// race the library destructors that exit() runs, and now and then corrupt the heap.
+class EngineShutdown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (app == nullptr) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete app;
+    app = nullptr;
+  }
+};
+const auto* const kEngineShutdown = ::testing::AddGlobalTestEnvironment(new EngineShutdown);
 
 std::string sourceDir() { return qEnvironmentVariable("QKL_SOURCE_DIR").toStdString(); }
 
@@ -90,9 +105,25 @@ QString evaluate(QKLWebBrowser& browser, const QString& script) {
   return result;
 }
 
+// Waits until the page takes pointer input. The engine drops input that reaches a page before
+// its first frame is up, and no signal tells when that is: the pointer moves over the page until
+// the page sees it move (a move changes nothing on the demo pages).
+bool takesPointerInput(QKLWebBrowser& browser) {
+  evaluate(browser, "(function(){window.pointerSeen = false; document.addEventListener('mousemove',"
+                    " function(){window.pointerSeen = true;}, {once: true}); return true;})()");
+  QWidget* target = browser.webView()->focusProxy();
+  if (target == nullptr) return false;
+  int moves = 0;
+  return waitFor([&] {
+    QTest::mouseMove(target, QPoint(2 + moves++ % 2, 2));
+    return evaluate(browser, "window.pointerSeen === true") == "true";
+  });
+}
+
 // Clicks the element `id` as a person does (a scripted click makes a history entry that going
 // back skips).
 void clickElement(QKLWebBrowser& browser, const char* id) {
+  ASSERT_TRUE(takesPointerInput(browser));
   const auto box = nlohmann::json::parse(
       evaluate(browser, QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
                                        "return [r.left + r.width / 2, r.top + r.height / 2];})()")

@@ -120,6 +120,7 @@ void QKLLoginController::loadView() {
   loginButton_->setTitleColor(Qt::white);
   loginButton_->setTitleFont(boldSystemFont(17));
   loginButton_->setBackgroundColor(kGreen);
+  loginButton_->setBackgroundColor(kPaleGreen, ControlState::kDisabled);
   loginButton_->setCornerRadius(4);
   loginButton_->setFixedHeight(44);
   column->addSpacing(8);
@@ -181,7 +182,6 @@ void QKLLoginController::updateLoginButton() {
   // Six password characters at least; the name must not be empty.
   const bool enabled = !userName_->text().isEmpty() && password_->text().size() > 5;
   loginButton_->setEnabled(enabled);
-  loginButton_->setBackgroundColor(enabled ? kGreen : kPaleGreen);
 }
 
 void QKLLoginController::accountNameChanged(const std::string& name) {

@@ -54,6 +54,7 @@ void VerCodeController::loadView() {
   confirmButton_->setTitle("确定");
   confirmButton_->setTitleColor(Qt::white);
   confirmButton_->setBackgroundColor(QColor(0x39, 0xb5, 0x4a));
+  confirmButton_->setBackgroundColor(QColor(0xa5, 0xdc, 0xae), ControlState::kDisabled);
   confirmButton_->setCornerRadius(4);
   confirmButton_->setFixedHeight(44);
   column->addWidget(confirmButton_);
@@ -74,11 +75,9 @@ void VerCodeController::viewDidLoad() {
     const auto length = code_->text().size();
     const bool enabled = length > 3 && length < 7;
     confirmButton_->setEnabled(enabled);
-    confirmButton_->setBackgroundColor(enabled ? QColor(0x39, 0xb5, 0x4a) : QColor(0xa5, 0xdc, 0xae));
   }));
   if (code_->text().isEmpty()) {
     confirmButton_->setEnabled(false);
-    confirmButton_->setBackgroundColor(QColor(0xa5, 0xdc, 0xae));
   }
   confirmButton_->setTapAction([this] { confirm(); });
   returnButton_->setTapAction([this] { returnAction(); });

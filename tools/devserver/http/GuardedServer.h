@@ -10,13 +10,15 @@
 
 #include "GuardedConnection.h"
 #include "ServerLimits.h"
+#include "WorkerPool.h"
 
 namespace qkl::devserver {
 
 // An HTTP (Base = httplib::Server) or HTTPS (Base = httplib::SSLServer) server of the
-// development server that keeps to its ServerLimits: a fixed pool of worker threads, bounded
-// request size, header and read time-outs on every connection, a normal listen backlog, and a
-// port of its own: binding fails while anything else listens there (no shared SO_REUSEPORT).
+// development server that keeps to its ServerLimits: worker threads started as connections need
+// them up to a limit, bounded request size, header and read time-outs on every connection, a
+// normal listen backlog, and a port of its own: binding fails while anything else listens there
+// (no shared SO_REUSEPORT).
 // Routes, start and stop are the library's; bind with bindLoopback(), then listen_after_bind().
 template <class Base>
 class GuardedServer final : public Base {
@@ -24,7 +26,7 @@ class GuardedServer final : public Base {
   template <class... Args>
   explicit GuardedServer(const ServerLimits& limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {
     const size_t workers = limits_.workerThreads == 0 ? 1 : limits_.workerThreads;
-    this->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    this->new_task_queue = [workers] { return new WorkerPool(workers); };
     this->set_payload_max_length(limits_.maxBodyBytes);
     this->set_socket_options([](socket_t sock) {
       // Only a port left in TIME_WAIT by an earlier run may be taken again.
