@@ -38,7 +38,7 @@ void* ProgramModule::entry(std::string* error) {
   }
   if (!library_->load()) return fail(library_->errorString().toStdString());
   QFunctionPointer function = library_->resolve(entryName_.c_str());
-  if (!function) return fail(library_->errorString().toStdString());
+  if (!function) return fail(path_.string() + " is not this program's module: it has no " + entryName_);
   entry_ = reinterpret_cast<void*>(function);
   return entry_;
 }

@@ -41,7 +41,13 @@ std::vector<std::string> hostsOf(const nlohmann::json& config, const char* key) 
 std::shared_ptr<ViewController> browserOrStandIn(ProgramModule& module,
                                                  const std::function<std::shared_ptr<ViewController>(WebBrowserModule&)>& make) {
   std::string reason;
-  auto entry = reinterpret_cast<WebBrowserModuleEntry>(module.entry(&reason));
+  // The engine ends the process when it starts in an application made without shared contexts.
+  WebBrowserModuleEntry entry = nullptr;
+  if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+    entry = reinterpret_cast<WebBrowserModuleEntry>(module.entry(&reason));
+  } else {
+    reason = "the application was started without shared OpenGL contexts, which the web engine needs";
+  }
   WebBrowserModule* loaded = entry ? entry() : nullptr;
   std::shared_ptr<ViewController> browser = loaded ? make(*loaded) : nullptr;
   if (browser) return browser;

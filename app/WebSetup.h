@@ -25,8 +25,8 @@ void prepareWebEngine();
 std::shared_ptr<ProgramModule> webBrowserModule(const std::filesystem::path& path = {});
 
 // Registers "QKLWebBrowser" in `registry`: the browser from `module`, loaded when the first
-// browser is made. When the module cannot be loaded, the screen made is a
-// WebUnavailableController that says why.
+// browser is made. When the module cannot be loaded, or prepareWebEngine() did not run before the
+// application was made, the screen made is a WebUnavailableController that says why.
 void registerWebBrowser(ScreenRegistry& registry, std::shared_ptr<ProgramModule> module);
 // A browser on `url` from `module`, or the same stand-in.
 std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden);

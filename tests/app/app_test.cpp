@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/LazyAudioOutput.h"
 #include "app/ProgramModule.h"
+#include "app/WebSetup.h"
 #include "app/WebUnavailableController.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
@@ -54,6 +55,12 @@
 
 namespace qkl {
 namespace {
+
+// As the program does before its application object exists: pages can then open.
+[[maybe_unused]] const bool kWebEnginePrepared = [] {
+  prepareWebEngine();
+  return true;
+}();
 
 class NullAnalytics : public AnalyticsClient {
  public:
