@@ -11,10 +11,14 @@ ProgramModule::ProgramModule(std::filesystem::path path, std::string entryName)
     : path_(std::move(path)), entryName_(std::move(entryName)) {}
 
 std::filesystem::path ProgramModule::locate(const std::string& fileName) {
-  const std::filesystem::path beside = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / fileName;
+  const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+  const std::filesystem::path beside = std::filesystem::path(folder) / fileName;
   std::error_code ignored;
-#ifdef QKL_MODULE_BUILD_DIR
-  if (!std::filesystem::exists(beside, ignored)) {
+#if defined(QKL_MODULE_BUILD_DIR) && defined(QKL_BUILD_DIR)
+  // Only a program inside the build tree looks there: an installed copy never loads code from
+  // wherever it happened to be built.
+  const std::string tree = std::string(QKL_BUILD_DIR) + "/";
+  if (!std::filesystem::exists(beside, ignored) && folder.compare(0, tree.size(), tree) == 0) {
     std::filesystem::path built = std::filesystem::path(QKL_MODULE_BUILD_DIR) / fileName;
     if (std::filesystem::exists(built, ignored)) return built;
   }

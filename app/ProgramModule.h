@@ -19,8 +19,8 @@ class ProgramModule {
   ProgramModule(const ProgramModule&) = delete;
   ProgramModule& operator=(const ProgramModule&) = delete;
 
-  // Where the module named `fileName` is: the program's folder when it is there, else the
-  // folder the build puts modules in (programs run from the build tree: tests, the tour).
+  // Where the module named `fileName` is: the program's folder when it is there, else, for a
+  // program inside the build tree (tests, the tour), the folder the build puts modules in.
   // REQUIRES: a QCoreApplication exists.
   static std::filesystem::path locate(const std::string& fileName);
 
