@@ -47,8 +47,6 @@
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
-#include "web/screens/QKLWebBrowser.h"
-#include "web/screens/WebScreens.h"
 
 namespace qkl {
 namespace {
@@ -223,14 +221,12 @@ void AppDelegate::setUpNavigator() {
   };
   registerLoginScreens(registry());
   registerAccountScreens(registry());
-  registerWebScreens(registry());
+  // The browser's module loads with the first page, not at start.
+  std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
+  registerWebBrowser(registry(), webModule);
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
-  presenter->setWebBrowserFactory([](const std::string& url, bool buttonsHidden) -> std::shared_ptr<ViewController> {
-    auto browser = std::dynamic_pointer_cast<QKLWebBrowser>(ScreenRegistry::shared().instantiate("QKLWebBrowser"));
-    if (!browser) return nullptr;
-    browser->setUrl(url);
-    browser->setNavigationButtonsHidden(buttonsHidden);
-    return browser;
+  presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
+    return makeWebBrowser(*webModule, url, buttonsHidden);
   });
   navigator_->setPresenter(presenter);
   LinkNavigator::setSharedNavigator(navigator_);

@@ -52,6 +52,8 @@ class AppDelegate {
     std::function<void(const std::string& url)> openExternal;
     std::optional<std::string> fullVersion;            // none: the bundle's
     std::function<double()> now;                       // seconds since 1970; none: the clock
+    // The in-app browser's module file; none: "qkl_web_module.so" next to the program.
+    std::filesystem::path webModule;
   };
 
   explicit AppDelegate(Options options);

@@ -3,16 +3,22 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 
+#include "app/ProgramModule.h"
+#include "app/WebClientStateSource.h"
+#include "app/WebUnavailableController.h"
 #include "config/InfoPlist.h"
 #include "foundation/Log.h"
 #include "platform/Bundle.h"
-#include "web/screens/QKLWebProfile.h"
-#include "web/screens/WebClientStateSource.h"
+#include "ui/ScreenRegistry.h"
+#include "web/WebBrowserShared.h"
+#include "web/screens/WebBrowserModule.h"
 
 namespace qkl {
 namespace {
@@ -30,10 +36,31 @@ std::vector<std::string> hostsOf(const nlohmann::json& config, const char* key) 
   return hosts;
 }
 
+// The browser screen that `make` makes from the loaded module, or the stand-in saying why there
+// is none.
+std::shared_ptr<ViewController> browserOrStandIn(ProgramModule& module,
+                                                 const std::function<std::shared_ptr<ViewController>(WebBrowserModule&)>& make) {
+  std::string reason;
+  // The engine ends the process when it starts in an application made without shared contexts.
+  WebBrowserModuleEntry entry = nullptr;
+  if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+    entry = reinterpret_cast<WebBrowserModuleEntry>(module.entry(&reason));
+  } else {
+    reason = "the application was started without shared OpenGL contexts, which the web engine needs";
+  }
+  WebBrowserModule* loaded = entry ? entry() : nullptr;
+  std::shared_ptr<ViewController> browser = loaded ? make(*loaded) : nullptr;
+  if (browser) return browser;
+  if (entry) reason = "the module " + module.path().string() + " made no browser";
+  auto standIn = std::make_shared<WebUnavailableController>(reason);
+  standIn->setHidesBottomBarWhenPushed(true);
+  return standIn;
+}
+
 }  // namespace
 
 void prepareWebEngine() {
-  QKLWebProfile::registerSchemes();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Chromium will not run its sandbox as root; anyone else keeps it.
   if (::geteuid() == 0) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -54,7 +81,7 @@ WebSettings webSettingsFromAppConfig() {
 }
 
 void installWebEnvironment(ClientCore& core) {
-  QKLWebProfile::setEnvironment(std::make_shared<WebEnvironment>(webSettingsFromAppConfig(), webClientStateSource(core)));
+  WebBrowserShared::setEnvironment(std::make_shared<WebEnvironment>(webSettingsFromAppConfig(), webClientStateSource(core)));
   std::optional<nlohmann::json> config = InfoPlist::appConfig();
   if (!config) return;
   auto it = config->find("WebTrustedCertificate");
@@ -66,12 +93,27 @@ void installWebEnvironment(ClientCore& core) {
     QKL_LOG_WARNING("the browser's trusted certificate {} cannot be read", file.string());
     return;
   }
-  QKLWebProfile::setTrustedCertificate(pem.readAll());
+  WebBrowserShared::setTrustedCertificatePem(pem.readAll().toStdString());
 }
 
 void resetWebEnvironment() {
-  QKLWebProfile::setEnvironment(std::make_shared<WebEnvironment>(WebSettings{}, nullptr));
-  QKLWebProfile::setTrustedCertificate(QByteArray());
+  WebBrowserShared::setEnvironment(std::make_shared<WebEnvironment>(WebSettings{}, nullptr));
+  WebBrowserShared::setTrustedCertificatePem({});
+}
+
+std::shared_ptr<ProgramModule> webBrowserModule(const std::filesystem::path& path) {
+  return std::make_shared<ProgramModule>(path.empty() ? ProgramModule::locate("qkl_web_module.so") : path,
+                                         kWebBrowserModuleEntry);
+}
+
+void registerWebBrowser(ScreenRegistry& registry, std::shared_ptr<ProgramModule> module) {
+  registry.add("QKLWebBrowser", [module] {
+    return browserOrStandIn(*module, [](WebBrowserModule& loaded) { return loaded.makeBrowser(); });
+  });
+}
+
+std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden) {
+  return browserOrStandIn(module, [&](WebBrowserModule& loaded) { return loaded.makeBrowser(url, navigationButtonsHidden); });
 }
 
 }  // namespace qkl

@@ -9,9 +9,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppOptions.h"
+#include "app/LazyAudioOutput.h"
 #include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
-#include "ui/QtAudioOutput.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     qkl::AppDelegate::Options delegateOptions;
     if (!options->servers.empty()) delegateOptions.environment.serverAddresses = options->servers;
     if (options->dataDir) delegateOptions.dataFolder = *options->dataDir;
-    delegateOptions.environment.makeAudioOutput = [] { return std::make_shared<qkl::QtAudioOutput>(); };
+    delegateOptions.environment.makeAudioOutput = [] { return std::make_shared<qkl::LazyAudioOutput>(); };
     qkl::AppDelegate delegate(std::move(delegateOptions));
     if (!delegate.didFinishLaunching()) return 1;
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [&delegate](Qt::ApplicationState state) {

@@ -15,6 +15,8 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 runs=("$@")
 [[ ${#runs[@]} -eq 0 ]] && runs=(-n 15)
+echo "== shared libraries each program needs at start: qkl $(ldd "$bin/app/qkl" | wc -l)," \
+  "the empty window $(ldd "$bin/bench/startup/startup_empty_window" | wc -l); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== qkl to first frame vs an empty Qt Widgets window"
 # A fresh folder each run: the guide shows, as at a first start.
 farm-bench "${runs[@]}" --vs "$bin/bench/startup/startup_empty_window" -- \

@@ -1,12 +1,21 @@
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "MessageServer.h"
 #include "app/AppDelegate.h"
+#include "app/LazyAudioOutput.h"
+#include "app/ProgramModule.h"
+#include "app/WebSetup.h"
+#include "app/WebUnavailableController.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
@@ -41,12 +50,18 @@
 #include "ui/QtMainQueue.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/Window.h"
+#include "web/WebBrowserShared.h"
 #include "web/WebEnvironment.h"
-#include "web/screens/QKLWebProfile.h"
 #include "ui/UiTestSupport.h"  // from tests/
 
 namespace qkl {
 namespace {
+
+// As the program does before its application object exists: pages can then open.
+[[maybe_unused]] const bool kWebEnginePrepared = [] {
+  prepareWebEngine();
+  return true;
+}();
 
 class NullAnalytics : public AnalyticsClient {
  public:
@@ -120,6 +135,7 @@ class AppTest : public ::testing::Test {
     options.analytics = analytics_;
     options.openExternal = [this](const std::string& url) { opened_.push_back(url); };
     options.fullVersion = "1.0.1";
+    options.webModule = webModule_;
     delegate_.reset();
     delegate_ = std::make_unique<AppDelegate>(std::move(options));
     ASSERT_TRUE(delegate_->didFinishLaunching());
@@ -158,8 +174,84 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<NullAnalytics> analytics_ = std::make_shared<NullAnalytics>();
   std::shared_ptr<FakeKeyValueStore> userStore_ = FakeKeyValueStore::create("user");
   std::vector<std::string> opened_;
+  std::filesystem::path webModule_;
   std::unique_ptr<AppDelegate> delegate_;
 };
+
+bool libraryLoaded(const char* name) {
+  struct Search {
+    const char* name;
+    bool found = false;
+  } search{name};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_name && std::strstr(info->dlpi_name, s->name)) s->found = true;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
+// Runs before any test here opens a page or plays a voice.
+TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed) {
+  skipGuide();
+  launch();
+  signIn();
+  exchangeUI();
+  ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+  EXPECT_FALSE(libraryLoaded("libQt6WebEngineCore")) << "start-up loaded the web engine";
+  EXPECT_FALSE(libraryLoaded("libQt6Multimedia")) << "start-up loaded the media player";
+
+  delegate_->navigator().openURL("https://127.0.0.1:9/page.html");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 3000));
+  EXPECT_TRUE(libraryLoaded("libQt6WebEngineCore"));
+  // The route table's browser comes from the same module.
+  EXPECT_EQ(ShellLinkPresenter::classNameOf(*ScreenRegistry::shared().instantiate("QKLWebBrowser")), "QKLWebBrowser");
+
+  Error error;
+  LazyAudioOutput audio;
+  EXPECT_FALSE(audio.openFile(dir_ / "missing.amr", &error));
+  EXPECT_EQ(error.code, kAudioOutputErrorCannotOpen) << "the media player's own answer: " << error.reason;
+  EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
+}
+
+TEST_F(AppTest, APageWhoseModuleCannotLoadSaysWhyOnItsScreen) {
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ / "broken.so") << "not a library";
+  Dl_info core{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&qVersion), &core));
+  const struct {
+    std::filesystem::path module;
+    const char* reason;  // a part of the reason shown
+  } cases[] = {
+      {dir_ / "missing.so", "missing"},
+      {dir_ / "broken.so", "broken.so"},
+      {core.dli_fname, "qkl_web_browser_module"},  // a library, but not the browser's
+  };
+  skipGuide();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module.string());
+    webModule_ = c.module;
+    launch();
+    signIn();
+    exchangeUI();
+    delegate_->navigator().openURL("https://127.0.0.1:9/page.html");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<WebUnavailableController*>(top()) != nullptr; }, 3000));
+    auto* standIn = dynamic_cast<WebUnavailableController*>(top());
+    EXPECT_THAT(standIn->reason(), ::testing::HasSubstr(c.reason));
+    auto* reason = standIn->view()->findChild<QLabel*>(QStringLiteral("reason"));
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->text().toStdString(), standIn->reason());
+    EXPECT_TRUE(dynamic_cast<WebUnavailableController*>(ScreenRegistry::shared().instantiate("QKLWebBrowser").get()));
+
+    Error error;
+    LazyAudioOutput audio(std::make_shared<ProgramModule>(c.module, LazyAudioOutput::kEntry));
+    EXPECT_FALSE(audio.openFile(dir_ / "voice.amr", &error));
+    EXPECT_EQ(error.code, kAudioOutputErrorNoDevice);
+    EXPECT_THAT(error.reason, ::testing::HasSubstr(c.module.filename().string()));
+  }
+}
 
 TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   launch();
@@ -285,7 +377,7 @@ TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
 TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
   skipGuide();
   launch();
-  std::shared_ptr<WebEnvironment> web = QKLWebProfile::environment();
+  std::shared_ptr<WebEnvironment> web = WebBrowserShared::environment();
   EXPECT_EQ(web->settings().allowedHosts, std::vector<std::string>{"127.0.0.1"}) << "hosts from the configuration";
   EXPECT_FALSE(web->state().user);
   ASSERT_TRUE(QKLShareManager::sharedInstance());
@@ -322,7 +414,7 @@ TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
 
   delegate_.reset();
   EXPECT_FALSE(QKLShareManager::sharedInstance());
-  EXPECT_FALSE(QKLWebProfile::environment()->state().user) << "no view of a client that is gone";
+  EXPECT_FALSE(WebBrowserShared::environment()->state().user) << "no view of a client that is gone";
 }
 
 }  // namespace

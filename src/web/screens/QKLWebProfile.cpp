@@ -10,6 +10,7 @@
 
 #include "web/NSURLProtocolCustom.h"
 #include "web/PaymentApps.h"
+#include "web/WebBrowserShared.h"
 #include "web/WebEnvironment.h"
 #include "web/WebFileRegistry.h"
 
@@ -35,9 +36,7 @@ class AppSchemeHandler final : public QWebEngineUrlSchemeHandler {
 };
 
 struct State {
-  std::shared_ptr<WebEnvironment> environment = std::make_shared<WebEnvironment>(WebSettings{}, nullptr);
   std::shared_ptr<PaymentApps> payments = std::make_shared<LinuxPaymentApps>();
-  QList<QSslCertificate> trusted;
   QWebEngineProfile* profile = nullptr;
 };
 
@@ -49,6 +48,7 @@ State& state() {
 }  // namespace
 
 void QKLWebProfile::registerSchemes() {
+  if (!QWebEngineUrlScheme::schemeByName("qkl").name().isEmpty()) return;
   QWebEngineUrlScheme scheme("qkl");
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
@@ -65,21 +65,23 @@ QWebEngineProfile* QKLWebProfile::shared() {
   return s.profile;
 }
 
-std::shared_ptr<WebEnvironment> QKLWebProfile::environment() { return state().environment; }
+std::shared_ptr<WebEnvironment> QKLWebProfile::environment() { return WebBrowserShared::environment(); }
 void QKLWebProfile::setEnvironment(std::shared_ptr<WebEnvironment> environment) {
-  state().environment = std::move(environment);
+  WebBrowserShared::setEnvironment(std::move(environment));
 }
 std::shared_ptr<PaymentApps> QKLWebProfile::paymentApps() { return state().payments; }
 void QKLWebProfile::setPaymentApps(std::shared_ptr<PaymentApps> payments) { state().payments = std::move(payments); }
 
 void QKLWebProfile::setTrustedCertificate(const QByteArray& pem) {
-  state().trusted = QSslCertificate::fromData(pem, QSsl::Pem);
+  WebBrowserShared::setTrustedCertificatePem(pem.toStdString());
 }
 
 bool QKLWebProfile::accepts(const QWebEngineCertificateError& error) {
   const auto chain = error.certificateChain();
   if (chain.isEmpty()) return false;
-  return state().trusted.contains(chain.front());
+  const std::string pem = WebBrowserShared::trustedCertificatePem();
+  if (pem.empty()) return false;
+  return QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem).contains(chain.front());
 }
 
 }  // namespace qkl

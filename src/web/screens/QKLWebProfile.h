@@ -13,12 +13,13 @@ class WebEnvironment;
 class PaymentApps;
 
 // The web engine set-up every in-app browser shares: the "qkl" app scheme (registered before
-// the application object exists), one profile with the app-scheme handler, the environment the
-// bridge and the interception read, and the payment apps.
-// Main thread only, except registerSchemes(), which runs before the application object exists.
+// any engine class exists), one profile with the app-scheme handler, the environment the bridge
+// and the interception read (kept by WebBrowserShared, which the application fills before the
+// engine is loaded), and the payment apps.
+// Main thread only.
 class QKLWebProfile {
  public:
-  // REQUIRES: called once, before the QApplication is made.
+  // A second call does nothing. REQUIRES: no engine class exists yet.
   static void registerSchemes();
 
   // The shared profile, made on first use (in memory only: pages keep no cookies or caches on

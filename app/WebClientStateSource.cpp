@@ -1,4 +1,4 @@
-#include "web/screens/WebClientStateSource.h"
+#include "app/WebClientStateSource.h"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
-#ifndef QKL_WEB_SCREENS_WEBCLIENTSTATESOURCE_H_
-#define QKL_WEB_SCREENS_WEBCLIENTSTATESOURCE_H_
+#ifndef QKL_APP_WEBCLIENTSTATESOURCE_H_
+#define QKL_APP_WEBCLIENTSTATESOURCE_H_
 
 #include "web/WebEnvironment.h"
 
@@ -17,4 +17,4 @@ WebSettings webSettingsFromConfig(WebSettings base);
 
 }  // namespace qkl
 
-#endif  // QKL_WEB_SCREENS_WEBCLIENTSTATESOURCE_H_
+#endif  // QKL_APP_WEBCLIENTSTATESOURCE_H_
