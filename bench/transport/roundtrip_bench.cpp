@@ -1,7 +1,7 @@
-// Round trip of one GetClassListReq on loopback: the whole session road (header, envelope,
-// fingerprint, cipher, curl on the I/O thread, deciphering, decoding and reply handling there,
-// delivery on the main queue) against two peers that encipher the same request bytes, post them,
-// decipher the reply and decode its envelope and body:
+// Round trip of one GetClassListReq on loopback: the whole session road (header, envelope and
+// fingerprint on the main thread; cipher, curl, deciphering, decoding and reply handling on the
+// I/O thread; delivery on the main queue) against two peers that encipher the same request
+// bytes, post them, decipher the reply and decode its envelope and body:
 // - BM_BareEasyPost: one reused easy handle on the calling thread, no thread hop at all (a floor
 //   no client that must keep its main thread free can reach);
 // - BM_WorkerMultiPost: one persistent worker thread with a multi handle on a kept connection,
@@ -11,9 +11,11 @@
 // at warning level, as the client's release logging is. What the peers leave out is the
 // session's own work: a fresh header and envelope, the fingerprint, statistics, the reply checks.
 // Each benchmark also runs alone: --benchmark_filter='^BM_BareEasyPost/' and so on, so that one
-// process's heap and threads cannot flatter another case.
+// process's heap and threads cannot flatter another case. The round trips count the process's
+// context switches and CPU time per request beside their times.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <deque>
@@ -131,6 +133,35 @@ World& world() {
   static World* w = new World();
   return *w;
 }
+
+// What the whole process (the server's threads included) spends per iteration from its making to
+// report(): context switches, which count the thread wake-ups of a request, and CPU time of all
+// threads in microseconds.
+class ProcessUsage {
+ public:
+  ProcessUsage() : start_(sample()) {}
+
+  void report(benchmark::State& state) const {
+    const Sample end = sample();
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["switches"] = (end.switches - start_.switches) / iterations;
+    state.counters["cpu_all_us"] = (end.cpuMicros - start_.cpuMicros) / iterations;
+  }
+
+ private:
+  struct Sample {
+    double switches;
+    double cpuMicros;
+  };
+  static Sample sample() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto micros = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return {static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw), micros(usage.ru_utime) + micros(usage.ru_stime)};
+  }
+
+  const Sample start_;
+};
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -266,9 +297,11 @@ WorkerPoster& workerPoster() {
 void BM_SessionRoundTrip(benchmark::State& state) {
   World& w = world();
   auto request = std::make_shared<QKLGetClassListReq>();
+  const ProcessUsage usage;
   for (auto _ : state) {
     if (!w.roundTrip(request)) state.SkipWithError("request failed");
   }
+  usage.report(state);
 }
 BENCHMARK(BM_SessionRoundTrip)->UseRealTime();
 
@@ -314,6 +347,7 @@ void BM_BareEasyPost(benchmark::State& state) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, postHeaders());
+  const ProcessUsage usage;
   for (auto _ : state) {
     const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
     if (!body) state.SkipWithError("request does not encipher");
@@ -323,6 +357,7 @@ void BM_BareEasyPost(benchmark::State& state) {
     if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("post failed");
     if (!decodeReply(reply, key)) state.SkipWithError("reply does not decode");
   }
+  usage.report(state);
   curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_BareEasyPost)->UseRealTime();
@@ -333,6 +368,7 @@ void BM_WorkerMultiPost(benchmark::State& state) {
   World& w = world();
   const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
   WorkerPoster& worker = workerPoster();
+  const ProcessUsage usage;
   for (auto _ : state) {
     bool done = false;
     bool ok = false;
@@ -343,6 +379,7 @@ void BM_WorkerMultiPost(benchmark::State& state) {
     w.main->runUntil(done);
     if (!ok) state.SkipWithError("reply does not decode");
   }
+  usage.report(state);
 }
 BENCHMARK(BM_WorkerMultiPost)->UseRealTime();
 
@@ -370,31 +407,38 @@ void BM_HttpClientPost(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpClientPost)->UseRealTime();
 
-// The platform HTTP client doing what the worker-thread peer does: encipher and post from the
-// main thread, decipher and decode on the client's I/O queue, one hop back to the main loop. The
-// gap to BM_WorkerMultiPost is the HTTP client's; the gap from here to BM_SessionRoundTrip is
-// the session's own work.
+// The platform HTTP client doing what the worker-thread peer does: hand the request bytes to the
+// client's I/O queue, encipher and post there, decipher and decode there too, one hop back to the
+// main loop. The gap to BM_WorkerMultiPost is the HTTP client's; the gap from here to
+// BM_SessionRoundTrip is the session's own work.
 void BM_HttpClientRoundTrip(benchmark::State& state) {
   World& w = world();
   const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
   const auto key = *QKLMessageCipher::shared3DESKey();
   static auto* client = new qkl::CurlHttpClient();
+  const ProcessUsage usage;
   for (auto _ : state) {
-    auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
-    if (!body) state.SkipWithError("request does not encipher");
     bool done = false;
     bool ok = false;
-    client->post(w.address, std::move(*body), {}, std::chrono::seconds(30), *client->ioQueue(),
-                 [&, main = w.main](qkl::HttpResponse response, std::optional<qkl::Error> error) {
-                   const bool decoded = !error && decodeReply(qkl::toString(response.body), key);
-                   main->post([&, decoded] {
-                     ok = decoded;
-                     done = true;
+    client->ioQueue()->post([&, main = w.main] {
+      auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
+      if (!body) {
+        main->post([&] { done = true; });
+        return;
+      }
+      client->post(w.address, std::move(*body), {}, std::chrono::seconds(30), *client->ioQueue(),
+                   [&, main](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                     const bool decoded = !error && decodeReply(qkl::toString(response.body), key);
+                     main->post([&, decoded] {
+                       ok = decoded;
+                       done = true;
+                     });
                    });
-                 });
+    });
     w.main->runUntil(done);
     if (!ok) state.SkipWithError("reply does not decode");
   }
+  usage.report(state);
 }
 BENCHMARK(BM_HttpClientRoundTrip)->UseRealTime();
 

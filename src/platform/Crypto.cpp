@@ -17,6 +17,10 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
+struct DigestContextDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
 // The key schedule of the last key each thread used, one context per direction. Setting up a
 // context (looking the cipher up, expanding the three keys) costs more than enciphering a whole
 // request, and almost every call uses the same key. Per thread, so no locking is needed.
@@ -59,7 +63,9 @@ class KeyedContexts {
   CipherContext decrypt_;
 };
 
-std::optional<Bytes> tripleDes(ByteView input, ByteView key, bool encrypt) {
+// `Out` is Bytes or std::string: a contiguous container of single bytes.
+template <typename Out>
+std::optional<Out> tripleDes(ByteView input, ByteView key, bool encrypt) {
   if (key.size() != kTripleDesKeyLength) return std::nullopt;
   if (!encrypt && (input.empty() || input.size() % 8 != 0)) return std::nullopt;
 
@@ -67,12 +73,12 @@ std::optional<Bytes> tripleDes(ByteView input, ByteView key, bool encrypt) {
   EVP_CIPHER_CTX* ctx = contexts.contextFor(key, encrypt);
   if (ctx == nullptr) return std::nullopt;
 
-  Bytes output(input.size() + 8);
+  Out output(input.size() + 8, 0);
+  auto* out = reinterpret_cast<unsigned char*>(output.data());
   int written = 0;
   int finalWritten = 0;
-  const bool ok =
-      EVP_CipherUpdate(ctx, output.data(), &written, input.data(), static_cast<int>(input.size())) == 1 &&
-      EVP_CipherFinal_ex(ctx, output.data() + written, &finalWritten) == 1;
+  const bool ok = EVP_CipherUpdate(ctx, out, &written, input.data(), static_cast<int>(input.size())) == 1 &&
+                  EVP_CipherFinal_ex(ctx, out + written, &finalWritten) == 1;
   if (!ok) {
     contexts.discard(encrypt);
     QKL_LOG_DEBUG(encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
@@ -97,11 +103,15 @@ constexpr std::array<int8_t, 256> makeBase64Table() {
 }  // namespace
 
 std::optional<Bytes> tripleDesEncrypt(ByteView plaintext, ByteView key) {
-  return tripleDes(plaintext, key, true);
+  return tripleDes<Bytes>(plaintext, key, true);
 }
 
 std::optional<Bytes> tripleDesDecrypt(ByteView ciphertext, ByteView key) {
-  return tripleDes(ciphertext, key, false);
+  return tripleDes<Bytes>(ciphertext, key, false);
+}
+
+std::optional<std::string> tripleDesDecryptToString(ByteView ciphertext, ByteView key) {
+  return tripleDes<std::string>(ciphertext, key, false);
 }
 
 std::string md5Hex(ByteView data) {
@@ -109,7 +119,13 @@ std::string md5Hex(ByteView data) {
   unsigned int length = 0;
   // Fetched once: looking the digest up by name on every call costs more than hashing a request.
   static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  EVP_Digest(data.data(), data.size(), digest, &length, kMd5 != nullptr ? kMd5 : EVP_md5(), nullptr);
+  const EVP_MD* md5 = kMd5 != nullptr ? kMd5 : EVP_md5();
+  // One context per thread, started over for each digest instead of made and freed each time.
+  thread_local std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+  const bool digested = context && EVP_DigestInit_ex2(context.get(), md5, nullptr) == 1 &&
+                        EVP_DigestUpdate(context.get(), data.data(), data.size()) == 1 &&
+                        EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
+  if (!digested) EVP_Digest(data.data(), data.size(), digest, &length, md5, nullptr);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(length * 2);

@@ -23,6 +23,8 @@ inline constexpr size_t kTripleDesKeyLength = 24;
 // its padding is malformed (which also catches most wrong keys).
 std::optional<Bytes> tripleDesEncrypt(ByteView plaintext, ByteView key);
 std::optional<Bytes> tripleDesDecrypt(ByteView ciphertext, ByteView key);
+// tripleDesDecrypt() into a string, for plaintext read as a byte string.
+std::optional<std::string> tripleDesDecryptToString(ByteView ciphertext, ByteView key);
 
 // MD5 digest as 32 upper-case hexadecimal characters.
 std::string md5Hex(ByteView data);

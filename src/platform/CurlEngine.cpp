@@ -377,6 +377,7 @@ std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_
   std::optional<Clock::time_point> nearest;
   std::vector<CURL*> expired;
   for (const auto& [easy, task] : active_) {
+    task->noteActivity(now);
     std::optional<Clock::time_point> deadline = task->idleDeadline();
     if (!deadline) continue;
     if (*deadline <= now) {

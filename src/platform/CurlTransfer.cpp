@@ -11,6 +11,12 @@
 #include "platform/CurlErrors.h"
 
 namespace qkl {
+namespace {
+
+// Room for the header fields of a usual reply, made once instead of growing field by field.
+constexpr size_t kExpectedHeaderCount = 8;
+
+}  // namespace
 
 CurlTransfer::CurlTransfer(uint64_t id, HttpRequest req, std::optional<std::string> destination,
                            Executor& executor, HttpCompletion completion,
@@ -75,7 +81,7 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
     return 0;  // Makes curl end the transfer.
   }
   task->bodyBytes += length;
-  task->lastActivity = Clock::now();
+  task->moved = true;
   if (task->fd < 0) {
     task->response.body.insert(task->response.body.end(), data, data + length);
     return length;
@@ -98,12 +104,13 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
   auto* task = static_cast<CurlTransfer*>(user);
   size_t length = size * count;
   // Header bytes are bytes moving too; the progress callback counts bodies only.
-  task->lastActivity = Clock::now();
+  task->moved = true;
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim or redirect reply came before; keep only the last one's.
     task->response.headers.clear();
+    task->response.headers.reserve(kExpectedHeaderCount);
     return length;
   }
   size_t colon = line.find(':');
@@ -122,7 +129,7 @@ int CurlTransfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl
   if (downloaded != task->lastDownloaded || uploaded != task->lastUploaded) {
     task->lastDownloaded = downloaded;
     task->lastUploaded = uploaded;
-    task->lastActivity = Clock::now();
+    task->moved = true;
   }
   return 0;
 }

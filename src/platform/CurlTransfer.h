@@ -60,15 +60,25 @@ class CurlTransfer final : public HttpTask {
   void releaseTransfer();
 
   // Marks the start of the transfer: the idle limit counts from here.
-  void startClock(Clock::time_point now) { lastActivity = now; }
+  void startClock(Clock::time_point now) {
+    lastActivity = now;
+    moved = false;
+  }
+  // Dates bytes that moved since the last call at `now`. The callbacks only note that bytes
+  // moved; the I/O loop dates them once per pass, right after curl ran them, instead of reading
+  // the clock for every header line and every piece of the body.
+  void noteActivity(Clock::time_point now) {
+    if (moved) lastActivity = now;
+    moved = false;
+  }
   // When the transfer has been idle for its whole limit, or none when it has no limit.
   std::optional<Clock::time_point> idleDeadline() const;
 
   // Callbacks of the easy handle; `user` is the task.
   static size_t onBody(char* data, size_t size, size_t count, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
-  // Notes when bytes last moved, in either direction. Never aborts: the I/O loop ends a transfer
-  // past its idle limit, since curl does not call this while a connection stays silent.
+  // Notes that bytes moved, in either direction. Never aborts: the I/O loop ends a transfer past
+  // its idle limit, since curl does not call this while a connection stays silent.
   static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
                         curl_off_t uploadTotal, curl_off_t uploaded);
 
@@ -90,6 +100,7 @@ class CurlTransfer final : public HttpTask {
   HttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   Clock::time_point lastActivity;
+  bool moved = false;  // bytes moved since lastActivity was last set
   curl_off_t lastDownloaded = 0;
   curl_off_t lastUploaded = 0;
 

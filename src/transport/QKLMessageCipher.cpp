@@ -16,6 +16,15 @@ qkl::Bytes fitKey(qkl::ByteView key) {
   return fitted;
 }
 
+// Calls `cipher` with the first 24 bytes of `key`, zero-filled when shorter. A key of exactly that
+// length (the body key always is) goes as it is, without a copy.
+template <typename Cipher>
+auto withFittedKey(qkl::ByteView key, Cipher cipher) {
+  if (key.size() == qkl::kTripleDesKeyLength) return cipher(key);
+  const qkl::Bytes fitted = fitKey(key);
+  return cipher(qkl::ByteView(fitted));
+}
+
 std::mutex gKeyMutex;
 std::shared_ptr<const qkl::Bundle> gKeyBundle;  // guarded by gKeyMutex: the bundle read
 std::optional<qkl::Bytes> gSharedKey;  // guarded by gKeyMutex
@@ -23,13 +32,19 @@ std::optional<qkl::Bytes> gSharedKey;  // guarded by gKeyMutex
 }  // namespace
 
 std::optional<qkl::Bytes> QKLMessageCipher::ECB3DESEncryptByKey(qkl::ByteView plaintext, qkl::ByteView key) {
-  auto out = qkl::tripleDesEncrypt(plaintext, fitKey(key));
+  auto out = withFittedKey(key, [&](qkl::ByteView fitted) { return qkl::tripleDesEncrypt(plaintext, fitted); });
   if (!out) QKL_LOG_ERROR("Failed DES encrypt...");
   return out;
 }
 
 std::optional<qkl::Bytes> QKLMessageCipher::ECB3DESDecryptByKey(qkl::ByteView ciphertext, qkl::ByteView key) {
-  auto out = qkl::tripleDesDecrypt(ciphertext, fitKey(key));
+  auto out = withFittedKey(key, [&](qkl::ByteView fitted) { return qkl::tripleDesDecrypt(ciphertext, fitted); });
+  if (!out) QKL_LOG_ERROR("Failed DES decrypt ...");
+  return out;
+}
+
+std::optional<std::string> QKLMessageCipher::ECB3DESDecryptTextByKey(qkl::ByteView ciphertext, qkl::ByteView key) {
+  auto out = withFittedKey(key, [&](qkl::ByteView fitted) { return qkl::tripleDesDecryptToString(ciphertext, fitted); });
   if (!out) QKL_LOG_ERROR("Failed DES decrypt ...");
   return out;
 }

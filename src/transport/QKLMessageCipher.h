@@ -2,6 +2,7 @@
 #define QKL_TRANSPORT_QKLMESSAGECIPHER_H_
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "foundation/Bytes.h"
@@ -17,6 +18,8 @@ class QKLMessageCipher {
   static std::optional<qkl::Bytes> ECB3DESEncryptByKey(qkl::ByteView plaintext, qkl::ByteView key);
   // The plaintext; none for an empty input, a length that is not a multiple of 8, bad padding.
   static std::optional<qkl::Bytes> ECB3DESDecryptByKey(qkl::ByteView ciphertext, qkl::ByteView key);
+  // ECB3DESDecryptByKey() straight into a string, for a reply that is decoded from one.
+  static std::optional<std::string> ECB3DESDecryptTextByKey(qkl::ByteView ciphertext, qkl::ByteView key);
 
   // The 24-byte body key: the bytes of the configured key text (not hex-decoded) copied into a
   // zero-filled 24-byte buffer. None when the deployment configures no key: every request then

@@ -306,7 +306,9 @@ std::string fingerprintOf(const QKLRequest& request) {
   if (request.header() && request.header()->requestName()) fingerprint = *request.header()->requestName();
   const auto& body = request.body();
   std::string digest = qkl::md5Hex(body ? qkl::byteView(*body) : qkl::ByteView());
-  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : digest) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
   return fingerprint += digest;
 }
 

@@ -19,6 +19,8 @@ namespace {
 constexpr int64_t kEncipherFailedCode = -5;
 constexpr int kBadGatewayStatus = 502;
 
+qkl::Error encipherFailure() { return errorWithCode(kEncipherFailedCode, std::string("请求加密失败")); }
+
 }  // namespace
 
 struct QKLThriftURLSession::State {
@@ -71,12 +73,15 @@ struct QKLThriftURLSession::State {
     }
     std::optional<std::string> data;
     if (!response.body.empty() && environment.bodyKey) {
-      if (auto plain = QKLMessageCipher::ECB3DESDecryptByKey(response.body, *environment.bodyKey)) data = qkl::toString(*plain);
+      data = QKLMessageCipher::ECB3DESDecryptTextByKey(response.body, *environment.bodyKey);
     }
     completion(std::move(data), std::move(error));
   }
 
   const Environment environment;
+  // Counts cancellAllThriftTasks() calls: a task resumed before one of them that has not reached
+  // the HTTP client yet ends cancelled too.
+  std::atomic<uint64_t> cancelRound{0};
   std::mutex mutex;
   std::optional<std::string> cachedAddress;  // guarded by mutex
   std::shared_ptr<qkl::HttpClient> client;   // guarded by mutex
@@ -88,9 +93,11 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
  public:
   using State = QKLThriftURLSession::State;
 
-  DataTask(std::shared_ptr<State> state, qkl::HttpRequest request, std::optional<qkl::Error> failure,
+  // `request` comes without its body: `plain` is enciphered when the post starts. With `failure`
+  // the task never posts and ends with it.
+  DataTask(std::shared_ptr<State> state, qkl::HttpRequest request, std::string plain, std::optional<qkl::Error> failure,
            QKLThriftCompletion completion)
-      : state_(std::move(state)), request_(std::move(request)), failure_(std::move(failure)),
+      : state_(std::move(state)), request_(std::move(request)), plain_(std::move(plain)), failure_(std::move(failure)),
         completion_(std::move(completion)) {}
 
   void resume() override {
@@ -105,20 +112,16 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       queue->post([completion = completion_, error = *failure_] { completion(std::nullopt, error); });
       return;
     }
-    auto completion = completion_;
-    // Started once, so the request (the enciphered body above all) moves on instead of copying.
-    qkl::HttpRequest request = std::move(request_);
+    const bool ownThread = client_->ioQueue() != nullptr;
+    cancelRound_ = state_->cancelRound.load();
     lock.unlock();
-    auto task = client_->send(std::move(request), *queue,
-                              [state = state_, completion](qkl::HttpResponse response, std::optional<qkl::Error> error) {
-                                state->finish(response, std::move(error), completion);
-                              });
-    lock.lock();
-    task_ = task;
-    if (cancelled_) {
-      lock.unlock();
-      task->cancel();
+    if (!ownThread) {
+      start(*queue);
+      return;
     }
+    // A client with an I/O thread of its own gets the whole exchange there, enciphering included:
+    // the caller (the main thread, mostly) only hands the body over.
+    queue->post([self = shared_from_this(), queue] { self->start(*queue); });
   }
 
   void cancel() override {
@@ -128,10 +131,9 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       ended_ = true;
       lock.unlock();
       // Never posted: it still counts as a failed post.
-      qkl::Error error{qkl::kURLErrorDomain, qkl::kURLErrorCancelled, "cancelled", {}};
       auto [client, queue] = state_->httpClient();
-      queue->post([state = state_, completion = completion_, error, client = client] {
-        state->finish(qkl::HttpResponse{}, error, completion);
+      queue->post([state = state_, completion = completion_, client = client] {
+        state->finish(qkl::HttpResponse{}, cancelledError(), completion);
       });
       return;
     }
@@ -141,8 +143,54 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   }
 
  private:
+  static qkl::Error cancelledError() { return qkl::Error{qkl::kURLErrorDomain, qkl::kURLErrorCancelled, "cancelled", {}}; }
+
+  // Enciphers the body and hands the post to the HTTP client, whose completion runs on `queue`.
+  // Runs once, after resume(); a task cancelled in between ends as a cancelled post on `queue`.
+  void start(qkl::Executor& queue) {
+    std::unique_lock lock(mutex_);
+    if (cancelled_ || cancelledByRound()) {
+      ended_ = true;
+      lock.unlock();
+      queue.post([state = state_, completion = completion_] {
+        state->finish(qkl::HttpResponse{}, cancelledError(), completion);
+      });
+      return;
+    }
+    // Started once, so the request and its body move on instead of copying.
+    qkl::HttpRequest request = std::move(request_);
+    const std::string plain = std::move(plain_);
+    auto client = client_;
+    lock.unlock();
+    auto enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(plain), *state_->environment.bodyKey);
+    if (!enciphered) {
+      {
+        std::lock_guard ended(mutex_);
+        ended_ = true;
+      }
+      queue.post([completion = completion_] { completion(std::nullopt, encipherFailure()); });
+      return;
+    }
+    request.body = std::move(*enciphered);
+    auto task = client->send(std::move(request), queue,
+                             [state = state_, completion = completion_](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                               state->finish(response, std::move(error), completion);
+                             });
+    lock.lock();
+    task_ = task;
+    // A cancellation of every task may have come between the check above and the send.
+    if (cancelled_ || cancelledByRound()) {
+      lock.unlock();
+      task->cancel();
+    }
+  }
+
+  // True once cancellAllThriftTasks() was called after resume(). REQUIRES: mutex_ is held.
+  bool cancelledByRound() const { return state_->cancelRound.load() != cancelRound_; }
+
   const std::shared_ptr<State> state_;
   qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
+  std::string plain_;         // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
   const QKLThriftCompletion completion_;
 
@@ -150,6 +198,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   bool started_ = false;                      // guarded by mutex_
   bool ended_ = false;                        // guarded by mutex_
   bool cancelled_ = false;                    // guarded by mutex_
+  uint64_t cancelRound_ = 0;                  // guarded by mutex_; the session's round at resume()
   std::shared_ptr<qkl::HttpClient> client_;   // guarded by mutex_; keeps the client alive
   std::shared_ptr<qkl::HttpTask> task_;       // guarded by mutex_
 };
@@ -171,14 +220,10 @@ std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::st
   request.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout * 1000.0)));
   request.acceptCompressed = false;
   std::optional<qkl::Error> failure;
-  std::optional<qkl::Bytes> enciphered;
-  if (const auto& key = state_->environment.bodyKey) enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(body), *key);
-  if (enciphered) {
-    request.body = std::move(*enciphered);
-  } else {
-    failure = errorWithCode(kEncipherFailedCode, std::string("请求加密失败"));
-  }
-  return std::make_shared<DataTask>(state_, std::move(request), std::move(failure), std::move(completion));
+  // Without a key nothing goes out, neither an empty nor a clear body. With one, the body is
+  // enciphered when the post starts.
+  if (!state_->environment.bodyKey) failure = encipherFailure();
+  return std::make_shared<DataTask>(state_, std::move(request), std::move(body), std::move(failure), std::move(completion));
 }
 
 void QKLThriftURLSession::loadServerConfig() { state_->loadServerConfig(); }
@@ -189,6 +234,8 @@ std::optional<std::string> QKLThriftURLSession::serverAddress() const {
 }
 
 void QKLThriftURLSession::cancellAllThriftTasks() {
+  // First, so that a task still on its way to the client sees it once there.
+  state_->cancelRound.fetch_add(1);
   std::shared_ptr<qkl::HttpClient> client;
   {
     std::lock_guard lock(state_->mutex);

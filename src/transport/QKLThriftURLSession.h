@@ -59,7 +59,9 @@ class QKLThriftURLSession {
 
   // A POST of the encipherment of `body` to the current server address, with `timeout` seconds;
   // `completion` runs on the callback queue. A body that cannot be enciphered (no key configured)
-  // makes a task that fails with code -5 ("请求加密失败") instead of posting anything.
+  // makes a task that fails with code -5 ("请求加密失败") instead of posting anything. The address
+  // is taken now; the body is enciphered when the task starts, on the HTTP client's I/O thread
+  // when it has one.
   std::shared_ptr<QKLThriftDataTask> dataTaskWithBody(std::string body, double timeout, QKLThriftCompletion completion);
 
   // Caches the address list's current address when none is cached.

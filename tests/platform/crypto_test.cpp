@@ -40,6 +40,7 @@ TEST(TripleDes, MatchesReferenceVectors) {
     const auto plain = tripleDesDecrypt(*cipher, c.key);
     ASSERT_TRUE(plain);
     EXPECT_EQ(toString(*plain), c.plaintext);
+    EXPECT_EQ(tripleDesDecryptToString(*cipher, c.key), c.plaintext);
   }
 }
 
@@ -58,7 +59,10 @@ TEST(TripleDes, FailuresGiveNone) {
       {"short key", good, Bytes(kTextKey.begin(), kTextKey.end() - 1)},
       {"long key", good, toBytes("A7D4E9B05C3368AF12B7D94E0")},
   };
-  for (const auto& c : cases) EXPECT_EQ(tripleDesDecrypt(c.input, c.key), std::nullopt) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(tripleDesDecrypt(c.input, c.key), std::nullopt) << c.what;
+    EXPECT_EQ(tripleDesDecryptToString(c.input, c.key), std::nullopt) << c.what;
+  }
   EXPECT_EQ(tripleDesEncrypt(byteView("x"), toBytes("short")), std::nullopt);
 }
 

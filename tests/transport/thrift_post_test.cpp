@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 
+#include "foundation/SerialQueue.h"
 #include "platform/Bundle.h"
 #include "platform/FakeHttpClient.h"
 #include "foundation/ErrorReason.h"
@@ -153,6 +156,71 @@ TEST_F(ThriftPostTest, CancellingBeforeTheStartCompletesWithTheCancellation) {
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->code, qkl::kURLErrorCancelled);
   EXPECT_TRUE(http_->requests().empty());
+}
+
+// The scripted client, with a serial queue standing for an I/O thread of its own.
+class ClientWithIoQueue final : public qkl::HttpClient {
+ public:
+  explicit ClientWithIoQueue(std::shared_ptr<qkl::FakeHttpClient> http) : http_(std::move(http)) {}
+  std::shared_ptr<qkl::HttpTask> send(qkl::HttpRequest request, qkl::Executor& executor,
+                                      qkl::HttpCompletion completion) override {
+    sentOnIoQueue = io.isCurrent();
+    return http_->send(std::move(request), executor, std::move(completion));
+  }
+  std::shared_ptr<qkl::HttpTask> download(qkl::HttpRequest request, std::string path, qkl::Executor& executor,
+                                          qkl::HttpCompletion completion) override {
+    return http_->download(std::move(request), std::move(path), executor, std::move(completion));
+  }
+  void cancelAll() override { http_->cancelAll(); }
+  qkl::Executor* ioQueue() override { return &io; }
+
+  qkl::SerialQueue io{"test.io"};
+  std::atomic<bool> sentOnIoQueue{false};
+
+ private:
+  std::shared_ptr<qkl::FakeHttpClient> http_;
+};
+
+TEST_F(ThriftPostTest, AClientWithAnIoThreadPostsFromThereAndACancelBeforeThenPostsNothing) {
+  auto client = std::make_shared<ClientWithIoQueue>(http_);
+  QKLThriftURLSession::Environment environment;
+  environment.httpClientFactory = [client] { return client; };
+  environment.userDefaults = defaults_;
+  environment.addresses = addresses_;
+  environment.bodyKey = QKLMessageCipher::shared3DESKey();
+  session_ = std::make_unique<QKLThriftURLSession>(std::move(environment));
+
+  Delivered posted = post("body", qkl::FakeHttpClient::reply(200, encipher("ok")));
+  EXPECT_EQ(posted.data, "ok");
+  EXPECT_TRUE(client->sentOnIoQueue);
+  ASSERT_EQ(http_->requests().size(), 1u);
+  EXPECT_EQ(http_->requests().back().request.body, encipher("body"));
+
+  // Cancelled after resume() but before the I/O queue got to the post: by the task, or with every
+  // task of the session.
+  const std::function<void(QKLThriftDataTask&)> cancels[] = {
+      [](QKLThriftDataTask& task) { task.cancel(); },
+      [this](QKLThriftDataTask&) { session_->cancellAllThriftTasks(); },
+  };
+  for (const auto& cancel : cancels) {
+    std::promise<void> release;
+    client->io.post([gate = release.get_future().share()] { gate.wait(); });
+    std::promise<Delivered> done;
+    auto task = session_->dataTaskWithBody("body", 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
+      done.set_value({std::move(data), std::move(error)});
+    });
+    task->resume();
+    cancel(*task);
+    release.set_value();
+    auto future = done.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the task never ended";
+    auto outcome = future.get();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, qkl::kURLErrorCancelled);
+    EXPECT_EQ(http_->requests().size(), 1u) << "nothing more was posted";
+    EXPECT_FALSE(session_->serverAddress()) << "a cancelled post counts as a failed one";
+    addresses_->waitForPendingChanges();
+  }
 }
 
 TEST_F(ThriftPostTest, DevelopmentServerAddressFromTheDefaults) {
