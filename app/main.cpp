@@ -12,6 +12,7 @@
 #include "app/LazyAudioOutput.h"
 #include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
+#include "platform/DataFolder.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qkl: %s\nusage: qkl [--server URL]... [--data-dir DIR] [qkl://LINK]\n", error.c_str());
     return 2;
   }
+  // Before anything below asks where the data folder is: the stores' and the defaults' paths
+  // are fixed when their settings are made.
+  if (options->dataDir) qkl::setDataFolder(*options->dataDir);
   qkl::prepareWebEngine();
   QApplication app(argc, argv);
   auto queue = std::make_shared<qkl::QtMainQueue>();
