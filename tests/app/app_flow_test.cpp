@@ -14,8 +14,11 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "account/screens/QKLLoginController.h"
+#include "account/screens/QKLPersonRegisterViewController.h"
 #include "account/screens/QKLRoleSelectedViewController.h"
+#include "account/screens/SetPwdViewController.h"
 #include "account/screens/StatusOverlay.h"
+#include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
 #include "app/AppDelegate.h"
 #include "devserver/counts/PushService.h"
@@ -364,6 +367,20 @@ TEST_F(AppFlowTest, ALoginScreenThatOutlivesTheClientLetsTheAccountLibraryGo) {
   launch();
   std::shared_ptr<ViewController> screen = delegate_->window().rootViewController();
   ASSERT_TRUE(dynamic_cast<QKLLoginController*>(top()));
+  std::weak_ptr<ZAVuzuv> library = sdk_;
+  sdk_->waitForIdle();
+  sdk_.reset();
+  delegate_.reset();
+  test::settle();
+  EXPECT_TRUE(library.expired());
+}
+
+TEST_F(AppFlowTest, AccountScreensThatOutliveTheClientLetTheAccountLibraryGo) {
+  launch();
+  const std::vector<std::shared_ptr<ViewController>> screens = {
+      std::make_shared<QKLPersonRegisterViewController>(), std::make_shared<SetPwdViewController>(),
+      std::make_shared<UpdatePwdViewController>(), std::make_shared<VerCodeViewController>()};
+  for (const auto& screen : screens) screen->view();  // each picks up the running library
   std::weak_ptr<ZAVuzuv> library = sdk_;
   sdk_->waitForIdle();
   sdk_.reset();

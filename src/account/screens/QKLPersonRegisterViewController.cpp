@@ -80,7 +80,7 @@ void QKLPersonRegisterViewController::loadView() {
 }
 
 void QKLPersonRegisterViewController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLPersonRegisterViewModel>();
   setTitle("个人注册");
   countdown_ = std::make_unique<SmsCountdown>(verCodeButton_);
@@ -116,11 +116,12 @@ void QKLPersonRegisterViewController::getSMSAction() {
     StatusOverlay::showInfo("请输入有效的手机号码");
     return;
   }
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   StatusOverlay::showBusy("发送中...");
   verCodeButton_->setEnabled(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
-  getSMSDataTask_ = sdk_->getSMSValidateCodeWithPhone(
+  getSMSDataTask_ = sdk->getSMSValidateCodeWithPhone(
       phone,
       [weak] {
         auto self = std::static_pointer_cast<QKLPersonRegisterViewController>(weak.lock());
@@ -152,10 +153,11 @@ void QKLPersonRegisterViewController::confirmAction() {
     StatusOverlay::showInfo("您所输入的密码不符合规范");
     return;
   }
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
-  registerDataTask_ = sdk_->registerWithPhone(
+  registerDataTask_ = sdk->registerWithPhone(
       phone, nickName, password, verCodeTextField_->textString(),
       [nickName](uint64_t accountId) {
         StatusOverlay::showSuccess("注册成功");

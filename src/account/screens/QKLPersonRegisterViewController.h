@@ -26,7 +26,7 @@ class TextField;
 // Main thread only.
 class QKLPersonRegisterViewController : public ViewController {
  public:
-  // `sdk` nullptr: the running core's account library.
+  // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
   explicit QKLPersonRegisterViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~QKLPersonRegisterViewController() override;
 
@@ -49,7 +49,7 @@ class QKLPersonRegisterViewController : public ViewController {
  private:
   void updateConfirmButton();
 
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<QKLPersonRegisterViewModel> viewModel_;
   QPointer<TextField> phoneTextField_;
   QPointer<TextField> nickNameTextField_;

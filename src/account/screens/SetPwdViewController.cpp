@@ -56,7 +56,7 @@ void SetPwdViewController::loadView() {
 }
 
 void SetPwdViewController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   if (RunningInstance<QKLThriftSession>::find()) {
     viewModel_ = std::make_shared<SetPwdViewModel>();
     viewModel_->setActionID(actionID_);
@@ -106,8 +106,9 @@ void SetPwdViewController::submit(const std::optional<PictureCode>& picture) {
     if (auto self = std::static_pointer_cast<SetPwdViewController>(weak.lock())) self->failed(error);
   };
   if (oldPassword_ && !oldPassword_->empty()) {
-    if (!sdk_) return;
-    resetDataTask_ = sdk_->changePasswordWithOldPassword(
+    std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+    if (!sdk) return;
+    resetDataTask_ = sdk->changePasswordWithOldPassword(
         *oldPassword_, password, picture ? std::optional<std::string>(picture->session) : std::nullopt,
         picture ? std::optional<std::string>(picture->code) : std::nullopt, ok, fail);
     return;

@@ -32,6 +32,7 @@ class SetPwdViewController : public ViewController {
     std::string code;
   };
 
+  // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
   explicit SetPwdViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~SetPwdViewController() override;
 
@@ -64,7 +65,7 @@ class SetPwdViewController : public ViewController {
   void failed(const Error& error);
   void followUp();
 
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<SetPwdViewModel> viewModel_;
   std::optional<std::string> oldPassword_;
   int32_t changeType_ = 1;

@@ -57,7 +57,7 @@ void UpdatePwdViewController::loadView() {
 }
 
 void UpdatePwdViewController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<UpdatePwdViewModel>();
   setTitle("修改密码");
   oldPwdTf_->setFocus();
@@ -96,10 +96,11 @@ void UpdatePwdViewController::submit(const std::optional<PictureCode>& picture) 
     ProgressOverlay::showTip("您所输入的密码不符合规范");
     return;
   }
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
-  changeDataTask_ = sdk_->changePasswordWithOldPassword(
+  changeDataTask_ = sdk->changePasswordWithOldPassword(
       oldPwdTf_->textString(), pwdTf_->textString(),
       picture ? std::optional<std::string>(picture->session) : std::nullopt,
       picture ? std::optional<std::string>(picture->code) : std::nullopt,
@@ -116,8 +117,8 @@ void UpdatePwdViewController::changed() {
   auto main = MainQueue::current();
   if (!main) return;
   // The session ends whatever screen is on top a second later.
-  main->postAfter(std::chrono::seconds(1), [sdk = sdk_] {
-    if (sdk) sdk->logout();
+  main->postAfter(std::chrono::seconds(1), [weak = sdk_] {
+    if (auto sdk = weak.lock()) sdk->logout();
     if (auto* login = RunningInstance<QKLLoginManager>::find()) {
       login->cleanUserData().sendNext(false);
       login->exchangeUI().sendNext(true);

@@ -30,6 +30,7 @@ class UpdatePwdViewController : public ViewController {
     std::string code;
   };
 
+  // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
   explicit UpdatePwdViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~UpdatePwdViewController() override;
 
@@ -50,7 +51,7 @@ class UpdatePwdViewController : public ViewController {
   void changed();
   void failed(const Error& error);
 
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<UpdatePwdViewModel> viewModel_;
   QPointer<TextField> oldPwdTf_;
   QPointer<TextField> pwdTf_;

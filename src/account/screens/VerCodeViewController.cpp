@@ -69,7 +69,7 @@ void VerCodeViewController::loadView() {
 }
 
 void VerCodeViewController::viewDidLoad() {
-  if (!sdk_) sdk_ = RunningShared<ZAVuzuv>::find();
+  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLVerifyCodeViewModel>();
   setTitle("找回密码");
   if (!accountName_.empty()) phoneNumber_->setTextString(Utils::detectMobilePhone(accountName_).value_or(""));
@@ -95,11 +95,12 @@ void VerCodeViewController::getCodeAction() {
     StatusOverlay::showInfo("请输入有效的手机号码");
     return;
   }
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   StatusOverlay::showBusy("发送中...");
   verCodeBtn_->setEnabled(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
-  getSMSDataTask_ = sdk_->getSMSValidateCodeWithPhone(
+  getSMSDataTask_ = sdk->getSMSValidateCodeWithPhone(
       phone,
       [weak] {
         StatusOverlay::showSuccess("发送成功");
@@ -116,12 +117,13 @@ void VerCodeViewController::resetAction() {
     StatusOverlay::showInfo("您所输入的密码不符合规范");
     return;
   }
-  if (!sdk_) return;
+  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
+  if (!sdk) return;
   nextBtn_->setEnabled(false);
   if (auto recorder = StatisticRecorder::shared()) recorder->event("10100_01", {});
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
-  resetDataTask_ = sdk_->resetPasswordWithPhone(
+  resetDataTask_ = sdk->resetPasswordWithPhone(
       phoneNumber_->textString(), pwdTf_->textString(), verCodeTf_->textString(),
       [weak] {
         auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock());

@@ -25,6 +25,7 @@ class HttpTask;
 // Main thread only.
 class VerCodeViewController : public ViewController, public RouteTarget {
  public:
+  // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
   explicit VerCodeViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
   ~VerCodeViewController() override;
 
@@ -50,7 +51,7 @@ class VerCodeViewController : public ViewController, public RouteTarget {
   int64_t retryLeftTime() const { return countdown_ ? countdown_->retryLeftTime() : 0; }
 
  private:
-  std::shared_ptr<ZAVuzuv> sdk_;
+  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<QKLVerifyCodeViewModel> viewModel_;
   std::string accountName_;
   QPointer<TextField> phoneNumber_;
