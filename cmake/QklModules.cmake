@@ -4,7 +4,7 @@
 # From shared libraries (debug, sanitizers) a module links the libraries it carries like any
 # library. From static ones (the optimised build) a module holds the code of the libraries it
 # carries and nothing else of ours: the program holds every library those need, whole, and
-# exports its symbols to the module. Linking the same static library into both would give the
+# exports to the module the symbols it binds to. Linking the same static library into both would give the
 # process two copies, whose initialisers run twice on one set of globals.
 
 set(QKL_MODULE_DIR "${CMAKE_BINARY_DIR}/app")
@@ -61,7 +61,7 @@ endfunction()
 
 # qkl_program_loads_modules(<library>): every program that links <library> can load the modules.
 # With static libraries it takes in, whole, every library of ours that a module's code calls, and
-# exports its symbols. Runs when the whole tree is read, once every module is known.
+# exports the symbols the modules bind to. Runs when the whole tree is read, once every module is known.
 function(qkl_program_loads_modules library)
   if(QKL_SHARED_LIBRARIES)
     return()
@@ -85,9 +85,48 @@ function(_qkl_link_modules_into library)
   foreach(lib IN LISTS needed)
     string(APPEND archives " $<TARGET_FILE:${lib}>")
   endforeach()
-  target_link_options(${library} INTERFACE "LINKER:--export-dynamic"
+  # The program exports only what the modules bind to: the symbols they leave undefined, and the
+  # weak and unique ones they define (inline functions' statics, type information, template
+  # instances), so that those stay one per process as they are in a program without modules.
+  # Exporting every symbol instead made each symbol lookup at start slower.
+  set(list_file "${CMAKE_BINARY_DIR}/app/qkl_module_symbols.list")
+  set(module_files "")
+  foreach(module IN LISTS modules)
+    list(APPEND module_files "$<TARGET_FILE:${module}>")
+  endforeach()
+  add_custom_command(OUTPUT "${list_file}"
+    COMMAND "${CMAKE_COMMAND}" -DOUTPUT=${list_file} "-DMODULES=${module_files}"
+      -P "${CMAKE_SOURCE_DIR}/cmake/QklModuleSymbols.cmake"
+    DEPENDS ${modules} "${CMAKE_SOURCE_DIR}/cmake/QklModuleSymbols.cmake"
+    COMMENT "Listing the symbols the modules bind to" VERBATIM)
+  add_custom_target(qkl_module_symbols DEPENDS "${list_file}")
+  target_link_options(${library} INTERFACE "LINKER:--dynamic-list=${list_file}"
     "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
-  if(modules)
-    add_dependencies(${library} ${modules})
-  endif()
+  add_dependencies(${library} qkl_module_symbols)
+  # Programs relink when the list changes.
+  _qkl_targets_linking(programs "${CMAKE_SOURCE_DIR}" ${library})
+  foreach(program IN LISTS programs)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS "${list_file}")
+  endforeach()
+endfunction()
+
+# The executables under <dir> that link <library> directly, in <out>.
+function(_qkl_targets_linking out dir library)
+  set(found "")
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(libs AND library IN_LIST libs)
+        list(APPEND found ${target})
+      endif()
+    endif()
+  endforeach()
+  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    _qkl_targets_linking(below "${child}" ${library})
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
