@@ -5,6 +5,9 @@
 #include <QVBoxLayout>
 
 #include "account/Password.h"
+#include "account/Utils.h"
+#include "account/screens/SmsCountdown.h"
+#include "account/screens/StatusOverlay.h"
 #include "ui/TextField.h"
 #include "ui/Button.h"
 #include "common/LinkNavigator.h"
@@ -21,6 +24,7 @@
 #include "ui/TextField.h"
 #include "ui/View.h"
 #include "zavuzuv/QNSDKError.h"
+#include "zavuzuv/ZAVuzuv.h"
 
 namespace qkl {
 namespace AccountForm {
@@ -157,6 +161,31 @@ void setHelpText(QKLAttributedLabel* label, const std::string& text) {
 QString libraryMessage(const Error& error) {
   auto message = error.userInfo.find(kQNSDKMessageKey);
   return QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason);
+}
+
+std::shared_ptr<HttpTask> sendSmsCode(const std::weak_ptr<ZAVuzuv>& library, const TextField& phoneField,
+                                      const std::shared_ptr<ViewController>& screen, Button* codeButton,
+                                      SmsCountdown* countdown) {
+  const std::string phone = phoneField.textString();
+  if (!Utils::isValidateMobilePhone(phone)) {
+    StatusOverlay::showInfo("请输入有效的手机号码");
+    return nullptr;
+  }
+  std::shared_ptr<ZAVuzuv> sdk = library.lock();
+  if (!sdk) return nullptr;
+  StatusOverlay::showBusy("发送中...");
+  codeButton->setEnabled(false);
+  std::weak_ptr<ViewController> weak = screen;
+  return sdk->getSMSValidateCodeWithPhone(
+      phone,
+      [weak, countdown] {
+        StatusOverlay::showSuccess("发送成功");
+        if (weak.lock()) countdown->start();
+      },
+      [weak, codeButton](const Error& error) {
+        StatusOverlay::showError(libraryMessage(error));
+        if (weak.lock()) codeButton->setEnabled(true);
+      });
 }
 
 }  // namespace AccountForm

@@ -11,6 +11,8 @@
 class QVBoxLayout;
 class QWidget;
 
+class ZAVuzuv;
+
 namespace qkl {
 
 class Button;
@@ -19,6 +21,9 @@ struct Error;
 class TextField;
 class View;
 class QKLAttributedLabel;
+class HttpTask;
+class SmsCountdown;
+class ViewController;
 
 // The pieces the account screens share: their look (a grey page of white rows, a green button),
 // the keystroke rules of their number and password fields, the service telephone line, the text
@@ -61,6 +66,15 @@ void setHelpText(QKLAttributedLabel* label, const std::string& text);
 
 // The user's text of an account-library error (its "msg"), else its reason.
 QString libraryMessage(const Error& error);
+
+// Asks the running account library to send an SMS code to the phone number in `phoneField`: a
+// number that is not a mobile one is refused with a hint; otherwise `codeButton` stays disabled
+// until the request fails, and `countdown` starts once the code is sent. `screen` owns the
+// button and the countdown; once it is gone the reply touches neither. Returns the request, or
+// none when it was not sent (a bad number, no running library).
+std::shared_ptr<HttpTask> sendSmsCode(const std::weak_ptr<ZAVuzuv>& library, const TextField& phoneField,
+                                      const std::shared_ptr<ViewController>& screen, Button* codeButton,
+                                      SmsCountdown* countdown);
 
 }  // namespace AccountForm
 

@@ -111,30 +111,10 @@ void QKLPersonRegisterViewController::updateConfirmButton() {
 }
 
 void QKLPersonRegisterViewController::getSMSAction() {
-  const std::string phone = phoneTextField_->textString();
-  if (!Utils::isValidateMobilePhone(phone)) {
-    StatusOverlay::showInfo("请输入有效的手机号码");
-    return;
+  if (auto task = AccountForm::sendSmsCode(sdk_, *phoneTextField_, shared_from_this(), verCodeButton_,
+                                           countdown_.get())) {
+    getSMSDataTask_ = std::move(task);
   }
-  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
-  StatusOverlay::showBusy("发送中...");
-  verCodeButton_->setEnabled(false);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  getSMSDataTask_ = sdk->getSMSValidateCodeWithPhone(
-      phone,
-      [weak] {
-        auto self = std::static_pointer_cast<QKLPersonRegisterViewController>(weak.lock());
-        if (!self) return;
-        StatusOverlay::showSuccess("发送成功");
-        self->countdown_->start();
-      },
-      [weak](const Error& error) {
-        StatusOverlay::showError(AccountForm::libraryMessage(error));
-        if (auto self = std::static_pointer_cast<QKLPersonRegisterViewController>(weak.lock())) {
-          self->verCodeButton_->setEnabled(true);
-        }
-      });
 }
 
 void QKLPersonRegisterViewController::confirmAction() {

@@ -90,26 +90,9 @@ void VerCodeViewController::viewDidLoad() {
 }
 
 void VerCodeViewController::getCodeAction() {
-  const std::string phone = phoneNumber_->textString();
-  if (!Utils::isValidateMobilePhone(phone)) {
-    StatusOverlay::showInfo("请输入有效的手机号码");
-    return;
+  if (auto task = AccountForm::sendSmsCode(sdk_, *phoneNumber_, shared_from_this(), verCodeBtn_, countdown_.get())) {
+    getSMSDataTask_ = std::move(task);
   }
-  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
-  StatusOverlay::showBusy("发送中...");
-  verCodeBtn_->setEnabled(false);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  getSMSDataTask_ = sdk->getSMSValidateCodeWithPhone(
-      phone,
-      [weak] {
-        StatusOverlay::showSuccess("发送成功");
-        if (auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock())) self->countdown_->start();
-      },
-      [weak](const Error& error) {
-        StatusOverlay::showError(AccountForm::libraryMessage(error));
-        if (auto self = std::static_pointer_cast<VerCodeViewController>(weak.lock())) self->verCodeBtn_->setEnabled(true);
-      });
 }
 
 void VerCodeViewController::resetAction() {
