@@ -41,6 +41,7 @@
 #include "ui/Window.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
+#include "TestData.h"
 
 namespace qkl {
 namespace {
@@ -51,10 +52,7 @@ using devserver::ProfileService;
 
 constexpr const char* kAppKey = "account-flow-app-key-0123456789";
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 bool waitFor(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -37,6 +37,7 @@
 #include "ui/Window.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
+#include "TestData.h"
 
 namespace qkl {
 namespace {
@@ -46,10 +47,7 @@ using devserver::MessageServer;
 
 constexpr const char* kAppKey = "login-flow-app-key-0123456789";
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 // Runs the event loop until `done` holds or 20 s pass.
 bool waitFor(const std::function<bool()>& done) {

@@ -47,6 +47,7 @@
 #include "ui/Window.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
+#include "TestData.h"
 
 namespace qkl {
 namespace {
@@ -60,10 +61,7 @@ constexpr int64_t kParent = 20002;
 constexpr int64_t kOtherParent = 20011;  // parent_li, an account of its own
 constexpr int64_t kVisitor = 20031;
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 class AppFlowTest : public ::testing::Test {
  protected:

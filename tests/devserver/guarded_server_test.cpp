@@ -17,6 +17,7 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "devserver/storage/ObjectStorageService.h"
+#include "TestData.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ using qkl::devserver::ObjectStorageService;
 using qkl::devserver::ServerLimits;
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 // A client socket connected to 127.0.0.1:`port`; -1 when it cannot connect.
 int connectTo(int port) {

@@ -8,6 +8,7 @@
 #include "foundation/ErrorReason.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
+#include "TestData.h"
 
 namespace qkl::testing {
 namespace {
@@ -16,10 +17,7 @@ using qkl::devserver::AccountService;
 
 constexpr const char* kAppKey = "integration-app-key-0123456789";
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 class EndToEndSignInTest : public SessionFixture {
  protected:

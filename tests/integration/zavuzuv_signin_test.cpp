@@ -15,6 +15,7 @@
 #include "platform/Keychain.h"
 #include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
+#include "TestData.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ using qkl::devserver::AccountService;
 constexpr const char* kAppKey = "integration-app-key-0123456789";
 constexpr auto kWait = std::chrono::seconds(20);
 
-std::filesystem::path dataFile(const char* name) {
-  const char* source = std::getenv("QKL_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "data" / name;
-}
+using ::qkl::test::dataFile;
 
 // The account library signed in against the development server's account service over HTTPS on
 // loopback, trusting the test certificate authority only.
