@@ -2,38 +2,19 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppOptions.h"
+#include "app/FirstFrameWatch.h"
 #include "app/LazyAudioOutput.h"
 #include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
-
-namespace {
-
-// Quits once the window has painted its first frame (start-up timing).
-class FirstFrameWatch : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool seen_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -70,7 +51,7 @@ int main(int argc, char** argv) {
     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&delegate] { delegate.applicationWillTerminate(); });
     if (options->link) delegate.openURLFromBrowser(*options->link);
-    FirstFrameWatch watch;
+    qkl::FirstFrameWatch watch;
     if (options->exitAfterFirstFrame) qApp->installEventFilter(&watch);
     status = QApplication::exec();
   }

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <filesystem>
 
 #include "app/AppDelegate.h"
@@ -18,23 +16,7 @@
 #include "storage/QKLUserProfileManager.h"
 #include "ui/QtMainQueue.h"
 
-namespace {
-
-class FirstFrame : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool seen_ = false;
-};
-
-}  // namespace
+#include "app/FirstFrameWatch.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -65,7 +47,7 @@ int main(int argc, char** argv) {
     delegate.core().profile().setRoleList(std::make_shared<QKLUserProfileManager::UserList>(
         QKLUserProfileManager::UserList{user, user}));
     delegate.core().login().exchangeUI().sendNext(true);
-    FirstFrame watch;
+    qkl::FirstFrameWatch watch;
     app.installEventFilter(&watch);
     status = QApplication::exec();
   }
