@@ -24,7 +24,6 @@
 #include "core/ClientCore.h"
 #include "foundation/MainQueue.h"
 #include "platform/Bundle.h"
-#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "session/QKLLoginManager.h"
@@ -39,9 +38,8 @@
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
-#include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
-#include "TestData.h"
+#include "LoopbackAccounts.h"
 
 namespace qkl {
 namespace {
@@ -51,8 +49,6 @@ using devserver::MessageServer;
 using devserver::ProfileService;
 
 constexpr const char* kAppKey = "account-flow-app-key-0123456789";
-
-using ::qkl::test::dataFile;
 
 bool waitFor(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -82,30 +78,15 @@ class AccountFlowTest : public ::testing::Test {
       log_.push_back(line);
     };
     accounts_ = std::make_shared<AccountService>(accountOptions);
-    const int accountPort =
-        accounts_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
+    const int accountPort = test::listenWithTestCertificate(*accounts_);
     ASSERT_GT(accountPort, 0);
-    MessageServer::Options serverOptions;
-    serverOptions.bodyKey = MessageServer::bodyKeyFromBundle().value_or("");
-    serverOptions.redeemOnceToken = [accounts = accounts_](const std::string& token) {
-      return accounts->redeemOnceToken(token);
-    };
+    MessageServer::Options serverOptions = test::messageServerOptions(accounts_);
     server_ = std::make_shared<MessageServer>(serverOptions);
     profileService_ = std::make_shared<ProfileService>(*accounts_, *server_);
     ProfileService::install(profileService_);
     ASSERT_GT(server_->listen(), 0);
 
-    ZAVuzuv::Config config;
-    config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort) + "/Login/";
-    config.caFile = dataFile("account_test_ca.pem").string();
-    config.recordsFile = dir_ / "ZAVuzuv_Records.dat";
-    config.timeout = std::chrono::seconds(10);
-    ZAVuzuv::Environment sdkEnvironment;
-    sdkEnvironment.keychain = std::make_shared<QNKeychain>(std::make_shared<MemoryKeychain>());
-    sdkEnvironment.loadTimeSpan = [] { return std::optional<double>(); };
-    sdkEnvironment.storeTimeSpan = [](double) {};
-    sdk_ = ZAVuzuv::create(config, sdkEnvironment);
-    sdk_->initApp("app-account-flow", kAppKey);
+    sdk_ = test::loopbackAccountLibrary(accountPort, dir_, "app-account-flow", kAppKey);
 
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     ClientCore::Environment environment;

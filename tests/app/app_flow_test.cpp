@@ -26,7 +26,6 @@
 #include "foundation/MainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/CurlHttpClient.h"
-#include "platform/Keychain.h"
 #include "platform/LinuxPushClient.h"
 #include "platform/UserDefaults.h"
 #include "session/QKLLoginManager.h"
@@ -45,9 +44,8 @@
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"  // from tests/
 #include "ui/Window.h"
-#include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
-#include "TestData.h"
+#include "LoopbackAccounts.h"
 
 namespace qkl {
 namespace {
@@ -60,8 +58,6 @@ constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParent = 20002;
 constexpr int64_t kOtherParent = 20011;  // parent_li, an account of its own
 constexpr int64_t kVisitor = 20031;
-
-using ::qkl::test::dataFile;
 
 class AppFlowTest : public ::testing::Test {
  protected:
@@ -77,30 +73,16 @@ class AppFlowTest : public ::testing::Test {
     accountOptions.appKey = kAppKey;
     accountOptions.accountsFile = accountsFile_;
     accounts_ = std::make_shared<AccountService>(accountOptions);
-    accountPort_ = accounts_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
+    accountPort_ = test::listenWithTestCertificate(*accounts_);
     ASSERT_GT(accountPort_, 0);
-    MessageServer::Options serverOptions;
-    serverOptions.bodyKey = MessageServer::bodyKeyFromBundle().value_or("");
+    MessageServer::Options serverOptions = test::messageServerOptions(accounts_);
     if (!accountsFile_.empty()) serverOptions.accountsFile = accountsFile_;
-    serverOptions.redeemOnceToken = [accounts = accounts_](const std::string& token) {
-      return accounts->redeemOnceToken(token);
-    };
     server_ = std::make_unique<MessageServer>(serverOptions);
     server_->addService(shell_.asService());
     ASSERT_GT(server_->listen(), 0);
     ASSERT_GT(push_.listen(), 0);
 
-    ZAVuzuv::Config config;
-    config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort_) + "/Login/";
-    config.caFile = dataFile("account_test_ca.pem").string();
-    config.recordsFile = dir_ / "ZAVuzuv_Records.dat";
-    config.timeout = std::chrono::seconds(10);
-    ZAVuzuv::Environment sdkEnvironment;
-    sdkEnvironment.keychain = std::make_shared<QNKeychain>(std::make_shared<MemoryKeychain>());
-    sdkEnvironment.loadTimeSpan = [] { return std::optional<double>(); };
-    sdkEnvironment.storeTimeSpan = [](double) {};
-    sdk_ = ZAVuzuv::create(config, sdkEnvironment);
-    sdk_->initApp("app-flow", kAppKey);
+    sdk_ = test::loopbackAccountLibrary(accountPort_, dir_, "app-flow", kAppKey);
 
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     defaults_->setString("1.0.1", QKLGuideManager::kVersionKey);  // the guide was seen
