@@ -25,6 +25,18 @@ inline std::string toString(ByteView bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Two hexadecimal digits per byte, lower-case unless `upperCase`.
+inline std::string hexString(ByteView bytes, bool upperCase = false) {
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t byte : bytes) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0F]);
+  }
+  return text;
+}
+
 }  // namespace qkl
 
 #endif  // QKL_FOUNDATION_BYTES_H_

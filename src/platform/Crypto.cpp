@@ -126,14 +126,7 @@ std::string md5Hex(ByteView data) {
                         EVP_DigestUpdate(context.get(), data.data(), data.size()) == 1 &&
                         EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
   if (!digested) EVP_Digest(data.data(), data.size(), digest, &length, md5, nullptr);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kDigits[digest[i] >> 4]);
-    hex.push_back(kDigits[digest[i] & 0x0F]);
-  }
-  return hex;
+  return hexString(ByteView(digest, length), /*upperCase=*/true);
 }
 
 std::string base64Encode(ByteView data) {

@@ -1,21 +1,6 @@
 #include "platform/FakePushClient.h"
 
-#include <cstdio>
-
 namespace qkl {
-namespace {
-
-std::string hex(const Bytes& bytes) {
-  std::string text;
-  char digits[3];
-  for (uint8_t byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    text += digits;
-  }
-  return text;
-}
-
-}  // namespace
 
 void FakePushClient::record(std::string call) {
   std::lock_guard lock(mutex_);
@@ -48,7 +33,7 @@ void FakePushClient::handleLaunching(const nlohmann::json&, Done done) {
 }
 
 void FakePushClient::registerDevice(const Bytes& deviceToken, Done done) {
-  record("register:" + hex(deviceToken));
+  record("register:" + hexString(deviceToken));
   std::optional<Error> failure;
   {
     std::lock_guard lock(mutex_);
@@ -61,7 +46,7 @@ void FakePushClient::setChannel(const std::string& channel) { record("channel:" 
 
 std::optional<std::string> FakePushClient::deviceTokenString(const Bytes& deviceToken) const {
   if (deviceToken.empty()) return std::nullopt;
-  return hex(deviceToken);
+  return hexString(deviceToken);
 }
 
 void FakePushClient::registerForRemoteNotifications(std::function<void(const Bytes& token)> token) {

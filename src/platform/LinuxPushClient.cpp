@@ -1,22 +1,10 @@
 #include "platform/LinuxPushClient.h"
 
-#include <cstdio>
-
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 
 namespace qkl {
 namespace {
-
-std::string hex(const Bytes& bytes) {
-  std::string text;
-  char digits[3];
-  for (uint8_t byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    text += digits;
-  }
-  return text;
-}
 
 std::optional<Bytes> unhex(const std::string& text) {
   if (text.empty() || text.size() % 2 != 0 || text.size() > 256) return std::nullopt;
@@ -105,7 +93,7 @@ void LinuxPushClient::setChannel(const std::string& channel) {
 
 std::optional<std::string> LinuxPushClient::deviceTokenString(const Bytes& deviceToken) const {
   if (deviceToken.empty()) return std::nullopt;
-  return hex(deviceToken);
+  return hexString(deviceToken);
 }
 
 void LinuxPushClient::registerForRemoteNotifications(std::function<void(const Bytes& token)> token) {
@@ -140,10 +128,10 @@ void LinuxPushClient::registerDevice(const Bytes& deviceToken, Done done) {
   nlohmann::json body;
   {
     std::lock_guard lock(mutex_);
-    body = {{"token", hex(deviceToken)}, {"account", account_}, {"accessId", accessId_}, {"channel", channel_}};
+    body = {{"token", hexString(deviceToken)}, {"account", account_}, {"accessId", accessId_}, {"channel", channel_}};
   }
   std::weak_ptr<LinuxPushClient> weak = weak_from_this();
-  const std::string token = hex(deviceToken);
+  const std::string token = hexString(deviceToken);
   http_->send(jsonPost(endpoint_ + "/push/register", body), *main,
               [weak, token, done = std::move(done)](HttpResponse response, std::optional<Error> error) {
                 auto failure = statusError(response, error);
