@@ -100,6 +100,17 @@ class AppFlowTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // Lets the test's own reference to the account library go, then the client; true when nothing
+  // else kept the library.
+  bool libraryGoesWithTheClient() {
+    std::weak_ptr<ZAVuzuv> library = sdk_;
+    sdk_->waitForIdle();
+    sdk_.reset();
+    delegate_.reset();
+    test::settle();
+    return library.expired();
+  }
+
   void launch() {
     AppDelegate::Options options;
     options.environment.storage.libraryFolder = dir_ / "Library";
@@ -347,12 +358,7 @@ TEST_F(AppFlowTest, ALoginScreenThatOutlivesTheClientLetsTheAccountLibraryGo) {
   launch();
   std::shared_ptr<ViewController> screen = delegate_->window().rootViewController();
   ASSERT_TRUE(dynamic_cast<QKLLoginController*>(top()));
-  std::weak_ptr<ZAVuzuv> library = sdk_;
-  sdk_->waitForIdle();
-  sdk_.reset();
-  delegate_.reset();
-  test::settle();
-  EXPECT_TRUE(library.expired());
+  EXPECT_TRUE(libraryGoesWithTheClient());
 }
 
 TEST_F(AppFlowTest, AccountScreensThatOutliveTheClientLetTheAccountLibraryGo) {
@@ -361,12 +367,7 @@ TEST_F(AppFlowTest, AccountScreensThatOutliveTheClientLetTheAccountLibraryGo) {
       std::make_shared<QKLPersonRegisterViewController>(), std::make_shared<SetPwdViewController>(),
       std::make_shared<UpdatePwdViewController>(), std::make_shared<VerCodeViewController>()};
   for (const auto& screen : screens) screen->view();  // each picks up the running library
-  std::weak_ptr<ZAVuzuv> library = sdk_;
-  sdk_->waitForIdle();
-  sdk_.reset();
-  delegate_.reset();
-  test::settle();
-  EXPECT_TRUE(library.expired());
+  EXPECT_TRUE(libraryGoesWithTheClient());
 }
 
 TEST_F(AppFlowTest, TheForgottenPasswordLinkOpensItsScreenWithTheAccount) {
