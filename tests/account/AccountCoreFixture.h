@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/CoreTesting.h"
 #include "core/ClientCore.h"
 #include "transport/QNServerAddressManager.h"
 #include "foundation/VirtualMainQueue.h"
@@ -39,11 +40,7 @@ class AccountCoreFixture : public ::testing::Test {
     previous_ = MainQueue::setCurrent(main_);
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     ClientCore::Environment environment;
-    environment.storage.libraryFolder = dir_ / "Library";
-    environment.storage.databaseVersion = [] { return int64_t{1}; };
-    environment.storage.shortVersion = [] { return std::string("1.0"); };
-    environment.storage.userDefaults = defaults_.get();
-    environment.userDefaults = defaults_;
+    ::qkl::test::useTestFolder(environment, dir_, defaults_);
     environment.serverAddresses = std::vector<std::string>{"http://fake:1"};
     environment.httpClientFactory = [http = http_] { return http; };
     environment.makeAccountLibrary = [] { return nullptr; };

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <regex>
 
+#include "core/CoreTesting.h"
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "ProfileService.h"
@@ -90,11 +91,7 @@ class AccountFlowTest : public ::testing::Test {
 
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     ClientCore::Environment environment;
-    environment.storage.libraryFolder = dir_ / "Library";
-    environment.storage.databaseVersion = [] { return int64_t{1}; };
-    environment.storage.shortVersion = [] { return std::string("1.0"); };
-    environment.storage.userDefaults = defaults_.get();
-    environment.userDefaults = defaults_;
+    ::qkl::test::useTestFolder(environment, dir_, defaults_);
     environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
     environment.makeAccountLibrary = [sdk = sdk_] { return sdk; };
     core_ = std::make_unique<ClientCore>(std::move(environment));

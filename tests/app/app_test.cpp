@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/CoreTesting.h"
 #include "MessageServer.h"
 #include "app/AppDelegate.h"
 #include "app/LazyAudioOutput.h"
@@ -121,11 +122,7 @@ class AppTest : public ::testing::Test {
 
   void launch() {
     AppDelegate::Options options;
-    options.environment.storage.libraryFolder = dir_ / "Library";
-    options.environment.storage.databaseVersion = [] { return int64_t{1}; };
-    options.environment.storage.shortVersion = [] { return std::string("1.0"); };
-    options.environment.storage.userDefaults = defaults_.get();
-    options.environment.userDefaults = defaults_;
+    ::qkl::test::useTestFolder(options.environment, dir_, defaults_);
     options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
     options.environment.makeAccountLibrary = [] { return nullptr; };
     options.environment.makePushClient = [] { return std::make_shared<FakePushClient>(); };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreTesting.h"
 #include "MessageServer.h"
 #include "foundation/MainQueue.h"
 #include "foundation/ThreadMainQueue.h"
@@ -156,11 +157,7 @@ class SessionFixture : public ::testing::Test {
   // The client core over dir_, with the recording screen and statistics installed.
   void makeClientCore() {
     ClientCore::Environment environment;
-    environment.storage.libraryFolder = dir_ / "Library";
-    environment.storage.databaseVersion = [] { return int64_t{1}; };
-    environment.storage.shortVersion = [] { return std::string("1.0"); };
-    environment.storage.userDefaults = defaults_.get();
-    environment.userDefaults = defaults_;
+    ::qkl::test::useTestFolder(environment, dir_, defaults_);
     environment.serverAddresses = addresses_;
     environment.makeAccountLibrary = [] { return nullptr; };
     environment.requestTimeout = timeout_;
