@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <regex>
 
+#include "AccountServiceLog.h"
 #include "core/CoreTesting.h"
 #include "AccountService.h"
 #include "MessageServer.h"
@@ -150,14 +150,8 @@ class AccountFlowTest : public ::testing::Test {
 
   // The last SMS code the account service's log shows for `phone`.
   std::string smsCodeFromLog(const std::string& phone) {
-    static const std::regex line("SMS code ([0-9]+) for ([0-9]+)");
     std::lock_guard lock(logMutex_);
-    std::string code;
-    for (const std::string& entry : log_) {
-      std::smatch match;
-      if (std::regex_search(entry, match, line) && match[2] == phone) code = match[1];
-    }
-    return code;
+    return test::lastSmsCode(log_, phone);
   }
 
   // Whether the account library accepts `name` with `password`.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 
+#include "AccountServiceLog.h"
 #include "AccountService.h"
 #include "ProfileService.h"
 #include "SessionFixture.h"
@@ -43,14 +43,8 @@ class AccountServerFixture : public SessionFixture {
 
   // The last SMS code the server's log shows for `phone`; empty when none.
   std::string smsCodeFromLog(const std::string& phone) const {
-    static const std::regex line("SMS code ([0-9]+) for ([0-9]+)");
     std::lock_guard lock(logMutex_);
-    std::string code;
-    for (const std::string& entry : log_) {
-      std::smatch match;
-      if (std::regex_search(entry, match, line) && match[2] == phone) code = match[1];
-    }
-    return code;
+    return test::lastSmsCode(log_, phone);
   }
 
   std::shared_ptr<qkl::devserver::AccountService> accounts_;
