@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "AccountService.h"
+#include "LoopbackAccounts.h"
 #include "SessionFixture.h"
-#include "platform/Keychain.h"
 #include "foundation/ErrorReason.h"
-#include "zavuzuv/Utilities/QNKeychain.h"
 #include "zavuzuv/ZAVuzuv.h"
-#include "TestData.h"
 
 namespace qkl::testing {
 namespace {
@@ -17,32 +15,20 @@ using qkl::devserver::AccountService;
 
 constexpr const char* kAppKey = "integration-app-key-0123456789";
 
-using ::qkl::test::dataFile;
-
 class EndToEndSignInTest : public SessionFixture {
  protected:
   void SetUp() override {
     AccountService::Options options;
     options.appKey = kAppKey;
     accounts_ = std::make_shared<AccountService>(options);
-    accountPort_ = accounts_->listenHttps(dataFile("account_test_server.pem"), dataFile("account_test_server_key.pem"));
+    accountPort_ = test::listenWithTestCertificate(*accounts_);
     ASSERT_GT(accountPort_, 0);
     SessionFixture::SetUp();
     // The message server of this test redeems the account service's once-tokens.
     server_ = startServer([accounts = accounts_](const std::string& token) { return accounts->redeemOnceToken(token); });
     useAddresses({addressOf(*server_)});
 
-    ZAVuzuv::Config config;
-    config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort_) + "/Login/";
-    config.caFile = dataFile("account_test_ca.pem").string();
-    config.recordsFile = dir_ / "ZAVuzuv_Records.dat";
-    config.timeout = std::chrono::seconds(10);
-    ZAVuzuv::Environment environment;
-    environment.keychain = std::make_shared<QNKeychain>(std::make_shared<qkl::MemoryKeychain>());
-    environment.loadTimeSpan = [] { return std::optional<double>(); };
-    environment.storeTimeSpan = [](double) {};
-    sdk_ = ZAVuzuv::create(config, environment);
-    sdk_->initApp("app-it", kAppKey);
+    sdk_ = test::loopbackAccountLibrary(accountPort_, dir_, "app-it", kAppKey);
   }
 
   void TearDown() override {
