@@ -2,8 +2,10 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <utility>
 
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/AccountScreens.h"
@@ -52,6 +54,9 @@ namespace qkl {
 namespace {
 
 constexpr const char* kLoginScreen = "QKLLoginController";
+// The longest the work left until after the first frame waits when no frame is painted (a window
+// that is never exposed).
+constexpr std::chrono::milliseconds kLongestFirstFrameWait{2000};
 constexpr const char* kLoginTitle = "登录";
 // The command id of the application's own request-statistics markers.
 constexpr int16_t kAppEventCmdId = 75;
@@ -137,7 +142,16 @@ bool AppDelegate::didFinishLaunching() {
 void AppDelegate::setUpPush() {
   const std::shared_ptr<QKLPushManager>& push = core_->pushManager();
   push->initPushWithLaunchOptions(nlohmann::json::object());
-  push->registerPush();
+  // The token request is the first exchange and opens the HTTP library: it waits for the first
+  // frame, so that the window shows sooner.
+  std::weak_ptr<QKLPushManager> registering = push;
+  auto registerOnce = [registering, done = std::make_shared<bool>(false)] {
+    if (std::exchange(*done, true)) return;
+    if (auto live = registering.lock()) live->registerPush();
+  };
+  firstFrame_ = std::make_unique<FirstFrameWatch>(registerOnce);
+  qApp->installEventFilter(firstFrame_.get());
+  QTimer::singleShot(kLongestFirstFrameWait, firstFrame_.get(), registerOnce);
   std::weak_ptr<bool> alive = alive_;
   push->setNotificationHandler([this, alive](const nlohmann::json& payload) {
     if (!alive.expired()) didReceiveRemoteNotification(payload);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FirstFrameWatch.h"
 #include "core/ClientCore.h"
 #include "foundation/Disposable.h"
 #include "shell/screens/MainTabBarController.h"
@@ -110,6 +111,7 @@ class AppDelegate {
   std::unique_ptr<QKLGuideManager> guide_;
   std::unique_ptr<SplashScreenManager> splash_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<FirstFrameWatch> firstFrame_;  // starts what waits for the first frame
   Disposable exchangeUISlot_;
   Disposable resumeSlot_;
   ScopedDisposable pushSlots_;  // after core_: let go before it

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&delegate] { delegate.applicationWillTerminate(); });
     if (options->link) delegate.openURLFromBrowser(*options->link);
-    qkl::FirstFrameWatch watch;
+    // Installed after the delegate's own watch, so it runs first: the work the delegate leaves
+    // until after the first frame is not counted in the report.
+    qkl::FirstFrameWatch watch(qkl::reportFirstFrameAndQuit);
     if (options->exitAfterFirstFrame) qApp->installEventFilter(&watch);
     status = QApplication::exec();
   }

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  qkl::FirstFrameWatch watch;
+  qkl::FirstFrameWatch watch(qkl::reportFirstFrameAndQuit);
   app.installEventFilter(&watch);
   QWidget window;
   window.resize(375, 667);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     delegate.core().profile().setRoleList(std::make_shared<QKLUserProfileManager::UserList>(
         QKLUserProfileManager::UserList{user, user}));
     delegate.core().login().exchangeUI().sendNext(true);
-    qkl::FirstFrameWatch watch;
+    qkl::FirstFrameWatch watch(qkl::reportFirstFrameAndQuit);
     app.installEventFilter(&watch);
     status = QApplication::exec();
   }

@@ -22,18 +22,16 @@ constexpr long kMaxRedirects = 5;
 // timers and idle limits.
 constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 
-std::once_flag curlGlobalInit;
-
 bool hasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
 }
 
-curl_slist* appendAll(std::initializer_list<const char*> lines) {
+curl_slist* appendAll(const CurlLibrary& curl, std::initializer_list<const char*> lines) {
   curl_slist* list = nullptr;
   for (const char* line : lines) {
-    curl_slist* grown = curl_slist_append(list, line);
+    curl_slist* grown = curl.slist_append(list, line);
     if (grown == nullptr) {
-      curl_slist_free_all(list);
+      curl.slist_free_all(list);
       return nullptr;
     }
     list = grown;
@@ -44,38 +42,39 @@ curl_slist* appendAll(std::initializer_list<const char*> lines) {
 }  // namespace
 
 CurlEngine::CurlEngine(CurlHttpClient::Options options)
-    : options_(std::move(options)),
-      multi_([] {
-        std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        return curl_multi_init();
-      }()),
-      getDefaults_(appendAll({"Expect:"})),
-      bodyDefaults_(appendAll({"Expect:", "Content-Type: application/octet-stream"})),
-      io_([this] { wake(); }) {}
+    : options_(std::move(options)), io_([this] { wake(); }) {}
 
 CurlEngine::~CurlEngine() {
   shutdown();
   // Idle handles go before the multi handle whose connections they may still name.
   handles_.clear();
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
-  curl_slist_free_all(getDefaults_);
-  curl_slist_free_all(bodyDefaults_);
-}
-
-void CurlEngine::start() {
-  if (multi_ == nullptr) {
-    io_.close();
-    return;
+  if (CURLM* multi = multi_.load()) curl_->multi_cleanup(multi);
+  if (curl_ != nullptr) {
+    curl_->slist_free_all(getDefaults_);
+    curl_->slist_free_all(bodyDefaults_);
   }
-  // The thread keeps the engine alive: the last reference may go inside a task it runs.
-  thread_ = std::thread([self = shared_from_this()] {
-    self->io_.adoptCallingThread();
-    self->run();
-  });
 }
 
 void CurlEngine::wake() {
-  if (multi_ != nullptr) curl_multi_wakeup(multi_);
+  if (CURLM* multi = multi_.load(std::memory_order_acquire)) {
+    curl_->multi_wakeup(multi);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  startThreadLocked();
+  wakeup_.notify_one();
+}
+
+void CurlEngine::startThreadLocked() {
+  if (thread_.joinable() || stopping_) return;
+  // The thread keeps the engine alive: the last reference may go inside a task it runs.
+  std::shared_ptr<CurlEngine> self = weak_from_this().lock();
+  if (!self) return;  // Being destroyed.
+  thread_ = std::thread([self = std::move(self)] {
+    self->io_.adoptCallingThread();
+    self->run();
+  });
 }
 
 std::shared_ptr<HttpTask> CurlEngine::submit(HttpRequest request,
@@ -87,7 +86,7 @@ std::shared_ptr<HttpTask> CurlEngine::submit(HttpRequest request,
   bool accepted = false;
   {
     std::lock_guard lock(mutex_);
-    if (!stopping_ && multi_ != nullptr) {
+    if (!stopping_) {
       live_.emplace(task->identifier(), task);
       incoming_.push_back(task);
       accepted = true;
@@ -112,16 +111,22 @@ void CurlEngine::cancelAll() {
 }
 
 void CurlEngine::shutdown() {
+  std::thread thread;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    thread = std::move(thread_);
   }
   wake();
-  if (!thread_.joinable()) return;
-  if (std::this_thread::get_id() == thread_.get_id()) {
-    thread_.detach();  // ends by itself once the task that got here returns
+  if (!thread.joinable()) {
+    // No thread ever ran: nothing was posted to the queue, which now refuses whatever comes.
+    io_.close();
+    return;
+  }
+  if (std::this_thread::get_id() == thread.get_id()) {
+    thread.detach();  // ends by itself once the task that got here returns
   } else {
-    thread_.join();
+    thread.join();
   }
 }
 
@@ -130,7 +135,31 @@ void CurlEngine::requestSweep() {
   wake();
 }
 
+CURLM* CurlEngine::openMulti() {
+  std::string reason;
+  curl_ = options_.library.empty() ? CurlLibrary::shared(&reason)
+                                   : CurlLibrary::open(options_.library, &reason);
+  if (curl_ == nullptr) {
+    unavailable_ = "libcurl cannot be loaded: " + reason;
+    return nullptr;
+  }
+  handles_.bind(*curl_);
+  getDefaults_ = appendAll(*curl_, {"Expect:"});
+  bodyDefaults_ = appendAll(*curl_, {"Expect:", "Content-Type: application/octet-stream"});
+  CURLM* multi = curl_->multi_init();
+  if (multi == nullptr) unavailable_ = "curl_multi_init";
+  return multi;
+}
+
 void CurlEngine::run() {
+  CURLM* const multi = openMulti();
+  if (multi == nullptr) {
+    serveUnavailable();
+    return;
+  }
+  // From here on a wakeup goes through curl; one that came before left woken_, which nothing
+  // reads again, and the work it announced is picked up below before the first wait.
+  multi_.store(multi, std::memory_order_release);
   for (;;) {
     std::vector<std::shared_ptr<CurlTransfer>> added;
     bool stop = false;
@@ -156,9 +185,9 @@ void CurlEngine::run() {
     if (sweepNeeded_.exchange(false)) sweepFinished();
 
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_->multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl_->multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) transferDone(message->easy_handle, message->data.result);
     }
     const Clock::time_point now = Clock::now();
@@ -177,7 +206,7 @@ void CurlEngine::run() {
       wait = std::clamp(untilNearest, std::chrono::milliseconds(1), kLongestWait);
     }
     // Returns early on a wakeup, on socket activity or when one of curl's timers is due.
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    curl_->multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 
   std::vector<std::shared_ptr<CurlTransfer>> remaining;
@@ -187,6 +216,42 @@ void CurlEngine::run() {
     detach(task);
   }
   io_.close();
+}
+
+void CurlEngine::serveUnavailable() {
+  for (;;) {
+    std::vector<std::shared_ptr<CurlTransfer>> added;
+    bool stop = false;
+    {
+      std::unique_lock lock(mutex_);
+      // Tasks this thread posted itself left no wakeup behind.
+      wakeup_.wait(lock, [this] { return woken_ || stopping_ || !incoming_.empty() || io_.hasPending(); });
+      woken_ = false;
+      added.swap(incoming_);
+      stop = stopping_;
+    }
+    for (const auto& task : added) {
+      if (stop) {
+        task->cancel();
+        forget(task->identifier());
+      } else {
+        failUnavailable(task);
+      }
+    }
+    io_.runPending();
+    if (stop) break;
+  }
+  io_.close();
+}
+
+void CurlEngine::failUnavailable(const std::shared_ptr<CurlTransfer>& task) {
+  const std::string& url = task->request.url;
+  task->finish([&] {
+    return CurlTransfer::Outcome{HttpResponse{0, {}, {}, url, {}},
+                                 urlError(kURLErrorUnknown, "The request could not be started.", url,
+                                          unavailable_)};
+  });
+  forget(task->identifier());
 }
 
 void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
@@ -199,6 +264,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     detach(task);
   };
 
+  task->curl = curl_;
   task->origin = CurlHandlePool::originOf(request.url);
   bool configured = false;
   std::tie(task->easy, configured) = handles_.take(task->origin);
@@ -225,7 +291,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     }
     // "Name;" is how curl sends a field with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(task->headerList, line.c_str());
+    curl_slist* grown = curl_->slist_append(task->headerList, line.c_str());
     if (grown == nullptr) return fail("The request could not be started.", "curl_slist_append");
     task->headerList = grown;
   }
@@ -237,7 +303,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     defaults.push_back("Content-Type: application/octet-stream");
   }
   for (const char* line : defaults) {
-    curl_slist* grown = curl_slist_append(task->headerList, line);
+    curl_slist* grown = curl_->slist_append(task->headerList, line);
     if (grown == nullptr) return fail("The request could not be started.", "curl_slist_append");
     task->headerList = grown;
   }
@@ -245,7 +311,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   CURL* easy = task->easy;
   CURLcode setupError = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
-    CURLcode code = curl_easy_setopt(easy, option, value);
+    CURLcode code = curl_->easy_setopt(easy, option, value);
     if (setupError == CURLE_OK) setupError = code;
   };
   if (!configured) {
@@ -303,11 +369,11 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     }
   }
   if (setupError != CURLE_OK) {
-    return fail("The request could not be started.", curl_easy_strerror(setupError));
+    return fail("The request could not be started.", curl_->easy_strerror(setupError));
   }
   task->handleConfigured = true;
   task->startClock(Clock::now());
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+  if (curl_->multi_add_handle(multi_.load(std::memory_order_relaxed), easy) != CURLM_OK) {
     return fail("The request could not be started.", "curl_multi_add_handle");
   }
   active_.emplace(easy, task);
@@ -319,9 +385,9 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
   std::shared_ptr<CurlTransfer> task = found->second;
 
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   char* effectiveUrl = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  curl_->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   HttpResponse& response = task->response;
   response.statusCode = static_cast<int>(status);
   response.url = effectiveUrl != nullptr ? effectiveUrl : task->request.url;
@@ -337,7 +403,7 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
     error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
                      task->errorBuffer);
   } else if (result != CURLE_OK) {
-    error = urlErrorForCurlCode(result, response.url, task->errorBuffer);
+    error = urlErrorForCurlCode(*curl_, result, response.url, task->errorBuffer);
   }
   if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
     error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", response.url);
@@ -407,13 +473,13 @@ void CurlEngine::sweepFinished() {
 
 void CurlEngine::detach(const std::shared_ptr<CurlTransfer>& task) {
   if (task->easy != nullptr) {
-    curl_multi_remove_handle(multi_, task->easy);
+    curl_->multi_remove_handle(multi_.load(std::memory_order_relaxed), task->easy);
     active_.erase(task->easy);
     CURL* easy = std::exchange(task->easy, nullptr);
     if (task->handleConfigured) {
       handles_.give(easy, task->origin);
     } else {
-      curl_easy_cleanup(easy);
+      curl_->easy_cleanup(easy);
     }
   }
   task->releaseTransfer();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,13 +18,15 @@
 #include "platform/CurlHandlePool.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/CurlIoQueue.h"
+#include "platform/CurlLibrary.h"
 #include "platform/CurlTransfer.h"
 
 namespace qkl {
 
 // The libcurl client's machinery: one multi handle and the I/O thread that drives it. Shared with
 // the tasks (weakly) so that a task cancelled after the client is gone does not reach a dead
-// engine.
+// engine. Nothing of libcurl is touched before the first request or I/O task: that starts the
+// thread, which opens the library and makes the multi handle.
 //
 // A transfer's time-out is an idle limit: it ends with kURLErrorTimedOut once no byte has moved,
 // in either direction, for that long (connecting included); a slow reply that keeps arriving is
@@ -38,8 +41,7 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   CurlEngine(const CurlEngine&) = delete;
   CurlEngine& operator=(const CurlEngine&) = delete;
 
-  // Starts the I/O thread. REQUIRES: called once, on an engine owned by a shared_ptr.
-  void start();
+  // REQUIRES for submit() and posts to ioQueue(): the engine is owned by a shared_ptr.
   std::shared_ptr<HttpTask> submit(HttpRequest request, std::optional<std::string> destination,
                                    Executor& executor, HttpCompletion completion);
   void cancelAll();
@@ -53,8 +55,16 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
  private:
   using Clock = CurlTransfer::Clock;
 
+  // Wakes the I/O thread, starting it first when it has not run yet.
   void wake();
+  // REQUIRES: mutex_ is held.
+  void startThreadLocked();
   void run();
+  // Opens libcurl and makes the multi handle; null (the reason in unavailable_) when it cannot.
+  CURLM* openMulti();
+  // Runs the I/O queue and fails every request until shutdown, when libcurl is not to be had.
+  void serveUnavailable();
+  void failUnavailable(const std::shared_ptr<CurlTransfer>& task);
   void attach(const std::shared_ptr<CurlTransfer>& task);
   void transferDone(CURL* easy, CURLcode result);
   // Ends the transfers whose idle limit ran out by `now`; returns the nearest idle deadline of
@@ -64,12 +74,11 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   void detach(const std::shared_ptr<CurlTransfer>& task);
   void forget(uint64_t id);
 
-  // Constant after construction.
   const CurlHttpClient::Options options_;
-  CURLM* const multi_;
-  // Header lists of requests that bring no header of their own.
-  curl_slist* const getDefaults_;
-  curl_slist* const bodyDefaults_;
+  // Set by the I/O thread once, before it publishes multi_; read by others after they saw
+  // multi_ set.
+  const CurlLibrary* curl_ = nullptr;
+  std::atomic<CURLM*> multi_{nullptr};
 
   std::atomic<uint64_t> nextId_{1};
   std::atomic<bool> sweepNeeded_{false};
@@ -79,12 +88,17 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   std::vector<std::shared_ptr<CurlTransfer>> incoming_;               // Guarded by mutex_.
   std::unordered_map<uint64_t, std::shared_ptr<CurlTransfer>> live_;  // Guarded by mutex_.
   bool stopping_ = false;                                             // Guarded by mutex_.
+  bool woken_ = false;               // Guarded by mutex_; the wakeup while multi_ is not set.
+  std::condition_variable wakeup_;   // Signals woken_.
+  std::thread thread_;               // Guarded by mutex_.
 
-  // I/O thread only.
+  // I/O thread only (and destruction, after the thread ended).
   std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> active_;
   CurlHandlePool handles_;
-
-  std::thread thread_;
+  // Header lists of requests that bring no header of their own.
+  curl_slist* getDefaults_ = nullptr;
+  curl_slist* bodyDefaults_ = nullptr;
+  std::string unavailable_;  // Why libcurl cannot be used; empty while it can.
 };
 
 }  // namespace qkl

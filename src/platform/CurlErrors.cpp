@@ -1,7 +1,5 @@
 #include "platform/CurlErrors.h"
 
-#include <curl/curl.h>
-
 namespace qkl {
 
 Error urlError(int64_t code, const char* reason, const std::string& url,
@@ -16,11 +14,12 @@ Error cancelledError(const std::string& url) {
   return urlError(kURLErrorCancelled, "cancelled", url);
 }
 
-Error urlErrorForCurlCode(int curlCode, const std::string& url, const char* errorBuffer) {
+Error urlErrorForCurlCode(const CurlLibrary& curl, int curlCode, const std::string& url,
+                          const char* errorBuffer) {
   auto code = static_cast<CURLcode>(curlCode);
   std::string detail = (errorBuffer != nullptr && errorBuffer[0] != '\0')
                            ? std::string(errorBuffer)
-                           : std::string(curl_easy_strerror(code));
+                           : std::string(curl.easy_strerror(code));
   detail += " (curl " + std::to_string(static_cast<int>(code)) + ")";
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Error.h"
+#include "platform/CurlLibrary.h"
 #include "platform/HttpClient.h"
 
 namespace qkl {
@@ -17,8 +18,9 @@ Error urlError(int64_t code, const char* reason, const std::string& url,
 Error cancelledError(const std::string& url);
 
 // The error for a failed libcurl transfer (`curlCode` is a CURLcode other than CURLE_OK);
-// `errorBuffer` is the transfer's error text, may be empty.
-Error urlErrorForCurlCode(int curlCode, const std::string& url, const char* errorBuffer);
+// `errorBuffer` is the transfer's error text, may be empty; curl's own text stands in for it then.
+Error urlErrorForCurlCode(const CurlLibrary& curl, int curlCode, const std::string& url,
+                          const char* errorBuffer);
 
 }  // namespace qkl
 

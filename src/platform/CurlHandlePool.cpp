@@ -6,7 +6,7 @@ CurlHandlePool::~CurlHandlePool() { clear(); }
 
 void CurlHandlePool::clear() {
   for (auto& [origin, handles] : idle_) {
-    for (CURL* easy : handles) curl_easy_cleanup(easy);
+    for (CURL* easy : handles) curl_->easy_cleanup(easy);
   }
   idle_.clear();
   count_ = 0;
@@ -21,7 +21,7 @@ std::string CurlHandlePool::originOf(const std::string& url) {
 
 std::pair<CURL*, bool> CurlHandlePool::take(const std::string& origin) {
   auto found = idle_.find(origin);
-  if (found == idle_.end() || found->second.empty()) return {curl_easy_init(), false};
+  if (found == idle_.end() || found->second.empty()) return {curl_->easy_init(), false};
   CURL* easy = found->second.back();
   found->second.pop_back();
   --count_;
@@ -31,15 +31,15 @@ std::pair<CURL*, bool> CurlHandlePool::take(const std::string& origin) {
 void CurlHandlePool::give(CURL* easy, const std::string& origin) {
   auto& handles = idle_[origin];
   if (handles.size() >= kMaxPerOrigin || count_ >= kMaxHandles) {
-    curl_easy_cleanup(easy);
+    curl_->easy_cleanup(easy);
     return;
   }
   // Nothing of the finished exchange may be reached from an idle handle.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+  curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_->easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  curl_->easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  curl_->easy_setopt(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
   handles.push_back(easy);
   ++count_;
 }

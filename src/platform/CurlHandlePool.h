@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CurlLibrary.h"
+
 namespace qkl {
 
 // Easy handles kept between exchanges, configured for the origin ("scheme://authority") they
@@ -27,6 +29,9 @@ class CurlHandlePool {
   CurlHandlePool(const CurlHandlePool&) = delete;
   CurlHandlePool& operator=(const CurlHandlePool&) = delete;
 
+  // Names the library the handles come from. REQUIRES: called before take().
+  void bind(const CurlLibrary& curl) { curl_ = &curl; }
+
   // "scheme://authority" of `url`; the whole text when it has no "://".
   static std::string originOf(const std::string& url);
 
@@ -41,6 +46,7 @@ class CurlHandlePool {
   void clear();
 
  private:
+  const CurlLibrary* curl_ = nullptr;
   std::unordered_map<std::string, std::vector<CURL*>> idle_;
   size_t count_ = 0;
 };

@@ -7,9 +7,7 @@ namespace qkl {
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
 CurlHttpClient::CurlHttpClient(Options options)
-    : engine_(std::make_shared<CurlEngine>(std::move(options))) {
-  engine_->start();
-}
+    : engine_(std::make_shared<CurlEngine>(std::move(options))) {}
 
 CurlHttpClient::~CurlHttpClient() {
   engine_->cancelAll();

@@ -11,7 +11,10 @@ namespace qkl {
 
 class CurlEngine;
 
-// HttpClient over libcurl: one multi handle driven by one I/O thread that the client owns.
+// HttpClient over libcurl: one multi handle driven by one I/O thread that the client owns. The
+// thread starts, and opens libcurl, when the first request or I/O task comes; a libcurl that
+// cannot be opened fails every request with kURLErrorUnknown and the loader's reason (the I/O
+// queue still runs).
 // Transfers run in parallel; completions are posted from the I/O thread (or from the cancelling
 // thread) to each task's executor. Easy handles stay configured for their host between exchanges,
 // so a repeated post to one host sets only what differs per request.
@@ -39,6 +42,9 @@ class CurlHttpClient final : public HttpClient {
     bool followRedirects = false;
     // The largest reply body taken, in bytes after decompression. Default: 64 MiB.
     size_t maxBodyBytes = size_t{64} << 20;
+    // The libcurl to open: a file name the dynamic loader searches for, or a path. Default:
+    // empty, the system's libcurl.so.4.
+    std::string library;
   };
 
   CurlHttpClient();

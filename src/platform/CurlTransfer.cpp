@@ -29,7 +29,7 @@ CurlTransfer::CurlTransfer(uint64_t id, HttpRequest req, std::optional<std::stri
       completion_(std::move(completion)) {}
 
 CurlTransfer::~CurlTransfer() {
-  if (easy != nullptr) curl_easy_cleanup(easy);
+  if (easy != nullptr) curl->easy_cleanup(easy);
   easy = nullptr;
   releaseTransfer();
 }
@@ -58,7 +58,7 @@ void CurlTransfer::post(Outcome outcome) {
 }
 
 void CurlTransfer::releaseTransfer() {
-  if (headerList != nullptr && ownsHeaderList) curl_slist_free_all(headerList);
+  if (headerList != nullptr && ownsHeaderList) curl->slist_free_all(headerList);
   headerList = nullptr;
   if (fd >= 0) ::close(fd);
   fd = -1;

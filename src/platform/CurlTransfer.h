@@ -14,6 +14,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/Executor.h"
+#include "platform/CurlLibrary.h"
 #include "platform/HttpClient.h"
 
 namespace qkl {
@@ -86,6 +87,7 @@ class CurlTransfer final : public HttpTask {
   const std::optional<std::string> downloadPath;
 
   // Transfer state, I/O thread only.
+  const CurlLibrary* curl = nullptr;  // Set before any of the handles below.
   CURL* easy = nullptr;
   std::string origin;
   bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again

@@ -1,6 +1,6 @@
 #include "platform/HttpClient.h"
 
-#include <curl/curl.h>
+#include "platform/CurlLibrary.h"
 
 #include <strings.h>
 
@@ -33,15 +33,18 @@ namespace {
 
 std::string parseHost(const std::string& url) {
   std::string host;
-  CURLU* parsed = curl_url();
+  // The host as curl itself reads it from the address it fetches.
+  const CurlLibrary* curl = CurlLibrary::shared();
+  if (curl == nullptr) return host;
+  CURLU* parsed = curl->url();
   if (parsed == nullptr) return host;
   char* part = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  if (curl->url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl->url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     host = part;
-    curl_free(part);
+    curl->free(part);
   }
-  curl_url_cleanup(parsed);
+  curl->url_cleanup(parsed);
   return host;
 }
 

@@ -40,6 +40,9 @@ std::shared_ptr<KeyValueStore> KeyValueStore::openAt(const std::filesystem::path
   options.compression = leveldb::kSnappyCompression;
   options.filter_policy = nullptr;
   options.block_cache = nullptr;  // leveldb's shared default cache
+  // A store opened again goes on in the files it was closed with, instead of writing and syncing
+  // a new log and manifest on every open; the program's start waits on those syncs otherwise.
+  options.reuse_logs = true;
 
   leveldb::DB* db = nullptr;
   const leveldb::Status status = leveldb::DB::Open(options, (parent / name).string(), &db);

@@ -75,7 +75,11 @@ std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config) { return create(std::mov
 ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(config)) {
   if (config_.reportBaseUrl.empty()) const_cast<Config&>(config_).reportBaseUrl = config_.accountBaseUrl;
   http_ = environment.http;
-  if (http_ == nullptr) http_ = std::make_shared<qkl::CurlHttpClient>(qkl::CurlHttpClient::Options{config_.caFile});
+  if (http_ == nullptr) {
+    qkl::CurlHttpClient::Options options;
+    options.caFile = config_.caFile;
+    http_ = std::make_shared<qkl::CurlHttpClient>(std::move(options));
+  }
   keychain_ = environment.keychain ? environment.keychain : std::make_shared<QNKeychain>();
   storeTimeSpan_ = environment.storeTimeSpan;
   if (!storeTimeSpan_) {

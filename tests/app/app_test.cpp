@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,7 +121,8 @@ class AppTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void launch() {
+  // `settle`: lets the event loop run until the start's work is done (its first frame painted).
+  void launch(bool settle = true) {
     AppDelegate::Options options;
     ::qkl::test::useTestFolder(options.environment, dir_, defaults_);
     options.environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:" + std::to_string(server_->port())};
@@ -136,7 +138,7 @@ class AppTest : public ::testing::Test {
     delegate_.reset();
     delegate_ = std::make_unique<AppDelegate>(std::move(options));
     ASSERT_TRUE(delegate_->didFinishLaunching());
-    test::settle();
+    if (settle) test::settle();
   }
 
   void skipGuide() { defaults_->setString("1.0.1", QKLGuideManager::kVersionKey); }
@@ -211,6 +213,21 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   EXPECT_FALSE(audio.openFile(dir_ / "missing.amr", &error));
   EXPECT_EQ(error.code, kAudioOutputErrorCannotOpen) << "the media player's own answer: " << error.reason;
   EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
+}
+
+TEST_F(AppTest, ThePushTokenIsAskedForOnlyOnceTheFirstFrameIsPainted) {
+  launch(false);
+  auto push = std::dynamic_pointer_cast<FakePushClient>(delegate_->core().pushManager()->pushClient());
+  ASSERT_TRUE(push);
+  auto asked = [&] {
+    std::vector<std::string> calls = push->calls();
+    return std::count(calls.begin(), calls.end(), "system");
+  };
+  EXPECT_EQ(asked(), 0) << "asked before the window painted";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > 0; }, 5000));
+  test::settle();
+  EXPECT_EQ(asked(), 1);
+  EXPECT_TRUE(delegate_->core().pushManager()->deviceToken());
 }
 
 TEST_F(AppTest, APageWhoseModuleCannotLoadSaysWhyOnItsScreen) {

@@ -1,5 +1,6 @@
 #include "platform/CurlHttpClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -245,6 +246,28 @@ TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeThe
   EXPECT_EQ(onIo.waitFor(2)[1].code(), kURLErrorCancelled);
 }
 
+TEST_F(CurlHttpClientTest, LibcurlThatCannotBeOpenedFailsEveryRequestWhileTheIoQueueRuns) {
+  CurlHttpClient::Options options;
+  options.library = "libqkl-no-such-curl.so.4";
+  client_ = std::make_unique<CurlHttpClient>(options);
+  Executor& io = *client_->ioQueue();
+  // A task posted first starts the I/O thread as a request would.
+  std::atomic<int> ran{0};
+  io.post([&] { ++ran; });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Outcomes outcomes(io);
+    client_->send(request(HttpMethod::kGet, "/method"), io, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.code(), kURLErrorUnknown);
+    EXPECT_THAT(outcome.error->userInfo["detail"], ::testing::HasSubstr("libqkl-no-such-curl.so.4"));
+    EXPECT_TRUE(outcome.onExecutor);
+  }
+  io.post([&] { ++ran; });
+  client_.reset();
+  EXPECT_EQ(ran.load(), 2);
+}
+
 TEST_F(CurlHttpClientTest, TheLastReferenceMayGoInsideACompletionOnTheIoThread) {
   auto client = std::make_shared<CurlHttpClient>();
   Executor& io = *client->ioQueue();
@@ -284,7 +307,7 @@ TEST_F(CurlHttpClientTest, RedirectIsAnErrorCarryingItsStatusAndTheTargetIsNever
 }
 
 TEST_F(CurlHttpClientTest, ClientThatFollowsRedirectsReportsTheAnsweringAddress) {
-  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = true});
+  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = true, .library = ""});
   client_->send(request(HttpMethod::kGet, "/redirect"), executor_, outcomes_.completion());
   Outcome outcome = outcomes_.waitForOne();
   ASSERT_FALSE(outcome.error) << outcome.error->reason;
@@ -296,7 +319,7 @@ TEST_F(CurlHttpClientTest, ClientThatFollowsRedirectsReportsTheAnsweringAddress)
 
 TEST_F(CurlHttpClientTest, ReplyBodyOverTheCapIsRefusedCountedAfterDecompression) {
   constexpr size_t kCap = 256 * 1024;
-  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = false, .maxBodyBytes = kCap});
+  client_ = std::make_unique<CurlHttpClient>(CurlHttpClient::Options{.caFile = "", .followRedirects = false, .maxBodyBytes = kCap, .library = ""});
   struct Case {
     std::string query;
     bool refused;
@@ -471,7 +494,9 @@ TEST(CurlHttpsTest, PeerIsVerifiedAgainstTheConfiguredAuthorities) {
     SCOPED_TRACE(c.caFile);
     Outcomes outcomes(executor);
     {
-      CurlHttpClient client(CurlHttpClient::Options{c.caFile});
+      CurlHttpClient::Options options;
+      options.caFile = c.caFile;
+      CurlHttpClient client(options);
       client.get(url, {}, 5s, executor, outcomes.completion());
       outcomes.waitFor(1);
     }
