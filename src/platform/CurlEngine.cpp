@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -57,6 +58,9 @@ CurlEngine::~CurlEngine() {
 
 void CurlEngine::wake() {
   if (CURLM* multi = multi_.load(std::memory_order_acquire)) {
+    // The I/O thread looks for new requests, sweeps and stops after every pass, before it waits:
+    // a wakeup of its own would only make that wait return at once, for three more system calls.
+    if (io_.isCurrent()) return;
     curl_->multi_wakeup(multi);
     return;
   }
@@ -144,6 +148,7 @@ CURLM* CurlEngine::openMulti() {
     return nullptr;
   }
   handles_.bind(*curl_);
+  proxies_ = CurlProxySettings::fromEnvironment();
   getDefaults_ = appendAll(*curl_, {"Expect:"});
   bodyDefaults_ = appendAll(*curl_, {"Expect:", "Content-Type: application/octet-stream"});
   CURLM* multi = curl_->multi_init();
@@ -338,6 +343,11 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     set(CURLOPT_NOPROGRESS, 0L);
+    // Set here, curl does not scan the environment for them on every transfer.
+    if (const std::string* proxy = proxyFor(task->origin)) {
+      set(CURLOPT_PROXY, proxy->c_str());
+      set(CURLOPT_NOPROXY, proxies_.noProxy.c_str());
+    }
   }
   task->maxBodyBytes = options_.maxBodyBytes;
   // Everything below is set for every exchange, so nothing of the handle's last one lingers.
@@ -377,6 +387,13 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     return fail("The request could not be started.", "curl_multi_add_handle");
   }
   active_.emplace(easy, task);
+}
+
+const std::string* CurlEngine::proxyFor(const std::string& origin) const {
+  // A redirect may change the scheme, and with it the proxy: curl looks that up for every hop.
+  if (options_.followRedirects && proxies_.http != proxies_.https) return nullptr;
+  std::string_view scheme(origin);
+  return proxies_.proxyFor(scheme.substr(0, scheme.find("://")));
 }
 
 void CurlEngine::transferDone(CURL* easy, CURLcode result) {

@@ -19,6 +19,7 @@
 #include "platform/CurlHttpClient.h"
 #include "platform/CurlIoQueue.h"
 #include "platform/CurlLibrary.h"
+#include "platform/CurlProxySettings.h"
 #include "platform/CurlTransfer.h"
 
 namespace qkl {
@@ -66,6 +67,9 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   void serveUnavailable();
   void failUnavailable(const std::shared_ptr<CurlTransfer>& task);
   void attach(const std::shared_ptr<CurlTransfer>& task);
+  // The proxy to set on a handle configured for `origin` (empty: none), or null to leave the
+  // environment to curl.
+  const std::string* proxyFor(const std::string& origin) const;
   void transferDone(CURL* easy, CURLcode result);
   // Ends the transfers whose idle limit ran out by `now`; returns the nearest idle deadline of
   // those still running.
@@ -95,6 +99,7 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   // I/O thread only (and destruction, after the thread ended).
   std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> active_;
   CurlHandlePool handles_;
+  CurlProxySettings proxies_;  // Read when the thread starts.
   // Header lists of requests that bring no header of their own.
   curl_slist* getDefaults_ = nullptr;
   curl_slist* bodyDefaults_ = nullptr;
