@@ -173,8 +173,10 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     }
     request.body = std::move(*enciphered);
     auto task = client->send(std::move(request), queue,
-                             [state = state_, completion = completion_](qkl::HttpResponse response, std::optional<qkl::Error> error) {
+                             [state = state_, completion = completion_, self = weak_from_this()](
+                                 qkl::HttpResponse response, std::optional<qkl::Error> error) {
                                state->finish(response, std::move(error), completion);
+                               if (auto task = self.lock()) task->release();
                              });
     lock.lock();
     task_ = task;
@@ -185,6 +187,20 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     }
   }
 
+  // Lets go of the exchange once its reply was handled: the HTTP task, the client and the
+  // completion (with what the reply's handler kept) end on the queue that handled the reply,
+  // while the caller's thread takes the outcome, instead of later on that thread.
+  void release() {
+    std::shared_ptr<qkl::HttpTask> task;
+    std::shared_ptr<qkl::HttpClient> client;
+    QKLThriftCompletion completion;
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    task.swap(task_);
+    client.swap(client_);
+    completion.swap(completion_);
+  }
+
   // True once cancellAllThriftTasks() was called after resume(). REQUIRES: mutex_ is held.
   bool cancelledByRound() const { return state_->cancelRound.load() != cancelRound_; }
 
@@ -192,7 +208,8 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
   std::string plain_;         // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
-  const QKLThriftCompletion completion_;
+  // Read before the post goes out; released under mutex_ by release() once its reply is in.
+  QKLThriftCompletion completion_;
 
   std::mutex mutex_;
   bool started_ = false;                      // guarded by mutex_

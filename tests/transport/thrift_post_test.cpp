@@ -158,6 +158,28 @@ TEST_F(ThriftPostTest, CancellingBeforeTheStartCompletesWithTheCancellation) {
   EXPECT_TRUE(http_->requests().empty());
 }
 
+TEST_F(ThriftPostTest, AnAnsweredTaskLetsGoOfItsCompletionAndACancelThenDoesNothing) {
+  http_->enqueue(qkl::FakeHttpClient::reply(200, encipher("ok")));
+  auto kept = std::make_shared<int>(0);
+  std::atomic<int> completions{0};
+  auto task = session_->dataTaskWithBody("x", 30, [kept, &completions](std::optional<std::string>, std::optional<qkl::Error>) {
+    ++completions;
+  });
+  task->resume();
+  // The completion queue is serial: once this runs, the reply has been handled and let go of.
+  auto flush = [] {
+    std::promise<void> flushed;
+    QKLThriftURLSession::callbackQueue().post([&] { flushed.set_value(); });
+    return flushed.get_future().wait_for(std::chrono::seconds(5));
+  };
+  ASSERT_EQ(flush(), std::future_status::ready);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(kept.use_count(), 1) << "the task still holds what its completion captured";
+  task->cancel();
+  ASSERT_EQ(flush(), std::future_status::ready);
+  EXPECT_EQ(completions, 1);
+}
+
 // The scripted client, with a serial queue standing for an I/O thread of its own.
 class ClientWithIoQueue final : public qkl::HttpClient {
  public:
