@@ -1,6 +1,6 @@
-// Round trip of one GetClassListReq on loopback: the whole session road (header, envelope and
-// fingerprint on the main thread; cipher, curl, deciphering, decoding and reply handling on the
-// I/O thread; delivery on the main queue) against two peers that encipher the same request
+// Round trip of one GetClassListReq on loopback: the whole session road (the request struct
+// encoded on the main thread; header, fingerprint, envelope, cipher, curl, deciphering, decoding
+// and reply handling on the I/O thread; delivery on the main queue) against two peers that encipher the same request
 // bytes, post them, decipher the reply and decode its envelope and body:
 // - BM_BareEasyPost: one reused easy handle on the calling thread, no thread hop at all (a floor
 //   no client that must keep its main thread free can reach);

@@ -198,6 +198,10 @@ void CurlEngine::run() {
     const Clock::time_point now = Clock::now();
     const std::optional<Clock::time_point> nearest = expireIdle(now);
     io_.runPending();
+    // Ended transfers give their handles back only now: completions that run on the I/O queue
+    // come first, and a request they send still finds its handle idle when it is attached.
+    for (const auto& task : ended_) detach(task);
+    ended_.clear();
     // Work that came meanwhile from this thread left no wakeup behind.
     if (sweepNeeded_.load() || io_.hasPending()) continue;
     {
@@ -398,8 +402,9 @@ const std::string* CurlEngine::proxyFor(const std::string& origin) const {
 
 void CurlEngine::transferDone(CURL* easy, CURLcode result) {
   auto found = active_.find(easy);
-  if (found == active_.end()) return;
+  if (found == active_.end() || found->second->ended) return;
   std::shared_ptr<CurlTransfer> task = found->second;
+  task->ended = true;
 
   long status = 0;
   curl_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -453,13 +458,14 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
     }
     return CurlTransfer::Outcome{std::move(response), std::move(error)};
   });
-  detach(task);
+  ended_.push_back(std::move(task));
 }
 
 std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_point now) {
   std::optional<Clock::time_point> nearest;
   std::vector<CURL*> expired;
   for (const auto& [easy, task] : active_) {
+    if (task->ended) continue;
     task->noteActivity(now);
     std::optional<Clock::time_point> deadline = task->idleDeadline();
     if (!deadline) continue;

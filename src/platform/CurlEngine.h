@@ -98,6 +98,8 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
 
   // I/O thread only (and destruction, after the thread ended).
   std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  // Finished in this pass, still in the multi handle until the pass ends.
+  std::vector<std::shared_ptr<CurlTransfer>> ended_;
   CurlHandlePool handles_;
   CurlProxySettings proxies_;  // Read when the thread starts.
   // Header lists of requests that bring no header of their own.

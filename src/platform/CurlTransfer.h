@@ -91,6 +91,7 @@ class CurlTransfer final : public HttpTask {
   CURL* easy = nullptr;
   std::string origin;
   bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
+  bool ended = false;             // the transfer is over; `easy` waits to be given back
   curl_slist* headerList = nullptr;
   bool ownsHeaderList = true;
   int fd = -1;

@@ -104,7 +104,7 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   // more. REQUIRES: mutex is held.
   void makeRoomForFingerprint(qkl::Clock::TimePoint now) {
     while (!fingerprintsByAge.empty()) {
-      auto oldest = requestIDMap.find(fingerprintsByAge.front());
+      auto oldest = requestIDMap.find(*fingerprintsByAge.front());
       if (requestIDMap.size() < kFingerprintCapacity && now - oldest->second.recorded < kFingerprintLifetime) break;
       requestIDMap.erase(oldest);
       fingerprintsByAge.pop_front();
@@ -123,9 +123,16 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   };
   HeaderParts headerParts(const std::optional<std::string>& imei);
   std::shared_ptr<QKLRequest> createRequest(const qkl::ProtocolStruct& request);
+  // The envelope of a request named `name` whose encoded struct is `body`, around `header`.
+  std::shared_ptr<QKLRequest> createEnvelope(std::shared_ptr<QKLHeader> header, std::string name, std::string body,
+                                             bool signIn);
+  static bool isSignIn(const qkl::ProtocolStruct& request);
   std::string fixRequestID(QKLRequest& request);
 
   struct Exchange;
+  // Makes the envelope of `exchange` and its bytes, recording its header and fingerprint; none
+  // when it cannot be made, after delivering the error.
+  static std::optional<std::string> prepare(Exchange& exchange);
   static void handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
                           std::optional<qkl::Error> error);
   void scheduleReloginAlert();
@@ -144,10 +151,11 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   struct Pending {
     int32_t requestId;
     qkl::Clock::TimePoint recorded;
-    std::list<std::string>::iterator age;
+    std::list<const std::string*>::iterator age;
   };
   std::unordered_map<std::string, Pending> requestIDMap;  // guarded by mutex
-  std::list<std::string> fingerprintsByAge;               // guarded by mutex
+  // Keys of requestIDMap, whose nodes stay where they are until erased.
+  std::list<const std::string*> fingerprintsByAge;  // guarded by mutex
   std::atomic<bool> reloginPending{false};
 
   std::mutex partsMutex;
@@ -155,14 +163,22 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
 };
 
 // What the completion of one subscription needs.
+//
+// The envelope is built when the post starts, by the post's body maker (prepare()), which sets
+// `header` and `fingerprint` before anything is sent; the reply is handled after that, so both
+// are set whenever a reply arrives. A post that ends before it starts leaves them empty.
 struct QKLThriftSession::State::Exchange {
   std::shared_ptr<State> session;
   std::shared_ptr<qkl::ProtocolStruct> request;
-  std::shared_ptr<QKLHeader> header;
-  std::string fingerprint;
+  std::string requestName;  // the request's command
+  std::string body;         // the encoded request, until its envelope is made
+  bool signIn = false;      // a sign-in request, whose envelope carries no tokens
+  double timeout = 0;
   std::chrono::steady_clock::time_point start;
   qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>> subscriber;
   std::shared_ptr<qkl::MainQueue> main;
+  std::shared_ptr<QKLHeader> header;
+  std::string fingerprint;
 
   double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 
@@ -170,7 +186,7 @@ struct QKLThriftSession::State::Exchange {
   // attempt (a time-out), so a resend must carry the same id.
   void fail(const qkl::Error& error, std::optional<int16_t> statCode) const {
     // Recorded first, so a subscriber that reacts to the error already finds the record.
-    if (statCode) session->report(header->requestName(), elapsed(), *statCode);
+    if (statCode) session->report(requestName, elapsed(), *statCode);
     deliverError(main, subscriber, error);
   }
 
@@ -266,10 +282,11 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   header->setAreaCode(1);
   header->setSvrTimestamp(0);
 
+  // The cookie is a copy of its own: its values move into the header.
   std::optional<QKLSessionCredentials> cookie = sessionAccount ? sessionAccount->currentCredentials() : std::nullopt;
-  if (cookie && cookie->ext) header->setExt(std::make_shared<std::map<std::string, std::string>>(*cookie->ext));
-  header->setToken(cookie ? cookie->token : "");
-  header->setRefresh_token(cookie ? cookie->refreshToken : "");
+  if (cookie && cookie->ext) header->setExt(std::make_shared<std::map<std::string, std::string>>(std::move(*cookie->ext)));
+  header->setToken(cookie ? std::move(cookie->token) : std::string());
+  header->setRefresh_token(cookie ? std::move(cookie->refreshToken) : std::string());
   header->setAccountName(sessionAccount ? sessionAccount->loginAccountName() : "");
   header->setUserId(cookie ? cookie->userId : 0);
   header->setAppId(std::move(fixed.appId));
@@ -278,13 +295,22 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
 }
 
 std::shared_ptr<QKLRequest> QKLThriftSession::State::createRequest(const qkl::ProtocolStruct& request) {
-  auto envelope = std::make_shared<QKLRequest>();
   auto header = createHeader();
+  return createEnvelope(std::move(header), request.command(), request.encode(), isSignIn(request));
+}
+
+bool QKLThriftSession::State::isSignIn(const qkl::ProtocolStruct& request) {
+  return dynamic_cast<const QKLLoginReq*>(&request) != nullptr;
+}
+
+std::shared_ptr<QKLRequest> QKLThriftSession::State::createEnvelope(std::shared_ptr<QKLHeader> header, std::string name,
+                                                                    std::string body, bool signIn) {
+  auto envelope = std::make_shared<QKLRequest>();
   envelope->setHeader(header);
   header->setCmdId(kCmdId);
-  header->setRequestName(request.command());
-  envelope->setBody(request.encode());
-  if (dynamic_cast<const QKLLoginReq*>(&request) != nullptr) {
+  header->setRequestName(std::move(name));
+  envelope->setBody(std::move(body));
+  if (signIn) {
     header->setToken("");
     header->setRefresh_token("");
   }
@@ -328,8 +354,9 @@ std::string QKLThriftSession::State::fixRequestID(QKLRequest& request) {
     requestIDMap.erase(it);
   }
   makeRoomForFingerprint(now);
-  fingerprintsByAge.push_back(fingerprint);
-  requestIDMap.emplace(fingerprint, Pending{request.header()->requestId(), now, std::prev(fingerprintsByAge.end())});
+  auto recorded = requestIDMap.emplace(fingerprint, Pending{request.header()->requestId(), now, {}}).first;
+  fingerprintsByAge.push_back(&recorded->first);
+  recorded->second.age = std::prev(fingerprintsByAge.end());
   return fingerprint;
 }
 
@@ -357,35 +384,31 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
                                              const qkl::Subscriber<Value>& subscriber) -> qkl::Disposable {
     auto main = qkl::requireMainQueue("QKLThriftSession::sendHttpRequest");
     if (!main) return qkl::Disposable();
-    std::shared_ptr<QKLRequest> envelope;
-    std::string fingerprint;
-    std::string bytes;
+    // Encoded now, so the request is sent as it is at subscription, and one that cannot be sent
+    // fails without a post.
+    std::string body;
     try {
-      request->validate();
-      envelope = session->createRequest(*request);
-      fingerprint = session->fixRequestID(*envelope);
-      bytes = envelope->encode();
+      body = request->encode();
     } catch (const apache::thrift::TException& e) {
       QKL_LOG_ERROR("request {} not sent: {}", request->className(), e.what());
       State::Exchange::deliverError(main, subscriber, errorWithCode(kInvalidRequestCode, std::string("请求数据错误")));
       return qkl::Disposable();
     }
-    auto header = envelope->header();
-    const std::string name = header->requestName().value_or("");
+    std::string name = request->command();
     if (name.empty()) {
       QKL_LOG_ERROR("空requestName");
       State::Exchange::deliverError(main, subscriber, errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
       return qkl::Disposable();
     }
     const double timeout = session->timeout.value_or(timeoutForRequestName(name));
-    if (logs(spdlog::level::info)) {
-      QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*request), bytes.size(),
-                   safeDescription(*header), timeout);
-    }
     auto exchange = std::make_shared<State::Exchange>(
-        State::Exchange{session, request, header, std::move(fingerprint), start, subscriber, std::move(main)});
-    auto task = session->urlSession->dataTaskWithBody(
-        std::move(bytes), timeout, [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
+        State::Exchange{session, request, std::move(name), std::move(body), State::isSignIn(*request), timeout, start,
+                        subscriber, std::move(main), nullptr, {}});
+    // The header, fingerprint and envelope are made where the post starts (the HTTP client's I/O
+    // thread), next to the cipher: this thread only hands the request's bytes over.
+    auto task = session->urlSession->dataTaskWithBodyMaker(
+        [exchange] { return State::prepare(*exchange); }, timeout,
+        [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
           State::handleReply(exchange, std::move(data), std::move(error));
         });
     task->resume();
@@ -394,18 +417,43 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
   return road;
 }
 
+std::optional<std::string> QKLThriftSession::State::prepare(Exchange& exchange) {
+  State& session = *exchange.session;
+  std::shared_ptr<QKLRequest> envelope;
+  std::string fingerprint;
+  std::string bytes;
+  try {
+    envelope = session.createEnvelope(session.createHeader(), exchange.requestName, std::move(exchange.body),
+                                      exchange.signIn);
+    fingerprint = session.fixRequestID(*envelope);
+    bytes = envelope->encode();
+  } catch (const apache::thrift::TException& e) {
+    QKL_LOG_ERROR("request {} not sent: {}", exchange.request->className(), e.what());
+    Exchange::deliverError(exchange.main, exchange.subscriber, errorWithCode(kInvalidRequestCode, std::string("请求数据错误")));
+    return std::nullopt;
+  }
+  exchange.header = envelope->header();
+  exchange.fingerprint = std::move(fingerprint);
+  if (logs(spdlog::level::info)) {
+    QKL_LOG_INFO("send:{}, size={}(header is {}) timeout:{:f}", safeDescription(*exchange.request), bytes.size(),
+                 safeDescription(*exchange.header), exchange.timeout);
+  }
+  return bytes;
+}
+
 void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
                                           std::optional<qkl::Error> error) {
   State& session = *exchange->session;
-  const auto& header = exchange->header;
-  const std::string requestName = header->requestName().value_or("");
-  QKL_LOG_DEBUG("recv packet, cmd:{}, size:{}", header->cmdId(), data ? data->size() : 0);
-
   if (error) {
-    QKL_LOG_ERROR("recv:{}(requrest header:{})", describe(*error), safeDescription(*header));
+    QKL_LOG_ERROR("recv:{}(requrest header:{})", describe(*error),
+                  exchange->header ? safeDescription(*exchange->header) : std::string("(not made)"));
     exchange->fail(*error, kTransportErrorStat);
     return;
   }
+  const auto& header = exchange->header;
+  const std::string& requestName = exchange->requestName;
+  QKL_LOG_DEBUG("recv packet, cmd:{}, size:{}", header->cmdId(), data ? data->size() : 0);
+
   if (!data || data->empty()) {
     auto noData = errorWithCode(kNoDataCode, std::string("无返回数据"));
     QKL_LOG_ERROR("{}(requrest header:{})", describe(noData), safeDescription(*header));

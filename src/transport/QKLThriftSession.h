@@ -32,8 +32,9 @@ class QKLThriftURLSession;
 //
 // Thread rule: sendHttpRequest() may be called on any thread; its signal's events arrive on the
 // main queue installed when it is subscribed (REQUIRES: one is installed), the events of one
-// reply in one task. Replies are deciphered, decoded and handled on the transport's callback
-// queue. The request-id counter and the table of pending fingerprints are guarded by one mutex;
+// reply in one task. A subscription encodes the request struct at once; its header, fingerprint
+// and envelope are made when the post starts, and replies are deciphered, decoded and handled,
+// on the transport's callback queue. The request-id counter and the table of pending fingerprints are guarded by one mutex;
 // the re-login flag is atomic; the collaborators are read under their own lock. Exchanges keep
 // what they need, so a reply may still arrive after the session is gone.
 class QKLThriftSession {

@@ -93,12 +93,12 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
  public:
   using State = QKLThriftURLSession::State;
 
-  // `request` comes without its body: `plain` is enciphered when the post starts. With `failure`
-  // the task never posts and ends with it.
-  DataTask(std::shared_ptr<State> state, qkl::HttpRequest request, std::string plain, std::optional<qkl::Error> failure,
-           QKLThriftCompletion completion)
-      : state_(std::move(state)), request_(std::move(request)), plain_(std::move(plain)), failure_(std::move(failure)),
-        completion_(std::move(completion)) {}
+  // `request` comes without its body: `plain`, or what `make` builds, is enciphered when the post
+  // starts. With `failure` the task never posts and ends with it.
+  DataTask(std::shared_ptr<State> state, qkl::HttpRequest request, std::string plain, QKLThriftBodyMaker make,
+           std::optional<qkl::Error> failure, QKLThriftCompletion completion)
+      : state_(std::move(state)), request_(std::move(request)), plain_(std::move(plain)), make_(std::move(make)),
+        failure_(std::move(failure)), completion_(std::move(completion)) {}
 
   void resume() override {
     std::unique_lock lock(mutex_);
@@ -120,8 +120,10 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       return;
     }
     // A client with an I/O thread of its own gets the whole exchange there, enciphering included:
-    // the caller (the main thread, mostly) only hands the body over.
-    queue->post([self = shared_from_this(), queue] { self->start(*queue); });
+    // the caller (the main thread, mostly) only hands the body over. The queue travels in the task,
+    // so the posted closure is small enough to need no allocation of its own.
+    queue_ = queue;
+    queue->post([self = shared_from_this()] { self->start(*self->queue_); });
   }
 
   void cancel() override {
@@ -159,9 +161,19 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     }
     // Started once, so the request and its body move on instead of copying.
     qkl::HttpRequest request = std::move(request_);
-    const std::string plain = std::move(plain_);
+    std::string plain = std::move(plain_);
+    QKLThriftBodyMaker make = std::move(make_);
     auto client = client_;
     lock.unlock();
+    if (make) {
+      std::optional<std::string> made = make();
+      make = nullptr;
+      if (!made) {
+        release();
+        return;
+      }
+      plain = std::move(*made);
+    }
     auto enciphered = QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(plain), *state_->environment.bodyKey);
     if (!enciphered) {
       {
@@ -207,6 +219,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   const std::shared_ptr<State> state_;
   qkl::HttpRequest request_;  // guarded by mutex_; moved out when started
   std::string plain_;         // guarded by mutex_; moved out when started
+  QKLThriftBodyMaker make_;   // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
   // Read before the post goes out; released under mutex_ by release() once its reply is in.
   QKLThriftCompletion completion_;
@@ -218,6 +231,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   uint64_t cancelRound_ = 0;                  // guarded by mutex_; the session's round at resume()
   std::shared_ptr<qkl::HttpClient> client_;   // guarded by mutex_; keeps the client alive
   std::shared_ptr<qkl::HttpTask> task_;       // guarded by mutex_
+  qkl::Executor* queue_ = nullptr;            // the client's I/O queue; set before start() is posted there
 };
 
 }  // namespace
@@ -229,6 +243,16 @@ QKLThriftURLSession::~QKLThriftURLSession() { cancellAllThriftTasks(); }
 
 std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::string body, double timeout,
                                                                         QKLThriftCompletion completion) {
+  return makeTask(std::move(body), nullptr, timeout, std::move(completion));
+}
+
+std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBodyMaker(QKLThriftBodyMaker make, double timeout,
+                                                                             QKLThriftCompletion completion) {
+  return makeTask({}, std::move(make), timeout, std::move(completion));
+}
+
+std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::makeTask(std::string body, QKLThriftBodyMaker make,
+                                                                double timeout, QKLThriftCompletion completion) {
   qkl::HttpRequest request;
   request.method = qkl::HttpMethod::kPost;
   // Cached and read in one step, so a failure dropping the address in between cannot leave
@@ -240,7 +264,8 @@ std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::st
   // Without a key nothing goes out, neither an empty nor a clear body. With one, the body is
   // enciphered when the post starts.
   if (!state_->environment.bodyKey) failure = encipherFailure();
-  return std::make_shared<DataTask>(state_, std::move(request), std::move(body), std::move(failure), std::move(completion));
+  return std::make_shared<DataTask>(state_, std::move(request), std::move(body), std::move(make), std::move(failure),
+                                    std::move(completion));
 }
 
 void QKLThriftURLSession::loadServerConfig() { state_->loadServerConfig(); }

@@ -19,6 +19,10 @@ class QNServerAddressManager;
 // (none on success; HTTP 502 is already an error of code 502, "网关错误").
 using QKLThriftCompletion = std::function<void(std::optional<std::string> data, std::optional<qkl::Error> error)>;
 
+// Builds the plain body of a post when it starts; none ends the task there, without posting and
+// without its completion (the maker has reported why itself).
+using QKLThriftBodyMaker = std::function<std::optional<std::string>()>;
+
 // One enciphered post, made but not started. Thread-safe.
 class QKLThriftDataTask {
  public:
@@ -63,6 +67,11 @@ class QKLThriftURLSession {
   // is taken now; the body is enciphered when the task starts, on the HTTP client's I/O thread
   // when it has one.
   std::shared_ptr<QKLThriftDataTask> dataTaskWithBody(std::string body, double timeout, QKLThriftCompletion completion);
+  // dataTaskWithBody() with a body that `make` builds when the task starts, right before it is
+  // enciphered: on the HTTP client's I/O thread when it has one, else on the thread of resume().
+  // A task cancelled before it starts never calls `make`.
+  std::shared_ptr<QKLThriftDataTask> dataTaskWithBodyMaker(QKLThriftBodyMaker make, double timeout,
+                                                           QKLThriftCompletion completion);
 
   // Caches the address list's current address when none is cached.
   void loadServerConfig();
@@ -89,6 +98,9 @@ class QKLThriftURLSession {
   struct State;
 
  private:
+  std::shared_ptr<QKLThriftDataTask> makeTask(std::string body, QKLThriftBodyMaker make, double timeout,
+                                              QKLThriftCompletion completion);
+
   const std::shared_ptr<State> state_;
 };
 

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <mutex>
 
 #include "foundation/Clock.h"
+#include "foundation/SerialQueue.h"
 #include "foundation/VirtualMainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/Crypto.h"
@@ -224,6 +227,86 @@ TEST_F(SessionRequestTest, AnIncompleteRequestFailsWithoutBeingSent) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, QKLThriftSession::kInvalidRequestCode);
   EXPECT_TRUE(http->requests().empty());
+  qkl::MainQueue::setCurrent(previous);
+}
+
+// The scripted client with a serial queue standing for an I/O thread of its own.
+class GatedIoClient final : public qkl::HttpClient {
+ public:
+  explicit GatedIoClient(std::shared_ptr<qkl::FakeHttpClient> http) : http_(std::move(http)) {}
+  std::shared_ptr<qkl::HttpTask> send(qkl::HttpRequest request, qkl::Executor& executor,
+                                      qkl::HttpCompletion completion) override {
+    return http_->send(std::move(request), executor, std::move(completion));
+  }
+  std::shared_ptr<qkl::HttpTask> download(qkl::HttpRequest request, std::string path, qkl::Executor& executor,
+                                          qkl::HttpCompletion completion) override {
+    return http_->download(std::move(request), std::move(path), executor, std::move(completion));
+  }
+  void cancelAll() override { http_->cancelAll(); }
+  qkl::Executor* ioQueue() override { return &io; }
+
+  // Runs what the queue holds now, and what that posts in turn.
+  void drain() {
+    for (int round = 0; round < 2; ++round) {
+      std::promise<void> done;
+      io.post([&] { done.set_value(); });
+      done.get_future().wait();
+    }
+  }
+
+  qkl::SerialQueue io{"test.io"};
+
+ private:
+  std::shared_ptr<qkl::FakeHttpClient> http_;
+};
+
+class RecordingAnalysis final : public QNAnalysisReporter {
+ public:
+  void reportWithRequestName(const std::optional<std::string>& requestName, int16_t, double, int16_t code) override {
+    std::lock_guard lock(mutex);
+    records.emplace_back(requestName.value_or(""), code);
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::string, int16_t>> records;  // guarded by mutex
+};
+
+TEST_F(SessionRequestTest, ARequestDisposedBeforeItsPostStartsIsNeitherMadeNorSent) {
+  auto main = std::make_shared<qkl::VirtualMainQueue>();
+  auto previous = qkl::MainQueue::setCurrent(main);
+  auto http = std::make_shared<qkl::FakeHttpClient>();
+  auto client = std::make_shared<GatedIoClient>(http);
+  auto analysis = std::make_shared<RecordingAnalysis>();
+  QKLThriftURLSession::Environment post;
+  post.httpClientFactory = [client] { return client; };
+  post.userDefaults = defaults_;
+  post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
+  post.bodyKey = QKLMessageCipher::shared3DESKey();
+  QKLThriftSession::Environment environment;
+  environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
+  environment.account = account_;
+  environment.analysis = analysis;
+  session_ = std::make_unique<QKLThriftSession>(std::move(environment));
+
+  std::promise<void> gate;
+  client->io.post([opened = gate.get_future().share()] { opened.wait(); });
+  bool called = false;
+  qkl::Disposable subscription = session_->sendHttpRequest(std::make_shared<QKLGetClassListReq>())
+                                     .subscribe([&](const auto&) { called = true; }, [&](const qkl::Error&) { called = true; },
+                                                [&] { called = true; });
+  subscription.dispose();
+  gate.set_value();
+  client->drain();
+  main->runUntilIdle();
+
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(http->requests().empty());
+  EXPECT_EQ(session_->pendingRequestCount(), 0u) << "no fingerprint for a request that never went out";
+  {
+    std::lock_guard lock(analysis->mutex);
+    EXPECT_EQ(analysis->records, (std::vector<std::pair<std::string, int16_t>>{{"GetClassListReq", 11}}))
+        << "it counts as a failed exchange";
+  }
+  session_.reset();
   qkl::MainQueue::setCurrent(previous);
 }
 
