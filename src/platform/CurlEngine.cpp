@@ -165,8 +165,9 @@ void CurlEngine::run() {
   // From here on a wakeup goes through curl; one that came before left woken_, which nothing
   // reads again, and the work it announced is picked up below before the first wait.
   multi_.store(multi, std::memory_order_release);
+  // Requests are taken in this vector, whose storage then goes back to incoming_.
+  std::vector<std::shared_ptr<CurlTransfer>> added;
   for (;;) {
-    std::vector<std::shared_ptr<CurlTransfer>> added;
     bool stop = false;
     {
       std::lock_guard lock(mutex_);
@@ -187,6 +188,7 @@ void CurlEngine::run() {
         attach(task);
       }
     }
+    added.clear();
     if (sweepNeeded_.exchange(false)) sweepFinished();
 
     int running = 0;

@@ -24,11 +24,14 @@ void CurlIoQueue::close() {
 }
 
 bool CurlIoQueue::runBatch(bool closing) {
+  // The batch's storage comes back as the queue's, so posting allocates nothing once warm.
   std::vector<std::function<void()>> batch;
+  batch.swap(spare_);
   {
     std::lock_guard lock(mutex_);
     if (tasks_.empty()) {
       if (closing) closed_ = true;
+      spare_.swap(batch);
       return false;
     }
     batch.swap(tasks_);
@@ -37,6 +40,8 @@ bool CurlIoQueue::runBatch(bool closing) {
     task();
     task = nullptr;  // captures die before the next task runs
   }
+  batch.clear();
+  spare_.swap(batch);
   return true;
 }
 

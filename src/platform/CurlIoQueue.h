@@ -49,6 +49,7 @@ class CurlIoQueue final : public Executor {
 
   std::mutex mutex_;
   std::vector<std::function<void()>> tasks_;  // Guarded by mutex_.
+  std::vector<std::function<void()>> spare_;  // Owning thread only: storage for the next batch.
   bool closed_ = false;                       // Guarded by mutex_.
 };
 

@@ -19,6 +19,12 @@ namespace {
 constexpr int64_t kEncipherFailedCode = -5;
 constexpr int kBadGatewayStatus = 502;
 
+// Read for every reply: made once rather than per lookup.
+const std::string& developmentServerKey() {
+  static const std::string key = "use_development_server";
+  return key;
+}
+
 qkl::Error encipherFailure() { return errorWithCode(kEncipherFailedCode, std::string("请求加密失败")); }
 
 }  // namespace
@@ -63,7 +69,7 @@ struct QKLThriftURLSession::State {
     if (!error && response.statusCode == kBadGatewayStatus) {
       error = qkl::Error{response.host, kBadGatewayStatus, "网关错误", {{kLocalizedFailureReasonKey, "网关错误"}}};
     }
-    if (!defaults().boolForKey("use_development_server")) {
+    if (!defaults().boolForKey(developmentServerKey())) {
       if (error) {
         dropCachedAddress();
         environment.addresses->increaseFailTime();
@@ -289,7 +295,7 @@ void QKLThriftURLSession::cancellAllThriftTasks() {
   if (client) client->cancelAll();
 }
 
-bool QKLThriftURLSession::isUseProductionServer() const { return !state_->defaults().boolForKey("use_development_server"); }
+bool QKLThriftURLSession::isUseProductionServer() const { return !state_->defaults().boolForKey(developmentServerKey()); }
 
 std::string QKLThriftURLSession::getDevServerAddress() const {
   auto& d = state_->defaults();
