@@ -411,8 +411,10 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
         [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
           State::handleReply(exchange, std::move(data), std::move(error));
         });
+    // Made first: handing the post over wakes the I/O thread, which should not wait for this one.
+    qkl::Disposable cancel([task] { task->cancel(); });
     task->resume();
-    return qkl::Disposable([task] { task->cancel(); });
+    return cancel;
   });
   return road;
 }
