@@ -11,6 +11,8 @@ namespace qkl {
 //   qkl [--server URL]... [--data-dir DIR] [--offscreen-exit-after-first-frame] [qkl://LINK]
 // --server names a message-server address (repeatable; default: the configured list); the
 // account service and object storage come from the configuration (QKL_RESOURCE_DIR).
+// --offscreen-exit-after-first-frame prints the start-up figures once the first frame is painted
+// (reportFirstFrameAndQuit()) and quits: the start-up benchmark's mode.
 struct AppOptions {
   std::vector<std::string> servers;
   std::optional<std::string> dataDir;

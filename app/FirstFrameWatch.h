@@ -23,7 +23,10 @@ class FirstFrameWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && then_) QTimer::singleShot(0, this, std::exchange(then_, nullptr));
+    if (event->type() == QEvent::Paint && then_) {
+      QTimer::singleShot(0, this, std::exchange(then_, nullptr));
+      QCoreApplication::instance()->removeEventFilter(this);  // nothing more to watch
+    }
     return QObject::eventFilter(watched, event);
   }
 

@@ -23,6 +23,28 @@ if(NOT TARGET PkgConfig::LEVELDB)
   set_target_properties(PkgConfig::LEVELDB PROPERTIES INTERFACE_LINK_LIBRARIES "${LEVELDB_LIBRARY}")
 endif()
 
+# The optimised programs take the archives of these libraries, which Debian ships beside them: a
+# program then holds the few parts it calls instead of mapping and relocating, at every start,
+# each whole library and what it depends on in turn (libthrift alone brings libssl and libcrypto).
+if(NOT QKL_SHARED_LIBRARIES)
+  function(_qkl_link_archives target)
+    set(archives "")
+    foreach(name IN LISTS ARGN)
+      unset(archive)
+      find_library(archive NAMES "${name}" NO_CACHE)
+      if(NOT archive)
+        return()  # keep the shared library
+      endif()
+      list(APPEND archives "${archive}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${archives};Threads::Threads")
+  endfunction()
+  _qkl_link_archives(PkgConfig::THRIFT libthrift.a)
+  _qkl_link_archives(PkgConfig::LEVELDB libleveldb.a libsnappy.a)
+  _qkl_link_archives(PkgConfig::TURBOJPEG libturbojpeg.a)
+  _qkl_link_archives(PkgConfig::AMRNB libopencore-amrnb.a)
+endif()
+
 # Debian builds cpp-httplib as a shared library (with OpenSSL support); link it with its header.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)

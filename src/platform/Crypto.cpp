@@ -1,24 +1,23 @@
 #include "platform/Crypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
 #include "foundation/Log.h"
+#include "platform/CryptoLibrary.h"
 
 namespace qkl {
 namespace {
 
 struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  void operator()(EVP_CIPHER_CTX* ctx) const { CryptoLibrary::shared().cipher_ctx_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 struct DigestContextDeleter {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+  void operator()(EVP_MD_CTX* ctx) const { CryptoLibrary::shared().md_ctx_free(ctx); }
 };
 
 // The key schedule of the last key each thread used, one context per direction. Setting up a
@@ -29,10 +28,11 @@ class KeyedContexts {
   KeyedContexts() = default;
   KeyedContexts(const KeyedContexts&) = delete;
   KeyedContexts& operator=(const KeyedContexts&) = delete;
-  ~KeyedContexts() { OPENSSL_cleanse(key_.data(), key_.size()); }
+  ~KeyedContexts() { CryptoLibrary::shared().cleanse(key_.data(), key_.size()); }
 
   // A context ready for a new message under `key`, or null when one cannot be made.
   EVP_CIPHER_CTX* contextFor(ByteView key, bool encrypt) {
+    const CryptoLibrary& crypto = CryptoLibrary::shared();
     CipherContext& ctx = encrypt ? encrypt_ : decrypt_;
     if (!std::equal(key.begin(), key.end(), key_.begin(), key_.end())) {
       encrypt_.reset();
@@ -41,15 +41,15 @@ class KeyedContexts {
     }
     if (ctx) {
       // Same cipher, same key: only the message state starts over.
-      if (EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1) return ctx.get();
+      if (crypto.cipher_init_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1) return ctx.get();
       ctx.reset();
     }
-    CipherContext fresh(EVP_CIPHER_CTX_new());
-    if (!fresh || EVP_CipherInit_ex(fresh.get(), EVP_des_ede3_ecb(), nullptr, key_.data(), nullptr,
+    CipherContext fresh(crypto.cipher_ctx_new());
+    if (!fresh || crypto.cipher_init_ex(fresh.get(), crypto.des_ede3_ecb(), nullptr, key_.data(), nullptr,
                                     encrypt ? 1 : 0) != 1) {
       return nullptr;
     }
-    EVP_CIPHER_CTX_set_padding(fresh.get(), 1);
+    crypto.cipher_ctx_set_padding(fresh.get(), 1);
     ctx = std::move(fresh);
     return ctx.get();
   }
@@ -70,6 +70,7 @@ std::optional<Out> tripleDes(ByteView input, ByteView key, bool encrypt) {
   if (!encrypt && (input.empty() || input.size() % 8 != 0)) return std::nullopt;
 
   thread_local KeyedContexts contexts;
+  const CryptoLibrary& crypto = CryptoLibrary::shared();
   EVP_CIPHER_CTX* ctx = contexts.contextFor(key, encrypt);
   if (ctx == nullptr) return std::nullopt;
 
@@ -77,8 +78,8 @@ std::optional<Out> tripleDes(ByteView input, ByteView key, bool encrypt) {
   auto* out = reinterpret_cast<unsigned char*>(output.data());
   int written = 0;
   int finalWritten = 0;
-  const bool ok = EVP_CipherUpdate(ctx, out, &written, input.data(), static_cast<int>(input.size())) == 1 &&
-                  EVP_CipherFinal_ex(ctx, out + written, &finalWritten) == 1;
+  const bool ok = crypto.cipher_update(ctx, out, &written, input.data(), static_cast<int>(input.size())) == 1 &&
+                  crypto.cipher_final_ex(ctx, out + written, &finalWritten) == 1;
   if (!ok) {
     contexts.discard(encrypt);
     QKL_LOG_DEBUG(encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
@@ -118,14 +119,15 @@ std::string md5Hex(ByteView data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   // Fetched once: looking the digest up by name on every call costs more than hashing a request.
-  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  const EVP_MD* md5 = kMd5 != nullptr ? kMd5 : EVP_md5();
+  const CryptoLibrary& crypto = CryptoLibrary::shared();
+  static EVP_MD* const kMd5 = crypto.md_fetch(nullptr, "MD5", nullptr);
+  const EVP_MD* md5 = kMd5 != nullptr ? kMd5 : crypto.md5();
   // One context per thread, started over for each digest instead of made and freed each time.
-  thread_local std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-  const bool digested = context && EVP_DigestInit_ex2(context.get(), md5, nullptr) == 1 &&
-                        EVP_DigestUpdate(context.get(), data.data(), data.size()) == 1 &&
-                        EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
-  if (!digested) EVP_Digest(data.data(), data.size(), digest, &length, md5, nullptr);
+  thread_local std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(crypto.md_ctx_new());
+  const bool digested = context && crypto.digest_init_ex2(context.get(), md5, nullptr) == 1 &&
+                        crypto.digest_update(context.get(), data.data(), data.size()) == 1 &&
+                        crypto.digest_final_ex(context.get(), digest, &length) == 1;
+  if (!digested) crypto.digest(data.data(), data.size(), digest, &length, md5, nullptr);
   return hexString(ByteView(digest, length), /*upperCase=*/true);
 }
 

@@ -1,11 +1,11 @@
 #include "platform/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "platform/DynamicLibrary.h"
 
 namespace qkl {
 namespace {
@@ -15,57 +15,41 @@ struct Opened {
   std::string error;
 };
 
-// Binds `slot` to the entry point `name`; false (with the reason) when the library lacks it.
-template <typename Function>
-bool bind(void* handle, const char* name, Function& slot, std::string& error) {
-  slot = reinterpret_cast<Function>(::dlsym(handle, name));
-  if (slot != nullptr) return true;
-  error = std::string("libcurl has no ") + name;
-  return false;
-}
-
 Opened openLibrary(const std::string& name) {
   Opened opened;
-  void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = ::dlerror();
-    opened.error = reason != nullptr ? reason : "cannot open " + name;
-    return opened;
-  }
+  std::string& error = opened.error;
+  const DynamicLibrary handle = DynamicLibrary::open(name, &error);
+  if (!handle.loaded()) return opened;
   auto library = std::make_unique<CurlLibrary>();
   decltype(&curl_global_init) globalInit = nullptr;
-  std::string& error = opened.error;
   // A library missing any of them is refused whole, so no call can land on a null pointer.
-  bool bound = bind(handle, "curl_global_init", globalInit, error) &&
-               bind(handle, "curl_easy_init", library->easy_init, error) &&
-               bind(handle, "curl_easy_cleanup", library->easy_cleanup, error) &&
-               bind(handle, "curl_easy_setopt", library->easy_setopt, error) &&
-               bind(handle, "curl_easy_getinfo", library->easy_getinfo, error) &&
-               bind(handle, "curl_easy_strerror", library->easy_strerror, error) &&
-               bind(handle, "curl_multi_init", library->multi_init, error) &&
-               bind(handle, "curl_multi_cleanup", library->multi_cleanup, error) &&
-               bind(handle, "curl_multi_add_handle", library->multi_add_handle, error) &&
-               bind(handle, "curl_multi_remove_handle", library->multi_remove_handle, error) &&
-               bind(handle, "curl_multi_perform", library->multi_perform, error) &&
-               bind(handle, "curl_multi_poll", library->multi_poll, error) &&
-               bind(handle, "curl_multi_wakeup", library->multi_wakeup, error) &&
-               bind(handle, "curl_multi_info_read", library->multi_info_read, error) &&
-               bind(handle, "curl_slist_append", library->slist_append, error) &&
-               bind(handle, "curl_slist_free_all", library->slist_free_all, error) &&
-               bind(handle, "curl_url", library->url, error) &&
-               bind(handle, "curl_url_cleanup", library->url_cleanup, error) &&
-               bind(handle, "curl_url_set", library->url_set, error) &&
-               bind(handle, "curl_url_get", library->url_get, error) &&
-               bind(handle, "curl_free", library->free, error);
-  if (!bound) {
-    ::dlclose(handle);
-    return opened;
-  }
+  bool bound = handle.bind("curl_global_init", globalInit, &error) &&
+               handle.bind("curl_easy_init", library->easy_init, &error) &&
+               handle.bind("curl_easy_cleanup", library->easy_cleanup, &error) &&
+               handle.bind("curl_easy_setopt", library->easy_setopt, &error) &&
+               handle.bind("curl_easy_getinfo", library->easy_getinfo, &error) &&
+               handle.bind("curl_easy_strerror", library->easy_strerror, &error) &&
+               handle.bind("curl_multi_init", library->multi_init, &error) &&
+               handle.bind("curl_multi_cleanup", library->multi_cleanup, &error) &&
+               handle.bind("curl_multi_add_handle", library->multi_add_handle, &error) &&
+               handle.bind("curl_multi_remove_handle", library->multi_remove_handle, &error) &&
+               handle.bind("curl_multi_perform", library->multi_perform, &error) &&
+               handle.bind("curl_multi_poll", library->multi_poll, &error) &&
+               handle.bind("curl_multi_wakeup", library->multi_wakeup, &error) &&
+               handle.bind("curl_multi_info_read", library->multi_info_read, &error) &&
+               handle.bind("curl_slist_append", library->slist_append, &error) &&
+               handle.bind("curl_slist_free_all", library->slist_free_all, &error) &&
+               handle.bind("curl_url", library->url, &error) &&
+               handle.bind("curl_url_cleanup", library->url_cleanup, &error) &&
+               handle.bind("curl_url_set", library->url_set, &error) &&
+               handle.bind("curl_url_get", library->url_get, &error) &&
+               handle.bind("curl_free", library->free, &error);
+  if (!bound) return opened;
   // Safe to call from any thread with the versions that have curl_multi_poll; called once per
   // library all the same.
   if (CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     error = std::string("libcurl did not start: ") + library->easy_strerror(code);
-    return opened;  // Left open: a failed start may have left state behind.
+    return opened;
   }
   opened.library = std::move(library);
   return opened;

@@ -1,13 +1,11 @@
 #include "platform/ObjectStorageSignature.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <ctime>
 #include <iomanip>
 #include <sstream>
 
 #include "platform/Crypto.h"
+#include "platform/CryptoLibrary.h"
 
 namespace qkl {
 
@@ -20,8 +18,9 @@ std::string ObjectStorageSignature::sign(const std::string& secret, const Parts&
   const std::string text = stringToSign(parts);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
-       text.size(), digest, &length);
+  const CryptoLibrary& crypto = CryptoLibrary::shared();
+  crypto.hmac(crypto.sha1(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
+              text.size(), digest, &length);
   return base64Encode(ByteView(digest, length));
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "foundation/RunningInstance.h"
 #include "foundation/Log.h"
@@ -63,8 +64,11 @@ QKLStorageManager& QKLStorageManager::sharedManager() {
 }
 
 QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {
+  // Side by side: a first start creates both stores, and each creation waits on the disk.
+  std::future<std::shared_ptr<KeyValueStore>> loginInfo =
+      std::async(std::launch::async, [this] { return open(kLoginInfoDBName); });
   setCommonDB(open(kCommonDBName));
-  setLoginInfoDB(open(kLoginInfoDBName));
+  setLoginInfoDB(loginInfo.get());
   moveLoginHistory();
   moveCookies();
 }

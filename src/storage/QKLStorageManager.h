@@ -41,6 +41,7 @@ class QKLStorageManager {
     // Holds "shortVersionString". REQUIRES: outlives the manager.
     qkl::UserDefaults* userDefaults = nullptr;
     // Opens the store `name` in `folder` (nullptr: it cannot be opened); none: KeyValueStore::openAt.
+    // Called for two stores at once, from two threads, when the manager is made.
     std::function<std::shared_ptr<KeyValueStore>(const std::filesystem::path& folder, const std::string& name)> openStore;
   };
 

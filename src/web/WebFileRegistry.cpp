@@ -1,14 +1,15 @@
 #include "web/WebFileRegistry.h"
 
-#include <openssl/rand.h>
-
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/CryptoLibrary.h"
 
 namespace qkl {
 
 std::string WebFileRegistry::makeName(const std::string& prefix, const std::string& suffix) {
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
+  if (CryptoLibrary::shared().rand_bytes(bytes, sizeof(bytes)) != 1) {
     // The name is a capability: never fall back to something guessable.
     std::abort();
   }

@@ -178,9 +178,10 @@ class AppFlowTest : public ::testing::Test {
 
   // The push client id the server last got from `userId`, once it is the device's.
   bool reportedBy(int64_t userId) {
-    const auto& token = delegate_->core().pushManager()->deviceToken();
-    return token && QTest::qWaitFor([&] { return shell_.clientIdOf(userId).has_value(); }, 20000) &&
-           shell_.clientIdOf(userId) == delegate_->core().pushManager()->pushClient()->deviceTokenString(*token);
+    const auto& push = *delegate_->core().pushManager();
+    // The token comes once the window has painted; the report follows it.
+    return QTest::qWaitFor([&] { return push.deviceToken() && shell_.clientIdOf(userId).has_value(); }, 20000) &&
+           shell_.clientIdOf(userId) == push.pushClient()->deviceTokenString(*push.deviceToken());
   }
 
   std::string countOf(const char* key) {

@@ -18,6 +18,10 @@ std::atomic<bool> gCounting{false};
 std::atomic<size_t> gAllocated{0};
 }  // namespace
 
+// The replacements below pair malloc with free themselves; once inlined, an optimising build
+// would take each delete for a free of memory that new gave out.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size) {
   if (gCounting.load(std::memory_order_relaxed)) gAllocated.fetch_add(size, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
