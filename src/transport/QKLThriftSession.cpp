@@ -111,7 +111,18 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
     }
   }
 
-  std::shared_ptr<QKLHeader> createHeader();
+  // What a header takes from the signed-in account and the screens, read when a request is
+  // subscribed even though its header is made later, where its post starts.
+  struct HeaderInputs {
+    std::optional<std::string> deviceIdentifier;
+    bool foreground = true;
+    int64_t clientTimestamp = 0;
+    std::optional<QKLSessionCredentials> cookie;
+    std::string accountName;
+  };
+  HeaderInputs headerInputs();
+  std::shared_ptr<QKLHeader> createHeader(HeaderInputs inputs);
+  std::shared_ptr<QKLHeader> createHeader() { return createHeader(headerInputs()); }
   // The header parts that only change with the bundle or the device identifier, built once.
   struct HeaderParts {
     std::shared_ptr<const qkl::Bundle> bundle;
@@ -173,6 +184,7 @@ struct QKLThriftSession::State::Exchange {
   std::string requestName;  // the request's command
   std::string body;         // the encoded request, until its envelope is made
   bool signIn = false;      // a sign-in request, whose envelope carries no tokens
+  HeaderInputs inputs;      // read at subscription, until the header is made
   double timeout = 0;
   std::chrono::steady_clock::time_point start;
   qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>> subscriber;
@@ -261,7 +273,21 @@ QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const 
   return fixed;
 }
 
-std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
+QKLThriftSession::State::HeaderInputs QKLThriftSession::State::headerInputs() {
+  HeaderInputs inputs;
+  auto sessionAccount = this->sessionAccount();
+  if (sessionAccount) inputs.deviceIdentifier = sessionAccount->deviceIdentifier();
+  auto sessionUI = this->sessionUI();
+  inputs.foreground = sessionUI == nullptr || sessionUI->isApplicationActive();
+  inputs.clientTimestamp = qkl::nowSeconds();
+  if (sessionAccount) {
+    inputs.cookie = sessionAccount->currentCredentials();
+    inputs.accountName = sessionAccount->loginAccountName();
+  }
+  return inputs;
+}
+
+std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader(HeaderInputs inputs) {
   auto header = std::make_shared<QKLHeader>();
   header->setRequestId(takeRequestId());
 
@@ -269,25 +295,23 @@ std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader() {
   net->validate();
   header->setNet(net);
 
-  auto sessionAccount = this->sessionAccount();
-  HeaderParts fixed = headerParts(sessionAccount ? sessionAccount->deviceIdentifier() : std::nullopt);
+  HeaderParts fixed = headerParts(inputs.deviceIdentifier);
   // Copies: a header is the caller's to change.
   header->setClient(std::make_shared<QKLClientInfo>(*fixed.client));
   header->setDevice(std::make_shared<QKLDevice>(*fixed.device));
 
-  auto sessionUI = this->sessionUI();
-  header->setIsForeground(sessionUI == nullptr || sessionUI->isApplicationActive() ? 1 : 0);
-  header->setClientTimestamp(qkl::nowSeconds());
+  header->setIsForeground(inputs.foreground ? 1 : 0);
+  header->setClientTimestamp(inputs.clientTimestamp);
   header->setVersion("2.0");
   header->setAreaCode(1);
   header->setSvrTimestamp(0);
 
-  // The cookie is a copy of its own: its values move into the header.
-  std::optional<QKLSessionCredentials> cookie = sessionAccount ? sessionAccount->currentCredentials() : std::nullopt;
+  // The inputs are the header's own: their values move into it.
+  std::optional<QKLSessionCredentials>& cookie = inputs.cookie;
   if (cookie && cookie->ext) header->setExt(std::make_shared<std::map<std::string, std::string>>(std::move(*cookie->ext)));
   header->setToken(cookie ? std::move(cookie->token) : std::string());
   header->setRefresh_token(cookie ? std::move(cookie->refreshToken) : std::string());
-  header->setAccountName(sessionAccount ? sessionAccount->loginAccountName() : "");
+  header->setAccountName(std::move(inputs.accountName));
   header->setUserId(cookie ? cookie->userId : 0);
   header->setAppId(std::move(fixed.appId));
   header->setAppKey(std::move(fixed.appKey));
@@ -402,10 +426,11 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
     }
     const double timeout = session->timeout.value_or(timeoutForRequestName(name));
     auto exchange = std::make_shared<State::Exchange>(
-        State::Exchange{session, request, std::move(name), std::move(body), State::isSignIn(*request), timeout, start,
-                        subscriber, std::move(main), nullptr, {}});
+        State::Exchange{session, request, std::move(name), std::move(body), State::isSignIn(*request),
+                        session->headerInputs(), timeout, start, subscriber, std::move(main), nullptr, {}});
     // The header, fingerprint and envelope are made where the post starts (the HTTP client's I/O
-    // thread), next to the cipher: this thread only hands the request's bytes over.
+    // thread), next to the cipher, from the account's values as they are now: this thread only
+    // hands the request's bytes and those values over.
     auto task = session->urlSession->dataTaskWithBodyMaker(
         [exchange] { return State::prepare(*exchange); }, timeout,
         [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
@@ -425,8 +450,8 @@ std::optional<std::string> QKLThriftSession::State::prepare(Exchange& exchange) 
   std::string fingerprint;
   std::string bytes;
   try {
-    envelope = session.createEnvelope(session.createHeader(), exchange.requestName, std::move(exchange.body),
-                                      exchange.signIn);
+    envelope = session.createEnvelope(session.createHeader(std::move(exchange.inputs)), exchange.requestName,
+                                      std::move(exchange.body), exchange.signIn);
     fingerprint = session.fixRequestID(*envelope);
     bytes = envelope->encode();
   } catch (const apache::thrift::TException& e) {

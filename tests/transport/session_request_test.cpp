@@ -270,44 +270,80 @@ class RecordingAnalysis final : public QNAnalysisReporter {
   std::vector<std::pair<std::string, int16_t>> records;  // guarded by mutex
 };
 
-TEST_F(SessionRequestTest, ARequestDisposedBeforeItsPostStartsIsNeitherMadeNorSent) {
-  auto main = std::make_shared<qkl::VirtualMainQueue>();
-  auto previous = qkl::MainQueue::setCurrent(main);
-  auto http = std::make_shared<qkl::FakeHttpClient>();
-  auto client = std::make_shared<GatedIoClient>(http);
-  auto analysis = std::make_shared<RecordingAnalysis>();
-  QKLThriftURLSession::Environment post;
-  post.httpClientFactory = [client] { return client; };
-  post.userDefaults = defaults_;
-  post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
-  post.bodyKey = QKLMessageCipher::shared3DESKey();
-  QKLThriftSession::Environment environment;
-  environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
-  environment.account = account_;
-  environment.analysis = analysis;
-  session_ = std::make_unique<QKLThriftSession>(std::move(environment));
+// A session whose client holds every post on its I/O queue until open() is called.
+class GatedSessionTest : public SessionRequestTest {
+ protected:
+  void SetUp() override {
+    SessionRequestTest::SetUp();
+    previous_ = qkl::MainQueue::setCurrent(main_);
+    QKLThriftURLSession::Environment post;
+    post.httpClientFactory = [client = client_] { return client; };
+    post.userDefaults = defaults_;
+    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
+    post.bodyKey = QKLMessageCipher::shared3DESKey();
+    QKLThriftSession::Environment environment;
+    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
+    environment.account = account_;
+    environment.analysis = analysis_;
+    session_ = std::make_unique<QKLThriftSession>(std::move(environment));
+    client_->io.post([opened = gate_.get_future().share()] { opened.wait(); });
+  }
+  void TearDown() override {
+    open();
+    session_.reset();
+    qkl::MainQueue::setCurrent(previous_);
+    SessionRequestTest::TearDown();
+  }
 
-  std::promise<void> gate;
-  client->io.post([opened = gate.get_future().share()] { opened.wait(); });
+  // Lets the held posts start, and waits until they and what they posted ran.
+  void open() {
+    if (!opened_) gate_.set_value();
+    opened_ = true;
+    client_->drain();
+    main_->runUntilIdle();
+  }
+
+  std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
+  std::shared_ptr<qkl::MainQueue> previous_;
+  std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
+  std::shared_ptr<GatedIoClient> client_ = std::make_shared<GatedIoClient>(http_);
+  std::shared_ptr<RecordingAnalysis> analysis_ = std::make_shared<RecordingAnalysis>();
+  std::promise<void> gate_;
+  bool opened_ = false;
+};
+
+TEST_F(GatedSessionTest, ARequestDisposedBeforeItsPostStartsIsNeitherMadeNorSent) {
   bool called = false;
   qkl::Disposable subscription = session_->sendHttpRequest(std::make_shared<QKLGetClassListReq>())
                                      .subscribe([&](const auto&) { called = true; }, [&](const qkl::Error&) { called = true; },
                                                 [&] { called = true; });
   subscription.dispose();
-  gate.set_value();
-  client->drain();
-  main->runUntilIdle();
+  open();
 
   EXPECT_FALSE(called);
-  EXPECT_TRUE(http->requests().empty());
+  EXPECT_TRUE(http_->requests().empty());
   EXPECT_EQ(session_->pendingRequestCount(), 0u) << "no fingerprint for a request that never went out";
-  {
-    std::lock_guard lock(analysis->mutex);
-    EXPECT_EQ(analysis->records, (std::vector<std::pair<std::string, int16_t>>{{"GetClassListReq", 11}}))
-        << "it counts as a failed exchange";
-  }
-  session_.reset();
-  qkl::MainQueue::setCurrent(previous);
+  std::lock_guard lock(analysis_->mutex);
+  EXPECT_EQ(analysis_->records, (std::vector<std::pair<std::string, int16_t>>{{"GetClassListReq", 11}}))
+      << "it counts as a failed exchange";
+}
+
+TEST_F(GatedSessionTest, TheHeaderCarriesTheSessionAsItWasWhenTheRequestWasSubscribed) {
+  signIn();
+  session_->sendHttpRequest(std::make_shared<QKLGetClassListReq>()).subscribe([](const auto&) {}, [](const qkl::Error&) {}, [] {});
+  account_->cookie.reset();  // signed out before the post started
+  open();
+
+  ASSERT_EQ(http_->requests().size(), 1u);
+  auto plain = QKLMessageCipher::ECB3DESDecryptTextByKey(http_->requests().front().request.body,
+                                                         *QKLMessageCipher::shared3DESKey());
+  ASSERT_TRUE(plain);
+  QKLRequest envelope;
+  envelope.decode(*plain);
+  ASSERT_TRUE(envelope.header());
+  EXPECT_EQ(envelope.header()->token(), "session-token");
+  EXPECT_EQ(envelope.header()->userId(), 20001);
+  EXPECT_EQ(envelope.header()->accountName(), "teacher_wang");
 }
 
 TEST(SafeDescriptionTest, SecretsNeverReachTheLog) {
