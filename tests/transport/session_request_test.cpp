@@ -291,6 +291,8 @@ class GatedSessionTest : public SessionRequestTest {
   void TearDown() override {
     open();
     session_.reset();
+    client_->drain();
+    main_->runUntilIdle();
     qkl::MainQueue::setCurrent(previous_);
     SessionRequestTest::TearDown();
   }
@@ -330,6 +332,7 @@ TEST_F(GatedSessionTest, ARequestDisposedBeforeItsPostStartsIsNeitherMadeNorSent
 
 TEST_F(GatedSessionTest, TheHeaderCarriesTheSessionAsItWasWhenTheRequestWasSubscribed) {
   signIn();
+  http_->enqueue(qkl::FakeHttpClient::reply(200));
   session_->sendHttpRequest(std::make_shared<QKLGetClassListReq>()).subscribe([](const auto&) {}, [](const qkl::Error&) {}, [] {});
   account_->cookie.reset();  // signed out before the post started
   open();
