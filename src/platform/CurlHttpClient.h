@@ -25,8 +25,9 @@ class CurlEngine;
 // Replies in gzip or deflate are decoded; a reply body larger than Options::maxBodyBytes, counted
 // after decoding, ends the task with kURLErrorDataLengthExceedsMaximum and an empty body (a
 // download leaves its destination as it was). Proxies named by the environment (http_proxy,
-// no_proxy, ...) are used. A request's time-out is an idle limit (see HttpRequest::timeout),
-// watched by the I/O thread, which wakes at the latest when the nearest one runs out.
+// no_proxy, ...) are used, read once when the first exchange starts. A request's time-out is an
+// idle limit (see HttpRequest::timeout), watched by the I/O thread, which wakes at the latest
+// when the nearest one runs out.
 //
 // Destruction cancels every unfinished task, runs what was posted to ioQueue() before, then stops
 // the I/O thread (joined, or left to end by itself when the last reference goes on it).
