@@ -153,6 +153,10 @@ ClientCore::ClientCore(Environment environment) {
 ClientCore::~ClientCore() {
   registerShared(false);
   urlSession_->cancellAllThriftTasks();
+  // What the cancelled posts leave behind runs now, not after the core, when the program may be
+  // ending: their ends on the HTTP client's thread, then the address list's writes they queued.
+  urlSession_->waitForEndedPosts();
+  addresses_->waitForPendingChanges();
 }
 
 ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::find(); }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <tuple>
 
@@ -18,11 +19,15 @@ namespace {
 
 constexpr int64_t kEncipherFailedCode = -5;
 constexpr int kBadGatewayStatus = 502;
+// The longest a session being destroyed waits for its cancelled posts to end.
+constexpr std::chrono::seconds kLongestDrain{5};
 
 // Read for every reply: made once rather than per lookup.
 const std::string& developmentServerKey() {
-  static const std::string key = "use_development_server";
-  return key;
+  // Never destroyed: a reply handled on an HTTP client's thread may still read it while the
+  // program ends.
+  static const std::string* const key = new std::string("use_development_server");
+  return *key;
 }
 
 qkl::Error encipherFailure() { return errorWithCode(kEncipherFailedCode, std::string("请求加密失败")); }
@@ -245,7 +250,26 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
 QKLThriftURLSession::QKLThriftURLSession(Environment environment)
     : state_(std::make_shared<State>(std::move(environment))) {}
 
-QKLThriftURLSession::~QKLThriftURLSession() { cancellAllThriftTasks(); }
+QKLThriftURLSession::~QKLThriftURLSession() {
+  cancellAllThriftTasks();
+  // The cancelled posts end on the HTTP client's I/O thread: nothing of the session (the address
+  // list's bookkeeping, the callers' completions) runs after it is gone.
+  waitForEndedPosts();
+}
+
+void QKLThriftURLSession::waitForEndedPosts() {
+  std::shared_ptr<qkl::HttpClient> client;
+  {
+    std::lock_guard lock(state_->mutex);
+    client = state_->client;
+  }
+  qkl::Executor* queue = client ? client->ioQueue() : nullptr;
+  if (queue == nullptr || queue->isCurrent()) return;
+  auto drained = std::make_shared<std::promise<void>>();
+  std::future<void> done = drained->get_future();
+  queue->post([drained] { drained->set_value(); });  // a closed queue drops it: done at once
+  done.wait_for(kLongestDrain);
+}
 
 std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::string body, double timeout,
                                                                         QKLThriftCompletion completion) {

@@ -1,7 +1,10 @@
 // The composition root: what the shared accessors read, and the requirements it states.
 #include "core/ClientCore.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,7 +58,7 @@ class ClientCoreTest : public ::testing::Test {
     environment.storage.databaseVersion = [] { return int64_t{1}; };
     environment.storage.shortVersion = [] { return std::string("1.0"); };
     environment.userDefaults = defaults;
-    environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:1"};
+    if (!environment.serverAddresses) environment.serverAddresses = std::vector<std::string>{"http://127.0.0.1:1"};
     environment.makeAccountLibrary = [] { return nullptr; };
     environment.documentsFolder = dir_ / "Documents";
     return std::make_unique<ClientCore>(std::move(environment));
@@ -93,6 +96,34 @@ TEST_F(ClientCoreTest, SharedAccessorsReadTheRunningCoresObjects) {
   // A fresh core starts from what the last one stored, with objects of its own.
   auto next = makeCore();
   EXPECT_EQ(&QKLStorageManager::sharedManager(), &next->storage());
+}
+
+TEST_F(ClientCoreTest, APostCutShortByTheCoresEndIsCountedBeforeTheCoreIsGone) {
+  // A server that takes connections and never answers keeps the post on its way.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ClientCore::Environment environment;
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  environment.serverAddresses = std::vector<std::string>{silent, silent + "/second"};
+  auto core = makeCore(std::move(environment));
+  auto request = std::make_shared<QKLLoginReq>();
+  request->setUserName("teacher_wang");
+  auto subscription = core->session().sendHttpRequest(request).subscribe([](const auto&) {}, [](const qkl::Error&) {}, [] {});
+  main_->runUntilIdle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // on its way to the silent server
+  core.reset();
+  // The cancelled post is a failure of the address in use, which moves the list on to the next
+  // address: on disk by the time the core is gone.
+  qkl::UserDefaults stored(dir_ / "defaults.json");
+  EXPECT_EQ(stored.integerForKey(QNServerAddressManager::serverIndexKey()), 1);
+  ::close(listener);
 }
 
 TEST_F(ClientCoreTest, TheCoresStoresAreTheOnesItsSessionWritesCookiesTo) {
