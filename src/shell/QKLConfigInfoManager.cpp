@@ -30,9 +30,18 @@ void QKLConfigInfoManager::refresh() {
   auto request = std::make_shared<QKLCheckConfigUpdateReq>();
   request->setCheckConfigs(checks);
   std::weak_ptr<bool> alive = alive_;
+  // The check is the signed-in role's: answered after a sign-out or a role switch, it refetches
+  // nothing (without a session the refetches would be refused as an invalid session, which signs
+  // out whoever signed in meanwhile).
+  std::weak_ptr<KeyValueStore> checkedFor = environment_.storage->userDB();
   environment_.session->send<QKLCheckConfigUpdateRsp>(request).subscribe(
-      [this, alive](const std::shared_ptr<QKLCheckConfigUpdateRsp>& reply) {
+      [this, alive, checkedFor](const std::shared_ptr<QKLCheckConfigUpdateRsp>& reply) {
         if (alive.expired() || !reply || !reply->updateConfigs()) return;
+        std::shared_ptr<KeyValueStore> open = environment_.storage->userDB();
+        if (!open || open != checkedFor.lock() || !environment_.login->hasLogin()) {
+          QKL_LOG_INFO("configuration check answered for a role no longer signed in: nothing refetched");
+          return;
+        }
         for (const auto& status : *reply->updateConfigs()) {
           if (status) refreshConfig(status->type(), status->updateTime());
         }

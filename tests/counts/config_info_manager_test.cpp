@@ -2,6 +2,9 @@
 // refetched and their times stored; a refetch's time lands in the store of the role it was for;
 // the configuration fetches complete; the refetches end with the manager.
 
+#include <chrono>
+#include <thread>
+
 #include "ShellFixture.h"
 #include "foundation/Subject.h"
 #include "shell/QKLConfigInfoManager.h"
@@ -59,6 +62,23 @@ TEST_F(ConfigInfoManagerTest, TheNamedSetsAreRefetchedAndTheirTimesStored) {
   EXPECT_EQ(stored("ConfigType_UpdateReceiverList"), 1700000000);
   EXPECT_EQ(stored("ConfigType_UpdateClasInfo"), 0) << "a failed refetch stores 0";
   EXPECT_EQ(stored("ConfigType_UpdateScore"), std::nullopt);
+}
+
+TEST_F(ConfigInfoManagerTest, ACheckAnsweredAfterTheRoleLeftRefetchesNothing) {
+  onMain([&] {
+    manager_->refresh();
+    storage_->loadUserDB("20002");  // a role switch before the answer
+  });
+  // The same check answered while the role is still signed in refetches; the one sent before the
+  // switch, answered first, does not.
+  onMain([&] { manager_->refresh(); });
+  ASSERT_TRUE(eventually([&] { return fetched_[2] == 1; }));
+  onMain([&] {
+    manager_->refresh();
+    login_->cleanUserData().sendNext(true);  // signed out before the answer
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(fetched_[2], 1);
 }
 
 TEST_F(ConfigInfoManagerTest, ARefetchStoresItsTimeForTheRoleItWasFor) {
