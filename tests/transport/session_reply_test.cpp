@@ -14,6 +14,7 @@
 #include "transport/QKLThriftSession.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
+#include "transport/SessionTesting.h"
 
 namespace {
 
@@ -54,16 +55,7 @@ class SessionReplyTest : public ::testing::Test {
     defaults_ = std::make_shared<qkl::UserDefaults>(std::filesystem::temp_directory_path() /
                                                   ("qkl_session_reply_" + std::to_string(getpid()) + ".json"));
     defaults_->setBool(true, "use_development_server");
-    QKLThriftURLSession::Environment post;
-    post.httpClientFactory = [http = http_] { return http; };
-    post.userDefaults = defaults_;
-    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
-    post.bodyKey = QKLMessageCipher::shared3DESKey();
-    QKLThriftSession::Environment environment;
-    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
-    environment.account = account_;
-    environment.analysis = analysis_;
-    session_ = std::make_unique<QKLThriftSession>(std::move(environment));
+    session_ = qkl::test::makeScriptedSession(http_, defaults_, account_, analysis_);
   }
   void TearDown() override {
     session_.reset();

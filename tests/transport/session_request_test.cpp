@@ -18,6 +18,7 @@
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
 #include "transport/SafeDescription.h"
+#include "transport/SessionTesting.h"
 
 namespace {
 
@@ -50,17 +51,10 @@ class SessionRequestTest : public ::testing::Test {
   }
 
   // A session over the fixed account whose posts go to `http` (none: nowhere).
-  std::unique_ptr<QKLThriftSession> makeSession(std::shared_ptr<qkl::FakeHttpClient> http = nullptr) {
-    QKLThriftURLSession::Environment post;
+  std::unique_ptr<QKLThriftSession> makeSession(std::shared_ptr<qkl::HttpClient> http = nullptr,
+                                                std::shared_ptr<QNAnalysisReporter> analysis = nullptr) {
     if (!http) http = std::make_shared<qkl::FakeHttpClient>();
-    post.httpClientFactory = [http] { return http; };
-    post.userDefaults = defaults_;
-    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
-    post.bodyKey = QKLMessageCipher::shared3DESKey();
-    QKLThriftSession::Environment environment;
-    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
-    environment.account = account_;
-    return std::make_unique<QKLThriftSession>(std::move(environment));
+    return qkl::test::makeScriptedSession(std::move(http), defaults_, account_, std::move(analysis));
   }
 
   void signIn() {
@@ -230,36 +224,6 @@ TEST_F(SessionRequestTest, AnIncompleteRequestFailsWithoutBeingSent) {
   qkl::MainQueue::setCurrent(previous);
 }
 
-// The scripted client with a serial queue standing for an I/O thread of its own.
-class GatedIoClient final : public qkl::HttpClient {
- public:
-  explicit GatedIoClient(std::shared_ptr<qkl::FakeHttpClient> http) : http_(std::move(http)) {}
-  std::shared_ptr<qkl::HttpTask> send(qkl::HttpRequest request, qkl::Executor& executor,
-                                      qkl::HttpCompletion completion) override {
-    return http_->send(std::move(request), executor, std::move(completion));
-  }
-  std::shared_ptr<qkl::HttpTask> download(qkl::HttpRequest request, std::string path, qkl::Executor& executor,
-                                          qkl::HttpCompletion completion) override {
-    return http_->download(std::move(request), std::move(path), executor, std::move(completion));
-  }
-  void cancelAll() override { http_->cancelAll(); }
-  qkl::Executor* ioQueue() override { return &io; }
-
-  // Runs what the queue holds now, and what that posts in turn.
-  void drain() {
-    for (int round = 0; round < 2; ++round) {
-      std::promise<void> done;
-      io.post([&] { done.set_value(); });
-      done.get_future().wait();
-    }
-  }
-
-  qkl::SerialQueue io{"test.io"};
-
- private:
-  std::shared_ptr<qkl::FakeHttpClient> http_;
-};
-
 class RecordingAnalysis final : public QNAnalysisReporter {
  public:
   void reportWithRequestName(const std::optional<std::string>& requestName, int16_t, double, int16_t code) override {
@@ -276,16 +240,7 @@ class GatedSessionTest : public SessionRequestTest {
   void SetUp() override {
     SessionRequestTest::SetUp();
     previous_ = qkl::MainQueue::setCurrent(main_);
-    QKLThriftURLSession::Environment post;
-    post.httpClientFactory = [client = client_] { return client; };
-    post.userDefaults = defaults_;
-    post.addresses = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://fake:1"}, *defaults_);
-    post.bodyKey = QKLMessageCipher::shared3DESKey();
-    QKLThriftSession::Environment environment;
-    environment.urlSession = std::make_shared<QKLThriftURLSession>(std::move(post));
-    environment.account = account_;
-    environment.analysis = analysis_;
-    session_ = std::make_unique<QKLThriftSession>(std::move(environment));
+    session_ = makeSession(client_, analysis_);
     client_->io.post([opened = gate_.get_future().share()] { opened.wait(); });
   }
   void TearDown() override {
@@ -308,7 +263,7 @@ class GatedSessionTest : public SessionRequestTest {
   std::shared_ptr<qkl::VirtualMainQueue> main_ = std::make_shared<qkl::VirtualMainQueue>();
   std::shared_ptr<qkl::MainQueue> previous_;
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
-  std::shared_ptr<GatedIoClient> client_ = std::make_shared<GatedIoClient>(http_);
+  std::shared_ptr<qkl::test::IoQueueClient> client_ = std::make_shared<qkl::test::IoQueueClient>(http_);
   std::shared_ptr<RecordingAnalysis> analysis_ = std::make_shared<RecordingAnalysis>();
   std::promise<void> gate_;
   bool opened_ = false;

@@ -14,6 +14,7 @@
 #include "transport/QKLMessageCipher.h"
 #include "transport/QKLThriftURLSession.h"
 #include "transport/QNServerAddressManager.h"
+#include "transport/SessionTesting.h"
 
 namespace {
 
@@ -180,31 +181,8 @@ TEST_F(ThriftPostTest, AnAnsweredTaskLetsGoOfItsCompletionAndACancelThenDoesNoth
   EXPECT_EQ(completions, 1);
 }
 
-// The scripted client, with a serial queue standing for an I/O thread of its own.
-class ClientWithIoQueue final : public qkl::HttpClient {
- public:
-  explicit ClientWithIoQueue(std::shared_ptr<qkl::FakeHttpClient> http) : http_(std::move(http)) {}
-  std::shared_ptr<qkl::HttpTask> send(qkl::HttpRequest request, qkl::Executor& executor,
-                                      qkl::HttpCompletion completion) override {
-    sentOnIoQueue = io.isCurrent();
-    return http_->send(std::move(request), executor, std::move(completion));
-  }
-  std::shared_ptr<qkl::HttpTask> download(qkl::HttpRequest request, std::string path, qkl::Executor& executor,
-                                          qkl::HttpCompletion completion) override {
-    return http_->download(std::move(request), std::move(path), executor, std::move(completion));
-  }
-  void cancelAll() override { http_->cancelAll(); }
-  qkl::Executor* ioQueue() override { return &io; }
-
-  qkl::SerialQueue io{"test.io"};
-  std::atomic<bool> sentOnIoQueue{false};
-
- private:
-  std::shared_ptr<qkl::FakeHttpClient> http_;
-};
-
 TEST_F(ThriftPostTest, AClientWithAnIoThreadPostsFromThereAndACancelBeforeThenPostsNothing) {
-  auto client = std::make_shared<ClientWithIoQueue>(http_);
+  auto client = std::make_shared<qkl::test::IoQueueClient>(http_);
   QKLThriftURLSession::Environment environment;
   environment.httpClientFactory = [client] { return client; };
   environment.userDefaults = defaults_;
