@@ -66,8 +66,10 @@ class LayoutControllerTest : public ::testing::Test {
 
 TEST_F(LayoutControllerTest, HookRunsBeforeTheFirstStorageWithTheViewWidth) {
   auto model = std::make_shared<Profile>();
-  model->setViewDidLoad([model](ViewController*) {
-    model->journal.push_back("didLoad width=" + std::to_string(static_cast<int>(model->containerWidth())));
+  // The hook holds the model by a plain pointer: a model that held itself would never be freed.
+  Profile* hooked = model.get();
+  model->setViewDidLoad([hooked](ViewController*) {
+    hooked->journal.push_back("didLoad width=" + std::to_string(static_cast<int>(hooked->containerWidth())));
   });
   auto controller = open(model);
   EXPECT_EQ(model->journal, (std::vector<std::string>{"didLoad width=375", "build width=375"}));
