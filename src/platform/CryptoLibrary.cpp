@@ -23,15 +23,7 @@ CryptoLibrary open() {
                      handle.bind("EVP_CipherUpdate", library.cipher_update, &error) &&
                      handle.bind("EVP_CipherFinal_ex", library.cipher_final_ex, &error) &&
                      handle.bind("EVP_des_ede3_ecb", library.des_ede3_ecb, &error) &&
-                     handle.bind("EVP_MD_fetch", library.md_fetch, &error) &&
-                     handle.bind("EVP_md5", library.md5, &error) &&
                      handle.bind("EVP_sha1", library.sha1, &error) &&
-                     handle.bind("EVP_MD_CTX_new", library.md_ctx_new, &error) &&
-                     handle.bind("EVP_MD_CTX_free", library.md_ctx_free, &error) &&
-                     handle.bind("EVP_DigestInit_ex2", library.digest_init_ex2, &error) &&
-                     handle.bind("EVP_DigestUpdate", library.digest_update, &error) &&
-                     handle.bind("EVP_DigestFinal_ex", library.digest_final_ex, &error) &&
-                     handle.bind("EVP_Digest", library.digest, &error) &&
                      handle.bind("HMAC", library.hmac, &error) &&
                      handle.bind("OPENSSL_cleanse", library.cleanse, &error) &&
                      handle.bind("RAND_bytes", library.rand_bytes, &error);

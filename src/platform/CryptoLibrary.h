@@ -23,15 +23,7 @@ struct CryptoLibrary {
   decltype(&EVP_CipherUpdate) cipher_update;
   decltype(&EVP_CipherFinal_ex) cipher_final_ex;
   decltype(&EVP_des_ede3_ecb) des_ede3_ecb;
-  decltype(&EVP_MD_fetch) md_fetch;
-  decltype(&EVP_md5) md5;
   decltype(&EVP_sha1) sha1;
-  decltype(&EVP_MD_CTX_new) md_ctx_new;
-  decltype(&EVP_MD_CTX_free) md_ctx_free;
-  decltype(&EVP_DigestInit_ex2) digest_init_ex2;
-  decltype(&EVP_DigestUpdate) digest_update;
-  decltype(&EVP_DigestFinal_ex) digest_final_ex;
-  decltype(&EVP_Digest) digest;
   decltype(&HMAC) hmac;
   decltype(&OPENSSL_cleanse) cleanse;
   decltype(&RAND_bytes) rand_bytes;

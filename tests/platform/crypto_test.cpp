@@ -96,6 +96,22 @@ TEST(Md5, UpperCaseHex) {
   EXPECT_EQ(md5Hex(""), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(md5Hex("abc"), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(md5Hex("123456"), "E10ADC3949BA59ABBE56E057F20F883E");
+  EXPECT_EQ(md5Hex("The quick brown fox jumps over the lazy dog"), "9E107D9D372BB6826BD81D3542A419D6");
+  EXPECT_EQ(md5Hex(std::string(1000000, 'a')), "7707D6AE4E027C70EEA2A935C2296F21");
+}
+
+// Messages whose padding and length end one block, or spill into a second.
+TEST(Md5, LengthsAroundTheBlockEdges) {
+  const std::pair<size_t, const char*> cases[] = {
+      {55, "52C0E574E1198DE5FE3F8F11440DCB1B"},  {56, "46C9907FC908EE68B1E7B8E71286A518"},
+      {63, "A62F6D59E837867693F042F5B8F5A236"},  {64, "7160B8FB5E9E4023D549C3971FBAEEAD"},
+      {65, "70BD662E7AEFBDA85A0F7244167B7897"},  {119, "E84905D4214F4D1CA56C2CDCC152B143"},
+      {120, "E3EB5A6C8669EA01A8C185B8ABC8A5DC"}, {128, "10B2DA1A82F16D99A81A7203FE9F02CB"}};
+  for (const auto& [length, expected] : cases) {
+    std::string message;
+    for (size_t i = 0; i < length; ++i) message.push_back(static_cast<char>((i * 7 + 3) & 0xFF));
+    EXPECT_EQ(md5Hex(message), expected) << length << " bytes";
+  }
 }
 
 TEST(Base64, RoundTripsAndRejectsMalformedText) {
