@@ -47,9 +47,14 @@ void CompositeDisposable::add(Disposable disposable) const {
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->disposed) {
-      // Drops children already disposed so that long-lived composites do not grow without end.
-      std::erase_if(state_->children, [](const Disposable& child) { return child.isDisposed(); });
-      state_->children.push_back(std::move(disposable));
+      auto& children = state_->children;
+      // Drops children already disposed, so that long-lived composites do not grow without end:
+      // only when the storage is full, so an add costs no pass over all the children.
+      if (children.size() == children.capacity()) {
+        std::erase_if(children, [](const Disposable& child) { return child.isDisposed(); });
+        if (children.capacity() == 0) children.reserve(4);
+      }
+      children.push_back(std::move(disposable));
       return;
     }
   }

@@ -121,8 +121,12 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
     std::string accountName;
   };
   HeaderInputs headerInputs();
-  std::shared_ptr<QKLHeader> createHeader(HeaderInputs inputs);
-  std::shared_ptr<QKLHeader> createHeader() { return createHeader(headerInputs()); }
+  // A header from `inputs`. `shared` headers stay inside the session, which only encodes and reads
+  // them: they share the client, device and network parts every header carries instead of
+  // copying them. Others are the caller's to change.
+  enum class Parts { kCopied, kShared };
+  std::shared_ptr<QKLHeader> createHeader(HeaderInputs inputs, Parts partsKind);
+  std::shared_ptr<QKLHeader> createHeader() { return createHeader(headerInputs(), Parts::kCopied); }
   // The header parts that only change with the bundle or the device identifier, built once.
   struct HeaderParts {
     std::shared_ptr<const qkl::Bundle> bundle;
@@ -131,6 +135,7 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
     std::optional<std::string> appKey;
     std::optional<std::string> imei;
     std::shared_ptr<const QKLDevice> device;
+    std::shared_ptr<const QKLNet> net;
   };
   HeaderParts headerParts(const std::optional<std::string>& imei);
   std::shared_ptr<QKLRequest> createRequest(const qkl::ProtocolStruct& request);
@@ -258,6 +263,11 @@ QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const 
     parts.appKey = configText("Appkey");
     parts.bundle = std::move(bundle);
   }
+  if (!parts.net) {
+    auto net = QKLNet::initWithNetType(1, 0, 0, std::nullopt);
+    net->validate();
+    parts.net = std::move(net);
+  }
   if (!parts.device || parts.imei != imei) {
     auto device = QKLDevice::initWithImei(imei, "", "", 1, "Apple", hardwareModel(), 2);
     device->validate();
@@ -270,6 +280,7 @@ QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const 
   fixed.appId = parts.appId;
   fixed.appKey = parts.appKey;
   fixed.device = parts.device;
+  fixed.net = parts.net;
   return fixed;
 }
 
@@ -287,18 +298,21 @@ QKLThriftSession::State::HeaderInputs QKLThriftSession::State::headerInputs() {
   return inputs;
 }
 
-std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader(HeaderInputs inputs) {
+std::shared_ptr<QKLHeader> QKLThriftSession::State::createHeader(HeaderInputs inputs, Parts partsKind) {
   auto header = std::make_shared<QKLHeader>();
   header->setRequestId(takeRequestId());
 
-  auto net = QKLNet::initWithNetType(1, 0, 0, std::nullopt);
-  net->validate();
-  header->setNet(net);
-
   HeaderParts fixed = headerParts(inputs.deviceIdentifier);
-  // Copies: a header is the caller's to change.
-  header->setClient(std::make_shared<QKLClientInfo>(*fixed.client));
-  header->setDevice(std::make_shared<QKLDevice>(*fixed.device));
+  if (partsKind == Parts::kShared) {
+    // Never changed through this header: see createHeader's contract.
+    header->setNet(std::const_pointer_cast<QKLNet>(fixed.net));
+    header->setClient(std::const_pointer_cast<QKLClientInfo>(fixed.client));
+    header->setDevice(std::const_pointer_cast<QKLDevice>(fixed.device));
+  } else {
+    header->setNet(std::make_shared<QKLNet>(*fixed.net));
+    header->setClient(std::make_shared<QKLClientInfo>(*fixed.client));
+    header->setDevice(std::make_shared<QKLDevice>(*fixed.device));
+  }
 
   header->setIsForeground(inputs.foreground ? 1 : 0);
   header->setClientTimestamp(inputs.clientTimestamp);
@@ -450,7 +464,7 @@ std::optional<std::string> QKLThriftSession::State::prepare(Exchange& exchange) 
   std::string fingerprint;
   std::string bytes;
   try {
-    envelope = session.createEnvelope(session.createHeader(std::move(exchange.inputs)), exchange.requestName,
+    envelope = session.createEnvelope(session.createHeader(std::move(exchange.inputs), Parts::kShared), exchange.requestName,
                                       std::move(exchange.body), exchange.signIn);
     fingerprint = session.fixRequestID(*envelope);
     bytes = envelope->encode();
