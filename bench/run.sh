@@ -12,7 +12,9 @@
 # taskset, and takes the ratio of their CPU times pair by pair (wall-clock times for benchmarks
 # named ".../real_time", such as the round trips, whose waiting is the point: give them several
 # cores, -c 4-7, as they run three threads); the table gives the median ratio,
-# its min-max, and the repetitions. A ratio below 1 means ours is faster.
+# its min-max, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
+# "=" run once per repetition and report both sides as the counters ours_us and peer_us (the
+# round trip taking turns with its peer in one process).
 set -euo pipefail
 
 reps=10
@@ -59,6 +61,19 @@ cpu_time() {
       END { if (!found) exit 1 }'
 }
 
+# Both sides of a benchmark that times ours and its peer itself: "ours_us peer_us", from one run of
+# at least a second, as the first few hundred requests of a process still pay for its warming up.
+turn_times() {
+  local program="$1" name="$2"
+  taskset -c "$core" "$program" --benchmark_filter="^${name}\$" \
+    --benchmark_min_time="$(awk -v t="$min_time" 'BEGIN { print (t < 1 ? 1 : t) }')" \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="\"$name\"" '
+      $1 == "name" { for (i = 1; i <= NF; i++) column[$i] = i }
+      $1 == name { printf "%s %s\n", $column["\"ours_us\""], $column["\"peer_us\""]; found = 1 }
+      END { if (!found) exit 1 }'
+}
+
 # case | A program | A benchmark | B program | B benchmark
 pairs=(
   "codec request|protocol_codec_benchmark|BM_Request_Ours|protocol_codec_benchmark|BM_Request_Stock"
@@ -70,6 +85,7 @@ pairs=(
   "round trip / bare easy post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_BareEasyPost/real_time"
   "round trip / worker-thread post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
   "round trip, HTTP client alone / worker-thread post|transport_roundtrip_bench|BM_HttpClientRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
+  "round trip / worker-thread post, taking turns|transport_roundtrip_bench|BM_RoundTripTurns/real_time|=|"
 )
 
 if [[ -n "$baseline" ]]; then
@@ -84,6 +100,7 @@ if [[ -n "$baseline" ]]; then
 fi
 
 resolve() {
+  if [[ "$1" == "=" ]]; then echo "="; return; fi
   if [[ "$1" == @* ]]; then echo "$baseline/${1#@}"; else program_path "$1"; fi
 }
 
@@ -97,7 +114,9 @@ for pair in "${pairs[@]}"; do
   a_times=()
   b_times=()
   for ((i = 0; i < reps; i++)); do
-    if ((i % 2 == 0)); then
+    if [[ "$b_program" == "=" ]]; then
+      read -r a b < <(turn_times "$a_path" "$a_name") || { echo "$label: $a_name failed" >&2; continue 2; }
+    elif ((i % 2 == 0)); then
       a=$(cpu_time "$a_path" "$a_name") || { echo "$label: $a_name failed" >&2; continue 2; }
       b=$(cpu_time "$b_path" "$b_name") || { echo "$label: $b_name failed" >&2; continue 2; }
     else

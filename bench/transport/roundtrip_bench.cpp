@@ -17,6 +17,8 @@
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -382,6 +384,57 @@ void BM_WorkerMultiPost(benchmark::State& state) {
   usage.report(state);
 }
 BENCHMARK(BM_WorkerMultiPost)->UseRealTime();
+
+// Ours and the worker-thread peer taking turns in one process, request by request, each side's
+// median reported as a counter (µs). This machine's speed drifts by tens of percent from one
+// second to the next; pairs of processes average that out only over many repetitions, while
+// turns see the same drift. Who goes first alternates.
+void BM_RoundTripTurns(benchmark::State& state) {
+  World& w = world();
+  auto request = std::make_shared<QKLGetClassListReq>();
+  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  WorkerPoster& worker = workerPoster();
+  using Clock = std::chrono::steady_clock;
+  auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  auto ours = [&] {
+    const auto start = Clock::now();
+    if (!w.roundTrip(request)) state.SkipWithError("request failed");
+    return micros(Clock::now() - start);
+  };
+  auto peer = [&] {
+    const auto start = Clock::now();
+    bool done = false;
+    bool ok = false;
+    worker.post(plain, [&](bool decoded) {
+      ok = decoded;
+      done = true;
+    });
+    w.main->runUntil(done);
+    if (!ok) state.SkipWithError("reply does not decode");
+    return micros(Clock::now() - start);
+  };
+  std::vector<double> oursTimes;
+  std::vector<double> peerTimes;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) {
+      oursTimes.push_back(ours());
+      peerTimes.push_back(peer());
+    } else {
+      peerTimes.push_back(peer());
+      oursTimes.push_back(ours());
+    }
+    oursFirst = !oursFirst;
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ours_us"] = median(oursTimes);
+  state.counters["peer_us"] = median(peerTimes);
+}
+BENCHMARK(BM_RoundTripTurns)->UseRealTime();
 
 // The platform HTTP client alone with the same bytes, its completion on a serial queue: what the
 // session's post costs before any of the session's own work.

@@ -92,7 +92,8 @@ class Signal {
     // Held weakly: the producer keeps the subscription alive, not its disposable.
     std::weak_ptr<detail::SubscriberState<T>> weak = state;
     Disposable handle([weak] {
-      if (auto live = weak.lock()) live->dispose();
+      // A subscription that already ended has nothing left to stop.
+      if (auto live = weak.lock(); live && !live->isStopped()) live->dispose();
     });
     // Marks the handle disposed when the subscription ends, so composites holding it can let go.
     state->addResource(handle);

@@ -111,9 +111,11 @@ TEST_F(SessionRequestTest, TheHeaderFollowsANewBundleAndANewDeviceIdentifier) {
   auto first = session_->createHeader();
   first->client()->setChannel("changed");
   first->device()->setBrand("changed");
+  first->net()->setNetType(7);
   auto second = session_->createHeader();
   EXPECT_EQ(second->client()->channel(), "Linux") << "a header's parts are its own";
   EXPECT_EQ(second->device()->brand(), "Apple");
+  EXPECT_EQ(second->net()->netType(), 1);
 
   qkl::Bundle::setMainBundle(qkl::Bundle(nlohmann::json{
       {"CFBundleShortVersionString", "3.3.0"},
