@@ -450,10 +450,10 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
         [exchange](std::optional<std::string> data, std::optional<qkl::Error> error) {
           State::handleReply(exchange, std::move(data), std::move(error));
         });
-    // Made first: handing the post over wakes the I/O thread, which should not wait for this one.
-    qkl::Disposable cancel([task] { task->cancel(); });
+    // Handed over first: what this thread does from here on overlaps the I/O thread's work
+    // instead of delaying it.
     task->resume();
-    return cancel;
+    return qkl::Disposable([task = std::move(task)] { task->cancel(); });
   });
   return road;
 }
