@@ -231,6 +231,19 @@ class WorkerPoster {
     curl_multi_wakeup(multi_);
   }
 
+  // One exchange from the main thread, running the main loop until its outcome is back there:
+  // whether the reply decoded.
+  bool exchangeFromMain(const std::string& plain) {
+    bool done = false;
+    bool ok = false;
+    post(plain, [&](bool decoded) {
+      ok = decoded;
+      done = true;
+    });
+    main_->runUntil(done);
+    return ok;
+  }
+
  private:
   struct Job {
     const std::string* plain;
@@ -372,14 +385,7 @@ void BM_WorkerMultiPost(benchmark::State& state) {
   WorkerPoster& worker = workerPoster();
   const ProcessUsage usage;
   for (auto _ : state) {
-    bool done = false;
-    bool ok = false;
-    worker.post(plain, [&](bool decoded) {
-      ok = decoded;
-      done = true;
-    });
-    w.main->runUntil(done);
-    if (!ok) state.SkipWithError("reply does not decode");
+    if (!worker.exchangeFromMain(plain)) state.SkipWithError("reply does not decode");
   }
   usage.report(state);
 }
@@ -403,14 +409,7 @@ void BM_RoundTripTurns(benchmark::State& state) {
   };
   auto peer = [&] {
     const auto start = Clock::now();
-    bool done = false;
-    bool ok = false;
-    worker.post(plain, [&](bool decoded) {
-      ok = decoded;
-      done = true;
-    });
-    w.main->runUntil(done);
-    if (!ok) state.SkipWithError("reply does not decode");
+    if (!worker.exchangeFromMain(plain)) state.SkipWithError("reply does not decode");
     return micros(Clock::now() - start);
   };
   std::vector<double> oursTimes;

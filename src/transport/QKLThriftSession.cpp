@@ -121,9 +121,9 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
     std::string accountName;
   };
   HeaderInputs headerInputs();
-  // A header from `inputs`. `shared` headers stay inside the session, which only encodes and reads
+  // A header from `inputs`. kShared headers stay inside the session, which only encodes and reads
   // them: they share the client, device and network parts every header carries instead of
-  // copying them. Others are the caller's to change.
+  // copying them. kCopied headers are the caller's to change.
   enum class Parts { kCopied, kShared };
   std::shared_ptr<QKLHeader> createHeader(HeaderInputs inputs, Parts partsKind);
   std::shared_ptr<QKLHeader> createHeader() { return createHeader(headerInputs(), Parts::kCopied); }
@@ -464,8 +464,8 @@ std::optional<std::string> QKLThriftSession::State::prepare(Exchange& exchange) 
   std::string fingerprint;
   std::string bytes;
   try {
-    envelope = session.createEnvelope(session.createHeader(std::move(exchange.inputs), Parts::kShared), exchange.requestName,
-                                      std::move(exchange.body), exchange.signIn);
+    envelope = session.createEnvelope(session.createHeader(std::move(exchange.inputs), Parts::kShared),
+                                      exchange.requestName, std::move(exchange.body), exchange.signIn);
     fingerprint = session.fixRequestID(*envelope);
     bytes = envelope->encode();
   } catch (const apache::thrift::TException& e) {
