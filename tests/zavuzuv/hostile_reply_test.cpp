@@ -136,6 +136,9 @@ TEST_F(ZAVuzuvTest, ClockOffsetOutOfReasonIsRefusedAndNeverStored) {
   };
   for (const Case& c : cases) {
     storedTimeSpan_.reset();
+    // The records the earlier cases kept would be flushed at start, and that report could take
+    // the reply meant for the ping.
+    std::filesystem::remove(dir_ / "ZAVuzuv_Records.dat");
     auto sdk = make();
     http_->enqueue(reply(0, json{{"timestamp", c.timestamp}}));
     sdk->ping();
