@@ -201,6 +201,8 @@ std::optional<std::string> tripleDesDecryptToString(ByteView ciphertext, ByteVie
   return tripleDes<std::string>(ciphertext, key, false);
 }
 
+std::array<uint8_t, 16> md5(ByteView data) { return Md5::digest(data); }
+
 std::string md5Hex(ByteView data) {
   const std::array<uint8_t, 16> digest = Md5::digest(data);
   return hexString(ByteView(digest.data(), digest.size()), /*upperCase=*/true);

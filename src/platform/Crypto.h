@@ -2,6 +2,7 @@
 #define QKL_PLATFORM_CRYPTO_H_
 
 #include <cstddef>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ std::optional<Bytes> tripleDesDecrypt(ByteView ciphertext, ByteView key);
 // tripleDesDecrypt() into a string, for plaintext read as a byte string.
 std::optional<std::string> tripleDesDecryptToString(ByteView ciphertext, ByteView key);
 
-// MD5 digest as 32 upper-case hexadecimal characters.
+// MD5 digest: the 16 bytes, and as 32 upper-case hexadecimal characters.
+std::array<uint8_t, 16> md5(ByteView data);
 std::string md5Hex(ByteView data);
 inline std::string md5Hex(std::string_view text) { return md5Hex(byteView(text)); }
 

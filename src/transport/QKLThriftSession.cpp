@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <list>
@@ -87,10 +89,7 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
     if (reporter) reporter->reportWithRequestName(name, static_cast<int16_t>(kCmdId), consume, code);
   }
 
-  int32_t takeRequestId() {
-    std::lock_guard lock(mutex);
-    return nextRequestId++;
-  }
+  int32_t takeRequestId() { return nextRequestId.fetch_add(1, std::memory_order_relaxed); }
   // Forgets `fingerprint` when it still stands for `requestId`.
   void forget(const std::string& fingerprint, int32_t requestId) {
     std::lock_guard lock(mutex);
@@ -161,7 +160,6 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   std::shared_ptr<QKLSessionAccount> account;    // guarded by mutex
   std::shared_ptr<QKLSessionUI> ui;              // guarded by mutex
   std::shared_ptr<QNAnalysisReporter> analysis;  // guarded by mutex
-  int32_t nextRequestId = 1;                     // guarded by mutex
   // The ids of requests sent and not yet succeeded, by fingerprint, and the fingerprints oldest
   // first: a failed request keeps its id for a resend, within a bounded table.
   struct Pending {
@@ -173,6 +171,7 @@ struct QKLThriftSession::State : std::enable_shared_from_this<QKLThriftSession::
   // Keys of requestIDMap, whose nodes stay where they are until erased.
   std::list<const std::string*> fingerprintsByAge;  // guarded by mutex
   std::atomic<bool> reloginPending{false};
+  std::atomic<int32_t> nextRequestId{1};
 
   std::mutex partsMutex;
   HeaderParts parts;  // guarded by partsMutex
@@ -286,9 +285,14 @@ QKLThriftSession::State::HeaderParts QKLThriftSession::State::headerParts(const 
 
 QKLThriftSession::State::HeaderInputs QKLThriftSession::State::headerInputs() {
   HeaderInputs inputs;
-  auto sessionAccount = this->sessionAccount();
+  std::shared_ptr<QKLSessionAccount> sessionAccount;
+  std::shared_ptr<QKLSessionUI> sessionUI;
+  {
+    std::lock_guard lock(mutex);
+    sessionAccount = account;
+    sessionUI = ui;
+  }
   if (sessionAccount) inputs.deviceIdentifier = sessionAccount->deviceIdentifier();
-  auto sessionUI = this->sessionUI();
   inputs.foreground = sessionUI == nullptr || sessionUI->isApplicationActive();
   inputs.clientTimestamp = qkl::nowSeconds();
   if (sessionAccount) {
@@ -366,14 +370,18 @@ std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const { re
 namespace {
 
 std::string fingerprintOf(const QKLRequest& request) {
-  std::string fingerprint;
-  if (request.header() && request.header()->requestName()) fingerprint = *request.header()->requestName();
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  const std::string* name = request.header() && request.header()->requestName() ? &*request.header()->requestName() : nullptr;
   const auto& body = request.body();
-  std::string digest = qkl::md5Hex(body ? qkl::byteView(*body) : qkl::ByteView());
-  for (char& c : digest) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  const std::array<uint8_t, 16> digest = qkl::md5(body ? qkl::byteView(*body) : qkl::ByteView());
+  std::string fingerprint;
+  fingerprint.reserve((name ? name->size() : 0) + 2 * digest.size());
+  if (name) fingerprint = *name;
+  for (uint8_t byte : digest) {
+    fingerprint.push_back(kHexDigits[byte >> 4]);
+    fingerprint.push_back(kHexDigits[byte & 15]);
   }
-  return fingerprint += digest;
+  return fingerprint;
 }
 
 }  // namespace
@@ -433,7 +441,7 @@ QKLResponseSignal QKLThriftSession::sendHttpRequest(std::shared_ptr<qkl::Protoco
       return qkl::Disposable();
     }
     std::string name = request->command();
-    if (name.empty()) {
+    if (name.empty()) [[unlikely]] {
       QKL_LOG_ERROR("空requestName");
       State::Exchange::deliverError(main, subscriber, errorWithCode(kEmptyRequestNameCode, std::string("空requestName")));
       return qkl::Disposable();
@@ -485,7 +493,7 @@ std::optional<std::string> QKLThriftSession::State::prepare(Exchange& exchange) 
 void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& exchange, std::optional<std::string> data,
                                           std::optional<qkl::Error> error) {
   State& session = *exchange->session;
-  if (error) {
+  if (error) [[unlikely]] {
     QKL_LOG_ERROR("recv:{}(requrest header:{})", describe(*error),
                   exchange->header ? safeDescription(*exchange->header) : std::string("(not made)"));
     exchange->fail(*error, kTransportErrorStat);
@@ -493,9 +501,9 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
   }
   const auto& header = exchange->header;
   const std::string& requestName = exchange->requestName;
-  QKL_LOG_DEBUG("recv packet, cmd:{}, size:{}", header->cmdId(), data ? data->size() : 0);
+  if (logs(spdlog::level::debug)) QKL_LOG_DEBUG("recv packet, cmd:{}, size:{}", header->cmdId(), data ? data->size() : 0);
 
-  if (!data || data->empty()) {
+  if (!data || data->empty()) [[unlikely]] {
     auto noData = errorWithCode(kNoDataCode, std::string("无返回数据"));
     QKL_LOG_ERROR("{}(requrest header:{})", describe(noData), safeDescription(*header));
     exchange->fail(noData, kBadReplyStat);
@@ -513,14 +521,14 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
   if (logs(spdlog::level::debug)) QKL_LOG_DEBUG("recv header is {}", replyHeader ? safeDescription(*replyHeader) : "(null)");
 
   if (!replyHeader || replyHeader->requestId() != header->requestId() ||
-      replyHeader->requestName() != header->requestName()) {
+      replyHeader->requestName() != header->requestName()) [[unlikely]] {
     auto mismatch = errorWithCode(kMismatchCode, std::string("请求包与响应包不匹配"));
     QKL_LOG_ERROR("error:{}", describe(mismatch));
     exchange->fail(mismatch, std::nullopt);
     return;
   }
 
-  if (replyHeader->ext()) {
+  if (replyHeader->ext()) [[unlikely]] {
     if (auto it = replyHeader->ext()->find("pointCard"); it != replyHeader->ext()->end()) {
       qkl::runOnMainThread([session = exchange->session, tip = it->second] {
         auto sessionUI = session->sessionUI();
@@ -542,15 +550,15 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
       }
     }
   }
-  if (replyHeader->token().value_or("").empty()) {
-    if (auto login = std::dynamic_pointer_cast<QKLLoginRsp>(value)) replyHeader->setToken(login->token());
-  }
-
   const int32_t code = response.result() ? response.result()->retCode() : 0;
   session.report(header->requestName(), exchange->elapsed(), static_cast<int16_t>(code));
 
-  auto sessionAccount = session.sessionAccount();
-  if (isSessionGranting(requestName)) {
+  // Only the requests that grant a session answer with a session (a sign-in's in its body).
+  if (isSessionGranting(requestName)) [[unlikely]] {
+    if (!replyHeader->token() || replyHeader->token()->empty()) {
+      if (auto login = std::dynamic_pointer_cast<QKLLoginRsp>(value)) replyHeader->setToken(login->token());
+    }
+    auto sessionAccount = session.sessionAccount();
     const std::string token = replyHeader->token().value_or("");
     if (!token.empty() && code == 0) {
       QKLSessionCredentials cookie;
@@ -570,20 +578,22 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
     }
   }
 
-  const std::string message = response.result() ? response.result()->msg().value_or("") : "";
+  auto message = [&response] { return response.result() ? response.result()->msg().value_or("") : std::string(); };
   switch (code) {
     case 0: {
       if (logs(spdlog::level::info)) {
         QKL_LOG_INFO("recv:rsp={}, redCode={}, header:{}, size:{}", value ? safeDescription(*value) : "(null)", code,
                      safeDescription(*replyHeader), response.body() ? response.body()->size() : 0);
       }
-      if (auto modify = std::dynamic_pointer_cast<QKLModifyUserInfoReq>(exchange->request);
-          modify && requestName == "ModifyUserInfoReq" && (modify->modifyMask() & kModifyMaskMobile) != 0 &&
-          sessionAccount) {
-        auto cookie = sessionAccount->currentCredentials();
-        if (cookie && cookie->userId == header->userId()) {
-          const std::string tel = modify->tel().value_or("");
-          sessionAccount->sessionUserRenamed(cookie->userId, !tel.empty() ? tel : modify->customId().value_or(""));
+      if (requestName == "ModifyUserInfoReq") [[unlikely]] {
+        auto modify = std::dynamic_pointer_cast<QKLModifyUserInfoReq>(exchange->request);
+        auto sessionAccount = session.sessionAccount();
+        if (modify && (modify->modifyMask() & kModifyMaskMobile) != 0 && sessionAccount) {
+          auto cookie = sessionAccount->currentCredentials();
+          if (cookie && cookie->userId == header->userId()) {
+            const std::string tel = modify->tel().value_or("");
+            sessionAccount->sessionUserRenamed(cookie->userId, !tel.empty() ? tel : modify->customId().value_or(""));
+          }
         }
       }
       session.forget(exchange->fingerprint, header->requestId());
@@ -596,14 +606,15 @@ void QKLThriftSession::State::handleReply(const std::shared_ptr<Exchange>& excha
       // The flag is set and the alert queued before the error goes out: a subscriber that reacts
       // to it (signing out, retrying) already finds the session marked invalid.
       if (!session.reloginPending.exchange(true)) session.scheduleReloginAlert();
-      exchange->fail(errorWithCode(code, message), std::nullopt);
+      exchange->fail(errorWithCode(code, message()), std::nullopt);
       return;
     }
     case kAccountRefusedCode:
       exchange->fail(errorWithCode(kNoDataCode, std::string("此帐号不允许登陆")), std::nullopt);
       return;
     default: {
-      auto failure = errorWithCode(code, message.empty() ? "未知错误(" + std::to_string(code) + ")" : message);
+      std::string text = message();
+      auto failure = errorWithCode(code, text.empty() ? "未知错误(" + std::to_string(code) + ")" : text);
       QKL_LOG_ERROR("recv:{}(requrest header:{})", describe(failure), safeDescription(*header));
       exchange->fail(failure, std::nullopt);
       return;
