@@ -12,20 +12,21 @@ void CurlHandlePool::clear() {
   count_ = 0;
 }
 
-std::string CurlHandlePool::originOf(const std::string& url) {
+std::string_view CurlHandlePool::originOf(std::string_view url) {
   size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
+  if (scheme == std::string_view::npos) return url;
   size_t end = url.find_first_of("/?#", scheme + 3);
-  return end == std::string::npos ? url : url.substr(0, end);
+  return end == std::string_view::npos ? url : url.substr(0, end);
 }
 
-std::pair<CURL*, bool> CurlHandlePool::take(const std::string& origin) {
+CurlHandlePool::Lease CurlHandlePool::take(std::string_view origin) {
   auto found = idle_.find(origin);
-  if (found == idle_.end() || found->second.empty()) return {curl_->easy_init(), false};
+  if (found == idle_.end()) found = idle_.emplace(std::string(origin), std::vector<CURL*>()).first;
+  if (found->second.empty()) return {curl_->easy_init(), false, &found->first};
   CURL* easy = found->second.back();
   found->second.pop_back();
   --count_;
-  return {easy, true};
+  return {easy, true, &found->first};
 }
 
 void CurlHandlePool::give(CURL* easy, const std::string& origin) {

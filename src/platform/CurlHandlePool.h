@@ -4,8 +4,10 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,22 +34,30 @@ class CurlHandlePool {
   // Names the library the handles come from. REQUIRES: called before take().
   void bind(const CurlLibrary& curl) { curl_ = &curl; }
 
-  // "scheme://authority" of `url`; the whole text when it has no "://".
-  static std::string originOf(const std::string& url);
+  // "scheme://authority" of `url` (a prefix of it); the whole text when it has no "://".
+  static std::string_view originOf(std::string_view url);
 
-  // A handle for `origin`, and whether it is already configured for it. A new handle when none
-  // is kept; null when curl cannot make one.
-  std::pair<CURL*, bool> take(const std::string& origin);
+  struct Lease {
+    CURL* easy = nullptr;     // Null when curl cannot make a handle.
+    bool configured = false;  // `easy` holds every option of `origin` already.
+    // The pool's own copy of the origin, valid until clear(): what give() takes back.
+    const std::string* origin = nullptr;
+  };
+
+  // A handle for `origin`: a kept one, or a new one when none is kept.
+  Lease take(std::string_view origin);
   // Keeps `easy`, configured for `origin`, or frees it when the pool is full. Pointers into the
   // finished exchange (its header list, error buffer and callback data) are cleared first.
-  // REQUIRES: `easy` is in no multi handle.
+  // REQUIRES: `easy` is in no multi handle; `origin` came from take().
   void give(CURL* easy, const std::string& origin);
   // Frees every kept handle.
   void clear();
 
  private:
   const CurlLibrary* curl_ = nullptr;
-  std::unordered_map<std::string, std::vector<CURL*>> idle_;
+  // Every origin served so far; a client talks to a handful. Nodes stay put, so leases may point
+  // at their keys.
+  std::map<std::string, std::vector<CURL*>, std::less<>> idle_;
   size_t count_ = 0;
 };
 

@@ -7,13 +7,9 @@ void CurlIoQueue::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     tasks_.push_back(std::move(task));
+    pending_.store(true, std::memory_order_release);
   }
   if (!isCurrent()) wake_();
-}
-
-bool CurlIoQueue::hasPending() {
-  std::lock_guard lock(mutex_);
-  return !tasks_.empty();
 }
 
 void CurlIoQueue::runPending() { runBatch(false); }
@@ -24,6 +20,7 @@ void CurlIoQueue::close() {
 }
 
 bool CurlIoQueue::runBatch(bool closing) {
+  if (!closing && !hasPending()) return false;
   // The batch's storage comes back as the queue's, so posting allocates nothing once warm.
   std::vector<std::function<void()>> batch;
   batch.swap(spare_);
@@ -35,6 +32,7 @@ bool CurlIoQueue::runBatch(bool closing) {
       return false;
     }
     batch.swap(tasks_);
+    pending_.store(false, std::memory_order_relaxed);
   }
   for (auto& task : batch) {
     task();

@@ -32,8 +32,8 @@ class CurlIoQueue final : public Executor {
   // Names the calling thread as the one that runs the tasks.
   void adoptCallingThread() { owner_ = std::this_thread::get_id(); }
 
-  // True while tasks wait to run.
-  bool hasPending();
+  // True while tasks wait to run. Takes no lock.
+  bool hasPending() const { return pending_.load(std::memory_order_acquire); }
   // Runs the tasks posted so far; tasks they post wait for the next call.
   void runPending();
   // Runs tasks until none is left, then drops whatever is posted later. Also the way to refuse
@@ -49,6 +49,10 @@ class CurlIoQueue final : public Executor {
 
   std::mutex mutex_;
   std::vector<std::function<void()>> tasks_;  // Guarded by mutex_.
+  // Whether tasks_ holds any: written under mutex_, read without it so that the owning thread's
+  // passes with nothing queued take no lock. A post from another thread wakes the owner after
+  // writing it; one from the owner is seen in order.
+  std::atomic<bool> pending_{false};
   std::vector<std::function<void()>> spare_;  // Owning thread only: storage for the next batch.
   bool closed_ = false;                       // Guarded by mutex_.
 };

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,18 +45,16 @@ void CurlTransfer::cancel() {
   if (auto engine = engine_.lock()) engine->requestSweep();
 }
 
-bool CurlTransfer::finished() const {
-  std::lock_guard lock(mutex_);
-  return finished_;
-}
+bool CurlTransfer::finished() const { return finished_.load(std::memory_order_acquire); }
 
-void CurlTransfer::post(Outcome outcome) {
-  // Posting under the lock makes cancel() return only after the completion is queued.
-  executor_->post([completion = std::move(completion_), response = std::move(outcome.first),
-                   error = std::move(outcome.second)]() mutable {
-    completion(std::move(response), std::move(error));
+void CurlTransfer::post() {
+  // Posting under the lock makes cancel() return only after the completion is queued. The
+  // closure holds the task alone, small enough to need no allocation of its own.
+  executor_->post([self = shared_from_this()] {
+    HttpCompletion completion = std::move(self->completion_);
+    Outcome outcome = std::move(self->outcome_);
+    completion(std::move(outcome.first), std::move(outcome.second));
   });
-  completion_ = nullptr;
 }
 
 void CurlTransfer::releaseTransfer() {
@@ -107,10 +107,19 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
   task->moved = true;
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const bool keep = task->request.readsHeaders;
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim or redirect reply came before; keep only the last one's.
-    task->response.headers.clear();
-    task->response.headers.reserve(kExpectedHeaderCount);
+    task->location.reset();
+    if (keep) {
+      task->response.headers.clear();
+      task->response.headers.reserve(kExpectedHeaderCount);
+    }
+    return length;
+  }
+  constexpr std::string_view kLocation = "Location:";
+  if (!keep && (line.size() < kLocation.size() || task->location ||
+                strncasecmp(line.data(), kLocation.data(), kLocation.size()) != 0)) {
     return length;
   }
   size_t colon = line.find(':');
@@ -118,6 +127,10 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (!keep) {
+    task->location.emplace(value);
+    return length;
+  }
   task->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   return length;
 }

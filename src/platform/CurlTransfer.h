@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ class CurlEngine;
 // Thread rule: the completion side (finish(), cancel(), finished()) is guarded by the task's own
 // lock and may be used from any thread; the transfer fields belong to the engine's I/O thread
 // once the task has been handed to it.
-class CurlTransfer final : public HttpTask {
+class CurlTransfer final : public HttpTask, public std::enable_shared_from_this<CurlTransfer> {
  public:
   using Clock = std::chrono::steady_clock;
   using Outcome = std::pair<HttpResponse, std::optional<Error>>;
@@ -47,12 +48,14 @@ class CurlTransfer final : public HttpTask {
   // Ends the task with what `makeOutcome` returns, unless it has already ended (then returns false
   // without calling it). `makeOutcome` runs under the task's lock, so whatever it commits (moving a
   // download into place) happens only for the outcome that is delivered.
+  // REQUIRES: the task is owned by a shared_ptr.
   template <typename MakeOutcome>
   bool finish(MakeOutcome makeOutcome) {
     std::lock_guard lock(mutex_);
-    if (finished_) return false;
-    finished_ = true;
-    post(makeOutcome());
+    if (finished_.load(std::memory_order_relaxed)) return false;
+    finished_.store(true, std::memory_order_release);
+    outcome_ = makeOutcome();
+    post();
     return true;
   }
 
@@ -83,13 +86,20 @@ class CurlTransfer final : public HttpTask {
   static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
                         curl_off_t uploadTotal, curl_off_t uploaded);
 
-  const HttpRequest request;
+  // Read-only, but for its url: the reply takes that over once the transfer ended with the
+  // address it was sent to (see takeUrl()).
+  HttpRequest request;
   const std::optional<std::string> downloadPath;
+
+  // The request's address, moved out. REQUIRES: the transfer ended and no outcome that names
+  // request.url is still to be made; I/O thread.
+  std::string takeUrl() { return std::move(request.url); }
 
   // Transfer state, I/O thread only.
   const CurlLibrary* curl = nullptr;  // Set before any of the handles below.
   CURL* easy = nullptr;
-  std::string origin;
+  const std::string* origin = nullptr;  // The handle pool's key for the handle's origin.
+  size_t activeSlot = 0;                // Index in the engine's list of attached transfers.
   bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
   bool ended = false;             // the transfer is over; `easy` waits to be given back
   curl_slist* headerList = nullptr;
@@ -101,23 +111,32 @@ class CurlTransfer final : public HttpTask {
   bool bodyTooLarge = false;
   std::string tempPath;
   HttpResponse response;
+  // The first "Location" field of the last reply, kept apart when the caller reads no headers.
+  std::optional<std::string> location;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   Clock::time_point lastActivity;
   bool moved = false;  // bytes moved since lastActivity was last set
   curl_off_t lastDownloaded = 0;
   curl_off_t lastUploaded = 0;
 
+  // Index in the engine's list of unfinished tasks; guarded by the engine's lock.
+  size_t liveSlot = 0;
+  bool forgotten = false;  // Given up by the I/O thread; I/O thread only.
+
  private:
-  // REQUIRES: mutex_ is held.
-  void post(Outcome outcome);
+  // Queues the delivery of outcome_. REQUIRES: mutex_ is held.
+  void post();
 
   const uint64_t id_;
   const std::weak_ptr<CurlEngine> engine_;
 
   mutable std::mutex mutex_;
-  bool finished_ = false;      // Guarded by mutex_.
-  Executor* executor_;         // Guarded by mutex_.
-  HttpCompletion completion_;  // Guarded by mutex_.
+  // Written under mutex_, read without it: once true, it stays so.
+  std::atomic<bool> finished_{false};
+  Executor* executor_;  // Guarded by mutex_.
+  // Guarded by mutex_ until finished_ is set; then the posted delivery alone moves them out.
+  HttpCompletion completion_;
+  Outcome outcome_;
 };
 
 }  // namespace qkl

@@ -45,6 +45,11 @@ struct HttpRequest {
   // Whether to ask for a compressed reply. Off for replies that are enciphered, which never
   // compress: the header and the decoder would be work for nothing.
   bool acceptCompressed = true;
+  // Whether the caller reads the reply's header fields. Off, none are kept and
+  // `response.headers` comes back empty, which spares a copy of every field for replies read for
+  // their body alone. A redirect the client does not follow still names its "Location" in the
+  // error either way.
+  bool readsHeaders = true;
 };
 
 struct HttpResponse {

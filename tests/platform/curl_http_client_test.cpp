@@ -226,6 +226,29 @@ TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
   }
 }
 
+TEST_F(CurlHttpClientTest, HeaderFieldsAreKeptUnlessTheCallerReadsNone) {
+  // Alternating on the handle kept for the host: the choice of one exchange must not carry over.
+  for (bool reads : {false, true, false}) {
+    SCOPED_TRACE(reads ? "reads headers" : "reads no headers");
+    HttpRequest req = request(HttpMethod::kPost, "/echo?status=404", "payload");
+    req.readsHeaders = reads;
+    Outcomes outcomes(executor_);
+    client_->send(req, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_FALSE(outcome.error) << outcome.error->reason;
+    EXPECT_EQ(outcome.response.statusCode, 404);
+    EXPECT_EQ(outcome.body(), "payload");
+    EXPECT_EQ(outcome.response.url, url("/echo?status=404"));
+    EXPECT_EQ(outcome.response.host, "127.0.0.1");
+    if (reads) {
+      EXPECT_EQ(outcome.response.header("X-Reply"), "r1");
+      EXPECT_EQ(outcome.response.header("Content-Type"), "application/octet-stream");
+    } else {
+      EXPECT_THAT(outcome.response.headers, ::testing::IsEmpty());
+    }
+  }
+}
+
 TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeTheClientGoes) {
   Executor& io = *client_->ioQueue();
   Outcomes onIo(io);
@@ -291,17 +314,23 @@ TEST_F(CurlHttpClientTest, RedirectIsAnErrorCarryingItsStatusAndTheTargetIsNever
     HttpMethod method;
     const char* path;
     const char* status;
+    bool readsHeaders = true;
   };
-  for (Case c : {Case{HttpMethod::kGet, "/redirect", "302"}, Case{HttpMethod::kPost, "/redirect307", "307"}}) {
-    SCOPED_TRACE(c.path);
+  // A caller that reads no header fields still learns where the server pointed.
+  for (Case c : {Case{HttpMethod::kGet, "/redirect", "302"}, Case{HttpMethod::kPost, "/redirect307", "307"},
+                 Case{HttpMethod::kGet, "/redirect", "302", false}, Case{HttpMethod::kPost, "/redirect307", "307", false}}) {
+    SCOPED_TRACE(std::string(c.path) + (c.readsHeaders ? "" : " reading no headers"));
+    HttpRequest req = request(c.method, c.path, "password proof");
+    req.readsHeaders = c.readsHeaders;
     Outcomes outcomes(executor_);
-    client_->send(request(c.method, c.path, "password proof"), executor_, outcomes.completion());
+    client_->send(req, executor_, outcomes.completion());
     Outcome outcome = outcomes.waitForOne();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, kURLErrorHTTPTooManyRedirects);
     EXPECT_EQ(outcome.error->userInfo["statusCode"], c.status);
     EXPECT_EQ(outcome.error->userInfo["Location"], "http://localhost:" + std::to_string(server_.port()) + "/method");
     EXPECT_EQ(outcome.response.statusCode, std::stoi(c.status));
+    EXPECT_EQ(outcome.response.headers.empty(), !c.readsHeaders);
   }
   EXPECT_EQ(server_.methodHits(), 0);
 }
