@@ -21,6 +21,9 @@ constexpr long kMaxRedirects = 5;
 // The longest wait of the I/O thread; it wakes sooner for new work, socket activity, curl's own
 // timers and idle limits.
 constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+// Tasks the I/O thread gave up stay in the list of unfinished ones until it next takes the lock
+// anyway (for a new request) or this many wait; cancelAll() finds them ended and passes them by.
+constexpr size_t kMaxForgotten = 16;
 
 bool hasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
@@ -86,20 +89,29 @@ std::shared_ptr<HttpTask> CurlEngine::submit(HttpRequest request,
   auto task = std::make_shared<CurlTransfer>(nextId_.fetch_add(1), std::move(request),
                                              std::move(destination), executor,
                                              std::move(completion), weak_from_this());
+  // Sent from the I/O thread (by a completion on its queue), the request needs no wakeup and no
+  // second lock to be picked up.
+  const bool fromIoThread = io_.isCurrent();
   bool accepted = false;
   {
     std::lock_guard lock(mutex_);
     if (!stopping_.load(std::memory_order_relaxed)) {
       addLiveLocked(task);
-      incoming_.push_back(task);
-      hasIncoming_.store(true, std::memory_order_release);
+      if (fromIoThread) {
+        flushForgottenLocked();
+      } else {
+        incoming_.push_back(task);
+        hasIncoming_.store(true, std::memory_order_release);
+      }
       accepted = true;
     }
   }
-  if (accepted) {
-    wake();
-  } else {
+  if (!accepted) {
     task->cancel();
+  } else if (fromIoThread) {
+    localIncoming_.push_back(task);
+  } else {
+    wake();
   }
   return task;
 }
@@ -175,6 +187,7 @@ void CurlEngine::run() {
       stop = stopping_.load(std::memory_order_relaxed);
       flushForgottenLocked();
     }
+    takeLocalIncoming(added);
     if (stop) {
       for (const auto& task : added) {
         task->cancel();
@@ -206,9 +219,8 @@ void CurlEngine::run() {
     for (const auto& task : ended_) detach(task);
     ended_.clear();
     // Work that came meanwhile from this thread left no wakeup behind.
-    if (sweepNeeded_.load() || io_.hasPending()) continue;
-    if (!forgotten_.empty()) {
-      // Tasks given up in this pass leave live_ before the wait, not a whole wait later.
+    if (sweepNeeded_.load() || io_.hasPending() || !localIncoming_.empty()) continue;
+    if (forgotten_.size() >= kMaxForgotten) {
       std::lock_guard lock(mutex_);
       flushForgottenLocked();
     }
@@ -244,13 +256,16 @@ void CurlEngine::serveUnavailable() {
     {
       std::unique_lock lock(mutex_);
       // Tasks this thread posted itself left no wakeup behind.
-      wakeup_.wait(lock, [this] { return woken_ || stopping_ || !incoming_.empty() || io_.hasPending(); });
+      wakeup_.wait(lock, [this] {
+        return woken_ || stopping_ || !incoming_.empty() || !localIncoming_.empty() || io_.hasPending();
+      });
       woken_ = false;
       added.swap(incoming_);
       hasIncoming_.store(false, std::memory_order_relaxed);
       stop = stopping_.load(std::memory_order_relaxed);
       flushForgottenLocked();
     }
+    takeLocalIncoming(added);
     for (const auto& task : added) {
       if (stop) {
         task->cancel();
@@ -541,6 +556,9 @@ void CurlEngine::detach(const std::shared_ptr<CurlTransfer>& task) {
     }
   }
   task->releaseTransfer();
+  // The task may stay in live_ a while longer, and with the caller as long as it likes; what it
+  // sent is of no more use.
+  task->request.body = HttpBytes();
   forget(task.get());
 }
 
@@ -548,6 +566,13 @@ void CurlEngine::forget(CurlTransfer* task) {
   if (task->forgotten) return;
   task->forgotten = true;
   forgotten_.push_back(task);
+}
+
+void CurlEngine::takeLocalIncoming(std::vector<std::shared_ptr<CurlTransfer>>& added) {
+  if (localIncoming_.empty()) return;
+  added.insert(added.end(), std::make_move_iterator(localIncoming_.begin()),
+               std::make_move_iterator(localIncoming_.end()));
+  localIncoming_.clear();
 }
 
 void CurlEngine::addLiveLocked(std::shared_ptr<CurlTransfer> task) {

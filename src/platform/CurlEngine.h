@@ -82,6 +82,8 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   void flushForgottenLocked();
   // REQUIRES: mutex_ is held.
   void addLiveLocked(std::shared_ptr<CurlTransfer> task);
+  // Moves the requests the I/O thread sent itself to the end of `added`. I/O thread only.
+  void takeLocalIncoming(std::vector<std::shared_ptr<CurlTransfer>>& added);
 
   const CurlHttpClient::Options options_;
   // Set by the I/O thread once, before it publishes multi_; read by others after they saw
@@ -110,6 +112,8 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   std::vector<std::shared_ptr<CurlTransfer>> active_;
   // Given up by the I/O thread, still in live_ until the thread next holds mutex_.
   std::vector<CurlTransfer*> forgotten_;
+  // Sent from the I/O thread itself; already in live_.
+  std::vector<std::shared_ptr<CurlTransfer>> localIncoming_;
   // Finished in this pass, still in the multi handle until the pass ends.
   std::vector<std::shared_ptr<CurlTransfer>> ended_;
   CurlHandlePool handles_;

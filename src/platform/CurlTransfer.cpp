@@ -47,14 +47,13 @@ void CurlTransfer::cancel() {
 
 bool CurlTransfer::finished() const { return finished_.load(std::memory_order_acquire); }
 
-void CurlTransfer::post() {
-  // Posting under the lock makes cancel() return only after the completion is queued. The
-  // closure holds the task alone, small enough to need no allocation of its own.
-  executor_->post([self = shared_from_this()] {
-    HttpCompletion completion = std::move(self->completion_);
-    Outcome outcome = std::move(self->outcome_);
-    completion(std::move(outcome.first), std::move(outcome.second));
+void CurlTransfer::post(Outcome outcome) {
+  // Posting under the lock makes cancel() return only after the completion is queued.
+  executor_->post([completion = std::move(completion_), response = std::move(outcome.first),
+                   error = std::move(outcome.second)]() mutable {
+    completion(std::move(response), std::move(error));
   });
+  completion_ = nullptr;
 }
 
 void CurlTransfer::releaseTransfer() {

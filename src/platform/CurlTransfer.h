@@ -28,7 +28,7 @@ class CurlEngine;
 // Thread rule: the completion side (finish(), cancel(), finished()) is guarded by the task's own
 // lock and may be used from any thread; the transfer fields belong to the engine's I/O thread
 // once the task has been handed to it.
-class CurlTransfer final : public HttpTask, public std::enable_shared_from_this<CurlTransfer> {
+class CurlTransfer final : public HttpTask {
  public:
   using Clock = std::chrono::steady_clock;
   using Outcome = std::pair<HttpResponse, std::optional<Error>>;
@@ -48,14 +48,12 @@ class CurlTransfer final : public HttpTask, public std::enable_shared_from_this<
   // Ends the task with what `makeOutcome` returns, unless it has already ended (then returns false
   // without calling it). `makeOutcome` runs under the task's lock, so whatever it commits (moving a
   // download into place) happens only for the outcome that is delivered.
-  // REQUIRES: the task is owned by a shared_ptr.
   template <typename MakeOutcome>
   bool finish(MakeOutcome makeOutcome) {
     std::lock_guard lock(mutex_);
     if (finished_.load(std::memory_order_relaxed)) return false;
     finished_.store(true, std::memory_order_release);
-    outcome_ = makeOutcome();
-    post();
+    post(makeOutcome());
     return true;
   }
 
@@ -124,8 +122,8 @@ class CurlTransfer final : public HttpTask, public std::enable_shared_from_this<
   bool forgotten = false;  // Given up by the I/O thread; I/O thread only.
 
  private:
-  // Queues the delivery of outcome_. REQUIRES: mutex_ is held.
-  void post();
+  // REQUIRES: mutex_ is held.
+  void post(Outcome outcome);
 
   const uint64_t id_;
   const std::weak_ptr<CurlEngine> engine_;
@@ -133,10 +131,8 @@ class CurlTransfer final : public HttpTask, public std::enable_shared_from_this<
   mutable std::mutex mutex_;
   // Written under mutex_, read without it: once true, it stays so.
   std::atomic<bool> finished_{false};
-  Executor* executor_;  // Guarded by mutex_.
-  // Guarded by mutex_ until finished_ is set; then the posted delivery alone moves them out.
-  HttpCompletion completion_;
-  Outcome outcome_;
+  Executor* executor_;         // Guarded by mutex_.
+  HttpCompletion completion_;  // Guarded by mutex_.
 };
 
 }  // namespace qkl

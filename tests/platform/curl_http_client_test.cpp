@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -267,6 +269,58 @@ TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeThe
   EXPECT_EQ(ran.load(), 1);
   ASSERT_EQ(onIo.count(), 2u);
   EXPECT_EQ(onIo.waitFor(2)[1].code(), kURLErrorCancelled);
+}
+
+TEST_F(CurlHttpClientTest, IoQueueKeepsPostOrderAcrossThreads) {
+  Executor& io = *client_->ioQueue();
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool running = false;
+  bool outsidePosted = false;
+  std::vector<std::string> order;
+  std::promise<void> done;
+  io.post([&] {
+    // Posted from outside while this task runs, "outside" must run before what this task posts
+    // afterwards.
+    std::unique_lock lock(mutex);
+    running = true;
+    wake.notify_all();
+    wake.wait_for(lock, 10s, [&] { return outsidePosted; });
+    io.post([&] { order.push_back("inside"); });
+    io.post([&] {
+      order.push_back("inside 2");
+      done.set_value();
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(wake.wait_for(lock, 10s, [&] { return running; }));
+    io.post([&] { order.push_back("outside"); });
+    outsidePosted = true;
+  }
+  wake.notify_all();
+  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_THAT(order, ::testing::ElementsAre("outside", "inside", "inside 2"));
+}
+
+TEST_F(CurlHttpClientTest, RequestsSentFromCompletionsOnTheIoQueueRunInTurn) {
+  Executor& io = *client_->ioQueue();
+  Outcomes outcomes(io);
+  // Each completion sends the next request from the I/O thread itself.
+  std::function<void(int)> sendFrom = [&](int left) {
+    client_->send(request(HttpMethod::kPost, "/echo", std::to_string(left)), io,
+                  [&, left, done = outcomes.completion()](HttpResponse response, std::optional<Error> error) {
+                    if (left > 1 && !error) sendFrom(left - 1);
+                    done(std::move(response), std::move(error));
+                  });
+  };
+  sendFrom(4);
+  std::vector<Outcome> all = outcomes.waitFor(4);
+  ASSERT_EQ(all.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(all[i].error);
+    EXPECT_EQ(all[i].body(), std::to_string(4 - i));
+  }
 }
 
 TEST_F(CurlHttpClientTest, LibcurlThatCannotBeOpenedFailsEveryRequestWhileTheIoQueueRuns) {
