@@ -54,7 +54,7 @@ struct HttpRequest {
 
 struct HttpResponse {
   int statusCode = 0;  // 0 when no reply arrived.
-  HttpHeaders headers;  // Of the final reply when redirects were followed.
+  HttpHeaders headers;  // Of the final reply when redirects were followed; none unless read.
   HttpBytes body;       // Empty for downloads: the body went to the file.
   std::string url;      // The address that answered, after redirects.
   std::string host;     // hostOfUrl(url).
