@@ -305,8 +305,9 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   };
 
   task->curl = curl_;
-  const CurlHandlePool::Lease lease = handles_.take(CurlHandlePool::originOf(request.url));
+  CurlHandlePool::Lease lease = handles_.take(CurlHandlePool::originOf(request.url));
   task->easy = lease.easy;
+  task->slot = std::move(lease.slot);
   task->origin = lease.origin;
   const bool configured = lease.configured;
   if (task->easy == nullptr) return fail("The request could not be started.", "curl_easy_init");
@@ -379,6 +380,11 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     set(CURLOPT_NOPROGRESS, 0L);
+    // The slot stays with the handle; it names each exchange the handle serves.
+    set(CURLOPT_ERRORBUFFER, task->slot->errorBuffer);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(task->slot.get()));
+    set(CURLOPT_HEADERDATA, static_cast<void*>(task->slot.get()));
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(task->slot.get()));
     // Set here, curl does not scan the environment for them on every transfer.
     if (const std::string* proxy = proxyFor(*task->origin)) {
       set(CURLOPT_PROXY, proxy->c_str());
@@ -392,11 +398,13 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   // curl's own limit on it (300 s when there is none) ends it with the same error.
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
   set(CURLOPT_ACCEPT_ENCODING, request.acceptCompressed ? "" : static_cast<const char*>(nullptr));
-  set(CURLOPT_HTTPHEADER, task->headerList);
-  set(CURLOPT_ERRORBUFFER, task->errorBuffer);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(task.get()));
-  set(CURLOPT_HEADERDATA, static_cast<void*>(task.get()));
-  set(CURLOPT_XFERINFODATA, static_cast<void*>(task.get()));
+  CurlHandleSlot& slot = *task->slot;
+  if (slot.headerList != task->headerList || !configured) {
+    set(CURLOPT_HTTPHEADER, task->headerList);
+    slot.headerList = task->headerList;
+  }
+  slot.errorBuffer[0] = '\0';
+  slot.exchange = task.get();
   set(CURLOPT_CUSTOMREQUEST, request.method == HttpMethod::kPut ? "PUT" : static_cast<const char*>(nullptr));
   switch (request.method) {
     case HttpMethod::kGet:
@@ -422,7 +430,7 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   if (curl_->multi_add_handle(multi_.load(std::memory_order_relaxed), easy) != CURLM_OK) {
     return fail("The request could not be started.", "curl_multi_add_handle");
   }
-  task->activeSlot = active_.size();
+  task->activeIndex = active_.size();
   active_.push_back(task);
 }
 
@@ -460,9 +468,9 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
     response.body.clear();
     response.body.shrink_to_fit();
   } else if (task->writeFailed) {
-    error = urlError(kURLErrorUnknown, "The file could not be written.", url, task->errorBuffer);
+    error = urlError(kURLErrorUnknown, "The file could not be written.", url, task->slot->errorBuffer);
   } else if (result != CURLE_OK) {
-    error = urlErrorForCurlCode(*curl_, result, url, task->errorBuffer);
+    error = urlErrorForCurlCode(*curl_, result, url, task->slot->errorBuffer);
   }
   if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
     error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", url);
@@ -522,7 +530,7 @@ std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_
                               [easy](const auto& task) { return task->easy == easy; });
     if (found == active_.end()) continue;
     CurlTransfer& task = **found;
-    std::snprintf(task.errorBuffer, sizeof(task.errorBuffer), "No bytes moved for %lld ms",
+    std::snprintf(task.slot->errorBuffer, sizeof(task.slot->errorBuffer), "No bytes moved for %lld ms",
                   static_cast<long long>(task.request.timeout.count()));
     transferDone(easy, CURLE_OPERATION_TIMEDOUT);
   }
@@ -540,17 +548,25 @@ void CurlEngine::sweepFinished() {
 void CurlEngine::detach(const std::shared_ptr<CurlTransfer>& task) {
   if (task->easy != nullptr) {
     curl_->multi_remove_handle(multi_.load(std::memory_order_relaxed), task->easy);
-    const size_t slot = task->activeSlot;
-    if (slot < active_.size() && active_[slot] == task) {
-      if (slot + 1 != active_.size()) {
-        active_[slot] = std::move(active_.back());
-        active_[slot]->activeSlot = slot;
+    const size_t index = task->activeIndex;
+    if (index < active_.size() && active_[index] == task) {
+      if (index + 1 != active_.size()) {
+        active_[index] = std::move(active_.back());
+        active_[index]->activeIndex = index;
       }
       active_.pop_back();
     }
     CURL* easy = std::exchange(task->easy, nullptr);
+    std::unique_ptr<CurlHandleSlot> slot = std::move(task->slot);
     if (task->handleConfigured) {
-      handles_.give(easy, *task->origin);
+      // Nothing of the finished exchange may be reached from an idle handle. The default header
+      // lists live as long as the engine and stay set.
+      slot->exchange = nullptr;
+      if (slot->headerList != getDefaults_ && slot->headerList != bodyDefaults_) {
+        curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        slot->headerList = nullptr;
+      }
+      handles_.give(easy, std::move(slot), *task->origin);
     } else {
       curl_->easy_cleanup(easy);
     }
@@ -576,17 +592,17 @@ void CurlEngine::takeLocalIncoming(std::vector<std::shared_ptr<CurlTransfer>>& a
 }
 
 void CurlEngine::addLiveLocked(std::shared_ptr<CurlTransfer> task) {
-  task->liveSlot = live_.size();
+  task->liveIndex = live_.size();
   live_.push_back(std::move(task));
 }
 
 void CurlEngine::flushForgottenLocked() {
   for (CurlTransfer* task : forgotten_) {
     // The task may die below, with its last reference; it is not touched after that.
-    const size_t slot = task->liveSlot;
+    const size_t slot = task->liveIndex;
     if (slot + 1 != live_.size()) {
       live_[slot] = std::move(live_.back());
-      live_[slot]->liveSlot = slot;
+      live_[slot]->liveIndex = slot;
     }
     live_.pop_back();
   }

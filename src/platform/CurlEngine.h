@@ -97,7 +97,7 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<CurlTransfer>> incoming_;  // Guarded by mutex_.
-  // Every task not yet given up by the I/O thread; each knows its slot. Guarded by mutex_.
+  // Every task not yet given up by the I/O thread; each knows its index. Guarded by mutex_.
   std::vector<std::shared_ptr<CurlTransfer>> live_;
   // Written under mutex_; the I/O thread reads them without it to skip the lock on passes that
   // bring nothing new. The wakeup that follows each write makes up for a read that came first.
@@ -108,7 +108,7 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   std::thread thread_;               // Guarded by mutex_.
 
   // I/O thread only (and destruction, after the thread ended).
-  // Attached to the multi handle; each knows its slot.
+  // Attached to the multi handle; each knows its index.
   std::vector<std::shared_ptr<CurlTransfer>> active_;
   // Given up by the I/O thread, still in live_ until the thread next holds mutex_.
   std::vector<CurlTransfer*> forgotten_;

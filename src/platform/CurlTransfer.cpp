@@ -70,9 +70,18 @@ std::optional<CurlTransfer::Clock::time_point> CurlTransfer::idleDeadline() cons
   return lastActivity + request.timeout;
 }
 
+namespace {
+
+CurlTransfer* exchangeOf(void* user) {
+  return static_cast<CurlTransfer*>(static_cast<CurlHandleSlot*>(user)->exchange);
+}
+
+}  // namespace
+
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = exchangeOf(user);
   size_t length = size * count;
+  if (task == nullptr) return 0;
   if (length > task->maxBodyBytes - task->bodyBytes) {
     task->bodyTooLarge = true;
     task->response.body.clear();
@@ -91,7 +100,8 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       task->writeFailed = true;
-      std::snprintf(task->errorBuffer, sizeof(task->errorBuffer), "%s", std::strerror(errno));
+      std::snprintf(task->slot->errorBuffer, sizeof(task->slot->errorBuffer), "%s",
+                    std::strerror(errno));
       return 0;  // Makes curl end the transfer.
     }
     written += static_cast<size_t>(n);
@@ -100,8 +110,9 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = exchangeOf(user);
   size_t length = size * count;
+  if (task == nullptr) return 0;
   // Header bytes are bytes moving too; the progress callback counts bodies only.
   task->moved = true;
   std::string_view line(data, length);
@@ -136,7 +147,7 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
 
 int CurlTransfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
                              curl_off_t uploaded) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = user == nullptr ? nullptr : exchangeOf(user);
   if (task == nullptr) return 0;
   if (downloaded != task->lastDownloaded || uploaded != task->lastUploaded) {
     task->lastDownloaded = downloaded;

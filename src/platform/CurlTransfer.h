@@ -15,6 +15,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/Executor.h"
+#include "platform/CurlHandlePool.h"
 #include "platform/CurlLibrary.h"
 #include "platform/HttpClient.h"
 
@@ -76,7 +77,7 @@ class CurlTransfer final : public HttpTask {
   // When the transfer has been idle for its whole limit, or none when it has no limit.
   std::optional<Clock::time_point> idleDeadline() const;
 
-  // Callbacks of the easy handle; `user` is the task.
+  // Callbacks of the easy handle; `user` is its slot, which names the task.
   static size_t onBody(char* data, size_t size, size_t count, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
   // Notes that bytes moved, in either direction. Never aborts: the I/O loop ends a transfer past
@@ -96,8 +97,9 @@ class CurlTransfer final : public HttpTask {
   // Transfer state, I/O thread only.
   const CurlLibrary* curl = nullptr;  // Set before any of the handles below.
   CURL* easy = nullptr;
+  std::unique_ptr<CurlHandleSlot> slot;  // Of `easy`; its error buffer is the transfer's.
   const std::string* origin = nullptr;  // The handle pool's key for the handle's origin.
-  size_t activeSlot = 0;                // Index in the engine's list of attached transfers.
+  size_t activeIndex = 0;                // Index in the engine's list of attached transfers.
   bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
   bool ended = false;             // the transfer is over; `easy` waits to be given back
   curl_slist* headerList = nullptr;
@@ -111,14 +113,13 @@ class CurlTransfer final : public HttpTask {
   HttpResponse response;
   // The first "Location" field of the last reply, kept apart when the caller reads no headers.
   std::optional<std::string> location;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
   Clock::time_point lastActivity;
   bool moved = false;  // bytes moved since lastActivity was last set
   curl_off_t lastDownloaded = 0;
   curl_off_t lastUploaded = 0;
 
   // Index in the engine's list of unfinished tasks; guarded by the engine's lock.
-  size_t liveSlot = 0;
+  size_t liveIndex = 0;
   bool forgotten = false;  // Given up by the I/O thread; I/O thread only.
 
  private:
