@@ -10,7 +10,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "platform/CurlErrors.h"
@@ -22,6 +21,9 @@ constexpr long kMaxRedirects = 5;
 // The longest wait of the I/O thread; it wakes sooner for new work, socket activity, curl's own
 // timers and idle limits.
 constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+// Tasks the I/O thread gave up stay in the list of unfinished ones until it next takes the lock
+// anyway (for a new request) or this many wait; cancelAll() finds them ended and passes them by.
+constexpr size_t kMaxForgotten = 16;
 
 bool hasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
@@ -71,7 +73,7 @@ void CurlEngine::wake() {
 }
 
 void CurlEngine::startThreadLocked() {
-  if (thread_.joinable() || stopping_) return;
+  if (thread_.joinable() || stopping_.load(std::memory_order_relaxed)) return;
   // The thread keeps the engine alive: the last reference may go inside a task it runs.
   std::shared_ptr<CurlEngine> self = weak_from_this().lock();
   if (!self) return;  // Being destroyed.
@@ -87,19 +89,29 @@ std::shared_ptr<HttpTask> CurlEngine::submit(HttpRequest request,
   auto task = std::make_shared<CurlTransfer>(nextId_.fetch_add(1), std::move(request),
                                              std::move(destination), executor,
                                              std::move(completion), weak_from_this());
+  // Sent from the I/O thread (by a completion on its queue), the request needs no wakeup and no
+  // second lock to be picked up.
+  const bool fromIoThread = io_.isCurrent();
   bool accepted = false;
   {
     std::lock_guard lock(mutex_);
-    if (!stopping_) {
-      live_.emplace(task->identifier(), task);
-      incoming_.push_back(task);
+    if (!stopping_.load(std::memory_order_relaxed)) {
+      addLiveLocked(task);
+      if (fromIoThread) {
+        flushForgottenLocked();
+      } else {
+        incoming_.push_back(task);
+        hasIncoming_.store(true, std::memory_order_release);
+      }
       accepted = true;
     }
   }
-  if (accepted) {
-    wake();
-  } else {
+  if (!accepted) {
     task->cancel();
+  } else if (fromIoThread) {
+    localIncoming_.push_back(task);
+  } else {
+    wake();
   }
   return task;
 }
@@ -108,8 +120,7 @@ void CurlEngine::cancelAll() {
   std::vector<std::shared_ptr<CurlTransfer>> tasks;
   {
     std::lock_guard lock(mutex_);
-    tasks.reserve(live_.size());
-    for (const auto& [id, task] : live_) tasks.push_back(task);
+    tasks = live_;
   }
   for (const auto& task : tasks) task->cancel();
 }
@@ -118,7 +129,7 @@ void CurlEngine::shutdown() {
   std::thread thread;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_release);
     thread = std::move(thread_);
   }
   wake();
@@ -169,21 +180,24 @@ void CurlEngine::run() {
   std::vector<std::shared_ptr<CurlTransfer>> added;
   for (;;) {
     bool stop = false;
-    {
+    if (hasIncoming_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire)) {
       std::lock_guard lock(mutex_);
       added.swap(incoming_);
-      stop = stopping_;
+      hasIncoming_.store(false, std::memory_order_relaxed);
+      stop = stopping_.load(std::memory_order_relaxed);
+      flushForgottenLocked();
     }
+    takeLocalIncoming(added);
     if (stop) {
       for (const auto& task : added) {
         task->cancel();
-        forget(task->identifier());
+        forget(task.get());
       }
       break;
     }
     for (const auto& task : added) {
       if (task->finished()) {
-        forget(task->identifier());
+        forget(task.get());
       } else {
         attach(task);
       }
@@ -205,10 +219,13 @@ void CurlEngine::run() {
     for (const auto& task : ended_) detach(task);
     ended_.clear();
     // Work that came meanwhile from this thread left no wakeup behind.
-    if (sweepNeeded_.load() || io_.hasPending()) continue;
-    {
+    if (sweepNeeded_.load() || io_.hasPending() || !localIncoming_.empty()) continue;
+    if (forgotten_.size() >= kMaxForgotten) {
       std::lock_guard lock(mutex_);
-      if (!incoming_.empty() || stopping_) continue;
+      flushForgottenLocked();
+    }
+    if (hasIncoming_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire)) {
+      continue;
     }
     auto wait = kLongestWait;
     if (nearest) {
@@ -220,11 +237,14 @@ void CurlEngine::run() {
     curl_->multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 
-  std::vector<std::shared_ptr<CurlTransfer>> remaining;
-  for (const auto& [easy, task] : active_) remaining.push_back(task);
+  std::vector<std::shared_ptr<CurlTransfer>> remaining = active_;
   for (const auto& task : remaining) {
     task->cancel();
     detach(task);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    flushForgottenLocked();
   }
   io_.close();
 }
@@ -236,21 +256,30 @@ void CurlEngine::serveUnavailable() {
     {
       std::unique_lock lock(mutex_);
       // Tasks this thread posted itself left no wakeup behind.
-      wakeup_.wait(lock, [this] { return woken_ || stopping_ || !incoming_.empty() || io_.hasPending(); });
+      wakeup_.wait(lock, [this] {
+        return woken_ || stopping_ || !incoming_.empty() || !localIncoming_.empty() || io_.hasPending();
+      });
       woken_ = false;
       added.swap(incoming_);
-      stop = stopping_;
+      hasIncoming_.store(false, std::memory_order_relaxed);
+      stop = stopping_.load(std::memory_order_relaxed);
+      flushForgottenLocked();
     }
+    takeLocalIncoming(added);
     for (const auto& task : added) {
       if (stop) {
         task->cancel();
-        forget(task->identifier());
+        forget(task.get());
       } else {
         failUnavailable(task);
       }
     }
     io_.runPending();
     if (stop) break;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    flushForgottenLocked();
   }
   io_.close();
 }
@@ -262,7 +291,7 @@ void CurlEngine::failUnavailable(const std::shared_ptr<CurlTransfer>& task) {
                                  urlError(kURLErrorUnknown, "The request could not be started.", url,
                                           unavailable_)};
   });
-  forget(task->identifier());
+  forget(task.get());
 }
 
 void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
@@ -276,9 +305,11 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   };
 
   task->curl = curl_;
-  task->origin = CurlHandlePool::originOf(request.url);
-  bool configured = false;
-  std::tie(task->easy, configured) = handles_.take(task->origin);
+  CurlHandlePool::Lease lease = handles_.take(CurlHandlePool::originOf(request.url));
+  task->easy = lease.easy;
+  task->slot = std::move(lease.slot);
+  task->origin = lease.origin;
+  const bool configured = lease.configured;
   if (task->easy == nullptr) return fail("The request could not be started.", "curl_easy_init");
 
   if (task->downloadPath) {
@@ -349,8 +380,13 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     set(CURLOPT_NOPROGRESS, 0L);
+    // The slot stays with the handle; it names each exchange the handle serves.
+    set(CURLOPT_ERRORBUFFER, task->slot->errorBuffer);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(task->slot.get()));
+    set(CURLOPT_HEADERDATA, static_cast<void*>(task->slot.get()));
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(task->slot.get()));
     // Set here, curl does not scan the environment for them on every transfer.
-    if (const std::string* proxy = proxyFor(task->origin)) {
+    if (const std::string* proxy = proxyFor(*task->origin)) {
       set(CURLOPT_PROXY, proxy->c_str());
       set(CURLOPT_NOPROXY, proxies_.noProxy.c_str());
     }
@@ -362,11 +398,13 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   // curl's own limit on it (300 s when there is none) ends it with the same error.
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(request.timeout.count(), 0)));
   set(CURLOPT_ACCEPT_ENCODING, request.acceptCompressed ? "" : static_cast<const char*>(nullptr));
-  set(CURLOPT_HTTPHEADER, task->headerList);
-  set(CURLOPT_ERRORBUFFER, task->errorBuffer);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(task.get()));
-  set(CURLOPT_HEADERDATA, static_cast<void*>(task.get()));
-  set(CURLOPT_XFERINFODATA, static_cast<void*>(task.get()));
+  CurlHandleSlot& slot = *task->slot;
+  if (slot.headerList != task->headerList || !configured) {
+    set(CURLOPT_HTTPHEADER, task->headerList);
+    slot.headerList = task->headerList;
+  }
+  slot.errorBuffer[0] = '\0';
+  slot.exchange = task.get();
   set(CURLOPT_CUSTOMREQUEST, request.method == HttpMethod::kPut ? "PUT" : static_cast<const char*>(nullptr));
   switch (request.method) {
     case HttpMethod::kGet:
@@ -392,7 +430,8 @@ void CurlEngine::attach(const std::shared_ptr<CurlTransfer>& task) {
   if (curl_->multi_add_handle(multi_.load(std::memory_order_relaxed), easy) != CURLM_OK) {
     return fail("The request could not be started.", "curl_multi_add_handle");
   }
-  active_.emplace(easy, task);
+  task->activeIndex = active_.size();
+  active_.push_back(task);
 }
 
 const std::string* CurlEngine::proxyFor(const std::string& origin) const {
@@ -403,9 +442,10 @@ const std::string* CurlEngine::proxyFor(const std::string& origin) const {
 }
 
 void CurlEngine::transferDone(CURL* easy, CURLcode result) {
-  auto found = active_.find(easy);
-  if (found == active_.end() || found->second->ended) return;
-  std::shared_ptr<CurlTransfer> task = found->second;
+  auto found = std::find_if(active_.begin(), active_.end(),
+                            [easy](const auto& task) { return task->easy == easy; });
+  if (found == active_.end() || (*found)->ended) return;
+  std::shared_ptr<CurlTransfer> task = *found;
   task->ended = true;
 
   long status = 0;
@@ -414,31 +454,36 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
   curl_->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   HttpResponse& response = task->response;
   response.statusCode = static_cast<int>(status);
-  response.url = effectiveUrl != nullptr ? effectiveUrl : task->request.url;
-  response.host = hostOfUrl(response.url);
+  // The usual case: the reply came from the address asked, whose string the reply then takes
+  // over instead of a copy.
+  const bool askedAddress = effectiveUrl == nullptr || task->request.url == effectiveUrl;
+  if (!askedAddress) response.url = effectiveUrl;
+  const std::string& url = askedAddress ? task->request.url : response.url;
+  response.host = hostOfUrl(url);
 
   std::optional<Error> error;
   if (task->bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
     error = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than the client accepts.",
-                     response.url, std::to_string(task->maxBodyBytes) + " bytes at most");
+                     url, std::to_string(task->maxBodyBytes) + " bytes at most");
     response.body.clear();
     response.body.shrink_to_fit();
   } else if (task->writeFailed) {
-    error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
-                     task->errorBuffer);
+    error = urlError(kURLErrorUnknown, "The file could not be written.", url, task->slot->errorBuffer);
   } else if (result != CURLE_OK) {
-    error = urlErrorForCurlCode(*curl_, result, response.url, task->errorBuffer);
+    error = urlErrorForCurlCode(*curl_, result, url, task->slot->errorBuffer);
   }
   if (!error && !options_.followRedirects && status >= 300 && status < 400 && status != 304) {
-    error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", response.url);
+    error = urlError(kURLErrorHTTPTooManyRedirects, "The server redirected the request.", url);
     error->userInfo["statusCode"] = std::to_string(status);
-    if (auto location = response.header("Location")) error->userInfo["Location"] = *location;
+    std::optional<std::string> location =
+        task->request.readsHeaders ? response.header("Location") : std::move(task->location);
+    if (location) error->userInfo["Location"] = std::move(*location);
   }
   if (task->fd >= 0) {
     int closed = ::close(task->fd);
     task->fd = -1;
     if (closed != 0 && !error) {
-      error = urlError(kURLErrorUnknown, "The file could not be written.", response.url,
+      error = urlError(kURLErrorUnknown, "The file could not be written.", url,
                        std::strerror(errno));
     }
   }
@@ -449,8 +494,8 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
       if (::rename(task->tempPath.c_str(), task->downloadPath->c_str()) == 0) {
         task->tempPath.clear();
       } else {
-        error = urlError(kURLErrorUnknown, "The file could not be moved into place.",
-                         response.url, std::strerror(errno));
+        error = urlError(kURLErrorUnknown, "The file could not be moved into place.", url,
+                         std::strerror(errno));
       }
     }
     // The temporary file goes before the completion is posted, so the caller never sees it.
@@ -458,6 +503,9 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
       ::unlink(task->tempPath.c_str());
       task->tempPath.clear();
     }
+    // Nothing names the request's address after this, in the task or in curl, which keeps its
+    // own copy.
+    if (askedAddress) response.url = task->takeUrl();
     return CurlTransfer::Outcome{std::move(response), std::move(error)};
   });
   ended_.push_back(std::move(task));
@@ -466,22 +514,23 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
 std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_point now) {
   std::optional<Clock::time_point> nearest;
   std::vector<CURL*> expired;
-  for (const auto& [easy, task] : active_) {
+  for (const auto& task : active_) {
     if (task->ended) continue;
     task->noteActivity(now);
     std::optional<Clock::time_point> deadline = task->idleDeadline();
     if (!deadline) continue;
     if (*deadline <= now) {
-      expired.push_back(easy);
+      expired.push_back(task->easy);
     } else if (!nearest || *deadline < *nearest) {
       nearest = deadline;
     }
   }
   for (CURL* easy : expired) {
-    auto found = active_.find(easy);
+    auto found = std::find_if(active_.begin(), active_.end(),
+                              [easy](const auto& task) { return task->easy == easy; });
     if (found == active_.end()) continue;
-    CurlTransfer& task = *found->second;
-    std::snprintf(task.errorBuffer, sizeof(task.errorBuffer), "No bytes moved for %lld ms",
+    CurlTransfer& task = **found;
+    std::snprintf(task.slot->errorBuffer, sizeof(task.slot->errorBuffer), "No bytes moved for %lld ms",
                   static_cast<long long>(task.request.timeout.count()));
     transferDone(easy, CURLE_OPERATION_TIMEDOUT);
   }
@@ -490,7 +539,7 @@ std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_
 
 void CurlEngine::sweepFinished() {
   std::vector<std::shared_ptr<CurlTransfer>> ended;
-  for (const auto& [easy, task] : active_) {
+  for (const auto& task : active_) {
     if (task->finished()) ended.push_back(task);
   }
   for (const auto& task : ended) detach(task);
@@ -499,21 +548,65 @@ void CurlEngine::sweepFinished() {
 void CurlEngine::detach(const std::shared_ptr<CurlTransfer>& task) {
   if (task->easy != nullptr) {
     curl_->multi_remove_handle(multi_.load(std::memory_order_relaxed), task->easy);
-    active_.erase(task->easy);
+    const size_t index = task->activeIndex;
+    if (index < active_.size() && active_[index] == task) {
+      if (index + 1 != active_.size()) {
+        active_[index] = std::move(active_.back());
+        active_[index]->activeIndex = index;
+      }
+      active_.pop_back();
+    }
     CURL* easy = std::exchange(task->easy, nullptr);
+    std::unique_ptr<CurlHandleSlot> slot = std::move(task->slot);
     if (task->handleConfigured) {
-      handles_.give(easy, task->origin);
+      // Nothing of the finished exchange may be reached from an idle handle. The default header
+      // lists live as long as the engine and stay set.
+      slot->exchange = nullptr;
+      if (slot->headerList != getDefaults_ && slot->headerList != bodyDefaults_) {
+        curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        slot->headerList = nullptr;
+      }
+      handles_.give(easy, std::move(slot), *task->origin);
     } else {
       curl_->easy_cleanup(easy);
     }
   }
   task->releaseTransfer();
-  forget(task->identifier());
+  // The task may stay in live_ a while longer, and with the caller as long as it likes; what it
+  // sent is of no more use.
+  task->request.body = HttpBytes();
+  forget(task.get());
 }
 
-void CurlEngine::forget(uint64_t id) {
-  std::lock_guard lock(mutex_);
-  live_.erase(id);
+void CurlEngine::forget(CurlTransfer* task) {
+  if (task->forgotten) return;
+  task->forgotten = true;
+  forgotten_.push_back(task);
+}
+
+void CurlEngine::takeLocalIncoming(std::vector<std::shared_ptr<CurlTransfer>>& added) {
+  if (localIncoming_.empty()) return;
+  added.insert(added.end(), std::make_move_iterator(localIncoming_.begin()),
+               std::make_move_iterator(localIncoming_.end()));
+  localIncoming_.clear();
+}
+
+void CurlEngine::addLiveLocked(std::shared_ptr<CurlTransfer> task) {
+  task->liveIndex = live_.size();
+  live_.push_back(std::move(task));
+}
+
+void CurlEngine::flushForgottenLocked() {
+  for (CurlTransfer* task : forgotten_) {
+    // The task may die below, with its last reference; it is not touched after that.
+    const size_t slot = task->liveIndex;
+    if (slot + 1 != live_.size()) {
+      live_[slot] = std::move(live_.back());
+      live_[slot]->liveIndex = slot;
+    }
+    live_.pop_back();
+  }
+  forgotten_.clear();
 }
 
 }  // namespace qkl

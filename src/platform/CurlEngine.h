@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/CurlHandlePool.h"
@@ -76,7 +75,15 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   std::optional<Clock::time_point> expireIdle(Clock::time_point now);
   void sweepFinished();
   void detach(const std::shared_ptr<CurlTransfer>& task);
-  void forget(uint64_t id);
+  // Drops `task` from live_ at the next flushForgottenLocked(); more calls are harmless. I/O
+  // thread only. REQUIRES: `task` is in live_.
+  void forget(CurlTransfer* task);
+  // REQUIRES: mutex_ is held; I/O thread.
+  void flushForgottenLocked();
+  // REQUIRES: mutex_ is held.
+  void addLiveLocked(std::shared_ptr<CurlTransfer> task);
+  // Moves the requests the I/O thread sent itself to the end of `added`. I/O thread only.
+  void takeLocalIncoming(std::vector<std::shared_ptr<CurlTransfer>>& added);
 
   const CurlHttpClient::Options options_;
   // Set by the I/O thread once, before it publishes multi_; read by others after they saw
@@ -89,15 +96,24 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   CurlIoQueue io_;
 
   std::mutex mutex_;
-  std::vector<std::shared_ptr<CurlTransfer>> incoming_;               // Guarded by mutex_.
-  std::unordered_map<uint64_t, std::shared_ptr<CurlTransfer>> live_;  // Guarded by mutex_.
-  bool stopping_ = false;                                             // Guarded by mutex_.
+  std::vector<std::shared_ptr<CurlTransfer>> incoming_;  // Guarded by mutex_.
+  // Every task not yet given up by the I/O thread; each knows its index. Guarded by mutex_.
+  std::vector<std::shared_ptr<CurlTransfer>> live_;
+  // Written under mutex_; the I/O thread reads them without it to skip the lock on passes that
+  // bring nothing new. The wakeup that follows each write makes up for a read that came first.
+  std::atomic<bool> hasIncoming_{false};
+  std::atomic<bool> stopping_{false};
   bool woken_ = false;               // Guarded by mutex_; the wakeup while multi_ is not set.
   std::condition_variable wakeup_;   // Signals woken_.
   std::thread thread_;               // Guarded by mutex_.
 
   // I/O thread only (and destruction, after the thread ended).
-  std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  // Attached to the multi handle; each knows its index.
+  std::vector<std::shared_ptr<CurlTransfer>> active_;
+  // Given up by the I/O thread, still in live_ until the thread next holds mutex_.
+  std::vector<CurlTransfer*> forgotten_;
+  // Sent from the I/O thread itself; already in live_.
+  std::vector<std::shared_ptr<CurlTransfer>> localIncoming_;
   // Finished in this pass, still in the multi handle until the pass ends.
   std::vector<std::shared_ptr<CurlTransfer>> ended_;
   CurlHandlePool handles_;

@@ -6,41 +6,41 @@ CurlHandlePool::~CurlHandlePool() { clear(); }
 
 void CurlHandlePool::clear() {
   for (auto& [origin, handles] : idle_) {
-    for (CURL* easy : handles) curl_->easy_cleanup(easy);
+    for (Idle& idle : handles) curl_->easy_cleanup(idle.easy);
   }
   idle_.clear();
   count_ = 0;
 }
 
-std::string CurlHandlePool::originOf(const std::string& url) {
+std::string_view CurlHandlePool::originOf(std::string_view url) {
   size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
+  if (scheme == std::string_view::npos) return url;
   size_t end = url.find_first_of("/?#", scheme + 3);
-  return end == std::string::npos ? url : url.substr(0, end);
+  return end == std::string_view::npos ? url : url.substr(0, end);
 }
 
-std::pair<CURL*, bool> CurlHandlePool::take(const std::string& origin) {
+CurlHandlePool::Lease CurlHandlePool::take(std::string_view origin) {
   auto found = idle_.find(origin);
-  if (found == idle_.end() || found->second.empty()) return {curl_->easy_init(), false};
-  CURL* easy = found->second.back();
+  if (found == idle_.end()) found = idle_.emplace(std::string(origin), std::vector<Idle>()).first;
+  if (found->second.empty()) {
+    CURL* easy = curl_->easy_init();
+    if (easy == nullptr) return {nullptr, false, nullptr, &found->first};
+    return {easy, false, std::make_unique<CurlHandleSlot>(), &found->first};
+  }
+  Idle idle = std::move(found->second.back());
   found->second.pop_back();
   --count_;
-  return {easy, true};
+  return {idle.easy, true, std::move(idle.slot), &found->first};
 }
 
-void CurlHandlePool::give(CURL* easy, const std::string& origin) {
+void CurlHandlePool::give(CURL* easy, std::unique_ptr<CurlHandleSlot> slot,
+                          const std::string& origin) {
   auto& handles = idle_[origin];
   if (handles.size() >= kMaxPerOrigin || count_ >= kMaxHandles) {
     curl_->easy_cleanup(easy);
     return;
   }
-  // Nothing of the finished exchange may be reached from an idle handle.
-  curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  curl_->easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-  curl_->easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
-  curl_->easy_setopt(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
-  handles.push_back(easy);
+  handles.push_back(Idle{easy, std::move(slot)});
   ++count_;
 }
 

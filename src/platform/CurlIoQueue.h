@@ -25,15 +25,16 @@ class CurlIoQueue final : public Executor {
   CurlIoQueue& operator=(const CurlIoQueue&) = delete;
 
   // Drops `task` once the queue is closed. Posted from the owning thread itself, the task runs
-  // before that thread next waits, without a wake-up.
+  // before that thread next waits, without a wake-up (and without a lock while no task of another
+  // thread waits).
   void post(std::function<void()> task) override;
   bool isCurrent() const override { return std::this_thread::get_id() == owner_.load(); }
 
   // Names the calling thread as the one that runs the tasks.
   void adoptCallingThread() { owner_ = std::this_thread::get_id(); }
 
-  // True while tasks wait to run.
-  bool hasPending();
+  // True while tasks wait to run. Takes no lock. Owning thread only.
+  bool hasPending() const { return !local_.empty() || pending_.load(std::memory_order_acquire); }
   // Runs the tasks posted so far; tasks they post wait for the next call.
   void runPending();
   // Runs tasks until none is left, then drops whatever is posted later. Also the way to refuse
@@ -49,8 +50,16 @@ class CurlIoQueue final : public Executor {
 
   std::mutex mutex_;
   std::vector<std::function<void()>> tasks_;  // Guarded by mutex_.
-  std::vector<std::function<void()>> spare_;  // Owning thread only: storage for the next batch.
-  bool closed_ = false;                       // Guarded by mutex_.
+  // Whether tasks_ holds any: written under mutex_, read without it so that the owning thread's
+  // passes with nothing queued take no lock. A post from another thread wakes the owner after
+  // writing it; one from the owner is seen in order.
+  std::atomic<bool> pending_{false};
+  // Owning thread only: tasks it posted itself while tasks_ was empty, so all of them come
+  // before all of tasks_; and storage for the next batches.
+  std::vector<std::function<void()>> local_;
+  std::vector<std::function<void()>> spare_;
+  std::vector<std::function<void()>> spareLocal_;
+  bool closed_ = false;  // Guarded by mutex_; the owning thread alone writes it.
 };
 
 }  // namespace qkl

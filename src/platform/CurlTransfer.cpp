@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,10 +45,7 @@ void CurlTransfer::cancel() {
   if (auto engine = engine_.lock()) engine->requestSweep();
 }
 
-bool CurlTransfer::finished() const {
-  std::lock_guard lock(mutex_);
-  return finished_;
-}
+bool CurlTransfer::finished() const { return finished_.load(std::memory_order_acquire); }
 
 void CurlTransfer::post(Outcome outcome) {
   // Posting under the lock makes cancel() return only after the completion is queued.
@@ -71,9 +70,18 @@ std::optional<CurlTransfer::Clock::time_point> CurlTransfer::idleDeadline() cons
   return lastActivity + request.timeout;
 }
 
+namespace {
+
+CurlTransfer* exchangeOf(void* user) {
+  return static_cast<CurlTransfer*>(static_cast<CurlHandleSlot*>(user)->exchange);
+}
+
+}  // namespace
+
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = exchangeOf(user);
   size_t length = size * count;
+  if (task == nullptr) return 0;
   if (length > task->maxBodyBytes - task->bodyBytes) {
     task->bodyTooLarge = true;
     task->response.body.clear();
@@ -92,7 +100,8 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       task->writeFailed = true;
-      std::snprintf(task->errorBuffer, sizeof(task->errorBuffer), "%s", std::strerror(errno));
+      std::snprintf(task->slot->errorBuffer, sizeof(task->slot->errorBuffer), "%s",
+                    std::strerror(errno));
       return 0;  // Makes curl end the transfer.
     }
     written += static_cast<size_t>(n);
@@ -101,16 +110,26 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = exchangeOf(user);
   size_t length = size * count;
+  if (task == nullptr) return 0;
   // Header bytes are bytes moving too; the progress callback counts bodies only.
   task->moved = true;
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const bool keep = task->request.readsHeaders;
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim or redirect reply came before; keep only the last one's.
-    task->response.headers.clear();
-    task->response.headers.reserve(kExpectedHeaderCount);
+    task->location.reset();
+    if (keep) {
+      task->response.headers.clear();
+      task->response.headers.reserve(kExpectedHeaderCount);
+    }
+    return length;
+  }
+  constexpr std::string_view kLocation = "Location:";
+  if (!keep && (line.size() < kLocation.size() || task->location ||
+                strncasecmp(line.data(), kLocation.data(), kLocation.size()) != 0)) {
     return length;
   }
   size_t colon = line.find(':');
@@ -118,13 +137,17 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* user)
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (!keep) {
+    task->location.emplace(value);
+    return length;
+  }
   task->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   return length;
 }
 
 int CurlTransfer::onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
                              curl_off_t uploaded) {
-  auto* task = static_cast<CurlTransfer*>(user);
+  CurlTransfer* task = user == nullptr ? nullptr : exchangeOf(user);
   if (task == nullptr) return 0;
   if (downloaded != task->lastDownloaded || uploaded != task->lastUploaded) {
     task->lastDownloaded = downloaded;

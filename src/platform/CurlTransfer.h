@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/Executor.h"
+#include "platform/CurlHandlePool.h"
 #include "platform/CurlLibrary.h"
 #include "platform/HttpClient.h"
 
@@ -50,8 +52,8 @@ class CurlTransfer final : public HttpTask {
   template <typename MakeOutcome>
   bool finish(MakeOutcome makeOutcome) {
     std::lock_guard lock(mutex_);
-    if (finished_) return false;
-    finished_ = true;
+    if (finished_.load(std::memory_order_relaxed)) return false;
+    finished_.store(true, std::memory_order_release);
     post(makeOutcome());
     return true;
   }
@@ -75,7 +77,7 @@ class CurlTransfer final : public HttpTask {
   // When the transfer has been idle for its whole limit, or none when it has no limit.
   std::optional<Clock::time_point> idleDeadline() const;
 
-  // Callbacks of the easy handle; `user` is the task.
+  // Callbacks of the easy handle; `user` is its slot, which names the task.
   static size_t onBody(char* data, size_t size, size_t count, void* user);
   static size_t onHeader(char* data, size_t size, size_t count, void* user);
   // Notes that bytes moved, in either direction. Never aborts: the I/O loop ends a transfer past
@@ -83,13 +85,21 @@ class CurlTransfer final : public HttpTask {
   static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded,
                         curl_off_t uploadTotal, curl_off_t uploaded);
 
-  const HttpRequest request;
+  // Read-only, but for its url: the reply takes that over once the transfer ended with the
+  // address it was sent to (see takeUrl()).
+  HttpRequest request;
   const std::optional<std::string> downloadPath;
+
+  // The request's address, moved out. REQUIRES: the transfer ended and no outcome that names
+  // request.url is still to be made; I/O thread.
+  std::string takeUrl() { return std::move(request.url); }
 
   // Transfer state, I/O thread only.
   const CurlLibrary* curl = nullptr;  // Set before any of the handles below.
   CURL* easy = nullptr;
-  std::string origin;
+  std::unique_ptr<CurlHandleSlot> slot;  // Of `easy`; its error buffer is the transfer's.
+  const std::string* origin = nullptr;  // The handle pool's key for the handle's origin.
+  size_t activeIndex = 0;                // Index in the engine's list of attached transfers.
   bool handleConfigured = false;  // `easy` holds every option of `origin` and may serve it again
   bool ended = false;             // the transfer is over; `easy` waits to be given back
   curl_slist* headerList = nullptr;
@@ -101,11 +111,16 @@ class CurlTransfer final : public HttpTask {
   bool bodyTooLarge = false;
   std::string tempPath;
   HttpResponse response;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
+  // The first "Location" field of the last reply, kept apart when the caller reads no headers.
+  std::optional<std::string> location;
   Clock::time_point lastActivity;
   bool moved = false;  // bytes moved since lastActivity was last set
   curl_off_t lastDownloaded = 0;
   curl_off_t lastUploaded = 0;
+
+  // Index in the engine's list of unfinished tasks; guarded by the engine's lock.
+  size_t liveIndex = 0;
+  bool forgotten = false;  // Given up by the I/O thread; I/O thread only.
 
  private:
   // REQUIRES: mutex_ is held.
@@ -115,7 +130,8 @@ class CurlTransfer final : public HttpTask {
   const std::weak_ptr<CurlEngine> engine_;
 
   mutable std::mutex mutex_;
-  bool finished_ = false;      // Guarded by mutex_.
+  // Written under mutex_, read without it: once true, it stays so.
+  std::atomic<bool> finished_{false};
   Executor* executor_;         // Guarded by mutex_.
   HttpCompletion completion_;  // Guarded by mutex_.
 };

@@ -77,6 +77,8 @@ void FakeHttpClient::State::deliver(Task& task, Reply reply) {
   HttpResponse& response = reply.response;
   if (response.url.empty()) response.url = task.request_.url;
   if (response.host.empty()) response.host = hostOfUrl(response.url);
+  // As the real client does, so a caller that reads fields it said it would not is caught here.
+  if (!task.request_.readsHeaders) response.headers.clear();
   bool success = response.statusCode >= 200 && response.statusCode < 300;
   if (task.destination_ && !reply.error && success) {
     if (!writeFileAtomically(*task.destination_, response.body)) {

@@ -45,11 +45,16 @@ struct HttpRequest {
   // Whether to ask for a compressed reply. Off for replies that are enciphered, which never
   // compress: the header and the decoder would be work for nothing.
   bool acceptCompressed = true;
+  // Whether the caller reads the reply's header fields. Off, none are kept and
+  // `response.headers` comes back empty, which spares a copy of every field for replies read for
+  // their body alone. A redirect the client does not follow still names its "Location" in the
+  // error either way.
+  bool readsHeaders = true;
 };
 
 struct HttpResponse {
   int statusCode = 0;  // 0 when no reply arrived.
-  HttpHeaders headers;  // Of the final reply when redirects were followed.
+  HttpHeaders headers;  // Of the final reply when redirects were followed; none unless read.
   HttpBytes body;       // Empty for downloads: the body went to the file.
   std::string url;      // The address that answered, after redirects.
   std::string host;     // hostOfUrl(url).

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -226,6 +228,29 @@ TEST_F(CurlHttpClientTest, MethodBodyAndHeadersReachTheServer) {
   }
 }
 
+TEST_F(CurlHttpClientTest, HeaderFieldsAreKeptUnlessTheCallerReadsNone) {
+  // Alternating on the handle kept for the host: the choice of one exchange must not carry over.
+  for (bool reads : {false, true, false}) {
+    SCOPED_TRACE(reads ? "reads headers" : "reads no headers");
+    HttpRequest req = request(HttpMethod::kPost, "/echo?status=404", "payload");
+    req.readsHeaders = reads;
+    Outcomes outcomes(executor_);
+    client_->send(req, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    ASSERT_FALSE(outcome.error) << outcome.error->reason;
+    EXPECT_EQ(outcome.response.statusCode, 404);
+    EXPECT_EQ(outcome.body(), "payload");
+    EXPECT_EQ(outcome.response.url, url("/echo?status=404"));
+    EXPECT_EQ(outcome.response.host, "127.0.0.1");
+    if (reads) {
+      EXPECT_EQ(outcome.response.header("X-Reply"), "r1");
+      EXPECT_EQ(outcome.response.header("Content-Type"), "application/octet-stream");
+    } else {
+      EXPECT_THAT(outcome.response.headers, ::testing::IsEmpty());
+    }
+  }
+}
+
 TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeTheClientGoes) {
   Executor& io = *client_->ioQueue();
   Outcomes onIo(io);
@@ -244,6 +269,58 @@ TEST_F(CurlHttpClientTest, IoQueueRunsCompletionsOnTheIoThreadAndDrainsBeforeThe
   EXPECT_EQ(ran.load(), 1);
   ASSERT_EQ(onIo.count(), 2u);
   EXPECT_EQ(onIo.waitFor(2)[1].code(), kURLErrorCancelled);
+}
+
+TEST_F(CurlHttpClientTest, IoQueueKeepsPostOrderAcrossThreads) {
+  Executor& io = *client_->ioQueue();
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool running = false;
+  bool outsidePosted = false;
+  std::vector<std::string> order;
+  std::promise<void> done;
+  io.post([&] {
+    // Posted from outside while this task runs, "outside" must run before what this task posts
+    // afterwards.
+    std::unique_lock lock(mutex);
+    running = true;
+    wake.notify_all();
+    wake.wait_for(lock, 10s, [&] { return outsidePosted; });
+    io.post([&] { order.push_back("inside"); });
+    io.post([&] {
+      order.push_back("inside 2");
+      done.set_value();
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(wake.wait_for(lock, 10s, [&] { return running; }));
+    io.post([&] { order.push_back("outside"); });
+    outsidePosted = true;
+  }
+  wake.notify_all();
+  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_THAT(order, ::testing::ElementsAre("outside", "inside", "inside 2"));
+}
+
+TEST_F(CurlHttpClientTest, RequestsSentFromCompletionsOnTheIoQueueRunInTurn) {
+  Executor& io = *client_->ioQueue();
+  Outcomes outcomes(io);
+  // Each completion sends the next request from the I/O thread itself.
+  std::function<void(int)> sendFrom = [&](int left) {
+    client_->send(request(HttpMethod::kPost, "/echo", std::to_string(left)), io,
+                  [&, left, done = outcomes.completion()](HttpResponse response, std::optional<Error> error) {
+                    if (left > 1 && !error) sendFrom(left - 1);
+                    done(std::move(response), std::move(error));
+                  });
+  };
+  sendFrom(4);
+  std::vector<Outcome> all = outcomes.waitFor(4);
+  ASSERT_EQ(all.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(all[i].error);
+    EXPECT_EQ(all[i].body(), std::to_string(4 - i));
+  }
 }
 
 TEST_F(CurlHttpClientTest, LibcurlThatCannotBeOpenedFailsEveryRequestWhileTheIoQueueRuns) {
@@ -291,17 +368,23 @@ TEST_F(CurlHttpClientTest, RedirectIsAnErrorCarryingItsStatusAndTheTargetIsNever
     HttpMethod method;
     const char* path;
     const char* status;
+    bool readsHeaders = true;
   };
-  for (Case c : {Case{HttpMethod::kGet, "/redirect", "302"}, Case{HttpMethod::kPost, "/redirect307", "307"}}) {
-    SCOPED_TRACE(c.path);
+  // A caller that reads no header fields still learns where the server pointed.
+  for (Case c : {Case{HttpMethod::kGet, "/redirect", "302"}, Case{HttpMethod::kPost, "/redirect307", "307"},
+                 Case{HttpMethod::kGet, "/redirect", "302", false}, Case{HttpMethod::kPost, "/redirect307", "307", false}}) {
+    SCOPED_TRACE(std::string(c.path) + (c.readsHeaders ? "" : " reading no headers"));
+    HttpRequest req = request(c.method, c.path, "password proof");
+    req.readsHeaders = c.readsHeaders;
     Outcomes outcomes(executor_);
-    client_->send(request(c.method, c.path, "password proof"), executor_, outcomes.completion());
+    client_->send(req, executor_, outcomes.completion());
     Outcome outcome = outcomes.waitForOne();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, kURLErrorHTTPTooManyRedirects);
     EXPECT_EQ(outcome.error->userInfo["statusCode"], c.status);
     EXPECT_EQ(outcome.error->userInfo["Location"], "http://localhost:" + std::to_string(server_.port()) + "/method");
     EXPECT_EQ(outcome.response.statusCode, std::stoi(c.status));
+    EXPECT_EQ(outcome.response.headers.empty(), !c.readsHeaders);
   }
   EXPECT_EQ(server_.methodHits(), 0);
 }

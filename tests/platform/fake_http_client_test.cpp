@@ -56,6 +56,20 @@ TEST_F(FakeHttpClientTest, ScriptedRepliesAnswerRequestsInOrderAndRequestsAreRec
   EXPECT_EQ(recorded[1].request.timeout, 60s);
 }
 
+TEST_F(FakeHttpClientTest, RequestThatReadsNoHeadersGetsNone) {
+  for (bool reads : {true, false}) {
+    SCOPED_TRACE(reads);
+    client_->enqueue(FakeHttpClient::reply(200, "body", {{"Set-Cookie", "a=1"}}));
+    HttpRequest request{HttpMethod::kPost, "https://accounts.example/a", {}, bytesOf("{}"), 60s};
+    request.readsHeaders = reads;
+    Outcomes outcomes(executor_);
+    client_->send(request, executor_, outcomes.completion());
+    Outcome outcome = outcomes.waitForOne();
+    EXPECT_EQ(outcome.body(), "body");
+    EXPECT_EQ(outcome.response.headers.size(), reads ? 1u : 0u);
+  }
+}
+
 TEST_F(FakeHttpClientTest, UnscriptedRequestWaitsUntilAnsweredOrCancelled) {
   auto answered = post("http://m.example/");
   auto cancelled = post("http://m.example/");
