@@ -290,6 +290,8 @@ std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::makeTask(std::string bod
   request.url = state_->loadServerConfig();
   request.timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout * 1000.0)));
   request.acceptCompressed = false;
+  // The reply is read for its body alone.
+  request.readsHeaders = false;
   std::optional<qkl::Error> failure;
   // Without a key nothing goes out, neither an empty nor a clear body. With one, the body is
   // enciphered when the post starts.

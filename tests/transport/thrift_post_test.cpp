@@ -94,6 +94,7 @@ TEST_F(ThriftPostTest, PostsTheCipherOfTheBodyToTheCurrentAddress) {
     EXPECT_EQ(sent.url, "http://a:1");
     EXPECT_EQ(sent.timeout, std::chrono::milliseconds(30000));
     EXPECT_FALSE(sent.acceptCompressed) << "an enciphered reply never compresses";
+    EXPECT_FALSE(sent.readsHeaders) << "the reply is read for its body alone";
     auto plain = QKLMessageCipher::ECB3DESDecryptByKey(sent.body, QKLMessageCipher::keyFromText(kKey));
     ASSERT_TRUE(plain);
     EXPECT_EQ(qkl::toString(*plain), body);
