@@ -10,8 +10,9 @@
 # Builds the release preset first (configuring it when needed). Each repetition runs the two
 # sides of a pair one after the other (A B, then B A, alternating), pinned to one core with
 # taskset, and takes the ratio of their CPU times pair by pair (wall-clock times for benchmarks
-# named ".../real_time", such as the round trips, whose waiting is the point: give them several
-# cores, -c 4-7, as they run three threads); the table gives the median ratio,
+# named ".../real_time", such as the round trips, whose waiting is the point; their three threads
+# take turns on one core, which measures the work, or spread over several with -c 4-7, which also
+# measures how fast an idle core wakes up); the table gives the median ratio,
 # its min-max, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
 # "=" run once per repetition and report both sides as the counters ours_us and peer_us (the
 # round trip taking turns with its peer in one process).
