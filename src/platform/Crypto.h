@@ -1,8 +1,8 @@
 #ifndef QKL_PLATFORM_CRYPTO_H_
 #define QKL_PLATFORM_CRYPTO_H_
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

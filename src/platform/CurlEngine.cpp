@@ -513,26 +513,22 @@ void CurlEngine::transferDone(CURL* easy, CURLcode result) {
 
 std::optional<CurlEngine::Clock::time_point> CurlEngine::expireIdle(Clock::time_point now) {
   std::optional<Clock::time_point> nearest;
-  std::vector<CURL*> expired;
+  std::vector<std::shared_ptr<CurlTransfer>> expired;
   for (const auto& task : active_) {
     if (task->ended) continue;
     task->noteActivity(now);
     std::optional<Clock::time_point> deadline = task->idleDeadline();
     if (!deadline) continue;
     if (*deadline <= now) {
-      expired.push_back(task->easy);
+      expired.push_back(task);
     } else if (!nearest || *deadline < *nearest) {
       nearest = deadline;
     }
   }
-  for (CURL* easy : expired) {
-    auto found = std::find_if(active_.begin(), active_.end(),
-                              [easy](const auto& task) { return task->easy == easy; });
-    if (found == active_.end()) continue;
-    CurlTransfer& task = **found;
-    std::snprintf(task.slot->errorBuffer, sizeof(task.slot->errorBuffer), "No bytes moved for %lld ms",
-                  static_cast<long long>(task.request.timeout.count()));
-    transferDone(easy, CURLE_OPERATION_TIMEDOUT);
+  for (const auto& task : expired) {
+    std::snprintf(task->slot->errorBuffer, sizeof(task->slot->errorBuffer), "No bytes moved for %lld ms",
+                  static_cast<long long>(task->request.timeout.count()));
+    transferDone(task->easy, CURLE_OPERATION_TIMEDOUT);
   }
   return nearest;
 }

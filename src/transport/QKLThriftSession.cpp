@@ -370,18 +370,11 @@ std::string QKLThriftSession::fpForRequest(const QKLRequest& request) const { re
 namespace {
 
 std::string fingerprintOf(const QKLRequest& request) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  const std::string* name = request.header() && request.header()->requestName() ? &*request.header()->requestName() : nullptr;
+  std::string fingerprint;
+  if (request.header() && request.header()->requestName()) fingerprint = *request.header()->requestName();
   const auto& body = request.body();
   const std::array<uint8_t, 16> digest = qkl::md5(body ? qkl::byteView(*body) : qkl::ByteView());
-  std::string fingerprint;
-  fingerprint.reserve((name ? name->size() : 0) + 2 * digest.size());
-  if (name) fingerprint = *name;
-  for (uint8_t byte : digest) {
-    fingerprint.push_back(kHexDigits[byte >> 4]);
-    fingerprint.push_back(kHexDigits[byte & 15]);
-  }
-  return fingerprint;
+  return fingerprint += qkl::hexString(qkl::ByteView(digest.data(), digest.size()));
 }
 
 }  // namespace
