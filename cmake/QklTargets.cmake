@@ -141,29 +141,137 @@ function(qkl_library name)
   endif()
 endfunction()
 
-# qkl_tests(LIBS <targets>...)
-# One GoogleTest program per *_test.cpp in the calling folder, each linked with LIBS and gmock_main.
-# Every test carries the folder's name as its label (ctest -L <folder>).
+# qkl_unsanitized(<targets>...): what the tests that cannot run under the sanitizers need (their
+# label is "unsanitized"). The target "unsanitized_tests" builds them; scripts/test.sh builds
+# only that in the default preset when the asan preset runs every other test.
+add_custom_target(unsanitized_tests)
+function(qkl_unsanitized)
+  add_dependencies(unsanitized_tests ${ARGN})
+endfunction()
+
+# _qkl_test_program(<folder> <dir> [UNSANITIZED] <libs>...): the GoogleTest program
+# "<folder>_tests" from every *_test.cpp in <dir>, linked with <libs> and gmock_main, built into
+# tests/<folder>/ of the build tree and run there. UNSANITIZED: the tests cannot run under the
+# sanitizers; a sanitizer build leaves them out, others label them "unsanitized" too. Sets
+# QKL_TEST_TARGET in the caller's scope (empty when there is no program).
+function(_qkl_test_program folder dir)
+  cmake_parse_arguments(ARG "UNSANITIZED" "" "" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
+  set(QKL_TEST_TARGET "" PARENT_SCOPE)
+  if(NOT tests OR (ARG_UNSANITIZED AND QKL_SANITIZE))
+    return()
+  endif()
+  set(labels ${folder})
+  if(ARG_UNSANITIZED)
+    list(APPEND labels unsanitized)
+  endif()
+  set(target "${folder}_tests")
+  set(QKL_TEST_TARGET ${target} PARENT_SCOPE)
+  set(run_dir "${CMAKE_BINARY_DIR}/tests/${folder}")
+  file(MAKE_DIRECTORY "${run_dir}")
+  add_executable(${target} ${tests})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${run_dir}")
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest GTest::gmock_main Threads::Threads)
+  qkl_warnings(${target})
+  _qkl_uses_qt(uses_qt ${ARG_UNPARSED_ARGUMENTS})
+  if(uses_qt)
+    qkl_use_qt_pch(${target} TEST)
+  else()
+    qkl_use_test_pch(${target})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${run_dir}"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(ARG_UNSANITIZED)
+    qkl_unsanitized(${target})
+  endif()
+endfunction()
+
+# qkl_tests(LIBS <targets>... [UNSANITIZED])
+# One GoogleTest program per test folder, "<folder>_tests", from every *_test.cpp in the calling
+# folder: one link and one use of the precompiled header per folder rather than per file. CTest
+# still runs each test in a process of its own (the tests are discovered when CTest runs), and
+# every test carries the folder's name as its label (ctest -L <folder>). The files of a folder
+# share a program, so their helpers live in anonymous namespaces and a TEST name is used once.
+# Sets QKL_TEST_TARGET in the caller's scope to the program's name, for what one file needs
+# (set_property(SOURCE <file> APPEND PROPERTY COMPILE_DEFINITIONS ...)). UNSANITIZED: the folder's
+# tests cannot run under the sanitizers (see _qkl_test_program).
 function(qkl_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  cmake_parse_arguments(ARG "UNSANITIZED" "" "LIBS" ${ARGN})
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
-  _qkl_uses_qt(uses_qt ${ARG_LIBS})
-  foreach(test_source IN LISTS tests)
-    get_filename_component(stem "${test_source}" NAME_WE)
-    set(target "${folder}_${stem}")
-    add_executable(${target} "${test_source}")
-    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gmock_main Threads::Threads)
-    qkl_warnings(${target})
-    if(uses_qt)
-      qkl_use_qt_pch(${target} TEST)
-    else()
-      qkl_use_test_pch(${target})
+  set(unsanitized "")
+  if(ARG_UNSANITIZED)
+    set(unsanitized UNSANITIZED)
+  endif()
+  _qkl_test_program(${folder} "${CMAKE_CURRENT_SOURCE_DIR}" ${unsanitized} ${ARG_LIBS})
+  set(QKL_TEST_TARGET ${QKL_TEST_TARGET} PARENT_SCOPE)
+endfunction()
+
+# qkl_feature(<name>
+#   [DEPS <targets>...] [PRIVATE_DEPS <targets>...]   the model library's
+#   [SCREENS_DEPS <targets>...] [QT <components>...]  the screens library's, beyond the model,
+#                                                     qkl_ui and Qt Widgets
+#   [MODULE]                                          the screens come in a module the program
+#                                                     loads, not linked into the program
+#   [TEST_FOLDERS <folders>...] [TEST_LIBS <targets>...]
+#   [SCREEN_TEST_FOLDERS <folders>...] [SCREEN_TEST_LIBS <targets>...])
+# One subsystem in one call, from src/<name>/:
+# - its model library qkl_<name>, without Qt, from every .cpp outside screens/ (qkl_library);
+# - its screens library qkl_<name>_screens from screens/*.cpp, when there are any;
+# - its registration: the screens library joins the global property QKL_FEATURE_SCREENS (which
+#   the screen tour links) and, unless MODULE, QKL_PROGRAM_SCREENS (which the program links);
+# - its tests: a program per folder of tests/ (default tests/<name>/ with the model library and
+#   TEST_LIBS, and tests/<name>screens/ with the screens library, Qt Test and SCREEN_TEST_LIBS).
+#   Those folders need no CMakeLists.txt of their own.
+function(qkl_feature name)
+  cmake_parse_arguments(ARG "MODULE" ""
+    "DEPS;PRIVATE_DEPS;SCREENS_DEPS;QT;TEST_FOLDERS;TEST_LIBS;SCREEN_TEST_FOLDERS;SCREEN_TEST_LIBS" ${ARGN})
+  set(model qkl_${name})
+  qkl_library(${model} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+
+  file(GLOB screen_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/screens/*.cpp")
+  set(screens "")
+  if(screen_sources)
+    set(screens qkl_${name}_screens)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets ${ARG_QT})
+    set(qt_libs Qt6::Widgets)
+    foreach(component IN LISTS ARG_QT)
+      list(APPEND qt_libs Qt6::${component})
+    endforeach()
+    qkl_add_library(${screens} ${screen_sources})
+    target_include_directories(${screens} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${screens} PUBLIC ${model} ${ARG_SCREENS_DEPS} qkl_ui ${qt_libs})
+    set_target_properties(${screens} PROPERTIES AUTOMOC ON)
+    qkl_warnings(${screens})
+    qkl_use_qt_pch(${screens})
+    set_property(GLOBAL APPEND PROPERTY QKL_FEATURE_SCREENS ${screens})
+    if(NOT ARG_MODULE)
+      set_property(GLOBAL APPEND PROPERTY QKL_PROGRAM_SCREENS ${screens})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${folder}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QKL_FEATURES ${model})
+
+  if(NOT DEFINED ARG_TEST_FOLDERS)
+    set(ARG_TEST_FOLDERS ${name})
+  endif()
+  if(NOT DEFINED ARG_SCREEN_TEST_FOLDERS)
+    set(ARG_SCREEN_TEST_FOLDERS ${name}screens)
+  endif()
+  foreach(folder IN LISTS ARG_TEST_FOLDERS ARG_SCREEN_TEST_FOLDERS)
+    if(EXISTS "${CMAKE_SOURCE_DIR}/tests/${folder}/CMakeLists.txt")
+      message(FATAL_ERROR "tests/${folder}/ belongs to the feature ${name}: qkl_feature() makes its "
+        "tests, so the folder has no CMakeLists.txt of its own")
+    endif()
   endforeach()
+  foreach(folder IN LISTS ARG_TEST_FOLDERS)
+    _qkl_test_program(${folder} "${CMAKE_SOURCE_DIR}/tests/${folder}" ${model} ${ARG_TEST_LIBS})
+  endforeach()
+  if(screens)
+    foreach(folder IN LISTS ARG_SCREEN_TEST_FOLDERS)
+      find_package(Qt6 REQUIRED COMPONENTS Test)
+      _qkl_test_program(${folder} "${CMAKE_SOURCE_DIR}/tests/${folder}" ${screens} Qt6::Test ${ARG_SCREEN_TEST_LIBS})
+    endforeach()
+  endif()
 endfunction()
 
 # qkl_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).

@@ -12,9 +12,9 @@
 #include "ui/Window.h"
 
 // Fontconfig keeps its caches for the life of the process, and PulseAudio the context of a
-// sound server it could not reach; the leak checker of the sanitizer build is told so. (Each
-// test program includes this header from its one source file.)
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+// sound server it could not reach; the leak checker of the sanitizer build is told so. Inline:
+// every test file of a folder's program includes this header, and the program keeps one copy.
+extern "C" inline __attribute__((used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libpulse.so\n";
 }
 
