@@ -2,7 +2,8 @@
 # Prints what a build spent its time on, from the build tree's .ninja_log: the number of compile
 # units and links with the sum of their seconds (with as many jobs as cores, about the CPU time),
 # the span from the first step's start to the last one's end, and the 20 slowest compile units
-# and links. A step built again counts once, with its last time.
+# and links, and the CPU time of every step when the tree was configured with QKL_CPU_LOG. A
+# step built again counts once, with its last time.
 # Usage: scripts/build_times.sh <build dir> [count]
 set -euo pipefail
 dir=${1:?usage: build_times.sh <build dir> [count]}
@@ -31,6 +32,11 @@ awk -F'\t' '!/^#/ { if (first == "" || $1 < first) first = $1; if ($2 > last) la
 for kind in compile link; do
   echo "$steps" | awk -v k=$kind '$1 == k { n++; s += $2 } END { printf "%-8s %5d steps, %8.0f s in all\n", k, n, s }'
 done
+# A tree configured with QKL_CPU_LOG also has each step's CPU time (cmake/cpu_time.sh).
+cpu_log=$(sed -n 's/^QKL_CPU_LOG:FILEPATH=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)
+if [ -n "$cpu_log" ] && [ -f "$cpu_log" ]; then
+  awk -F'\t' '{ n++; s += $1 } END { printf "CPU time %d steps, %.0f s in all (user + system, %s)\n", n, s, FILENAME }' "$cpu_log"
+fi
 for kind in compile link; do
   echo "-- the $count slowest ${kind}s (seconds)"
   echo "$steps" | awk -v k=$kind '$1 == k { printf "%8.1f  %s\n", $2, $3 }' | sort -rn | head -n "$count"
