@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -10,15 +11,26 @@
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
+#include "app/AccountSetup.h"
+#include "account/screens/QKLBindMobileController.h"
+#include "app/AppSessionUI.h"
+#include "app/DesktopLifeCycle.h"
 #include "app/HttpSplashImageLoader.h"
 #include "app/WebSetup.h"
+#include "common/ThumbnailUrl.h"
+#include "common/screens/ImageViewThumbnail.h"
+#include "common/screens/PhotoBrowser.h"
 #include "common/screens/SystemLimitsAlert.h"
+#include "common/screens/TableViewControllerInfiniteScroll.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Redact.h"
+#include "platform/Bundle.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/ObjectStorageConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/FileAnalyticsClient.h"
 #include "platform/UserDefaults.h"
@@ -44,16 +56,20 @@
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
+#include "transport/QKLThriftSession.h"
 #include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
+#include "zavuzuv/ZAVuzuv.h"
 
 namespace qkl {
 namespace {
 
 constexpr const char* kLoginScreen = "QKLLoginController";
+constexpr const char* kBindMobileScreen = "QKLBindMobileController";
 // The longest the work left until after the first frame waits when no frame is painted (a window
 // that is never exposed).
 constexpr std::chrono::milliseconds kLongestFirstFrameWait{2000};
@@ -61,11 +77,27 @@ constexpr const char* kLoginTitle = "登录";
 // The command id of the application's own request-statistics markers.
 constexpr int16_t kAppEventCmdId = 75;
 
+// `value` with the values of secret-named members (tokens, passwords, keys) replaced, at any depth.
+nlohmann::json withoutSecrets(const nlohmann::json& value) {
+  if (value.is_array()) {
+    nlohmann::json copy = nlohmann::json::array();
+    for (const auto& item : value) copy.push_back(withoutSecrets(item));
+    return copy;
+  }
+  if (!value.is_object()) return value;
+  nlohmann::json copy = nlohmann::json::object();
+  for (const auto& [name, member] : value.items()) {
+    copy[name] = isSecretName(name) ? nlohmann::json(kRedacted) : withoutSecrets(member);
+  }
+  return copy;
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
 
 AppDelegate::~AppDelegate() {
+  lifeCycle_.reset();
   exchangeUISlot_.dispose();
   ViewController::setAppearanceObserver(nullptr);
   if (core_) core_->pushManager()->setNotificationHandler(nullptr);
@@ -74,6 +106,8 @@ AppDelegate::~AppDelegate() {
   QKLShareManager::setSharedInstance(nullptr);
   if (core_) resetWebEnvironment();
   if (core_) core_->configInfo().setUpdateSplashImage(nullptr);
+  if (core_) core_->configInfo().setFetch(4, nullptr);
+  if (core_) core_->session().setUI(nullptr);
   if (window_) window_->setRootViewController(nullptr);
   window_.reset();
   splash_.reset();
@@ -101,6 +135,7 @@ bool AppDelegate::didFinishLaunching() {
                   : std::shared_ptr<UserDefaults>(&UserDefaults::standardUserDefaults(), [](auto*) {});
 
   setUpNavigator();
+  initSwizzle();
   setUpPush();
 
   // Hosted-service clients: the analytics client records to a file of the data folder.
@@ -115,7 +150,6 @@ bool AppDelegate::didFinishLaunching() {
   installWebEnvironment(*core_);
   setUpSharing();
 
-  initAppearance();
   resumeTasks();
 
   guide_ = std::make_unique<QKLGuideManager>(*defaults_, fullVersion,
@@ -127,16 +161,62 @@ bool AppDelegate::didFinishLaunching() {
   std::error_code ignored;
   std::filesystem::create_directories(folder / "Caches", ignored);
   core_->configInfo().setUpdateSplashImage([splash = splash_.get()] { splash->updateSplashImage(); });
+  // Pictures of the resizing hosts are loaded at the size they are shown; a splash fills the screen.
+  const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  setThumbnailHosts(ImageHosts::fromObjectStorage(
+      ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object())));
+  const float scale = qApp && QGuiApplication::primaryScreen()
+                          ? static_cast<float>(QGuiApplication::primaryScreen()->devicePixelRatio())
+                          : 1.0f;
+  splash_->setImageSizing([scale](const std::string& url) {
+    return getOSSImgUrlStrWithWidth(url, Window::kDefaultSize.width(), Window::kDefaultSize.height(), scale,
+                                    thumbnailHosts())
+        .value_or(url);
+  });
+  // The splash list is fetched when the configuration check finds it changed.
+  core_->configInfo().setFetch(4, [splash = splash_.get()] { return splash->fectchSplashScreenInfo(); });
 
   window_ = std::make_unique<Window>();
+  // The transport's re-login alert and credit tips show in the window.
+  sessionUI_ = std::make_shared<AppSessionUI>(*window_);
+  core_->session().setUI(sessionUI_);
   showRootUI();
+  setupZAVuzuv();
   QKL_LOG_INFO("app start");
-  // Every start refreshes the splash list; the configuration check below fetches the pictures
-  // still missing. A start that no notification opened still syncs the counts.
-  if (core_->login().hasLogin()) fetchSplashList();
+  // A start that no notification opened still syncs the counts and checks the configuration.
   core_->pushManager()->syncPush();
   core_->configInfo().refresh();
+  followLifeCycle();
   return true;
+}
+
+void AppDelegate::setupZAVuzuv() {
+  const std::shared_ptr<ZAVuzuv>& library = core_->accountLibrary();
+  if (!library) return;
+  const QKLConfigManager::Values& config = core_->config().values();
+  if (!config.appId_sdk || !config.appKey_sdk) {
+    QKL_LOG_ERROR("no appId_sdk or appKey_sdk in the configuration: the account service will refuse every request");
+  }
+  library->initApp(config.appId_sdk.value_or(""), config.appKey_sdk.value_or(""));
+}
+
+void AppDelegate::followLifeCycle() {
+  std::weak_ptr<bool> alive = alive_;
+  auto call = [this, alive](void (AppDelegate::*step)()) {
+    return [this, alive, step] {
+      if (!alive.expired()) (this->*step)();
+    };
+  };
+  DesktopLifeCycle::Handlers handlers;
+  handlers.willResignActive = call(&AppDelegate::applicationWillResignActive);
+  handlers.didEnterBackground = call(&AppDelegate::applicationDidEnterBackground);
+  handlers.willEnterForeground = call(&AppDelegate::applicationWillEnterForeground);
+  handlers.didBecomeActive = call(&AppDelegate::applicationDidBecomeActive);
+  lifeCycle_ = std::make_unique<DesktopLifeCycle>(*window_, std::move(handlers));
+  // Active once the launch has returned, as the platform's own notice comes after it.
+  MainQueue::current()->post([this, alive] {
+    if (!alive.expired() && lifeCycle_) lifeCycle_->start();
+  });
 }
 
 void AppDelegate::setUpPush() {
@@ -208,6 +288,7 @@ void AppDelegate::setUpSharing() {
 
 void AppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
   core_->configInfo().refresh();
+  QKL_LOG_INFO("-----------remote userInfo : {}-------------", withoutSecrets(payload).dump());
   auto jump = payload.is_object() ? payload.find("jumpUrl") : payload.end();
   if (jump == payload.end() || !jump->is_string() || jump->get<std::string>().empty()) return;
   const bool active = options_.isActive ? options_.isActive()
@@ -221,20 +302,16 @@ void AppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
   });
 }
 
-void AppDelegate::fetchSplashList() {
-  splash_->fectchSplashScreenInfo().subscribe([](const bool&) {}, [](const Error& error) {
-    QKL_LOG_INFO("splash list not fetched: {}", error.reason);
-  });
-}
-
 void AppDelegate::setUpNavigator() {
   navigator_ = std::make_shared<QKLSchemeNavigator>(InfoPlist::urlScheme());
   qkl::setUpNavigator(*navigator_);
   auto openExternal = options_.openExternal ? options_.openExternal : [](const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
-  registerLoginScreens(registry());
-  registerAccountScreens(registry());
+  // Before any screen: every table view controller gets the load-more category.
+  TableViewControllerInfiniteScroll::load();
+  registerLoginScreens(registry(), accountServices(*core_));
+  registerAccountScreens(registry(), accountServices(*core_));
   // The browser's module loads with the first page, not at start.
   std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
   registerWebBrowser(registry(), webModule);
@@ -256,18 +333,49 @@ void AppDelegate::setUpNavigator() {
   }
 }
 
-void AppDelegate::initAppearance() {
-  // Page views and page timing under each screen's class name; containers and alerts are not
-  // pages of their own.
-  std::weak_ptr<QKLStatisticManager> statistics = statistics_;
-  ViewController::setAppearanceObserver([statistics](ViewController& screen, ViewController::AppearanceEvent event) {
-    auto live = statistics.lock();
-    if (!live || dynamic_cast<NavigationController*>(&screen) || dynamic_cast<AlertController*>(&screen)) return;
+void AppDelegate::initSwizzle() {
+  // Page views and page timing under each screen's class name; containers, alerts and the photo
+  // browser are not pages of their own. The statistics start later in the launch: they are read
+  // when a screen appears.
+  std::weak_ptr<bool> alive = alive_;
+  ViewController::setAppearanceObserver([this, alive](ViewController& screen, ViewController::AppearanceEvent event) {
+    if (alive.expired()) return;
+    // Screens pushed from this one show a back arrow without text.
+    if (event == ViewController::AppearanceEvent::kWillAppear && !screen.navigationItem()->backBarButtonItem()) {
+      screen.navigationItem()->setBackBarButtonItem(BarButtonItem::withTitle(" ", {}));
+    }
+    if (event == ViewController::AppearanceEvent::kDidAppear && isFirstTabList(screen)) openSplashLinkLater();
+    std::shared_ptr<QKLStatisticManager> live = statistics_;
+    if (!live || dynamic_cast<NavigationController*>(&screen) || dynamic_cast<AlertController*>(&screen) ||
+        dynamic_cast<PhotoBrowser*>(&screen)) {
+      return;
+    }
     std::string name = ShellLinkPresenter::classNameOf(screen);
     if (event == ViewController::AppearanceEvent::kWillAppear) live->pageWillAppear(name);
     if (event == ViewController::AppearanceEvent::kWillDisappear) {
       live->pageWillDisappear(name, screen.title().empty() ? std::nullopt : std::optional<std::string>(screen.title()));
     }
+  });
+}
+
+bool AppDelegate::isFirstTabList(const ViewController& screen) const {
+  auto* tabs = window_ ? dynamic_cast<MainTabBarController*>(window_->rootViewController().get()) : nullptr;
+  if (!tabs || tabs->viewControllers().empty()) return false;
+  auto* first = dynamic_cast<NavigationController*>(tabs->viewControllers().front().get());
+  return first && !first->viewControllers().empty() && first->viewControllers().front().get() == &screen;
+}
+
+void AppDelegate::openSplashLinkLater() {
+  std::weak_ptr<bool> alive = alive_;
+  MainQueue::current()->post([this, alive] {
+    if (alive.expired() || !splash_) return;
+    // Taken once: the tap on the splash left it for the first tab.
+    std::shared_ptr<ZXSplashInfo> tapped = splash_->needJumpSplashInfo();
+    splash_->setNeedJumpSplashInfo(nullptr);
+    if (!tapped || tapped->jumpUrl().value_or("").empty()) return;
+    const std::string url = *tapped->jumpUrl();
+    navigator_->openURL(appendingQueryEntry(url, "navigationButtonsHidden", "1"));
+    if (statistics_) statistics_->eventWithJumpUrl(url, {{"name", "闪屏入口"}});
   });
 }
 
@@ -323,6 +431,7 @@ void AppDelegate::showMainUI() {
     case RootScreen::kMain: {
       auto tabs = std::make_shared<MainTabBarController>(tabConfig());
       window_->setRootViewController(tabs);
+      offerMobileBinding(*tabs);
       return;
     }
     case RootScreen::kLogin: {
@@ -341,6 +450,22 @@ void AppDelegate::showMainUI() {
   }
 }
 
+void AppDelegate::offerMobileBinding(ViewController& root) {
+  // The question uses up the once per version, so it is asked only for a signed-in user.
+  if (!core_->storage().needShowBindingViewController()) return;
+  const auto& user = core_->profile().loginUser();
+  if (!user || !user->mobilePhone().value_or("").empty()) return;
+  std::shared_ptr<NavigationController> navigation = registry().instantiateWithNavigationBar(kBindMobileScreen);
+  auto bind = navigation ? std::dynamic_pointer_cast<QKLBindMobileController>(navigation->topViewController()) : nullptr;
+  if (!bind) return;
+  bind->setShowSkipButton(true);
+  std::weak_ptr<NavigationController> weakNavigation = navigation;
+  bind->setSkipBlock([weakNavigation] {
+    if (auto live = weakNavigation.lock()) live->dismissViewController(true);
+  });
+  root.presentViewController(navigation, true);
+}
+
 MainTabBarController::Config AppDelegate::tabConfig() {
   MainTabBarController::Config config;
   const auto& profile = core_->profile();
@@ -354,12 +479,20 @@ MainTabBarController::Config AppDelegate::tabConfig() {
 }
 
 void AppDelegate::applicationWillResignActive() {
+  if (sessionUI_) sessionUI_->setActive(false);
   NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+  if (sessionUI_) sessionUI_->setActive(true);
+  // The account library pings on it: clock offset, record policy, renewal of a token near expiry.
+  NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
 }
 
 void AppDelegate::applicationDidEnterBackground() {
   QKL_LOG_INFO("applicationDidEnterBackground");
   core_->analysis()->reportWithRequestName("DidEnterBackground", kAppEventCmdId, 0, 0);
+  NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void AppDelegate::applicationWillEnterForeground() {
@@ -370,11 +503,14 @@ void AppDelegate::applicationWillEnterForeground() {
   QKL_LOG_INFO("applicationWillEnterForeground");
   // Cleared until the sync's reply sets it again.
   core_->pushManager()->pushClient()->setApplicationIconBadgeNumber(0);
-  if (core_->login().hasLogin()) fetchSplashList();
+  NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
 }
 
 void AppDelegate::applicationWillTerminate() {
   if (core_ && core_->tasks()) core_->tasks()->saveNow();
+  // The statistics wait a few seconds before they are written; the process will not.
+  if (core_ && core_->analysis()) core_->analysis()->save();
+  NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
 }
 
 void AppDelegate::openURLFromBrowser(const std::string& url) {

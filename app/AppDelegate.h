@@ -16,6 +16,8 @@
 namespace qkl {
 
 class AnalyticsClient;
+class AppSessionUI;
+class DesktopLifeCycle;
 class ShareSDK;
 class QKLGuideManager;
 class QKLSchemeNavigator;
@@ -25,6 +27,7 @@ class SplashImageLoader;
 class SplashScreenManager;
 class TabDotSource;
 class UserDefaults;
+class ViewController;
 class Window;
 
 // Starts the client and follows its life cycle: builds the client core over the private data
@@ -66,8 +69,9 @@ class AppDelegate {
   // Start-up; false when the data folder cannot be made private (nothing else runs then).
   bool didFinishLaunching();
 
-  // Life cycle.
+  // Life cycle. The window's states drive it (DesktopLifeCycle); tests call the steps themselves.
   void applicationWillResignActive();
+  void applicationDidBecomeActive();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
   // Saves the task queue before returning.
@@ -92,15 +96,25 @@ class AppDelegate {
   QKLGuideManager& guide() { return *guide_; }
   SplashScreenManager& splash() { return *splash_; }
   ScreenRegistry& registry();
+  // What the service session shows through (re-login alert, credit tips).
+  AppSessionUI* sessionUI() { return sessionUI_.get(); }
+  // The life cycle read off the window; none before the launch.
+  DesktopLifeCycle* lifeCycle() { return lifeCycle_.get(); }
 
  private:
   void setUpNavigator();
   void resumeTasks();
   void showRootUI();
-  void initAppearance();
-  void fetchSplashList();
+  void initSwizzle();
+  // The list screen of the first tab (where a tapped splash's link opens).
+  bool isFirstTabList(const ViewController& screen) const;
+  void openSplashLinkLater();
   void setUpPush();
   void setUpSharing();
+  void setupZAVuzuv();
+  void followLifeCycle();
+  // Over a new main screen: the bind-mobile screen, once per version, to a user without a number.
+  void offerMobileBinding(ViewController& root);
   MainTabBarController::Config tabConfig();
 
   Options options_;
@@ -111,7 +125,9 @@ class AppDelegate {
   std::unique_ptr<QKLGuideManager> guide_;
   std::unique_ptr<SplashScreenManager> splash_;
   std::unique_ptr<Window> window_;
+  std::shared_ptr<AppSessionUI> sessionUI_;  // over window_; the session lets go of it first
   std::unique_ptr<FirstFrameWatch> firstFrame_;  // starts what waits for the first frame
+  std::unique_ptr<DesktopLifeCycle> lifeCycle_;   // over window_: let go before it
   Disposable exchangeUISlot_;
   Disposable resumeSlot_;
   ScopedDisposable pushSlots_;  // after core_: let go before it

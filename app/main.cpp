@@ -1,7 +1,6 @@
 // qkl: the school-home client's window. See AppOptions.h for the command line.
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +12,17 @@
 #include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
+#include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt registers the kinetic scroller's gesture recognizer once and keeps it for the life of the
+// process, and fontconfig its caches: the leak checker of the sanitizer build is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:QScroller::grabGesture\n";
+}
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -29,6 +37,7 @@ int main(int argc, char** argv) {
   if (options->dataDir) qkl::setDataFolder(*options->dataDir);
   qkl::prepareWebEngine();
   QApplication app(argc, argv);
+  qkl::installAccessibility();
   auto queue = std::make_shared<qkl::QtMainQueue>();
   qkl::MainQueue::setCurrent(queue);
   int status = 0;
@@ -39,16 +48,6 @@ int main(int argc, char** argv) {
     delegateOptions.environment.makeAudioOutput = [] { return std::make_shared<qkl::LazyAudioOutput>(); };
     qkl::AppDelegate delegate(std::move(delegateOptions));
     if (!delegate.didFinishLaunching()) return 1;
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [&delegate](Qt::ApplicationState state) {
-      static Qt::ApplicationState previous = Qt::ApplicationActive;
-      if (state == previous) return;
-      if (previous == Qt::ApplicationActive) delegate.applicationWillResignActive();
-      if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) delegate.applicationDidEnterBackground();
-      if ((previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended) && state != previous) {
-        delegate.applicationWillEnterForeground();
-      }
-      previous = state;
-    });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&delegate] { delegate.applicationWillTerminate(); });
     if (options->link) delegate.openURLFromBrowser(*options->link);
     // Installed after the delegate's own watch, so it runs first: the work the delegate leaves

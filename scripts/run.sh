@@ -8,6 +8,7 @@
 #   QKL_ACCOUNT_PORT  account service, HTTPS [8443]
 #   QKL_STORAGE_PORT  object storage [8082]
 #   QKL_WEB_PORT      the in-app browser's demo pages, HTTPS [8444]
+#   QKL_PUSH_PORT     push endpoint [8083]
 # The client's configuration with these addresses is written to build/default/run/resources/
 # (Info.plist); the server reads it, and a client started with QKL_RESOURCE_DIR naming that
 # folder talks to this server.
@@ -19,8 +20,9 @@ port=${QKL_PORT:-8080}
 account_port=${QKL_ACCOUNT_PORT:-8443}
 storage_port=${QKL_STORAGE_PORT:-8082}
 web_port=${QKL_WEB_PORT:-8444}
+push_port=${QKL_PUSH_PORT:-8083}
 for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port" \
-               "QKL_WEB_PORT=$web_port"; do
+               "QKL_WEB_PORT=$web_port" "QKL_PUSH_PORT=$push_port"; do
   value=${setting#*=}
   if [[ ! $value =~ ^[0-9]{1,5}$ ]] || ((10#$value < 1 || 10#$value > 65535)); then
     echo "run: ${setting%%=*} must be a port number from 1 to 65535, not \"$value\"" >&2
@@ -40,21 +42,7 @@ cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl
 
 # The configuration: the shipped one with the addresses of this run.
 resources=build/default/run/resources
-mkdir -p "$resources"
-sed -e "s|https://127.0.0.1:8443/|https://127.0.0.1:$account_port/|g" \
-    -e "s|http://localhost:8082|http://localhost:$storage_port|g" \
-    -e "s|http://127.0.0.1:8080|http://127.0.0.1:$port|g" \
-    resources/Info.plist > "$resources/Info.plist.new"
-if ! grep -q '<key>MessageServerAddress' "$resources/Info.plist.new"; then
-  sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>MessageServerAddress</key>\n\t\t<string>http://127.0.0.1:$port</string>|}" \
-    "$resources/Info.plist.new"
-fi
-# The browser trusts the development server's own certificate for its demo pages.
-if ! grep -q '<key>WebTrustedCertificate' "$resources/Info.plist.new"; then
-  sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>WebTrustedCertificate</key>\n\t\t<string>$root/tests/data/account_test_server.pem</string>|}" \
-    "$resources/Info.plist.new"
-fi
-mv "$resources/Info.plist.new" "$resources/Info.plist"
+QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port bash scripts/run-config.sh "$resources"
 export QKL_RESOURCE_DIR="$root/$resources"
 
 server=build/default/tools/devserver/qkl_devserver

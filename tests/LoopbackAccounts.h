@@ -34,9 +34,8 @@ inline devserver::MessageServer::Options messageServerOptions(std::shared_ptr<de
 }
 
 // The account library against the account service on `accountPort`, trusting the test authority:
-// keys in memory, its records file in `folder`, initialised as `appId` with `appKey`.
-inline std::shared_ptr<ZAVuzuv> loopbackAccountLibrary(int accountPort, const std::filesystem::path& folder,
-                                                       const std::string& appId, const std::string& appKey) {
+// keys in memory, its records file in `folder`, not yet given an application id and key.
+inline std::shared_ptr<ZAVuzuv> loopbackAccountLibrary(int accountPort, const std::filesystem::path& folder) {
   ZAVuzuv::Config config;
   config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort) + "/Login/";
   config.caFile = dataFile("account_test_ca.pem").string();
@@ -46,7 +45,13 @@ inline std::shared_ptr<ZAVuzuv> loopbackAccountLibrary(int accountPort, const st
   environment.keychain = std::make_shared<QNKeychain>(std::make_shared<MemoryKeychain>());
   environment.loadTimeSpan = [] { return std::optional<double>(); };
   environment.storeTimeSpan = [](double) {};
-  auto library = ZAVuzuv::create(config, environment);
+  return ZAVuzuv::create(config, environment);
+}
+
+// The same, initialised as `appId` with `appKey`.
+inline std::shared_ptr<ZAVuzuv> loopbackAccountLibrary(int accountPort, const std::filesystem::path& folder,
+                                                       const std::string& appId, const std::string& appKey) {
+  auto library = loopbackAccountLibrary(accountPort, folder);
   library->initApp(appId, appKey);
   return library;
 }

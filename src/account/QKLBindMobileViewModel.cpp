@@ -6,10 +6,6 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
-QKLBindMobileViewModel::QKLBindMobileViewModel()
-    : QKLBindMobileViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                             QKLLoginManager::sharedManager()) {}
-
 QKLBindMobileViewModel::QKLBindMobileViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                                QKLLoginManager& login)
     : QKLVerifyCodeViewModel(session), profile_(profile), login_(login) {}

@@ -15,7 +15,6 @@ class QKLUserProfileManager;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class QKLBindMobileViewModel : public QKLVerifyCodeViewModel {
  public:
-  QKLBindMobileViewModel();
   // REQUIRES: the collaborators outlive the view model.
   QKLBindMobileViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

@@ -6,10 +6,6 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
-QKLBindUserNameViewModel::QKLBindUserNameViewModel()
-    : QKLBindUserNameViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                               QKLLoginManager::sharedManager()) {}
-
 QKLBindUserNameViewModel::QKLBindUserNameViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                                    QKLLoginManager& login)
     : session_(session), profile_(profile), login_(login) {}

@@ -17,7 +17,6 @@ class QKLUserProfileManager;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class QKLBindUserNameViewModel : public ViewModel {
  public:
-  QKLBindUserNameViewModel();
   // REQUIRES: the collaborators outlive the view model.
   QKLBindUserNameViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

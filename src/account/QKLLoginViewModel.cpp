@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLSessionRollback.h"
 #include "common/LinkNavigator.h"
 #include "common/URLParameters.h"
@@ -16,6 +17,7 @@
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
+#include "zavuzuv/QNSDKError.h"
 
 namespace {
 
@@ -24,18 +26,77 @@ constexpr int32_t kVisitorRole = 7;
 
 }  // namespace
 
-QKLLoginViewModel::Services QKLLoginViewModel::Services::shared() {
-  Services services;
-  services.session = &QKLThriftSession::sharedSession();
-  services.login = &QKLLoginManager::sharedManager();
-  services.cookies = &QKLCookieStorage::sharedCookieStorage();
-  services.profile = &QKLUserProfileManager::sharedManager();
-  services.storage = &QKLStorageManager::sharedManager();
-  services.config = &QKLConfigManager::sharedManager();
-  return services;
+QKLLoginViewModel::QKLLoginViewModel(Services services) : services_(std::move(services)) {}
+
+QKLLoginViewModel::~QKLLoginViewModel() {
+  // A screen that goes away takes its sign-in with it.
+  if (loginDataTaskIdentifier_ != 0 && services_.signIn) {
+    services_.signIn->cancelDataTaskWithIdentifier(loginDataTaskIdentifier_);
+  }
 }
 
-QKLLoginViewModel::QKLLoginViewModel(Services services) : services_(services) {}
+void QKLLoginViewModel::signIn(const std::optional<PictureCode>& input) {
+  if (signingIn_) return;
+  signingIn_ = true;
+  events_.sendNext(SignInEvent());
+  if (!services_.signIn) {
+    finish(SignInEvent::failed(AccountSignIn::kUnavailableText));
+    return;
+  }
+  std::weak_ptr<QKLLoginViewModel> weak = weak_from_this();
+  const uint64_t identifier = services_.signIn->loginWithAccountName(
+      userName_, password_, input ? std::optional<std::string>(input->session) : std::nullopt,
+      input ? std::optional<std::string>(input->code) : std::nullopt,
+      [weak](const LoginResp& resp) {
+        if (auto self = weak.lock()) self->libraryLoggedIn(resp);
+      },
+      [weak](const qkl::Error& error) {
+        if (auto self = weak.lock()) self->libraryFailed(error);
+      });
+  // A library that fails at once has already ended this sign-in.
+  if (signingIn_) loginDataTaskIdentifier_ = identifier;
+}
+
+void QKLLoginViewModel::libraryLoggedIn(const LoginResp& resp) {
+  loginDataTaskIdentifier_ = 0;
+  storeAccountId(resp.accountId);
+  setOnceToken(resp.onceToken.value_or(""));
+  if (!services_.session || !services_.login || !services_.cookies || !services_.profile) {
+    finish(SignInEvent::failed(AccountSignIn::kUnavailableText));
+    return;
+  }
+  std::weak_ptr<QKLLoginViewModel> weak = weak_from_this();
+  login_.add(login().subscribe(
+      [](const bool&) {},
+      [weak](const qkl::Error& error) {
+        if (auto self = weak.lock()) self->finish(SignInEvent::failed(errorMessage(error)));
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->finish(SignInEvent::signedIn(self->isFirstLogin_));
+      }));
+}
+
+void QKLLoginViewModel::libraryFailed(const qkl::Error& error) {
+  loginDataTaskIdentifier_ = 0;
+  auto info = [&error](const char* key) {
+    auto found = error.userInfo.find(key);
+    return found != error.userInfo.end() ? found->second : std::string();
+  };
+  if (error.domain == QNSDKDomain && error.code == kQNSDKErrorNeedPictureCode) {
+    finish(SignInEvent::needsPictureCode(info(kQNSDKValidatePicKey), info(kQNSDKValidateSessionKey)));
+    return;
+  }
+  std::string text = info(kQNSDKMessageKey);
+  if (text.empty()) text = error.reason;
+  finish(SignInEvent::failed(std::move(text)));
+}
+
+void QKLLoginViewModel::finish(SignInEvent event) {
+  signingIn_ = false;
+  // Nothing a person starts ends in silence.
+  if (event.step == SignInEvent::Step::kFailed && event.text.empty()) event.text = kSignInFailedText;
+  events_.sendNext(event);
+}
 
 qkl::Signal<bool> QKLLoginViewModel::login() {
   std::weak_ptr<QKLLoginViewModel> weak = weak_from_this();
@@ -56,7 +117,8 @@ qkl::Signal<bool> QKLLoginViewModel::login() {
           if (!self) return;
           const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
               std::chrono::steady_clock::now() - started);
-          if (auto recorder = qkl::StatisticRecorder::shared()) {
+          auto recorder = self->services_.statistics ? self->services_.statistics() : nullptr;
+          if (recorder) {
             recorder->event("50500_01", {{"stat", "s"}, {"duration", std::to_string(elapsed.count())}});
           }
           std::optional<qkl::Error> failure =

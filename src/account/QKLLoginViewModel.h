@@ -2,14 +2,19 @@
 #define QKL_ACCOUNT_QKLLOGINVIEWMODEL_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "foundation/Disposable.h"
 #include "foundation/Signal.h"
+#include "foundation/Subject.h"
 #include "protocol/accounts/AccountsTypes.h"
+#include "zavuzuv/LoginResp.h"
 #include "viewmodel/ViewModel.h"
 
+class AccountSignIn;
 class QKLConfigManager;
 class QKLCookieStorage;
 class QKLLoginManager;
@@ -17,13 +22,21 @@ class QKLStorageManager;
 class QKLThriftSession;
 class QKLUserProfileManager;
 
-// The login screen's model: the login history as a row of avatars, and the second stage of
-// sign-in, which trades the account library's once-token for a message-server session and
-// loads the signed-in role.
+namespace qkl {
+class StatisticRecorder;
+}
+
+// The login screen's model: the login history as a row of avatars, and sign-in in its two
+// stages: the account library proves the name and password and hands back a once-token (asking
+// for a picture code when the service wants one), then the once-token is traded for a
+// message-server session and the signed-in role is loaded. The screen starts a sign-in with
+// signIn() and shows what signInEvents() reports; every sign-in ends in kSignedIn, kFailed (with
+// a text to show) or kNeedsPictureCode.
 // Main thread only.
 class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<QKLLoginViewModel> {
  public:
-  // What the model works with; default: the running core's objects.
+  // What the model works with. The history needs `login`; sign-in needs all but `config` and
+  // `statistics` (without them it fails with AccountSignIn::kUnavailableText).
   struct Services {
     QKLThriftSession* session = nullptr;
     QKLLoginManager* login = nullptr;
@@ -31,8 +44,54 @@ class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<
     QKLUserProfileManager* profile = nullptr;
     QKLStorageManager* storage = nullptr;
     const QKLConfigManager* config = nullptr;
-    static Services shared();
+    std::shared_ptr<AccountSignIn> signIn;
+    // The statistics in use, asked at each event (none: no event).
+    std::function<std::shared_ptr<qkl::StatisticRecorder>()> statistics;
   };
+
+  // The picture-code answer that repeats a sign-in.
+  struct PictureCode {
+    std::string session;
+    std::string code;
+  };
+
+  // How a sign-in stands.
+  struct SignInEvent {
+    enum class Step {
+      kBusy,              // started: the screen shows it is busy
+      kNeedsPictureCode,  // the service wants a picture code: `picture` and `session` for the dialog
+      kFailed,            // ended: `text` says why
+      kSignedIn,          // ended: `firstLogin` says whether the avatar set-up follows
+    };
+    Step step = Step::kBusy;
+    std::string text;
+    std::string picture;
+    std::string session;
+    bool firstLogin = false;
+
+    static SignInEvent failed(std::string text) {
+      SignInEvent event;
+      event.step = Step::kFailed;
+      event.text = std::move(text);
+      return event;
+    }
+    static SignInEvent needsPictureCode(std::string picture, std::string session) {
+      SignInEvent event;
+      event.step = Step::kNeedsPictureCode;
+      event.picture = std::move(picture);
+      event.session = std::move(session);
+      return event;
+    }
+    static SignInEvent signedIn(bool firstLogin) {
+      SignInEvent event;
+      event.step = Step::kSignedIn;
+      event.firstLogin = firstLogin;
+      return event;
+    }
+  };
+
+  // Text of a failure that carries no text of its own.
+  static constexpr const char* kSignInFailedText = "登录失败，请稍后再试";
 
   // Code and text of a sign-in reply that does not name the signed-in role.
   static constexpr int64_t kNoLoginUserCode = -3;
@@ -40,7 +99,8 @@ class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<
   // Login-info store key of the account library's account id.
   static constexpr const char* kAccountIdKey = "accountId";
 
-  explicit QKLLoginViewModel(Services services = Services::shared());
+  explicit QKLLoginViewModel(Services services);
+  ~QKLLoginViewModel() override;
 
   const std::string& userName() const { return userName_; }
   void setUserName(std::string v) { userName_ = std::move(v); }
@@ -51,6 +111,15 @@ class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<
   void setShowNewUser(bool v) { showNewUser_ = v; }
   const std::string& onceToken() const { return onceToken_; }
   void setOnceToken(std::string v) { onceToken_ = std::move(v); }
+
+  // Signs in with userName and password (and the picture code when given): the account library,
+  // then login(). Reports on signInEvents(): kBusy at once, then one end. A call while a
+  // sign-in runs does nothing.
+  void signIn(const std::optional<PictureCode>& input = std::nullopt);
+  bool isSigningIn() const { return signingIn_; }
+  qkl::Signal<SignInEvent> signInEvents() const { return events_.signal(); }
+  // The identifier of the running account-library sign-in, 0 when none.
+  uint64_t loginDataTaskIdentifier() const { return loginDataTaskIdentifier_; }
 
   // Sends the sign-in request with the once-token and applies the reply: the role list, the
   // login user, the history entry, the edition flags and tab titles, then YES on loadUserData and
@@ -88,6 +157,9 @@ class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<
  private:
   // Applies a sign-in reply; an error when it names no role of the list.
   std::optional<qkl::Error> apply(const QKLLoginRsp& reply);
+  void libraryLoggedIn(const LoginResp& resp);
+  void libraryFailed(const qkl::Error& error);
+  void finish(SignInEvent event);
 
   Services services_;
   std::string userName_;
@@ -95,6 +167,10 @@ class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<
   bool isFirstLogin_ = false;
   bool showNewUser_ = false;
   std::string onceToken_;
+  bool signingIn_ = false;
+  uint64_t loginDataTaskIdentifier_ = 0;
+  qkl::Subject<SignInEvent> events_;
+  qkl::ScopedDisposable login_;
 };
 
 #endif  // QKL_ACCOUNT_QKLLOGINVIEWMODEL_H_

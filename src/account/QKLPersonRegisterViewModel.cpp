@@ -7,10 +7,6 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
-QKLPersonRegisterViewModel::QKLPersonRegisterViewModel()
-    : QKLPersonRegisterViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                                 QKLLoginManager::sharedManager()) {}
-
 QKLPersonRegisterViewModel::QKLPersonRegisterViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                                        QKLLoginManager& login)
     : QKLVerifyCodeViewModel(session), profile_(profile), login_(login) {}

@@ -18,7 +18,6 @@ class QKLPersonRegisterViewModel : public QKLVerifyCodeViewModel {
   // Result code of a registration whose reply names no role of the account.
   static constexpr int64_t kNoLoginUserCode = -3;
 
-  QKLPersonRegisterViewModel();
   // REQUIRES: the collaborators outlive the view model.
   QKLPersonRegisterViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

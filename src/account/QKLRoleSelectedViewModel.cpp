@@ -3,23 +3,9 @@
 #include "account/QKLSessionRollback.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/Log.h"
-#include "foundation/RunningInstance.h"
 #include "session/QKLCookieStorage.h"
 #include "session/QKLLoginManager.h"
 #include "transport/QKLThriftSession.h"
-#include "transport/QKLThriftURLSession.h"
-
-QKLRoleSelectedViewModel::Services QKLRoleSelectedViewModel::Services::shared() {
-  Services services;
-  services.session = &QKLThriftSession::sharedSession();
-  services.login = &QKLLoginManager::sharedManager();
-  services.cookies = &QKLCookieStorage::sharedCookieStorage();
-  services.profile = &QKLUserProfileManager::sharedManager();
-  services.cancelAllRequests = [] {
-    if (auto post = qkl::RunningShared<QKLThriftURLSession>::find()) post->cancellAllThriftTasks();
-  };
-  return services;
-}
 
 QKLRoleSelectedViewModel::QKLRoleSelectedViewModel(Services services) : services_(std::move(services)) {}
 

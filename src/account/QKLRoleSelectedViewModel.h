@@ -20,7 +20,7 @@ class QKLThriftSession;
 // Main thread only.
 class QKLRoleSelectedViewModel : public ViewModel, public std::enable_shared_from_this<QKLRoleSelectedViewModel> {
  public:
-  // What the model works with; default: the running core's objects.
+  // What the model works with.
   struct Services {
     QKLThriftSession* session = nullptr;
     QKLLoginManager* login = nullptr;
@@ -28,14 +28,13 @@ class QKLRoleSelectedViewModel : public ViewModel, public std::enable_shared_fro
     QKLUserProfileManager* profile = nullptr;
     // Cancels every request in flight before the switch goes out.
     std::function<void()> cancelAllRequests;
-    static Services shared();
   };
 
   // Code of a switch reply that names no role of the account.
   static constexpr int64_t kUnknownRoleCode = -3;
   static constexpr const char* kUnknownRoleText = "切换的角色不存在";
 
-  explicit QKLRoleSelectedViewModel(Services services = Services::shared());
+  explicit QKLRoleSelectedViewModel(Services services);
 
   // The profile's role list (never null).
   QKLUserProfileManager::UserList roleList() const;

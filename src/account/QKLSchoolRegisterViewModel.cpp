@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/MainQueue.h"
+#include "foundation/ErrorReason.h"
 #include "platform/FeedbackClient.h"
-
-QKLSchoolRegisterViewModel::QKLSchoolRegisterViewModel() : QKLSchoolRegisterViewModel(qkl::FeedbackClient::shared()) {}
 
 QKLSchoolRegisterViewModel::QKLSchoolRegisterViewModel(std::shared_ptr<qkl::FeedbackClient> feedback)
     : feedback_(std::move(feedback)) {}
@@ -17,6 +16,10 @@ qkl::Signal<QKLSchoolRegisterViewModel::Form> QKLSchoolRegisterViewModel::reques
   Form form{{"学校名称", schoolName}, {"联系人", personName}, {"联系电话", contact}, {"角色", role}};
   auto feedback = feedback_;
   qkl::Signal<Form> posted = qkl::Signal<Form>::create([feedback, form](const qkl::Subscriber<Form>& subscriber) {
+    if (!feedback) {
+      subscriber.sendError(errorWithCode(-1, std::string(kNoFeedbackText)));
+      return qkl::Disposable();
+    }
     feedback->post({{"content", formText(form)}}, [subscriber, form](const std::optional<qkl::Error>& error) {
       if (error) {
         subscriber.sendError(*error);

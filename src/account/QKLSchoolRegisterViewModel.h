@@ -19,8 +19,10 @@ class QKLSchoolRegisterViewModel : public ViewModel {
  public:
   using Form = std::map<std::string, std::string>;
 
-  QKLSchoolRegisterViewModel();
+  // Without `feedback` a request fails with kNoFeedbackText.
   explicit QKLSchoolRegisterViewModel(std::shared_ptr<qkl::FeedbackClient> feedback);
+
+  static constexpr const char* kNoFeedbackText = "提交失败，请稍后再试";
 
   // The form of the four entries, as indented JSON under "content".
   static std::string formText(const Form& form);

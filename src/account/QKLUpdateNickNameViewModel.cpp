@@ -6,10 +6,6 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
-QKLUpdateNickNameViewModel::QKLUpdateNickNameViewModel()
-    : QKLUpdateNickNameViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                                 QKLLoginManager::sharedManager()) {}
-
 QKLUpdateNickNameViewModel::QKLUpdateNickNameViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                                        QKLLoginManager& login)
     : session_(session), profile_(profile), login_(login) {}

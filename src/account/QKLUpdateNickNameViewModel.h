@@ -18,7 +18,6 @@ class QKLUserProfileManager;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class QKLUpdateNickNameViewModel : public ViewModel {
  public:
-  QKLUpdateNickNameViewModel();
   // REQUIRES: the collaborators outlive the view model.
   QKLUpdateNickNameViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

@@ -7,10 +7,6 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
-QKLUserMobileViewModel::QKLUserMobileViewModel()
-    : QKLUserMobileViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                             QKLLoginManager::sharedManager()) {}
-
 QKLUserMobileViewModel::QKLUserMobileViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                                QKLLoginManager& login)
     : session_(session), profile_(profile), login_(login) {}

@@ -19,7 +19,6 @@ class QKLUserProfileManager;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class QKLUserMobileViewModel : public qkl::ReactiveViewModel {
  public:
-  QKLUserMobileViewModel();
   // REQUIRES: the collaborators outlive the view model.
   QKLUserMobileViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

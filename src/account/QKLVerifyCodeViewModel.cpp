@@ -3,8 +3,6 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 
-QKLVerifyCodeViewModel::QKLVerifyCodeViewModel() : QKLVerifyCodeViewModel(QKLThriftSession::sharedSession()) {}
-
 QKLVerifyCodeViewModel::QKLVerifyCodeViewModel(QKLThriftSession& session) : session_(session) {}
 
 qkl::Signal<int64_t> QKLVerifyCodeViewModel::getIdentifyingCode(const std::string& phone) {

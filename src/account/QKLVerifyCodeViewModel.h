@@ -16,8 +16,7 @@ class QKLThriftSession;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class QKLVerifyCodeViewModel : public ViewModel {
  public:
-  // REQUIRES: `session` outlives the view model; default: the running core's.
-  QKLVerifyCodeViewModel();
+  // REQUIRES: `session` outlives the view model.
   explicit QKLVerifyCodeViewModel(QKLThriftSession& session);
 
   // 0 until a code was sent.

@@ -4,8 +4,6 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 
-SetPwdViewModel::SetPwdViewModel() : SetPwdViewModel(QKLThriftSession::sharedSession()) {}
-
 SetPwdViewModel::SetPwdViewModel(QKLThriftSession& session) : session_(session) {}
 
 qkl::Signal<std::shared_ptr<QKLChangeUserInfoRsp>> SetPwdViewModel::updatePassword(const std::string& newPassword) {

@@ -18,7 +18,6 @@ class QKLThriftSession;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class SetPwdViewModel : public ViewModel {
  public:
-  SetPwdViewModel();
   // REQUIRES: `session` outlives the view model.
   explicit SetPwdViewModel(QKLThriftSession& session);
 

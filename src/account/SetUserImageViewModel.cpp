@@ -9,10 +9,6 @@
 #include "taskqueue/QKLUploadTask.h"
 #include "transport/QKLThriftSession.h"
 
-SetUserImageViewModel::SetUserImageViewModel()
-    : SetUserImageViewModel(QKLThriftSession::sharedSession(), QKLUserProfileManager::sharedManager(),
-                            QKLLoginManager::sharedManager()) {}
-
 SetUserImageViewModel::SetUserImageViewModel(QKLThriftSession& session, QKLUserProfileManager& profile,
                                              QKLLoginManager& login)
     : session_(session), profile_(profile), login_(login) {}

@@ -21,7 +21,6 @@ class SetUserImageViewModel : public ViewModel {
   // Result code of a picture that could not be staged for upload.
   static constexpr int64_t kNotStagedCode = -1;
 
-  SetUserImageViewModel();
   // REQUIRES: the collaborators outlive the view model.
   SetUserImageViewModel(QKLThriftSession& session, QKLUserProfileManager& profile, QKLLoginManager& login);
 

@@ -4,8 +4,6 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 
-UpdatePwdViewModel::UpdatePwdViewModel() : UpdatePwdViewModel(QKLThriftSession::sharedSession()) {}
-
 UpdatePwdViewModel::UpdatePwdViewModel(QKLThriftSession& session) : session_(session) {}
 
 qkl::Signal<std::shared_ptr<QKLChangeUserInfoRsp>> UpdatePwdViewModel::changePassword(const std::string& oldPassword,

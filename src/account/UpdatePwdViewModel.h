@@ -16,7 +16,6 @@ class QKLThriftSession;
 // Main thread only; its signals deliver on the main thread and end with the view model.
 class UpdatePwdViewModel : public ViewModel {
  public:
-  UpdatePwdViewModel();
   // REQUIRES: `session` outlives the view model.
   explicit UpdatePwdViewModel(QKLThriftSession& session);
 

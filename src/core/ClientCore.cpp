@@ -5,7 +5,7 @@
 
 #include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
-#include "circle/QKLFeedManager.h"
+#include "core/CircleModule.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
@@ -13,6 +13,7 @@
 #include "foundation/NotificationCenter.h"
 #include "media/AudioManager.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/FeedbackClient.h"
 #include "platform/DataFolder.h"
 #include "platform/LinuxDevicePermissions.h"
 #include "platform/NullAudioOutput.h"
@@ -41,6 +42,10 @@
 #include "zavuzuv/ZAVuzuv.h"
 
 ClientCore::Environment ClientCore::defaultEnvironment() { return Environment(); }
+
+std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultModules() {
+  return {[] { return std::make_unique<CircleModule>(); }};
+}
 
 ClientCore::ClientCore(Environment environment) {
   qkl::requireMainQueue("ClientCore");
@@ -88,8 +93,6 @@ ClientCore::ClientCore(Environment environment) {
   objectStorage_ = environment.makeObjectStorageClient ? environment.makeObjectStorageClient()
                                                        : qkl::ObjectStorageClient::fromMainBundle();
 
-  feeds_ = QKLFeedManager::create([storage = storage_.get()] { return storage->userDB(); });
-  tasks_ = QKLTaskManager::create([storage = storage_.get()] { return storage->userDB(); });
   socketConfiguration_ = std::make_unique<SocketSessionConfiguration>();
 
   std::shared_ptr<const qkl::DevicePermissions> permissions = environment.devicePermissions;
@@ -115,9 +118,26 @@ ClientCore::ClientCore(Environment environment) {
 
   analysis_ = QNAnalysisManager::create(QNAnalysisManager::Environment{
       session_.get(), login_.get(), storage_.get(),
-      [profile = profile_.get()]() -> int64_t { return profile->loginUser() ? profile->loginUser()->userId() : 0; },
+      // Read on the HTTP client's thread for every reply: the snapshot, not the main thread's user.
+      [profile = profile_.get()] { return profile->loginUserId(); },
       [reachability = reachability_] { return reachability ? reachability->status() : uint64_t{1}; }});
   session_->setAnalysis(analysis_);
+
+  for (const auto& make : environment.modules.value_or(defaultModules())) {
+    if (auto module = make()) modules_.push_back(std::move(module));
+  }
+  // The stored chains restore only once their task kinds are known.
+  QKLTask::registerArchiveClasses();
+  for (const auto& module : modules_) module->registerKinds();
+  QKLTaskEnvironment tasks;
+  tasks.sender = [session = session_.get()](std::shared_ptr<qkl::ProtocolStruct> request) {
+    return session->sendHttpRequest(std::move(request));
+  };
+  tasks.objectStorage = objectStorage_;
+  tasks.analysis = analysis_;
+  tasks_ = QKLTaskManager::create([storage = storage_.get()] { return storage->userDB(); }, std::move(tasks));
+  for (const auto& module : modules_) module->build(*this);
+  joinSessionSteps();
 
   QKLPushManager::Environment push;
   push.session = session_.get();
@@ -130,6 +150,7 @@ ClientCore::ClientCore(Environment environment) {
         config_->values().PushServer.value_or(""));
   }
   push.userDefaults = userDefaults_.get();
+  push.feedback = qkl::FeedbackClient::shared();
   push.pushAccessId = QKLConfigManager::accessIdFromText(config_->values().XGstartapp_appStore);
   push.pushAccessKey = config_->values().XGappkey_appStore.value_or("");
   push.channel = InfoPlist::channel().value_or("");
@@ -146,6 +167,12 @@ ClientCore::ClientCore(Environment environment) {
   configuration.fetches[2] = [profile] { return QKLProfileFetches::fectchBehaviourConfig(*profile); };
   configuration.fetches[3] = [profile] { return QKLProfileFetches::fectchScoreConfig(*profile); };
   configInfo_ = std::make_unique<QKLConfigInfoManager>(std::move(configuration));
+  // After the login manager's own load and clean steps, which subscribed first: the check runs
+  // over the user's opened store, and one user's configurations are not served to the next.
+  QKLConfigInfoManager* configInfo = configInfo_.get();
+  sessionSlots_.add(login_->loadUserData().signal().subscribeNext([configInfo](const bool&) { configInfo->refresh(); }));
+  sessionSlots_.add(
+      login_->cleanUserData().signal().subscribeNext([configInfo](const bool&) { configInfo->resetConfigs(); }));
 
   registerShared(true);
 }
@@ -163,6 +190,22 @@ ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::fin
 
 void ClientCore::applicationWillResignActive() {
   qkl::NotificationCenter::defaultCenter().post(qkl::kApplicationWillResignActiveNotification);
+}
+
+void ClientCore::joinSessionSteps() {
+  auto each = [this](void (ClientModule::*step)()) {
+    return [this, step](const auto&) {
+      for (const auto& module : modules_) ((*module).*step)();
+    };
+  };
+  sessionSteps_ += login_->loadUserData().signal().subscribeNext(each(&ClientModule::userDataLoaded));
+  sessionSteps_ += login_->cleanUserData().signal().subscribeNext(each(&ClientModule::userDataCleaned));
+  const auto& roleSwitch = roleSwitch_->roleSwitchChannel();
+  roleSwitch.leadingTerminal().sendNext(std::nullopt);
+  sessionSteps_ += roleSwitch.followingTerminal().signal().subscribeNext([this](const std::optional<bool>& switched) {
+    if (!switched) return;
+    for (const auto& module : modules_) module->roleSwitched();
+  });
 }
 
 void ClientCore::registerShared(bool running) {
@@ -186,7 +229,6 @@ void ClientCore::registerShared(bool running) {
   qkl::RunningInstance<QKLThriftSession>::exchange(running ? session_.get() : nullptr);
   qkl::RunningInstance<SocketSessionConfiguration>::exchange(running ? socketConfiguration_.get() : nullptr);
   QNServerAddressManager::setSharedInstance(running ? addresses_ : nullptr);
-  QKLFeedManager::setSharedManager(running ? feeds_ : nullptr);
   QKLTaskManager::setSharedManager(running ? tasks_ : nullptr);
   qkl::RunningShared<qkl::QNSystemLimitsHelper>::exchange(running ? systemLimits_ : nullptr);
   qkl::AudioManager::setShared(running ? audio_ : nullptr);

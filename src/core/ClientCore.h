@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/QNSystemLimitsHelper.h"
+#include "core/ClientModule.h"
+#include "foundation/Disposable.h"
 #include "storage/QKLStorageManager.h"
 
 namespace qkl {
@@ -30,7 +32,6 @@ class QNNetworkReachability;
 class DraftManager;
 class QKLClientSessionAccount;
 class QKLCookieStorage;
-class QKLFeedManager;
 class QKLLoginManager;
 class QKLRoleSwitchManager;
 class QKLTaskManager;
@@ -44,9 +45,10 @@ class ZAVuzuv;
 // The composition root of the client core. Builds, in this order, the configuration, the channel
 // center, the network monitor, the stores, the profile, the drafts, the cookie storage, the login
 // manager, the role-switch manager, the account library, the message-server address list, the
-// enciphered post, the session account, the service session, the object-storage client, the feed
-// placeholders, the task queue, the socket configuration, the device-permission helper, the voice
-// playback, the request statistics, the push manager and the configuration check; each object gets
+// enciphered post, the session account, the service session, the object-storage client, the socket
+// configuration, the device-permission helper, the voice playback, the request statistics, the
+// task queue (once every module has registered its task kinds), the feature modules in the order
+// listed, the push manager and the configuration check; each object gets
 // only what it uses. While the core lives it is the running core:
 // the documented shared accessors (QKLStorageManager::sharedManager(),
 // QKLThriftSession::sharedSession(), ...) read its objects and make none themselves.
@@ -86,7 +88,13 @@ class ClientCore {
     qkl::QNSystemLimitsHelper::AlertPresenter presentPermissionAlert;
     // Makes the push client; none: the Linux one, talking to the configured "PushServer".
     std::function<std::shared_ptr<qkl::PushClient>()> makePushClient;
+    // The features, in the order they are built and hear the session's steps; none: the
+    // client's own (defaultModules()).
+    std::optional<std::vector<std::function<std::unique_ptr<ClientModule>()>>> modules;
   };
+
+  // The client's feature modules: the class circle.
+  static std::vector<std::function<std::unique_ptr<ClientModule>()>> defaultModules();
 
   // The production environment: the data folder, the main bundle, the standard user defaults.
   static Environment defaultEnvironment();
@@ -122,8 +130,15 @@ class ClientCore {
   QNServerAddressManager& serverAddresses() { return *addresses_; }
   QKLThriftURLSession& urlSession() { return *urlSession_; }
   QKLThriftSession& session() { return *session_; }
-  const std::shared_ptr<QKLFeedManager>& feeds() const { return feeds_; }
   const std::shared_ptr<QKLTaskManager>& tasks() const { return tasks_; }
+  // The first listed module of type M; nullptr when none is.
+  template <class M>
+  M* module() const {
+    for (const auto& module : modules_) {
+      if (auto* found = dynamic_cast<M*>(module.get())) return found;
+    }
+    return nullptr;
+  }
   SocketSessionConfiguration& socketConfiguration() { return *socketConfiguration_; }
   const std::shared_ptr<qkl::QNSystemLimitsHelper>& systemLimits() const { return systemLimits_; }
   const std::shared_ptr<qkl::AudioManager>& audio() const { return audio_; }
@@ -136,6 +151,8 @@ class ClientCore {
 
  private:
   void registerShared(bool running);
+  // Has every module hear the session's load, clean and role-switch steps.
+  void joinSessionSteps();
 
   // In the order of making; destroyed in reverse.
   std::unique_ptr<QKLConfigManager> config_;
@@ -154,14 +171,16 @@ class ClientCore {
   std::shared_ptr<QKLClientSessionAccount> sessionAccount_;
   std::unique_ptr<QKLThriftSession> session_;
   std::shared_ptr<qkl::ObjectStorageClient> objectStorage_;
-  std::shared_ptr<QKLFeedManager> feeds_;
-  std::shared_ptr<QKLTaskManager> tasks_;
   std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
   std::shared_ptr<qkl::QNSystemLimitsHelper> systemLimits_;
   std::shared_ptr<qkl::AudioManager> audio_;
   std::shared_ptr<QNAnalysisManager> analysis_;
+  std::shared_ptr<QKLTaskManager> tasks_;
+  std::vector<std::unique_ptr<ClientModule>> modules_;
+  qkl::ScopedDisposable sessionSteps_;
   std::shared_ptr<QKLPushManager> pushManager_;
   std::unique_ptr<QKLConfigInfoManager> configInfo_;
+  qkl::ScopedDisposable sessionSlots_;  // the configuration check's listeners on the login manager
 };
 
 #endif  // QKL_CORE_CLIENTCORE_H_

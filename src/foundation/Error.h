@@ -42,6 +42,11 @@ inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;
 inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
 inline constexpr int64_t kURLErrorUnknown = -1;
 
+// A subscription whose producer let it go before sending its end: the work will never answer.
+// Its observer gets this error instead of waiting forever.
+inline constexpr int64_t kAppErrorLost = -1000;
+inline Error lostError() { return Error{kAppErrorDomain, kAppErrorLost, "lost", {}}; }
+
 }  // namespace qkl
 
 #endif  // QKL_FOUNDATION_ERROR_H_

@@ -46,7 +46,7 @@ struct NilTraits<std::shared_ptr<U>> {
 // block, which sends values and then completes or fails, and returns the cleanup that disposing
 // the subscription runs (cancelling the work). Every subscription ends exactly once.
 // A subscription lives while its producer holds the Subscriber (a pending callback, a subject);
-// when the producer drops it unended, the cleanup runs. The cleanup itself must not hold the
+// when the producer drops it unended, the observer fails with lostError() and the cleanup runs. The cleanup itself must not hold the
 // Subscriber, or an unended subscription keeps itself alive.
 // A Signal is an immutable value; copies share the block. Thread-safe.
 template <typename T>
@@ -88,7 +88,13 @@ class Signal {
   // Starts a subscription. The returned disposable ends it; disposing after the end does nothing.
   Disposable subscribe(Observer<T> observer) const {
     auto state = std::make_shared<detail::SubscriberState<T>>(std::move(observer));
-    if (block_) state->addResource((*block_)(Subscriber<T>(state)));
+    if (!block_) {
+      // never(): no producer to lose it, and nothing but a disposal ends it. It lives, silent, as
+      // long as its handle (for an operator: as long as the subscription built on it).
+      state->neverEnds();
+      return Disposable([state] { state->dispose(); });
+    }
+    state->addResource((*block_)(Subscriber<T>(state)));
     // Held weakly: the producer keeps the subscription alive, not its disposable.
     std::weak_ptr<detail::SubscriberState<T>> weak = state;
     Disposable handle([weak] {

@@ -23,10 +23,10 @@ class SubjectCore {
  public:
   explicit SubjectCore(size_t capacity) : capacity_(capacity) {}
 
-  // The subscribers cannot receive anything more once no one can send: end them so that the
-  // chains hanging from them are released.
+  // The subscribers cannot receive anything more once no one can send: end them, silently (a
+  // subject that goes away is not lost work), so that the chains hanging from them are released.
   ~SubjectCore() {
-    for (auto& [id, subscriber] : subscribers_) subscriber->dispose();
+    for (auto& [id, subscriber] : subscribers_) subscriber.outer.endSilently();
   }
 
   void sendNext(const T& value) {
@@ -52,6 +52,11 @@ class SubjectCore {
 
  private:
   using Entry = std::shared_ptr<SubscriberState<T>>;
+  // A subscriber of the subject: what it forwards through, and the subscription it forwards to.
+  struct Subscription {
+    Entry forward;
+    Subscriber<T> outer;
+  };
   using End = std::variant<std::monostate, Error>;  // completed, or failed with the error
 
   Disposable add(const Subscriber<T>& subscriber) {
@@ -69,7 +74,7 @@ class SubjectCore {
       end = end_;
       if (!end) {
         id = nextId_++;
-        subscribers_.emplace_back(id, forward);
+        subscribers_.emplace_back(id, Subscription{forward, subscriber});
       }
     }
     for (const auto& value : replay) forward->sendNext(value);
@@ -99,7 +104,7 @@ class SubjectCore {
     record();
     std::vector<Entry> result;
     result.reserve(subscribers_.size());
-    for (const auto& entry : subscribers_) result.push_back(entry.second);
+    for (const auto& entry : subscribers_) result.push_back(entry.second.forward);
     return result;
   }
 
@@ -108,7 +113,7 @@ class SubjectCore {
     if (end_) return {};
     end_ = std::move(end);
     std::vector<Entry> result;
-    for (auto& entry : subscribers_) result.push_back(std::move(entry.second));
+    for (auto& entry : subscribers_) result.push_back(std::move(entry.second.forward));
     subscribers_.clear();
     return result;
   }
@@ -119,7 +124,7 @@ class SubjectCore {
   const size_t capacity_;
   std::weak_ptr<SubjectCore> self_;  // constant after creation
   std::mutex mutex_;  // never held while observers run
-  std::vector<std::pair<uint64_t, Entry>> subscribers_;  // guarded by mutex_
+  std::vector<std::pair<uint64_t, Subscription>> subscribers_;  // guarded by mutex_
   std::deque<T> history_;                                // guarded by mutex_
   std::optional<End> end_;                               // guarded by mutex_
   uint64_t nextId_ = 0;                                  // guarded by mutex_

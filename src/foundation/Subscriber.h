@@ -26,13 +26,20 @@ namespace detail {
 // One subscription. It ends exactly once, by completion, error or disposal; events after the end
 // are dropped, the observer is released and the resources (the producer's cleanup, upstream
 // subscriptions) are disposed. Events are delivered one at a time even when producers send from
-// several threads. Destroying an unended subscription disposes its resources, so dropped work is
+// several threads. Destroying an unended subscription fails its observer with lostError() (no
+// caller waits for an end that can no longer come) and disposes its resources, so dropped work is
 // cancelled rather than leaked.
 template <typename T>
 class SubscriberState {
  public:
   explicit SubscriberState(Observer<T> observer) : observer_(std::make_shared<Observer<T>>(std::move(observer))) {}
-  ~SubscriberState() { resources_.dispose(); }
+  ~SubscriberState() {
+    // No one holds the sending side any more. The observer hears of it on the thread that let go.
+    if (!stopped_.exchange(true) && !neverEnds_) {
+      if (auto observer = takeObserver(); observer && observer->error) observer->error(lostError());
+    }
+    resources_.dispose();
+  }
 
   SubscriberState(const SubscriberState&) = delete;
   SubscriberState& operator=(const SubscriberState&) = delete;
@@ -62,6 +69,9 @@ class SubscriberState {
     takeObserver();
     resources_.dispose();
   }
+
+  // Marks a subscription that by design never ends: letting it go tells the observer nothing.
+  void neverEnds() { neverEnds_ = true; }
 
   // True once the subscription has ended: producers may stop their work early.
   bool isStopped() const { return stopped_; }
@@ -97,6 +107,7 @@ class SubscriberState {
   // Serialises events; recursive because a callback may send into the same subscription.
   std::recursive_mutex delivery_;
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> neverEnds_{false};
   std::mutex observerMutex_;
   std::shared_ptr<Observer<T>> observer_;  // guarded by observerMutex_; null once ended
   CompositeDisposable resources_;
@@ -115,6 +126,10 @@ class Subscriber {
   void sendNext(const T& value) const { state_->sendNext(value); }
   void sendError(const Error& error) const { state_->sendError(error); }
   void sendCompleted() const { state_->sendCompleted(); }
+
+  // Ends the subscription without telling the observer: for a producer that goes away by design
+  // (a subject), whose subscribers are not waiting on lost work.
+  void endSilently() const { state_->dispose(); }
 
   // True once the subscription ended (completed, failed or disposed).
   bool isDisposed() const { return state_->isStopped(); }

@@ -42,7 +42,12 @@ struct ThreadMainQueue::State {
       task = nullptr;  // captures die outside the lock, they may post
       lock.lock();
     }
+    // Dropped tasks end what they hold (a subscription ends as lost), which may post: they die
+    // outside the lock, and a post now is refused.
+    auto dropped = std::move(tasks);
     tasks.clear();
+    lock.unlock();
+    dropped.clear();
   }
 };
 

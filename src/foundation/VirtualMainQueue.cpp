@@ -6,6 +6,17 @@ namespace qkl {
 
 VirtualMainQueue::VirtualMainQueue() : mainThread_(std::this_thread::get_id()) {}
 
+VirtualMainQueue::~VirtualMainQueue() {
+  for (;;) {
+    decltype(tasks_) dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(tasks_);
+    }
+    if (dropped.empty()) return;
+  }
+}
+
 void VirtualMainQueue::post(std::function<void()> task) { postAfter(Duration::zero(), std::move(task)); }
 
 void VirtualMainQueue::postAfter(Duration delay, std::function<void()> task) {

@@ -21,6 +21,8 @@ namespace qkl {
 class VirtualMainQueue final : public MainQueue {
  public:
   VirtualMainQueue();
+  // Drops the tasks still queued; what they end may post more, which is dropped in turn.
+  ~VirtualMainQueue() override;
 
   void post(std::function<void()> task) override;
   void postAfter(Duration delay, std::function<void()> task) override;

@@ -1,5 +1,6 @@
 #include "shell/QKLAutoScrollBannerModel.h"
 
+#include "common/LinkNavigator.h"
 #include "foundation/RunningInstance.h"
 #include "storage/QKLStorageManager.h"
 #include "transport/QKLThriftSession.h"
@@ -31,6 +32,10 @@ std::string percentDecode(const std::string& text) {
 
 QKLAutoScrollBannerModel::QKLAutoScrollBannerModel(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage)
     : session_(session), type_(type), storage_(storage) {
+  // A tapped banner opens through the running navigator unless the screen gives its own opener.
+  opener_ = [](const std::string& url) {
+    if (auto navigator = qkl::LinkNavigator::sharedNavigator()) navigator->openURL(url);
+  };
   restoreBanners();
 }
 

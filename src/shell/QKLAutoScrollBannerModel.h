@@ -25,7 +25,7 @@ using QKLBannerList = std::vector<std::shared_ptr<QKLBanner>>;
 // Main thread only. REQUIRES: the session outlives the model's fetches.
 class QKLAutoScrollBannerModel : public ViewModel {
  public:
-  // Opens a decoded link (the navigator's openURL); none: links open nowhere.
+  // Opens a decoded link; by default the running navigator's openURL (none: links open nowhere).
   using LinkOpener = std::function<void(const std::string& url)>;
 
   // Restores the stored list of `type`. `session` none: fetches fail; `storage` none: the running

@@ -12,7 +12,10 @@ QKLConfigInfoManager::QKLConfigInfoManager(Environment environment) : environmen
     channel->leadingTerminal().sendNext(std::nullopt);
     std::weak_ptr<bool> alive = alive_;
     subscriptions_ += channel->followingTerminal().signal().subscribeNext([this, alive](const std::optional<bool>& value) {
-      if (!alive.expired() && value) refresh();
+      if (alive.expired() || !value) return;
+      // The configurations held here were the previous role's.
+      resetConfigs();
+      refresh();
     });
   }
 }
@@ -60,7 +63,11 @@ void QKLConfigInfoManager::refreshConfig(int64_t type, int64_t updateTime) {
     if (user && user->role() == kPupilRole) return;
   }
   const Fetch& fetch = environment_.fetches[static_cast<size_t>(type)];
-  if (!fetch) return;
+  if (!fetch) {
+    // Its time stays as it was, so that the set is named again once a fetch is installed.
+    QKL_LOG_INFO("configuration {} changed on the server but has no fetch installed: not fetched", type);
+    return;
+  }
   // The time belongs to the role this refetch is for. When another role's store is open by the
   // time it ends (a role switch or sign-out closed this one), the time is not kept anywhere: that
   // role's next check names the set again.

@@ -50,11 +50,13 @@ class QKLConfigInfoManager {
     QKLLoginManager* login = nullptr;            // none: nobody is signed in
     QKLUserProfileManager* profile = nullptr;    // REQUIRES: not null
     QKLStorageManager* storage = nullptr;        // REQUIRES: not null
-    // The refetches by type (0 address book ... 5 receiver list); a missing one is never fetched.
+    // The refetches by type (0 address book ... 5 receiver list); a missing one is never fetched,
+    // only logged, and its time is not stored.
     std::array<Fetch, 6> fetches;
     // Downloads the due splash images; none: nothing.
     std::function<void()> updateSplashImage;
-    // The role-switch channel: a true value on its following end runs refresh(); none: no switch.
+    // The role-switch channel: a true value on its following end runs resetConfigs(), then
+    // refresh(); none: no switch.
     const qkl::Channel<std::optional<bool>>* roleSwitch = nullptr;
   };
 

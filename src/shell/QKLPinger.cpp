@@ -79,16 +79,19 @@ qkl::Bytes QKLPinger::echoRequest(uint16_t identifier, uint16_t sequence, qkl::C
   return packet;
 }
 
-void QKLPinger::startPing() {
+uint64_t QKLPinger::beginRun() {
   const uint64_t run = ++run_;
   stop_ = false;
   sequence_ = 1;
-  {
-    std::lock_guard lock(mutex_);
-    transmitted_ = 0;
-    received_ = 0;
-    roundTrips_.clear();
-  }
+  std::lock_guard lock(mutex_);
+  transmitted_ = 0;
+  received_ = 0;
+  roundTrips_.clear();
+  return run;
+}
+
+void QKLPinger::ping(uint64_t run) {
+  if (!current(run)) return;
   log_(format("PING %s (%s) %ld(%ld) bytes of data.\n", target_.hostName.c_str(), target_.address.c_str(), 56L, 84L));
   socket_->configure(kReceiveBuffer, kTimeout);
   while (current(run)) {

@@ -19,8 +19,8 @@
 // request's send time, a reply's arrival) comes from one clock, and a run with nothing sent
 // reports 0% loss rather than dividing by zero.
 //
-// Thread rule: load() and statisticsText() on the main thread; startPing() on the ping thread;
-// requestStop() from any thread. The counters and round-trip times are guarded by a mutex.
+// Thread rule: load(), beginRun() and statisticsText() on the main thread; startPing() and ping() on
+// the ping thread; requestStop() from any thread. The counters and round-trip times are guarded by a mutex.
 class QKLPinger {
  public:
   using Log = std::function<void(const std::string& text)>;
@@ -41,7 +41,12 @@ class QKLPinger {
   bool load(const std::string& host);
   // Clears the stop flag and the run's counters, then pings every second until requestStop() or
   // until a newer run starts (an earlier run's thread then ends without touching the counters).
-  void startPing();
+  void startPing() { ping(beginRun()); }
+  // startPing() in two steps, for a caller that must let an earlier run's thread finish before
+  // the next one reads the socket: beginRun() makes a new run current (the earlier one stops at
+  // its next check; a stop requested after it holds for the new run), ping() then runs it.
+  uint64_t beginRun();
+  void ping(uint64_t run);
   void requestStop() { stop_ = true; }
   bool stopRequested() const { return stop_; }
   // The statistics of the run so far, as logged when a run stops.

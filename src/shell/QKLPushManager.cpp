@@ -256,12 +256,13 @@ int64_t QKLPushManager::calculateUnreadBadgeNumber() const {
       if (!count || count->type() != 2) continue;
       const std::string recordKey = count->key().value_or("");
       if (!startsWith(recordKey, kMain) || recordKey == kGroupChat) continue;
+      // A negative count lowers the others' sum; the sum saturates rather than wraps.
       const int64_t value = QKLCountRules::integerValue(count->value());
-      // A negative count from the server takes nothing away from the others.
-      if (value > 0) total = value > INT64_MAX - total ? INT64_MAX : total + value;
+      if (__builtin_add_overflow(total, value, &total)) total = value > 0 ? INT64_MAX : INT64_MIN;
     }
   }
-  return total;
+  // The icon shows no negative badge.
+  return std::max<int64_t>(total, 0);
 }
 
 void QKLPushManager::noticeTabbarToUpdateRedDot() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/LinkNavigator.h"
-#include "shell/RouteValue.h"
+#include "common/RouteValue.h"
 
 namespace qkl {
 

@@ -45,7 +45,7 @@ Signal<bool> SplashScreenManager::fectchSplashScreenInfo() {
         if (list && !list->empty()) {
           store->put(kSplashInfoListKey, *list);
           for (const auto& splash : *list) {
-            if (splash && splash->imgUrl()) downloadImageWithUrlStr(*splash->imgUrl(), splash->splashId());
+            if (splash && splash->imgUrl()) downloadImageWithUrlStr(sizedImageUrl(*splash->imgUrl()), splash->splashId());
           }
         } else {
           store->remove(kSplashInfoListKey);
@@ -72,7 +72,7 @@ void SplashScreenManager::updateSplashImage() {
       case 2: download = !shown; break;
       default: break;
     }
-    if (download) downloadImageWithUrlStr(*splash->imgUrl(), splash->splashId());
+    if (download) downloadImageWithUrlStr(sizedImageUrl(*splash->imgUrl()), splash->splashId());
   }
 }
 

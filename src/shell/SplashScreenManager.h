@@ -51,6 +51,10 @@ class SplashScreenManager {
   Signal<bool> fectchSplashScreenInfo();
   // Starts the downloads still needed by the stored list.
   void updateSplashImage();
+  // How a picture's address is sized for the screen (the thumbnail address); none: as it is.
+  void setImageSizing(std::function<std::string(const std::string& url)> sizing) { sizing_ = std::move(sizing); }
+  // The address a splash's picture is downloaded and shown at.
+  std::string sizedImageUrl(const std::string& url) const { return sizing_ ? sizing_(url) : url; }
 
   // The first stored splash that isAvailable(); nullptr when none.
   std::shared_ptr<ZXSplashInfo> getCurrentSplashInfo();
@@ -87,6 +91,7 @@ class SplashScreenManager {
   bool statusesRead_ = false;
   std::vector<SplashScreenStatusInfo> splashScreenStatusInfos_;
   std::shared_ptr<ZXSplashInfo> needJumpSplashInfo_;
+  std::function<std::string(const std::string& url)> sizing_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

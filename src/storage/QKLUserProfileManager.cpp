@@ -24,6 +24,7 @@ std::string QKLUserProfileManager::loginAccountName() const {
 void QKLUserProfileManager::snapshotLoginAccountName() {
   loginAccountName_.store(loginUser_ ? std::make_shared<const std::string>(loginUser_->accountName().value_or(""))
                                      : nullptr);
+  loginUserId_.store(loginUser_ ? loginUser_->userId() : 0);
 }
 
 std::shared_ptr<KeyValueStore> QKLUserProfileManager::userStore() const { return storage_.userDB(); }

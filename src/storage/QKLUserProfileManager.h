@@ -55,6 +55,8 @@ class QKLUserProfileManager {
   // Any thread: the login user's account name as of the last setLoginUser() or saveUserInfo();
   // empty when nobody is signed in. The transport reads it off the main thread.
   std::string loginAccountName() const;
+  // Any thread: the login user's id as of the same moments; 0 when nobody is signed in.
+  int64_t loginUserId() const { return loginUserId_.load(); }
   const std::shared_ptr<UserList>& roleList() const { return roleList_; }
   void setRoleList(std::shared_ptr<UserList> roles) { roleList_ = std::move(roles); }
   const std::shared_ptr<ClassList>& classList() const { return classList_; }
@@ -167,6 +169,7 @@ class QKLUserProfileManager {
   std::optional<std::string> tabBar_[4];
   qkl::Channel<std::optional<bool>> updateChannel_;
   std::atomic<std::shared_ptr<const std::string>> loginAccountName_;  // written on the main thread
+  std::atomic<int64_t> loginUserId_{0};                               // written on the main thread
   std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 

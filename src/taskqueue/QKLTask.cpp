@@ -6,8 +6,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/Uuid.h"
-#include "taskqueue/QKLPostFeedTask.h"
-#include "taskqueue/QKLTaskManager.h"
 #include "taskqueue/QKLThriftRequestTask.h"
 #include "taskqueue/QKLUploadTask.h"
 
@@ -105,15 +103,13 @@ std::shared_ptr<QKLTask> QKLTask::linkTask(std::shared_ptr<QKLTask> task) {
   return shared_from_this();
 }
 
-std::shared_ptr<QKLTaskManager> QKLTask::taskManager() const {
-  std::shared_ptr<QKLTaskManager> manager = taskManager_.lock();
-  if (!manager || !manager->isCurrentGeneration(managerGeneration_)) return nullptr;
-  return manager;
+std::shared_ptr<const QKLTaskEnvironment> QKLTask::environment() const {
+  if (!environment_ || (environment_->context && !environment_->context->isOpen())) return nullptr;
+  return environment_;
 }
 
-void QKLTask::setTaskManager(const std::shared_ptr<QKLTaskManager>& manager) {
-  taskManager_ = manager;
-  managerGeneration_ = manager ? manager->generation() : 0;
+void QKLTask::setEnvironment(const std::shared_ptr<const QKLTaskEnvironment>& environment) {
+  for (QKLTask* task = this; task != nullptr; task = task->linkedTask_.get()) task->environment_ = environment;
 }
 
 void QKLTask::registerArchiveClasses() {
@@ -121,7 +117,6 @@ void QKLTask::registerArchiveClasses() {
   std::call_once(once, [] {
     registerTaskClass<QKLTask>("QKLTask");
     QKLThriftRequestTask::registerArchiveClass();
-    QKLPostFeedTask::registerArchiveClass();
     QKLUploadTask::registerArchiveClass();
   });
 }

@@ -11,8 +11,7 @@
 #include "foundation/Clock.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/Signal.h"
-
-class QKLTaskManager;
+#include "taskqueue/QKLTaskEnvironment.h"
 
 // Where a task stands in the task queue's state machine; stored as a plain integer.
 enum TaskState : int64_t {
@@ -48,7 +47,9 @@ class QKLTask : public qkl::Archivable, public std::enable_shared_from_this<QKLT
   static std::shared_ptr<QKLTask> createTask() { return std::make_shared<QKLTask>(); }
 
   // Registers QKLTask and every task kind of this library with the archive registry (done once,
-  // by the queue, before it restores anything).
+  // by the queue, before it restores anything). A feature registers its own kinds with
+  // registerTaskClass() before the queue is made: a stored chain whose kind is unknown when the
+  // queue restores is dropped.
   static void registerArchiveClasses();
 
   const char* archiveClassName() const override { return "QKLTask"; }
@@ -97,12 +98,13 @@ class QKLTask : public qkl::Archivable, public std::enable_shared_from_this<QKLT
   int64_t timeout() const { return timeout_; }
   void setTimeout(int64_t timeout) { timeout_ = timeout; }
 
-  // The queue the task belongs to. None when it belongs to none, and also once that queue has
-  // been closed for its user (sign-out, role switch): a task of the previous user's queue can no
-  // longer read or write the queue's context.
-  std::shared_ptr<QKLTaskManager> taskManager() const;
-  // Attaches the task to `manager`'s current queue (nullptr detaches). Not archived.
-  void setTaskManager(const std::shared_ptr<QKLTaskManager>& manager);
+  // What the task reaches while it works: handed to it by the queue when it is added or
+  // restored, and on down its chain. None when it belongs to no queue, and also once that queue
+  // has been closed for its user (sign-out, role switch): a task of the previous user's queue can
+  // no longer read or write the queue's context.
+  std::shared_ptr<const QKLTaskEnvironment> environment() const;
+  // Gives the task and every task linked behind it `environment` (nullptr detaches). Not archived.
+  void setEnvironment(const std::shared_ptr<const QKLTaskEnvironment>& environment);
 
  protected:
   struct RestoreTag {};
@@ -129,8 +131,7 @@ class QKLTask : public qkl::Archivable, public std::enable_shared_from_this<QKLT
   std::optional<qkl::Clock::TimePoint> createTime_;
   std::optional<qkl::Clock::TimePoint> startTime_;
   std::shared_ptr<QKLTask> linkedTask_;
-  std::weak_ptr<QKLTaskManager> taskManager_;
-  uint64_t managerGeneration_ = 0;
+  std::shared_ptr<const QKLTaskEnvironment> environment_;
   int64_t retryCount_ = 0;
   int64_t timeout_ = 0;
   int64_t state_ = TaskStateWaiting;

@@ -8,8 +8,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
-#include "taskqueue/QKLPostFeedTask.h"
-#include "taskqueue/QKLUploadTask.h"
 
 namespace {
 
@@ -21,9 +19,9 @@ bool keepsAfterRestart(QKLTask& task) {
   if (task.state() == TaskStateRunning) {
     // Cut off by the end of the last run: it starts again with the attempts it had left. Cut off
     // in its last attempt it is given up, not dropped, so that the post shows as failed and can
-    // be resent. The lists read the given-up chains when they are drawn, so nothing is announced
-    // here (the base setter: restoring runs before the feed manager may exist).
-    task.QKLTask::setState(task.retryCount() > 0 ? TaskStateWaiting : TaskStatePending);
+    // be resent. The features read the given-up chains when they draw them, so nothing is
+    // announced here.
+    task.setState(task.retryCount() > 0 ? TaskStateWaiting : TaskStatePending);
   }
   if (task.taskID().size() < 10) return false;
   switch (task.state()) {
@@ -43,17 +41,6 @@ bool chainHasState(const QKLTask& head, int64_t state) {
   return false;
 }
 
-// The post task a chain stands for: the first task itself, or for a chain of uploads the first
-// post task behind them.
-std::shared_ptr<QKLPostFeedTask> postTaskOfChain(const std::shared_ptr<QKLTask>& head) {
-  if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(head)) return post;
-  if (!std::dynamic_pointer_cast<QKLUploadTask>(head)) return nullptr;
-  for (std::shared_ptr<QKLTask> task = head->linkedTask(); task; task = task->linkedTask()) {
-    if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(task)) return post;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::shared_ptr<QKLTaskManager> QKLTaskManager::sharedManager() {
@@ -70,13 +57,103 @@ void QKLTaskManager::setSharedManager(std::shared_ptr<QKLTaskManager> manager) {
   sharedInstance = std::move(manager);
 }
 
-QKLTaskManager::QKLTaskManager(StoreProvider provider) : provider_(std::move(provider)) {}
+// The chain context of one loading of the queue: open while that loading is current.
+class QKLTaskManager::ChainContext : public QKLTaskContext {
+ public:
+  ChainContext(std::weak_ptr<QKLTaskManager> manager, uint64_t generation)
+      : manager_(std::move(manager)), generation_(generation) {}
+
+  bool isOpen() override { return open() != nullptr; }
+
+  std::optional<std::string> result(const std::string& taskID) override {
+    QKLTaskManager* manager = open();
+    if (!manager) return std::nullopt;
+    auto found = manager->context_.find(taskID);
+    if (found == manager->context_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  void record(const std::string& taskID, std::string result) override {
+    QKLTaskManager* manager = open();
+    if (!manager) return;
+    manager->context_[taskID] = std::move(result);
+    manager->saveNow();
+  }
+
+  void forget(const std::string& taskID) override {
+    if (QKLTaskManager* manager = open()) manager->context_.erase(taskID);
+  }
+
+  void saveNow() override {
+    if (QKLTaskManager* manager = open()) manager->saveNow();
+  }
+
+  bool isRunningChain(const QKLTask& task) override {
+    QKLTaskManager* manager = open();
+    return manager && manager->runningTask_.get() == &task;
+  }
+
+ private:
+  // The queue when this loading is still its current one (after following a change of user).
+  QKLTaskManager* open() {
+    std::shared_ptr<QKLTaskManager> manager = manager_.lock();
+    if (!manager || !manager->isCurrentGeneration(generation_)) return nullptr;
+    return manager.get();
+  }
+
+  const std::weak_ptr<QKLTaskManager> manager_;
+  const uint64_t generation_;
+};
+
+// Every sink the features added, heard in the order they were added.
+class QKLTaskManager::Sinks : public QKLTaskResultSink {
+ public:
+  void add(const std::shared_ptr<QKLTaskResultSink>& sink) { sinks_.push_back(sink); }
+
+  std::any taskProduced(const QKLTask& task, std::any result) override {
+    for (const auto& sink : live()) result = sink->taskProduced(task, std::move(result));
+    return result;
+  }
+
+  void chainGivenUp(const std::shared_ptr<QKLTask>& head) override {
+    for (const auto& sink : live()) sink->chainGivenUp(head);
+  }
+
+ private:
+  std::vector<std::shared_ptr<QKLTaskResultSink>> live() {
+    std::erase_if(sinks_, [](const auto& sink) { return sink.expired(); });
+    std::vector<std::shared_ptr<QKLTaskResultSink>> sinks;
+    for (const auto& sink : sinks_) {
+      if (auto live = sink.lock()) sinks.push_back(std::move(live));
+    }
+    return sinks;
+  }
+
+  std::vector<std::weak_ptr<QKLTaskResultSink>> sinks_;
+};
+
+QKLTaskManager::QKLTaskManager(StoreProvider provider, QKLTaskEnvironment base)
+    : provider_(std::move(provider)), base_(std::move(base)), sinks_(std::make_shared<Sinks>()) {}
+
+void QKLTaskManager::makeEnvironment() {
+  auto environment = std::make_shared<QKLTaskEnvironment>(base_);
+  environment->store = owner_;
+  environment->context = std::make_shared<ChainContext>(weak_from_this(), generation_);
+  environment->results = sinks_;
+  environment_ = std::move(environment);
+}
+
+void QKLTaskManager::addResultSink(const std::shared_ptr<QKLTaskResultSink>& sink) {
+  if (sink) sinks_->add(sink);
+}
+
+void QKLTaskManager::announceGivenUp(const std::shared_ptr<QKLTask>& head) { sinks_->chainGivenUp(head); }
 
 QKLTaskManager::~QKLTaskManager() { runningWork_.dispose(); }
 
-std::shared_ptr<QKLTaskManager> QKLTaskManager::create(StoreProvider provider) {
+std::shared_ptr<QKLTaskManager> QKLTaskManager::create(StoreProvider provider, QKLTaskEnvironment base) {
   QKLTask::registerArchiveClasses();
-  std::shared_ptr<QKLTaskManager> manager(new QKLTaskManager(std::move(provider)));
+  std::shared_ptr<QKLTaskManager> manager(new QKLTaskManager(std::move(provider), std::move(base)));
   manager->taskScheduler_ = qkl::MainQueue::current();
   manager->owner_ = manager->provider_ ? manager->provider_() : nullptr;
   manager->load();
@@ -105,6 +182,7 @@ void QKLTaskManager::onMainThread(std::function<void(QKLTaskManager&)> call) {
 }
 
 void QKLTaskManager::load() {
+  makeEnvironment();
   watchOwner();
   restore();
   std::vector<std::shared_ptr<QKLTask>> kept;
@@ -144,8 +222,7 @@ void QKLTaskManager::restore() {
     QKL_LOG_ERROR("the stored task queue of {} could not be read; it is kept until it can be", owner_->name());
     storedQueueUnread_ = true;
   }
-  auto self = shared_from_this();
-  for (auto& task : taskQueue_) task->setTaskManager(self);
+  for (auto& task : taskQueue_) task->setEnvironment(environment_);
 }
 
 bool QKLTaskManager::readStored(std::vector<std::shared_ptr<QKLTask>>& queue,
@@ -184,10 +261,9 @@ bool QKLTaskManager::adoptStoredQueue() {
   storedQueueUnread_ = false;
   // The stored chains are older than the ones queued meanwhile but go after them: the running
   // pass and its index stay as they are. They run at the next resume().
-  auto self = shared_from_this();
   for (auto& task : stored) {
     if (isQueued(*task) || !keepsAfterRestart(*task)) continue;
-    task->setTaskManager(self);
+    task->setEnvironment(environment_);
     taskQueue_.push_back(std::move(task));
   }
   for (auto& [taskID, result] : storedContext) context_.try_emplace(taskID, std::move(result));
@@ -263,7 +339,7 @@ void QKLTaskManager::addTask(std::shared_ptr<QKLTask> task) {
     self.followUser();
     if (self.isQueued(*task)) return;
     self.taskQueue_.push_back(task);
-    task->setTaskManager(self.shared_from_this());
+    task->setEnvironment(self.environment_);
     self.save();
     QKL_LOG_DEBUG("add task:{}, remain count {}", task->description(), self.taskQueue_.size());
   });
@@ -334,6 +410,7 @@ void QKLTaskManager::resume() {
           break;
         case TaskStateFailed:
           task->setState(task->retryCount() >= 1 ? TaskStateWaiting : TaskStatePending);
+          if (task->state() == TaskStatePending) self.announceGivenUp(task);
           break;
         case TaskStateCleanFailed:
           self.removeTask(task);
@@ -400,21 +477,9 @@ std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::allTasks() {
   return all;
 }
 
-std::vector<std::shared_ptr<QKLTask>> QKLTaskManager::chainsWithFakeId(const std::string& fakeId) const {
-  std::vector<std::shared_ptr<QKLTask>> chains;
-  for (const auto& head : taskQueue_) {
-    auto post = postTaskOfChain(head);
-    if (post && post->fakeId() == fakeId) chains.push_back(head);
-  }
-  return chains;
-}
-
-void QKLTaskManager::resendFakeFeed(const std::string& fakeId) {
+void QKLTaskManager::resendChain(const std::shared_ptr<QKLTask>& head) {
   followUser();
-  for (const auto& head : chainsWithFakeId(fakeId)) {
-    // A chain already at work (resent a moment ago) keeps going: made waiting again it would be
-    // started a second time beside its own running work and post twice.
-    if (head->state() == TaskStateRunning) continue;
+  if (head && isQueued(*head) && head->state() != TaskStateRunning) {
     for (std::shared_ptr<QKLTask> task = head; task; task = task->linkedTask()) {
       task->setRetryCount(3);
       task->setState(TaskStateWaiting);
@@ -423,15 +488,14 @@ void QKLTaskManager::resendFakeFeed(const std::string& fakeId) {
   resume();
 }
 
-void QKLTaskManager::removePostFeedTask(const std::string& fakeId) {
+void QKLTaskManager::removeChain(const std::shared_ptr<QKLTask>& head) {
   followUser();
-  auto chains = chainsWithFakeId(fakeId);
-  if (chains.empty()) return;
-  std::shared_ptr<QKLTask> head = chains.front();
-  // The user deleted the post while it was on its way: its uploads stop (the first task's put is
-  // cancelled) and it is never sent. The pass goes on with the next chain.
-  const bool stopped = stopRunningChain(head);
-  head->clean();
-  removeTask(head);
+  auto queued = std::find_if(taskQueue_.begin(), taskQueue_.end(),
+                             [&](const std::shared_ptr<QKLTask>& task) { return head && *task == *head; });
+  if (queued == taskQueue_.end()) return;
+  std::shared_ptr<QKLTask> chain = *queued;
+  const bool stopped = stopRunningChain(chain);
+  chain->clean();
+  removeTask(chain);
   if (stopped) resume();
 }

@@ -19,6 +19,12 @@
 // itself in the user's store ("TaskQueue", "TaskContext") so that unfinished work survives a
 // restart. Its context maps task ids to the results of finished steps (the URLs of uploads).
 //
+// The queue knows no feature. Tasks reach what they use through the task environment it hands
+// them when they are added or restored (the base environment it was made with, the user store,
+// the chain context of the current loading, the result sinks); the features that queue chains
+// hear what came of them through their sinks, and find, resend and remove their chains with the
+// generic calls below.
+//
 // After a restart a chain cut off while running starts again with the attempts it had left, or
 // is given up when it was cut off in its last attempt; a stored chain that is not kept is
 // cleaned as it is dropped.
@@ -47,7 +53,10 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // A queue over `provider`, restored from its current store, filtered, saved, and listening
   // for the application's background and terminate notifications.
   // REQUIRES: a main queue is installed; called on the main thread.
-  static std::shared_ptr<QKLTaskManager> create(StoreProvider provider);
+  // `base` holds what every task may use: the sender, the object storage, the statistics; the
+  // queue fills in the store, the context and the sinks. Feature task kinds are registered first
+  // (QKLTask::registerTaskClass).
+  static std::shared_ptr<QKLTaskManager> create(StoreProvider provider, QKLTaskEnvironment base = {});
 
   ~QKLTaskManager();
   QKLTaskManager(const QKLTaskManager&) = delete;
@@ -75,17 +84,21 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // Advances the state machine until it waits for a running task or the pass ends.
   void resume();
 
+  // Adds a feature's sink; the queue holds it weakly (its owner keeps it).
+  void addResultSink(const std::shared_ptr<QKLTaskResultSink>& sink);
+
   // Queued first tasks whose chain holds a given-up task.
   std::vector<std::shared_ptr<QKLTask>> pendingTasks();
   // Queued first tasks that are not finished.
   std::vector<std::shared_ptr<QKLTask>> allTasks();
-  // Gives every task of the chains whose post task carries `fakeId` 3 attempts, sets them
-  // waiting, and resumes. A chain that is running is left to its work.
-  void resendFakeFeed(const std::string& fakeId);
-  // Removes the first chain whose post task carries `fakeId` and cleans it (staged files, context
-  // entries). A chain that is running is stopped first, so the deleted post is never sent; the
-  // pass then goes on with the next chain.
-  void removePostFeedTask(const std::string& fakeId);
+  // Gives every task of the chain of `head` 3 attempts, sets them waiting, and resumes. A chain
+  // that is running is left to its work (made waiting again it would start a second time beside
+  // its own running work).
+  void resendChain(const std::shared_ptr<QKLTask>& head);
+  // Removes the queued chain of `head` and cleans it (staged files, context entries). A chain
+  // that is running is stopped first, so that its remaining work never goes out; the pass then
+  // goes on with the next chain.
+  void removeChain(const std::shared_ptr<QKLTask>& head);
 
   // Results of finished steps by task id, read and written by the tasks on the main thread.
   std::map<std::string, std::string>& context() { return context_; }
@@ -105,7 +118,7 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   int64_t topIndex() const { return topIndex_; }
 
  private:
-  explicit QKLTaskManager(StoreProvider provider);
+  QKLTaskManager(StoreProvider provider, QKLTaskEnvironment base);
 
   // Runs `call` now on the main thread, else posts it there.
   void onMainThread(std::function<void(QKLTaskManager&)> call);
@@ -129,10 +142,19 @@ class QKLTaskManager : public std::enable_shared_from_this<QKLTaskManager> {
   // it was. The caller goes on with the pass.
   bool stopRunningChain(const std::shared_ptr<QKLTask>& head);
   bool isQueued(const QKLTask& task) const;
-  // First tasks whose post task carries `fakeId`, in queue order.
-  std::vector<std::shared_ptr<QKLTask>> chainsWithFakeId(const std::string& fakeId) const;
+  // A new environment (with a new context) for the loading of owner_.
+  void makeEnvironment();
+  // Tells the sinks that the chain of `head` was given up.
+  void announceGivenUp(const std::shared_ptr<QKLTask>& head);
+
+  class ChainContext;
+  class Sinks;
+  friend class ChainContext;
 
   const StoreProvider provider_;
+  const QKLTaskEnvironment base_;
+  std::shared_ptr<const QKLTaskEnvironment> environment_;
+  std::shared_ptr<Sinks> sinks_;
   std::shared_ptr<qkl::MainQueue> taskScheduler_;
   std::shared_ptr<KeyValueStore> owner_;
   uint64_t generation_ = 1;

@@ -1,31 +1,11 @@
 #include "taskqueue/QKLThriftRequestTask.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex senderMutex;
-QKLThriftRequestTask::Sender installedSender;  // guarded by senderMutex
-
-QKLThriftRequestTask::Sender currentSender() {
-  std::lock_guard lock(senderMutex);
-  if (installedSender) return installedSender;
-  return [](std::shared_ptr<qkl::ProtocolStruct> request) {
-    return QKLThriftSession::sharedSession().sendHttpRequest(std::move(request));
-  };
-}
-
-}  // namespace
+#include "foundation/Log.h"
 
 std::shared_ptr<QKLThriftRequestTask> QKLThriftRequestTask::createTask(std::shared_ptr<qkl::ProtocolStruct> request) {
   auto task = std::make_shared<QKLThriftRequestTask>();
   task->setRequest(std::move(request));
   return task;
-}
-
-void QKLThriftRequestTask::setSender(Sender sender) {
-  std::lock_guard lock(senderMutex);
-  installedSender = std::move(sender);
 }
 
 void QKLThriftRequestTask::registerArchiveClass() { registerTaskClass<QKLThriftRequestTask>("QKLThriftRequestTask"); }
@@ -48,17 +28,32 @@ QKLTaskSignal QKLThriftRequestTask::resume() { return sendRequest(); }
 QKLTaskSignal QKLThriftRequestTask::sendRequest() {
   std::weak_ptr<QKLTask> weak = weak_from_this();
   std::shared_ptr<qkl::ProtocolStruct> request = request_;
-  return QKLTaskSignal::create([weak, request](const qkl::Subscriber<std::any>& subscriber) {
+  std::shared_ptr<const QKLTaskEnvironment> environment = this->environment();
+  QKLTaskEnvironment::Sender sender = environment ? environment->sender : nullptr;
+  return QKLTaskSignal::create([weak, request, sender](const qkl::Subscriber<std::any>& subscriber) {
+    if (!sender) {
+      QKL_LOG_WARNING("request task has no way to send its request");
+      subscriber.sendError(qkl::Error{qkl::kAppErrorDomain, -1, "任务未加入队列", {}});
+      return qkl::Disposable();
+    }
     // The inner subscription is not tied to this one: ending it does not cancel the request.
-    currentSender()(request).deliverOnMainThread().subscribe(
+    // A task gone meanwhile still ends its subscriber, as lost: no one waits for an answer that
+    // has nowhere to go.
+    sender(request).deliverOnMainThread().subscribe(
         [weak, subscriber](const std::shared_ptr<qkl::ProtocolStruct>& response) {
-          if (!weak.expired()) subscriber.sendNext(std::any(response));
+          if (weak.expired()) {
+            subscriber.sendError(qkl::lostError());
+            return;
+          }
+          subscriber.sendNext(std::any(response));
         },
-        [weak, subscriber](const qkl::Error& error) {
-          if (!weak.expired()) subscriber.sendError(error);
-        },
+        [weak, subscriber](const qkl::Error& error) { subscriber.sendError(weak.expired() ? qkl::lostError() : error); },
         [weak, subscriber] {
-          if (!weak.expired()) subscriber.sendCompleted();
+          if (weak.expired()) {
+            subscriber.sendError(qkl::lostError());
+          } else {
+            subscriber.sendCompleted();
+          }
         });
     return qkl::Disposable();
   });

@@ -6,19 +6,16 @@
 
 #include "protocol/common/ProtocolStruct.h"
 #include "taskqueue/QKLTask.h"
-#include "transport/QKLThriftSession.h"
 
 // A queued request to the message server: keeps one generated request struct, archived with the
-// task under "request", and sends it through the service session when started. Its signal sends
-// the response struct once and completes, or fails with the session's error; events arrive on
-// the main thread and stop when the task goes away. Ending a subscription does not cancel the
-// request.
+// task under "request", and sends it through its environment's sender (the service session) when
+// started. Its signal sends the response struct once and completes, or fails with the session's
+// error; events arrive on the main thread. When the task has gone by the time the answer comes,
+// the signal fails with qkl::lostError(). Ending a subscription does not cancel the request.
+// Without an environment (not queued) the signal fails at once.
 // Main thread only.
 class QKLThriftRequestTask : public QKLTask {
  public:
-  // How requests leave; the service session unless a test installed another.
-  using Sender = std::function<QKLResponseSignal(std::shared_ptr<qkl::ProtocolStruct>)>;
-
   QKLThriftRequestTask() = default;
   explicit QKLThriftRequestTask(RestoreTag tag) : QKLTask(tag) {}
 
@@ -32,9 +29,6 @@ class QKLThriftRequestTask : public QKLTask {
 
   const std::shared_ptr<qkl::ProtocolStruct>& request() const { return request_; }
   void setRequest(std::shared_ptr<qkl::ProtocolStruct> request) { request_ = std::move(request); }
-
-  // Installs the way requests are sent (nullptr: the service session again).
-  static void setSender(Sender sender);
 
   static void registerArchiveClass();
 

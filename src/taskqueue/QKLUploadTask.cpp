@@ -5,15 +5,12 @@
 #include <mutex>
 #include <system_error>
 
-#include "circle/QKLFeedManager.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/Uuid.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 #include "platform/ObjectStorageClient.h"
-#include "taskqueue/QKLPostFeedTask.h"
-#include "taskqueue/QKLTaskManager.h"
 
 namespace {
 
@@ -22,13 +19,9 @@ constexpr int16_t kUploadCommandId = 10000;
 std::mutex analysisMutex;
 std::shared_ptr<QNAnalysisReporter> installedAnalysis;  // guarded by analysisMutex
 
-void report(double consume, int16_t code) {
-  std::shared_ptr<QNAnalysisReporter> analysis;
-  {
-    std::lock_guard lock(analysisMutex);
-    analysis = installedAnalysis;
-  }
-  if (analysis) analysis->reportWithRequestName(std::nullopt, kUploadCommandId, consume, code);
+std::shared_ptr<QNAnalysisReporter> installedReporter() {
+  std::lock_guard lock(analysisMutex);
+  return installedAnalysis;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -124,7 +117,7 @@ QKLTaskSignal QKLUploadTask::resume() {
   setStartTime(qkl::Clock::current().now());
   QKLTaskSignal signal = uploadSignal();
   if (std::shared_ptr<QKLTask> linked = linkedTask()) {
-    linked->setTaskManager(taskManager());
+    linked->setEnvironment(environment());
     signal = signal.flattenMap([linked](const std::any& value) {
       const auto* url = std::any_cast<std::string>(&value);
       QKL_LOG_INFO("resume linkedTask {} with {}", linked->taskID(), url ? *url : std::string());
@@ -143,10 +136,11 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
       return qkl::Disposable();
     }
     const std::string taskID = self->taskID();
-    if (auto manager = self->taskManager()) {
-      auto recorded = manager->context().find(taskID);
-      if (recorded != manager->context().end()) {
-        subscriber.sendNext(std::any(recorded->second));
+    std::shared_ptr<const QKLTaskEnvironment> environment = self->environment();
+    std::shared_ptr<QKLTaskContext> context = environment ? environment->context : nullptr;
+    if (context) {
+      if (std::optional<std::string> recorded = context->result(taskID)) {
+        subscriber.sendNext(std::any(*recorded));
         subscriber.sendCompleted();
         return qkl::Disposable();
       }
@@ -164,7 +158,11 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
       return qkl::Disposable();
     }
 
-    std::shared_ptr<qkl::ObjectStorageClient> client = qkl::ObjectStorageClient::sharedClient();
+    // Used on its own by a screen, the task has no environment: it uploads with the running
+    // core's client and reports to the installed statistics.
+    std::shared_ptr<qkl::ObjectStorageClient> client =
+        environment && environment->objectStorage ? environment->objectStorage : qkl::ObjectStorageClient::sharedClient();
+    std::shared_ptr<QNAnalysisReporter> analysis = environment ? environment->analysis : installedReporter();
     const std::string bucket =
         self->imageName_.rfind("avatar", 0) == 0 ? client->config().avatarBucket : client->config().imageBucket;
     const std::string key = path.filename().string();
@@ -182,12 +180,14 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
     const auto started = std::chrono::steady_clock::now();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     auto put = client->putObject(std::move(request), qkl::MainQueue::current(),
-                                 [weak, subscriber, client, bucket, key, taskID, started, ended](std::optional<qkl::Error> failure) {
+                                 [weak, subscriber, client, analysis, bucket, key, taskID, started, ended](std::optional<qkl::Error> failure) {
       ended->store(true);
-      report(secondsSince(started), failure ? -1 : 0);
+      if (analysis) analysis->reportWithRequestName(std::nullopt, kUploadCommandId, secondsSince(started), failure ? -1 : 0);
       auto self = std::static_pointer_cast<QKLUploadTask>(weak.lock());
-      // Asking for the queue may close a queue whose user has gone, which ends this subscription.
-      std::shared_ptr<QKLTaskManager> manager = self ? self->taskManager() : nullptr;
+      // Asking for the environment may close a queue whose user has gone, which ends this
+      // subscription.
+      std::shared_ptr<const QKLTaskEnvironment> environment = self ? self->environment() : nullptr;
+      std::shared_ptr<QKLTaskContext> context = environment ? environment->context : nullptr;
       if (subscriber.isDisposed()) return;
       if (failure) {
         QKL_LOG_ERROR("failed upload {} failed, taskID={}", failure->reason, taskID);
@@ -195,10 +195,9 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
         return;
       }
       const std::string url = client->objectUrl(bucket, key);
-      if (self && manager) {
-        manager->context()[taskID] = url;
+      if (self && context) {
         // Recorded before the next upload starts: a kill during it must not send this one again.
-        manager->saveNow();
+        context->record(taskID, url);
       } else if (self) {
         // Used directly: the URL is the result, the staged copy has done its work.
         self->uploadedURL_ = url;
@@ -207,7 +206,7 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
       }
       subscriber.sendNext(std::any(url));
       // The chain's first task is moved by the queue, which is still waiting for the chain.
-      if (self && (!manager || manager->runningTask() != self)) self->setState(TaskStateClean);
+      if (self && (!context || !context->isRunningChain(*self))) self->setState(TaskStateClean);
       subscriber.sendCompleted();
       if (self && self->startTime()) {
         const double seconds = std::chrono::duration<double>(qkl::Clock::current().now() - *self->startTime()).count();
@@ -226,8 +225,8 @@ QKLTaskSignal QKLUploadTask::uploadSignal() {
 
 bool QKLUploadTask::clean() {
   bool cleaned = true;
-  std::shared_ptr<QKLTaskManager> manager = taskManager();
-  if (manager) manager->context().erase(taskID());
+  std::shared_ptr<const QKLTaskEnvironment> environment = this->environment();
+  if (environment && environment->context) environment->context->forget(taskID());
   std::error_code error;
   if (!imageName_.empty() && std::filesystem::exists(uploadPath(), error)) {
     if (!std::filesystem::remove(uploadPath(), error) || error) {
@@ -236,20 +235,8 @@ bool QKLUploadTask::clean() {
     }
   }
   if (std::shared_ptr<QKLTask> linked = linkedTask()) {
-    linked->setTaskManager(manager);
+    linked->setEnvironment(environment);
     cleaned = linked->clean() && cleaned;
   }
   return cleaned;
-}
-
-void QKLUploadTask::setState(int64_t state) {
-  QKLTask::setState(state);
-  if (state != TaskStatePending) return;
-  for (std::shared_ptr<QKLTask> task = linkedTask(); task; task = task->linkedTask()) {
-    if (auto post = std::dynamic_pointer_cast<QKLPostFeedTask>(task)) {
-      std::shared_ptr<QKLFeedManager> feeds = QKLFeedManager::sharedManager();
-      if (auto placeholder = feeds->fakeFeedWithFakeId(post->fakeId())) feeds->postChannel().leadingTerminal().sendNext(placeholder);
-      return;
-    }
-  }
 }

@@ -16,7 +16,8 @@
 // "avatar"), "_" and a fresh lower-case UUID; avatars go to the avatar bucket, the rest to the
 // image bucket.
 //
-// In the queue it records the URL in the queue's context, so that a retried chain never uploads
+// In the queue it uploads through its environment's object storage and records the URL in the
+// chain's context, so that a retried chain never uploads
 // the same file twice, and carries on into the next task of its chain with it; the staged files
 // and the recorded URLs stay until the chain is cleaned. Used directly by a screen, it sends the
 // URL once and deletes its staged file when the upload is done.
@@ -48,8 +49,6 @@ class QKLUploadTask : public QKLTask {
   // Forgets the recorded URL, deletes the staged file, then cleans the rest of the chain; false
   // when a file could not be deleted.
   bool clean() override;
-  // A given-up chain announces its placeholder again so that the lists mark it failed.
-  void setState(int64_t state) override;
 
   const std::string& imageName() const { return imageName_; }
   void setImageName(std::string name) { imageName_ = std::move(name); }
@@ -59,7 +58,8 @@ class QKLUploadTask : public QKLTask {
   // The staging folder: "UploadImages" in the data folder.
   static std::filesystem::path stagingFolder();
 
-  // Where upload statistics go (command id 10000); nothing is recorded without one.
+  // Where the statistics of uploads used on their own go (command id 10000); nothing is recorded
+  // without one. Queued uploads report to their environment's.
   static void setAnalysis(std::shared_ptr<QNAnalysisReporter> analysis);
 
   static void registerArchiveClass();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/Accessibility.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
@@ -117,6 +118,9 @@ Button* AlertController::makeActionButton(size_t index, QWidget* parent) {
 
 void AlertController::loadView() {
   auto* root = new Backdrop();
+  setAccessibleRole(root, style_ == AlertControllerStyle::kAlert ? QAccessible::AlertMessage : QAccessible::Dialog);
+  root->setAccessibleName(QString::fromStdString(alertTitle_.empty() ? message_ : alertTitle_));
+  root->setAccessibleDescription(QString::fromStdString(message_));
   root->setBackgroundColor(QColor(0, 0, 0, 102));
   root->setFocusPolicy(Qt::StrongFocus);
   setView(root);
@@ -137,6 +141,7 @@ void AlertController::loadView() {
 }
 
 void AlertController::viewDidAppear(bool) {
+  announceAccessibly(view());
   if (!fields_.empty()) {
     fields_.front()->setFocus();
   } else {

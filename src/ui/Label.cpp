@@ -1,5 +1,6 @@
 #include "ui/Label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,6 +49,10 @@ void Label::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   invalidate();
+  if (QAccessible::isActive()) {
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+  }
 }
 
 void Label::setTextColor(const QColor& color) {

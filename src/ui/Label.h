@@ -70,6 +70,7 @@ class Label : public View {
   // texts): the label stays hidden, and every change of what it shows calls `changed` in place
   // of repainting the label.
   void setDrawnByOwner(std::function<void()> changed);
+  bool isDrawnByOwner() const { return static_cast<bool>(ownerChanged_); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -22,8 +22,10 @@ inline constexpr int64_t kScreenErrorUnknownName = 1;
 inline constexpr int64_t kScreenErrorWrongClass = 2;
 
 // Screens by class name: what "a storyboard scene by identifier" becomes when screens are built
-// in code. Each feature registers its screens once at start-up (the app and the tour call the
-// registration functions); the scheme navigator and layout links make screens by name.
+// in code. Each feature registers its screens once at start-up with the services they use
+// (`registerXScreens(registry, services)`, called by the app, the tour and tests); the scheme
+// navigator and layout links make screens by name. A screen is handed what it uses when it is
+// made and looks nothing up.
 // Main thread only.
 class ScreenRegistry {
  public:
@@ -31,9 +33,11 @@ class ScreenRegistry {
 
   // Registers (or replaces) the screen made by `factory` under `className`.
   void add(const std::string& className, Factory factory);
-  template <typename T>
-  void add(const std::string& className) {
-    add(className, [] { return std::make_shared<T>(); });
+  // Registers T, made as `T(arguments...)` with copies of `arguments` (a feature's services);
+  // without arguments, T's default constructor.
+  template <typename T, typename... Arguments>
+  void add(const std::string& className, Arguments... arguments) {
+    add(className, [arguments...] { return std::make_shared<T>(arguments...); });
   }
   bool contains(const std::string& className) const { return factories_.count(className) != 0; }
   std::vector<std::string> classNames() const;

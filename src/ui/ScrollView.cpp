@@ -1,23 +1,30 @@
 #include "ui/ScrollView.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
-#include "ui/ScrollDragTracker.h"
 #include "ui/View.h"
 
 namespace qkl {
 namespace {
 
-// A fling keeps this fraction of its speed per millisecond (it runs about 0.2 s per unit of
-// speed: a quick flick carries a few hundred points on).
-constexpr double kDecelerationRate = 0.995;
-// Speeds (points per second) below the first do not fling; the second caps a fling.
-constexpr double kMinimumFlingSpeed = 100;
-constexpr double kMaximumFlingSpeed = 4000;
-constexpr int kFrameMs = 16;
+// An animated move of the content takes this long.
+constexpr int kAnimationMs = 300;
+
+// The scroller measures in metres of the screen; a drag starts after the platform's drag distance.
+double pixelsToMetres(double pixels) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen && screen->physicalDotsPerInch() > 0 ? screen->physicalDotsPerInch() : 96;
+  return pixels * 0.0254 / dpi;
+}
 
 }  // namespace
 
@@ -35,72 +42,68 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
   indicatorTimer_ = new QTimer(this);
   indicatorTimer_->setSingleShot(true);
   connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
-  decelerationTimer_ = new QTimer(this);
-  decelerationTimer_->setInterval(kFrameMs);
-  connect(decelerationTimer_, &QTimer::timeout, this, &ScrollView::decelerate);
-  ScrollDragTracker::install();
+
+  QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+  QScroller* kinetic = scroller();
+  QScrollerProperties properties = kinetic->scrollerProperties();
+  properties.setScrollMetric(QScrollerProperties::DragStartDistance,
+                             pixelsToMetres(std::max(4, QGuiApplication::styleHints()->startDragDistance())));
+  // A press on the content reaches it after a short wait, or at once when released: a press that
+  // turns into a drag never reaches it.
+  properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.15);
+  kinetic->setScrollerProperties(properties);
+  connect(kinetic, &QScroller::stateChanged, this, [this](QScroller::State state) { scrollerStateChanged(state); });
   setBackgroundColor(Qt::white);
 }
 
-bool ScrollView::canScroll(Qt::Orientation orientation) const {
-  const QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
-  return bar->maximum() > bar->minimum();
-}
+QScroller* ScrollView::scroller() const { return QScroller::scroller(viewport()); }
 
-void ScrollView::beginDrag() {
-  stopDecelerating();
-  dragStartOffset_ = contentOffset();
-  dragging_ = true;
-  Q_EMIT willBeginDragging();
-}
-
-void ScrollView::dragBy(const QPointF& translation) {
-  if (!dragging_) return;
-  QPointF offset = dragStartOffset_;
-  if (canScroll(Qt::Horizontal)) offset.rx() -= translation.x();
-  if (canScroll(Qt::Vertical)) offset.ry() -= translation.y();
-  if (offset == contentOffset()) return;
-  setContentOffset(offset);
-  flashIndicator();
-}
-
-void ScrollView::endDrag(const QPointF& velocity) {
-  if (!dragging_) return;
-  QPointF speed(canScroll(Qt::Horizontal) ? -velocity.x() : 0, canScroll(Qt::Vertical) ? -velocity.y() : 0);
-  const double length = std::hypot(speed.x(), speed.y());
-  if (length > kMaximumFlingSpeed) speed *= kMaximumFlingSpeed / length;
-  const bool fling = length >= kMinimumFlingSpeed;
-  dragging_ = false;
-  if (fling) {
-    // Set before the notification, which may look at it.
-    decelerating_ = true;
-    velocity_ = speed;
-    flingOffset_ = contentOffset();
-    decelerationClock_.start();
-    decelerationTimer_->start();
+void ScrollView::scrollerStateChanged(int state) {
+  switch (static_cast<QScroller::State>(state)) {
+    case QScroller::Pressed:
+      // A press on moving content holds it where it is.
+      if (animating_) animating_ = false;
+      if (decelerating_) {
+        decelerating_ = false;
+        Q_EMIT didEndDecelerating();
+      }
+      break;
+    case QScroller::Dragging:
+      dragging_ = true;
+      Q_EMIT willBeginDragging();
+      break;
+    case QScroller::Scrolling:
+      if (dragging_) {
+        // Set before the notification, which may look at it.
+        dragging_ = false;
+        decelerating_ = true;
+        Q_EMIT didEndDragging(true);
+      } else if (!animating_) {
+        // Released out of bounds without a drag: the content bounces back.
+        decelerating_ = true;
+      }
+      break;
+    case QScroller::Inactive:
+      if (dragging_) {
+        dragging_ = false;
+        Q_EMIT didEndDragging(false);
+      } else if (decelerating_) {
+        decelerating_ = false;
+        Q_EMIT didEndDecelerating();
+      } else if (animating_) {
+        animating_ = false;
+        if (!stopping_) Q_EMIT didEndScrollingAnimation();
+      }
+      break;
   }
-  Q_EMIT didEndDragging(fling);
 }
 
-void ScrollView::stopDecelerating() {
-  if (!decelerating_) return;
-  decelerating_ = false;
-  decelerationTimer_->stop();
-  velocity_ = QPointF();
-  Q_EMIT didEndDecelerating();
-}
-
-void ScrollView::decelerate() {
-  const double ms = std::max<qint64>(1, decelerationClock_.restart());
-  flingOffset_ += velocity_ * (ms / 1000.0);
-  velocity_ *= std::pow(kDecelerationRate, ms);
-  setContentOffset(flingOffset_);
-  flashIndicator();
-  const QPointF reached = contentOffset();
-  // The content stops at its bounds.
-  if (std::abs(reached.x() - flingOffset_.x()) > 1) velocity_.setX(0);
-  if (std::abs(reached.y() - flingOffset_.y()) > 1) velocity_.setY(0);
-  if (std::hypot(velocity_.x(), velocity_.y()) < 10) stopDecelerating();
+void ScrollView::stopScroller() {
+  QScroller* kinetic = scroller();
+  if (kinetic->state() != QScroller::Scrolling) return;
+  stopping_ = true;
+  kinetic->stop();
+  stopping_ = false;
 }
 
 void ScrollView::setBackgroundColor(const QColor& color) {
@@ -111,7 +114,33 @@ void ScrollView::setBackgroundColor(const QColor& color) {
   viewport()->setAutoFillBackground(true);
 }
 
-void ScrollView::setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+void ScrollView::setScrollEnabled(bool enabled) {
+  if (scrollEnabled_ == enabled) return;
+  scrollEnabled_ = enabled;
+  if (enabled) {
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+  } else {
+    scroller()->stop();
+    QScroller::ungrabGesture(viewport());
+  }
+}
+
+void ScrollView::setPagingEnabled(bool enabled) {
+  pagingEnabled_ = enabled;
+  updateSnapPositions();
+}
+
+void ScrollView::updateSnapPositions() {
+  QScroller* kinetic = scroller();
+  const QSizeF bounds = boundsSize();
+  if (pagingEnabled_ && bounds.width() > 0 && bounds.height() > 0) {
+    kinetic->setSnapPositionsX(0, bounds.width());
+    kinetic->setSnapPositionsY(0, bounds.height());
+  } else {
+    kinetic->setSnapPositionsX(QList<qreal>());
+    kinetic->setSnapPositionsY(QList<qreal>());
+  }
+}
 
 void ScrollView::setContentSize(const QSizeF& size) {
   if (contentSize_ == size) return;
@@ -134,12 +163,31 @@ QPointF ScrollView::contentOffset() const {
 }
 
 void ScrollView::setContentOffset(const QPointF& offset, bool) {
+  stopScroller();
   adjusting_ = true;
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(offset.x() + inset_.left)));
   verticalScrollBar()->setValue(static_cast<int>(std::lround(offset.y() + inset_.top)));
   adjusting_ = false;
   layoutContent();
   Q_EMIT didScroll();
+}
+
+void ScrollView::animateContentOffset(const QPointF& offset) {
+  const QPointF target(std::clamp<double>(offset.x() + inset_.left, horizontalScrollBar()->minimum(),
+                                          horizontalScrollBar()->maximum()),
+                       std::clamp<double>(offset.y() + inset_.top, verticalScrollBar()->minimum(),
+                                          verticalScrollBar()->maximum()));
+  QScroller* kinetic = scroller();
+  if (kinetic->state() == QScroller::Pressed || kinetic->state() == QScroller::Dragging) return;
+  stopScroller();
+  if (target == QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) {
+    // Already there: the arrival is still told, after the caller's turn as for a real move.
+    QTimer::singleShot(0, this, [this] { Q_EMIT didEndScrollingAnimation(); });
+    return;
+  }
+  animating_ = true;
+  kinetic->scrollTo(target, kAnimationMs);
+  if (kinetic->state() != QScroller::Scrolling) animating_ = false;
 }
 
 void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
@@ -196,6 +244,7 @@ void ScrollView::scrollContentsBy(int, int) {
 void ScrollView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   updateRanges();
+  updateSnapPositions();
   layoutContent();
 }
 
@@ -205,10 +254,6 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
     return;
   }
   QAbstractScrollArea::wheelEvent(event);
-}
-
-bool ScrollView::viewportEvent(QEvent* event) {
-  return QAbstractScrollArea::viewportEvent(event);
 }
 
 }  // namespace qkl

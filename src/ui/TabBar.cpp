@@ -1,5 +1,6 @@
 #include "ui/TabBar.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,14 +34,24 @@ void TabBar::setItems(std::vector<TabBarItem*> items) {
   items_.clear();
   for (TabBarItem* item : items) {
     items_.emplace_back(item);
-    if (item) connections_.push_back(connect(item, &TabBarItem::changed, this, [this] { update(); }));
+    if (item) connections_.push_back(connect(item, &TabBarItem::changed, this, [this] { itemsChanged(); }));
   }
-  update();
+  itemsChanged();
 }
 
 void TabBar::setSelectedIndex(int index) {
   selected_ = index;
+  itemsChanged();
+}
+
+void TabBar::itemsChanged() {
   update();
+  // The items are drawn, not widgets: a screen reader learns of a new title, badge or
+  // selection only from here.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void TabBar::setTintColor(const QColor& color) {
@@ -108,9 +119,17 @@ void TabBar::paintEvent(QPaintEvent*) {
       painter.setPen(Qt::white);
       painter.drawText(badge, Qt::AlignCenter, text);
     } else if (item->showsRedDot()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor(0xea, 0x45, 0x4b));
-      painter.drawEllipse(QRectF(icon.right() - 3, 3, 9, 9));
+      // 8 points across, centred 16 points right of the item's middle and 8 points down.
+      const double itemWidth = static_cast<double>(width()) / static_cast<double>(items_.size());
+      const QRectF dot(itemWidth / 2 + 16 + i * itemWidth - 4, 4, 8, 8);
+      const Image redDot = Image::named("icon_redot");
+      if (!redDot.isNull()) {
+        redDot.draw(painter, dot);
+      } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xea, 0x45, 0x4b));
+        painter.drawEllipse(dot);
+      }
     }
   }
 }

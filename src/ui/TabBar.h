@@ -25,6 +25,7 @@ class TabBar : public View {
   void setItems(std::vector<TabBarItem*> items);
   void setSelectedIndex(int index);
   int selectedIndex() const { return selected_; }
+  const std::vector<QPointer<TabBarItem>>& items() const { return items_; }
   // Called with the index of every tap, also on the selected tab.
   void setTapAction(std::function<void(int)> action) { tapAction_ = std::move(action); }
 
@@ -40,6 +41,8 @@ class TabBar : public View {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void itemsChanged();
+
   std::vector<QPointer<TabBarItem>> items_;
   std::vector<QMetaObject::Connection> connections_;
   int selected_ = -1;

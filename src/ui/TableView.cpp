@@ -284,8 +284,12 @@ void TableView::setTableFooterView(QWidget* view) { replaceEndView(tableFooter_,
 
 void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
   if (slot && slot != view) {
-    slot->removeEventFilter(this);
-    slot->hide();
+    QWidget* replaced = slot;
+    replaced->removeEventFilter(this);
+    replaced->hide();
+    // Later: the view may be replaced from its own event handler. One that its owner took back
+    // (gave another parent) is the owner's to keep.
+    if (replaced->parentWidget() == viewport()) replaced->deleteLater();
   }
   slot = view;
   if (view) {

@@ -100,8 +100,9 @@ class TableView : public ScrollView {
   bool allowsSelection() const { return allowsSelection_; }
 
   // Views above the first and below the last section, as wide as the table and as high as they
-  // are (a later change of their height moves the rows). The table owns them; a replaced view is
-  // hidden but kept, so it may be set again. nullptr removes the view.
+  // are (a later change of their height moves the rows). The table owns them and deletes a view
+  // it replaces (later, on the event loop), unless its owner first took it back by giving it
+  // another parent. nullptr removes the view.
   void setTableHeaderView(QWidget* view);
   QWidget* tableHeaderView() const { return tableHeader_; }
   void setTableFooterView(QWidget* view);

@@ -38,6 +38,10 @@ TextField::TextField(QWidget* parent) : QLineEdit(parent) {
 }
 
 void TextField::setPlaceholder(const std::string& placeholder) {
+  // The placeholder names the field for a screen reader too, unless a screen named it itself.
+  if (accessibleName().isEmpty() || accessibleName() == placeholderText()) {
+    setAccessibleName(QString::fromStdString(placeholder));
+  }
   setPlaceholderText(QString::fromStdString(placeholder));
 }
 

@@ -36,6 +36,10 @@ void TextView::setTextString(const std::string& text) {
 }
 
 void TextView::setPlaceholder(const std::string& placeholder) {
+  // As a text field's: the placeholder names the view unless a screen named it itself.
+  if (accessibleName().isEmpty() || accessibleName() == placeholderText()) {
+    setAccessibleName(QString::fromStdString(placeholder));
+  }
   setPlaceholderText(QString::fromStdString(placeholder));
 }
 

@@ -16,6 +16,12 @@ NSURLProtocolCustom::Kind NSURLProtocolCustom::canInitWithRequest(const WebEnvir
   return Kind::kNone;
 }
 
+bool NSURLProtocolCustom::mayAddClientParameters(const WebEnvironment& environment, bool topFrameNavigation,
+                                                 bool startedByClient, const std::string& initiator) {
+  if (!topFrameNavigation) return false;
+  return startedByClient || environment.isTrustedPage(initiator);
+}
+
 std::string NSURLProtocolCustom::percentEncode(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -21,6 +21,13 @@ class NSURLProtocolCustom {
   // parameters, or let it pass. A request it already handled (`marked`) passes.
   static Kind canInitWithRequest(const WebEnvironment& environment, const std::string& url, bool marked);
 
+  // Whether a connect request may carry the client parameters (the session token among them):
+  // only a navigation of the top frame that the client started itself (a load of its own, the
+  // history) or that a trusted page started (`initiator`, the origin of the page that started
+  // it). Frames and sub-resources of any page, and navigations that other pages start, get none.
+  static bool mayAddClientParameters(const WebEnvironment& environment, bool topFrameNavigation, bool startedByClient,
+                                     const std::string& initiator);
+
   // `url` with "appId", "appKey", "userId", "versionCode", "buildNum" and "token" appended to its
   // query (after "?" or "&"), keys and values percent-encoded so that no value can add or end a
   // parameter. Parameters already present stay. Without a signed-in user the user id is 0 and the

@@ -313,7 +313,7 @@ ZAVuzuv::DataTask ZAVuzuv::refreshTokenWithSuccessCallback(SuccessCallback succe
                         processError(failure, currentAccountNotExistError());
                         return;
                       }
-                      if (success) deliver(success);
+                      if (success) deliver(success, failure);
                     });
 }
 
@@ -465,13 +465,25 @@ void ZAVuzuv::setNetworkStatus(int64_t status) {
   networkStatus_ = status;
 }
 
-void ZAVuzuv::deliver(std::function<void()> callback) const {
+void ZAVuzuv::deliver(std::function<void()> callback, ErrorCallback lost) const {
   auto main = qkl::requireMainQueue("ZAVuzuv::deliver");
   if (main == nullptr) return;
-  // A callback that reaches the main queue after the library is gone is dropped.
-  main->post([weak = weak_from_this(), callback = std::move(callback)] {
-    if (auto self = weak.lock()) callback();
+  // A callback that reaches the main queue after the library is gone is dropped; its request's
+  // failure callback hears that the answer was lost instead.
+  main->post([weak = weak_from_this(), callback = std::move(callback), lost = std::move(lost)] {
+    if (auto self = weak.lock()) {
+      callback();
+    } else if (lost) {
+      lost(qkl::lostError());
+    }
   });
+}
+
+void ZAVuzuv::deliverLost(ErrorCallback failure) {
+  if (!failure) return;
+  auto main = qkl::requireMainQueue("ZAVuzuv::deliverLost");
+  if (main == nullptr) return;
+  main->post([failure = std::move(failure)] { failure(qkl::lostError()); });
 }
 
 double ZAVuzuv::secondsSince(std::chrono::steady_clock::time_point start) const {

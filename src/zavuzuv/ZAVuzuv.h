@@ -44,8 +44,9 @@ class QNURLSession;
 //
 // Lifetime: running requests do not keep the library alive. Releasing the last reference cancels
 // every running request, drains the library's queues and joins their threads before it returns;
-// no callback runs and no record is written afterwards. A callback already running on the main
-// queue keeps the library until it returns.
+// no success callback runs and no record is written afterwards, and each request that had not
+// answered yet fails once, on the main queue, with qkl::lostError(): no caller waits for ever.
+// A callback already running on the main queue keeps the library until it returns.
 class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
  public:
   using Dictionary = nlohmann::json;
@@ -264,9 +265,12 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // and `business` runs only while sendCommon's handler holds one, so it may use `this`.
   DataTask sendCommon(const std::string& apiName, int64_t headAccountId, const std::optional<Dictionary>& body,
                       ErrorCallback failure, std::function<void(const Dictionary& reply)> business);
-  // Posts `callback` to the main queue, where it is dropped if the library is gone by then.
+  // Posts `callback` to the main queue, where it is dropped if the library is gone by then; `lost`
+  // (the request's failure callback) then hears qkl::lostError() instead.
   // REQUIRES: a main queue is installed.
-  void deliver(std::function<void()> callback) const;
+  void deliver(std::function<void()> callback, ErrorCallback lost = nullptr) const;
+  // Tells `failure`, on the main queue, that its request's answer was lost with the library.
+  static void deliverLost(ErrorCallback failure);
   // Seconds on the monotonic clock since `start`.
   double secondsSince(std::chrono::steady_clock::time_point start) const;
   void loginSecondStep(uint64_t firstTask, uint64_t accountId, const std::string& password,

@@ -53,7 +53,7 @@ uint64_t ZAVuzuv::loginWithAccountName(const std::string& accountName, const std
   std::unique_lock<std::mutex> idLock(*firstIdMutex);
   DataTask first = send("getAccountId", 0, body, [=](qkl::Bytes data, std::optional<qkl::Error> error) {
     auto self = weak.lock();
-    if (self == nullptr) return;
+    if (self == nullptr) return deliverLost(failure);
     uint64_t firstTask;
     {
       std::lock_guard<std::mutex> lock(*firstIdMutex);
@@ -131,7 +131,7 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
   DataTask second = session_->sendHttpsRequestWithBody(std::move(frame), url,
                          [=](qkl::Bytes data, std::optional<qkl::Error> error) {
     auto self = weak.lock();
-    if (self == nullptr) return;
+    if (self == nullptr) return deliverLost(failure);
     std::optional<Dictionary> reply = self->loginReply(data, error, failure);
     if (!reply) return finish(*self);
     std::optional<qkl::Error> refused = self->errorFromResponseResult(*reply);
@@ -151,7 +151,7 @@ void ZAVuzuv::loginSecondStep(uint64_t firstTask, uint64_t accountId, const std:
       }
       self->keychain_->storeToKeychainWithKey({{kCurrentAccountKey, accountId}}, kCurrentAccountKey);
       self->storeToken(accountId, *replyBody);
-      if (success) self->deliver([success, resp] { success(resp); });
+      if (success) self->deliver([success, resp] { success(resp); }, failure);
     } else {
       self->processError(failure, jsonBadDataFormatError());
     }
@@ -187,7 +187,7 @@ ZAVuzuv::DataTask ZAVuzuv::getValidationCodeWithSession(const std::optional<std:
     if (!replyBody) return processError(failure, jsonBadDataFormatError());
     std::string newSession = stringMember(*replyBody, "validateSession").value_or("");
     qkl::Bytes picture = qkl::base64Decode(stringMember(*replyBody, "validatePic").value_or("")).value_or(qkl::Bytes());
-    if (success) deliver([success, newSession, picture] { success(newSession, picture); });
+    if (success) deliver([success, newSession, picture] { success(newSession, picture); }, failure);
   });
 }
 
@@ -195,8 +195,8 @@ ZAVuzuv::DataTask ZAVuzuv::getSMSValidateCodeWithPhone(const std::string& phone,
                                                        ErrorCallback failure) {
   QKL_LOG_INFO("<Info> 发起获取短信验证码请求...");
   return sendCommon("getSMSValidateCode", 0, Dictionary{{"mobilePhone", phone}}, failure,
-                    [this, success](const Dictionary&) {
-                      if (success) deliver(success);
+                    [this, success, failure](const Dictionary&) {
+                      if (success) deliver(success, failure);
                     });
 }
 
@@ -231,11 +231,11 @@ ZAVuzuv::DataTask ZAVuzuv::registerWithAccountName(const std::string& accountNam
 
 ZAVuzuv::DataTask ZAVuzuv::registerAccountWithApi(const std::string& apiName, const Dictionary& body,
                                                   AccountIdCallback success, ErrorCallback failure) {
-  return sendCommon(apiName, 0, body, failure, [this, success](const Dictionary& reply) {
+  return sendCommon(apiName, 0, body, failure, [this, success, failure](const Dictionary& reply) {
     // The account exists once the service said so; an unreadable body only loses its id.
     std::optional<Dictionary> replyBody = parseBodyJson(bodyText(reply));
     uint64_t accountId = replyBody ? accountIdMember(*replyBody) : 0;
-    if (success) deliver([success, accountId] { success(accountId); });
+    if (success) deliver([success, accountId] { success(accountId); }, failure);
   });
 }
 
@@ -261,8 +261,8 @@ ZAVuzuv::DataTask ZAVuzuv::changePasswordWithOldPassword(const std::string& oldP
     body["validateCode"] = *code;
   }
   QKL_LOG_INFO("<Info> 发起修改密码请求...");
-  return sendCommon("changePwd", static_cast<int64_t>(accountId), body, failure, [this, success](const Dictionary&) {
-    if (success) deliver(success);
+  return sendCommon("changePwd", static_cast<int64_t>(accountId), body, failure, [this, success, failure](const Dictionary&) {
+    if (success) deliver(success, failure);
   });
 }
 
@@ -287,7 +287,7 @@ ZAVuzuv::DataTask ZAVuzuv::getAuthorizedUrlWithOriginalUrlStr(const std::string&
                       std::optional<std::string> authorized =
                           replyBody ? stringMember(*replyBody, "url") : std::nullopt;
                       if (!authorized) return processError(failure, jsonBadDataFormatError());
-                      if (success) deliver([success, authorized] { success(*authorized); });
+                      if (success) deliver([success, authorized] { success(*authorized); }, failure);
                     });
 }
 
@@ -300,7 +300,7 @@ ZAVuzuv::DataTask ZAVuzuv::resetPasswordWithPhone(const std::string& phone, cons
                      {"newPwd", QNPasswordDigest(newPassword)},
                      {"validateCode", code}};
   QKL_LOG_INFO("<Info> 发起重置密码请求...");
-  return sendCommon("resetPwd", 0, body, failure, [this, success](const Dictionary&) {
-    if (success) deliver(success);
+  return sendCommon("resetPwd", 0, body, failure, [this, success, failure](const Dictionary&) {
+    if (success) deliver(success, failure);
   });
 }

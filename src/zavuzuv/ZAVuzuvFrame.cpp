@@ -126,7 +126,9 @@ void ZAVuzuv::processError(ErrorCallback callback, qkl::Error error) const {
   if (error.code == qkl::kURLErrorServerCertificateUntrusted) {
     error = QNSDKError(kQNSDKErrorClock, "要建立安全连接，您的时钟设置必须正确");
   }
-  deliver([callback = std::move(callback), error = std::move(error)] { callback(error); });
+  // Failing needs nothing of the library: the failure arrives even once the library is gone.
+  ErrorCallback lost = [callback, error](const qkl::Error&) { callback(error); };
+  deliver([callback = std::move(callback), error = std::move(error)] { callback(error); }, std::move(lost));
 }
 
 qkl::Error ZAVuzuv::currentAccountNotExistError() { return QNSDKError(kQNSDKErrorNoCurrentAccount, "当前帐号不存在"); }
@@ -202,7 +204,7 @@ ZAVuzuv::DataTask ZAVuzuv::sendCommon(const std::string& apiName, int64_t headAc
               [weak = weak_from_this(), apiName, started, failure = std::move(failure),
                business = std::move(business)](qkl::Bytes data, std::optional<qkl::Error> error) {
                 auto self = weak.lock();
-                if (self == nullptr) return;
+                if (self == nullptr) return deliverLost(failure);
                 double consumeMs = self->secondsSince(started) * 1000;
                 self->handleRequestWithResponseData(data, error, apiName, consumeMs, failure, [&] {
                   if (business) business(Dictionary::parse(data.begin(), data.end(), nullptr, false));

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "account/QKLLoginViewModel.h"
+#include "account/QKLRoleSelectedViewModel.h"
 #include "core/CoreTesting.h"
 #include "core/ClientCore.h"
 #include "transport/QNServerAddressManager.h"
@@ -58,6 +60,23 @@ class AccountCoreFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  // The login view model's services over the core, signing in through `signIn`.
+  QKLLoginViewModel::Services loginServices(std::shared_ptr<AccountSignIn> signIn = nullptr) {
+    QKLLoginViewModel::Services services;
+    services.session = &core_->session();
+    services.login = &core_->login();
+    services.cookies = &core_->cookies();
+    services.profile = &core_->profile();
+    services.storage = &core_->storage();
+    services.config = &core_->config();
+    services.signIn = std::move(signIn);
+    return services;
+  }
+
+  QKLRoleSelectedViewModel::Services roleServices() {
+    return {&core_->session(), &core_->login(), &core_->cookies(), &core_->profile(), nullptr};
+  }
+
   // Answers the last post with a reply envelope that matches it: result `code`, `body`, and the
   // header as `shape` leaves it (no session token unless it sets one).
   void answerLast(int32_t code, std::shared_ptr<ProtocolStruct> body, std::function<void(QKLHeader&)> shape = nullptr) {
@@ -98,6 +117,8 @@ class AccountCoreFixture : public ::testing::Test {
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(ended);
+    // The observer refers to this frame: it hears nothing more, not even a lost end.
+    subscription.dispose();
     return error;
   }
 

@@ -36,8 +36,13 @@ class AccountModelsTest : public AccountCoreFixture {
   template <class T>
   std::shared_ptr<T> lastSent() {
     const auto key = QKLMessageCipher::keyFromText(kBodyKey);
+    // The signed-in user's configuration check may follow the request under test: skip it.
     QKLRequest envelope;
-    envelope.decode(toString(*QKLMessageCipher::ECB3DESDecryptByKey(http_->requests().back().request.body, key)));
+    const auto& requests = http_->requests();
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+      envelope.decode(toString(*QKLMessageCipher::ECB3DESDecryptByKey(it->request.body, key)));
+      if (!envelope.header() || envelope.header()->requestName() != "CheckConfigUpdateReq") break;
+    }
     auto body = std::make_shared<T>();
     body->decode(envelope.body().value_or(""));
     return body;
@@ -76,7 +81,7 @@ TEST_F(AccountModelsTest, RegistrationLoadsTheUserOnlyWhenTheReplyNamesTheUser) 
     SCOPED_TRACE(c.name);
     loaded_ = 0;
     core_->profile().setLoginUser(nullptr);
-    QKLPersonRegisterViewModel model;
+    QKLPersonRegisterViewModel model(core_->session(), core_->profile(), core_->login());
     ASSERT_FALSE(runAny(model.fetchSMS("13912345678"), [&] { answerLast(0, QKLSendShortMsgRsp::initWithActionId(77)); }));
     EXPECT_EQ(lastSent<QKLSendShortMsgReq>()->type(), 1) << "a registration's code";
 
@@ -120,7 +125,7 @@ TEST_F(AccountModelsTest, ANewNumberRenamesOnlyAnAccountNamedByItsNumber) {
     Disposable watch = core_->profile().updateChannel().followingTerminal().signal().subscribeNext(
         [&](const std::optional<bool>& v) { announced += v.value_or(false) ? 1 : 0; });
     announced = 0;
-    QKLBindMobileViewModel model;
+    QKLBindMobileViewModel model(core_->session(), core_->profile(), core_->login());
     ASSERT_FALSE(runAny(model.ModifyUserMobile("13700000001", "123456"),
                         [&] { answerLast(0, std::make_shared<QKLModifyUserInfoRsp>()); }));
     auto sent = lastSent<QKLModifyUserInfoReq>();
@@ -139,7 +144,7 @@ TEST_F(AccountModelsTest, ANewNumberRenamesOnlyAnAccountNamedByItsNumber) {
 
 TEST_F(AccountModelsTest, ANumberChangeSendsThePasswordDigestAndARefusalChangesNothing) {
   signedInUser("13800000001", "13800000001");
-  QKLUserMobileViewModel model;
+  QKLUserMobileViewModel model(core_->session(), core_->profile(), core_->login());
   std::optional<Error> error = runAny(model.ModifyUserMobile("13700000001", "demo123", "1234", 88),
                                       [&] { answerLast(3104, nullptr); });
   ASSERT_TRUE(error);
@@ -153,7 +158,7 @@ TEST_F(AccountModelsTest, ANumberChangeSendsThePasswordDigestAndARefusalChangesN
 
 TEST_F(AccountModelsTest, PasswordRequestsCarryDigestsAndAResetNeverAnEmptyOldPassword) {
   signedInAs(20001);
-  UpdatePwdViewModel change;
+  UpdatePwdViewModel change(core_->session());
   ASSERT_FALSE(runAny(change.changePassword("old12345", "new12345"),
                       [&] { answerLast(0, std::make_shared<QKLChangeUserInfoRsp>()); }));
   auto changed = lastSent<QKLChangeUserInfoReq>();
@@ -162,7 +167,7 @@ TEST_F(AccountModelsTest, PasswordRequestsCarryDigestsAndAResetNeverAnEmptyOldPa
   EXPECT_EQ(changed->newValue(), md5Hex(std::string("new12345")));
 
   for (const std::optional<std::string>& old : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    SetPwdViewModel reset;
+    SetPwdViewModel reset(core_->session());
     reset.setOldPassword(old);
     reset.setAccount("user2");
     reset.setActionID(5);
@@ -179,7 +184,7 @@ TEST_F(AccountModelsTest, PasswordRequestsCarryDigestsAndAResetNeverAnEmptyOldPa
 
 TEST_F(AccountModelsTest, ANewAvatarReachesTheProfileAndTheLoginHistory) {
   signedInUser("teacher_wang", "13800000001");
-  SetUserImageViewModel model;
+  SetUserImageViewModel model(core_->session(), core_->profile(), core_->login());
   ASSERT_FALSE(runAny(model.setAvatarWithURLString("http://cdn.test/a.jpg"),
                       [&] { answerLast(0, std::make_shared<QKLChangeUserInfoRsp>()); }));
   EXPECT_EQ(lastSent<QKLChangeUserInfoReq>()->type(), 0);

@@ -1,8 +1,12 @@
-// The second stage of sign-in and the role switch against scripted message-server replies: what
-// a reply stores, and that an unusable reply leaves the earlier session in place.
+// Sign-in in its two stages (a scripted account library, then scripted message-server replies)
+// and the role switch: what a reply stores, that an unusable reply leaves the earlier session in
+// place, and that every sign-in ends in a state the screen shows.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AccountCoreFixture.h"
+#include "FakeAccountSignIn.h"
 #include "account/QKLLoginViewModel.h"
 #include "account/QKLRoleSelectedViewModel.h"
 #include "account/QKLRoleSwitchManager.h"
@@ -23,7 +27,7 @@ class SignInModelTest : public AccountCoreFixture {
  protected:
   void SetUp() override {
     AccountCoreFixture::SetUp();
-    model_ = std::make_shared<QKLLoginViewModel>();
+    model_ = std::make_shared<QKLLoginViewModel>(loginServices(library_));
     model_->setUserName("teacher_wang");
     model_->setOnceToken("once");
     exchange_ = core_->login().exchangeUI().signal().subscribeNext([this](const bool& v) { rebuilt_.push_back(v); });
@@ -47,6 +51,7 @@ class SignInModelTest : public AccountCoreFixture {
     return run(model_->login(), [&] { answerLast(0, rsp, granting(grantedUser)); });
   }
 
+  std::shared_ptr<FakeAccountSignIn> library_ = std::make_shared<FakeAccountSignIn>();
   std::shared_ptr<QKLLoginViewModel> model_;
   Disposable exchange_;
   std::vector<bool> rebuilt_;
@@ -58,7 +63,7 @@ TEST_F(SignInModelTest, AReplyNamingTheRoleSignsInLoadsAndRebuilds) {
   ASSERT_FALSE(signIn(rsp, 20002));
 
   auto sent = http_->requests();
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u) << "one login, then the signed-in user's configuration check";
   auto& profile = core_->profile();
   ASSERT_TRUE(profile.loginUser());
   EXPECT_EQ(profile.loginUser()->userId(), 20002);
@@ -99,6 +104,138 @@ TEST_F(SignInModelTest, AReplyWithoutTheSignedInRoleLeavesTheEarlierSession) {
   }
 }
 
+using Step = QKLLoginViewModel::SignInEvent::Step;
+
+// The steps a sign-in reported, pumping the main queue until it ended.
+class SignInFlowTest : public SignInModelTest {
+ protected:
+  void SetUp() override {
+    SignInModelTest::SetUp();
+    model_->setPassword("demo123");
+    events_ = model_->signInEvents().subscribeNext([this](const QKLLoginViewModel::SignInEvent& e) { seen_.push_back(e); });
+  }
+  void TearDown() override {
+    events_.dispose();
+    SignInModelTest::TearDown();
+  }
+  bool ended() const { return !seen_.empty() && seen_.back().step != Step::kBusy; }
+  void pump() {
+    for (int i = 0; i < 5000 && !ended(); ++i) {
+      main_->runUntilIdle();
+      if (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  std::vector<Step> steps() const {
+    std::vector<Step> out;
+    for (const auto& e : seen_) out.push_back(e.step);
+    return out;
+  }
+
+  Disposable events_;
+  std::vector<QKLLoginViewModel::SignInEvent> seen_;
+};
+
+TEST_F(SignInFlowTest, BothStagesRunOncePerPressAndEndSignedIn) {
+  model_->signIn();
+  EXPECT_TRUE(model_->isSigningIn());
+  model_->signIn();  // a second press while the first runs
+  ASSERT_EQ(library_->calls.size(), 1u);
+  EXPECT_EQ(library_->calls[0].accountName, "teacher_wang");
+  EXPECT_EQ(library_->calls[0].password, "demo123");
+  EXPECT_FALSE(library_->calls[0].session);
+  EXPECT_EQ(model_->loginDataTaskIdentifier(), 1u);
+
+  library_->succeed(10001, "once-from-library");
+  EXPECT_EQ(model_->onceToken(), "once-from-library");
+  EXPECT_EQ(model_->loginDataTaskIdentifier(), 0u);
+  answerLast(0, reply(20001, {role(20001, 1, "王老师")}), granting(20001));
+  pump();
+  EXPECT_EQ(steps(), (std::vector<Step>{Step::kBusy, Step::kSignedIn}));
+  EXPECT_FALSE(seen_.back().firstLogin);
+  EXPECT_FALSE(model_->isSigningIn());
+  EXPECT_EQ(rebuilt_, std::vector<bool>{true});
+  ASSERT_TRUE(core_->storage().loginInfoDB());
+  EXPECT_EQ(core_->storage().loginInfoDB()->get<int64_t>(QKLLoginViewModel::kAccountIdKey), 10001);
+}
+
+TEST_F(SignInFlowTest, EveryFailureEndsWithAText) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"the service's message", [this] { library_->fail(3, {{kQNSDKMessageKey, "帐号或密码错误"}}); },
+       "帐号或密码错误"},
+      {"a reason only", [this] { library_->fail(15, {}, "数据错误"); }, "数据错误"},
+      {"no text at all", [this] { library_->fail(-1); }, QKLLoginViewModel::kSignInFailedText},
+      {"a reply without the role",
+       [this] {
+         library_->succeed();
+         answerLast(0, reply(999, {role(20001, 1, "王老师")}), granting(999));
+       },
+       "未找到有效的登录用户"},
+      {"a refused service sign-in",
+       [this] {
+         library_->succeed();
+         answerLast(-2, nullptr);
+       },
+       ""},  // the transport's text for the code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.clear();
+    model_->signIn();
+    ASSERT_TRUE(model_->isSigningIn());
+    c.fail();
+    pump();
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::kBusy, Step::kFailed}));
+    if (c.text.empty()) {
+      EXPECT_FALSE(seen_.back().text.empty());
+    } else {
+      EXPECT_EQ(seen_.back().text, c.text);
+    }
+    EXPECT_FALSE(model_->isSigningIn()) << "the button can be pressed again";
+    EXPECT_FALSE(core_->login().hasLogin());
+  }
+}
+
+TEST_F(SignInFlowTest, WithoutTheAccountLibraryASignInSaysSo) {
+  for (auto signIn : {std::shared_ptr<AccountSignIn>(), AccountSignIn::over(std::weak_ptr<ZAVuzuv>())}) {
+    auto model = std::make_shared<QKLLoginViewModel>(loginServices(signIn));
+    std::vector<QKLLoginViewModel::SignInEvent> seen;
+    Disposable events = model->signInEvents().subscribeNext([&](const QKLLoginViewModel::SignInEvent& e) { seen.push_back(e); });
+    model->signIn();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.back().step, Step::kFailed);
+    EXPECT_EQ(seen.back().text, AccountSignIn::kUnavailableText);
+    EXPECT_FALSE(model->isSigningIn());
+    EXPECT_EQ(model->loginDataTaskIdentifier(), 0u);
+    events.dispose();
+  }
+}
+
+TEST_F(SignInFlowTest, APictureCodeRepeatsTheLibraryStepWithSessionAndCode) {
+  model_->signIn();
+  library_->askForPictureCode("PNG-BYTES", "session-1");
+  ASSERT_EQ(steps(), (std::vector<Step>{Step::kBusy, Step::kNeedsPictureCode}));
+  EXPECT_EQ(seen_.back().picture, "PNG-BYTES");
+  EXPECT_EQ(seen_.back().session, "session-1");
+  EXPECT_FALSE(model_->isSigningIn());
+
+  model_->signIn(QKLLoginViewModel::PictureCode{"session-1", "4719"});
+  ASSERT_EQ(library_->calls.size(), 2u);
+  EXPECT_EQ(library_->calls[1].session, "session-1");
+  EXPECT_EQ(library_->calls[1].code, "4719");
+}
+
+TEST_F(SignInFlowTest, AModelThatGoesAwayCancelsItsLibrarySignIn) {
+  model_->signIn();
+  events_.dispose();
+  model_.reset();
+  EXPECT_EQ(library_->cancelled, std::vector<uint64_t>{1});
+}
+
 TEST_F(SignInModelTest, TheForgottenPasswordLinkCarriesTheEscapedName) {
   EXPECT_EQ(QKLLoginViewModel::forgetPasswordURL(""), "qkl://forgetpassword");
   EXPECT_EQ(QKLLoginViewModel::forgetPasswordURL("a&b=c"), "qkl://forgetpassword?accountName=a%26b%3Dc");
@@ -113,7 +250,7 @@ class RoleSwitchModelTest : public AccountCoreFixture {
     core_->profile().setRoleList(roles);
     core_->profile().setLoginUser(roles->front());
     signedInAs(20001);
-    model_ = std::make_shared<QKLRoleSelectedViewModel>();
+    model_ = std::make_shared<QKLRoleSelectedViewModel>(roleServices());
   }
 
   std::optional<Error> switchTo(int64_t row, int64_t repliedUser) {

@@ -16,10 +16,13 @@
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "account/screens/AccountScreens.h"
+#include "CoreAccountServices.h"
 #include "account/screens/LoginScreens.h"
 #include "account/screens/QKLPersonRegisterViewController.h"
 #include "account/screens/QKLUserMobileController.h"
 #include "account/screens/StatusOverlay.h"
+#include "account/screens/SuccessDetailsOverlay.h"
+#include "ui/Label.h"
 #include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
 #include "core/ClientCore.h"
@@ -97,8 +100,8 @@ class AccountFlowTest : public ::testing::Test {
     core_ = std::make_unique<ClientCore>(std::move(environment));
     rebuilt_ = core_->login().exchangeUI().signal().subscribeNext([this](const bool&) { ++rebuilds_; });
 
-    registerLoginScreens(ScreenRegistry::shared());
-    registerAccountScreens(ScreenRegistry::shared());
+    registerLoginScreens(ScreenRegistry::shared(), test::coreAccountServices(*core_));
+    registerAccountScreens(ScreenRegistry::shared(), test::coreAccountServices(*core_));
     window_ = std::make_unique<Window>();
     window_->resize(375, 667);
     window_->show();
@@ -255,7 +258,7 @@ TEST_F(AccountFlowTest, AfterAPasswordChangeTheOldPasswordNoLongerSignsIn) {
 }
 
 TEST_F(AccountFlowTest, AForgottenPasswordIsResetWithTheSmsCode) {
-  auto screen = std::make_shared<VerCodeViewController>();
+  auto screen = std::make_shared<VerCodeViewController>(test::coreAccountServices(*core_));
   screen->setAccountName("李妈妈13800000002的帐号");
   navigation_->pushViewController(screen, false);
   test::settle();
@@ -305,7 +308,12 @@ TEST_F(AccountFlowTest, ANewNumberIsSentOnceWhileTheChangeRunsAndTheSessionStays
   EXPECT_EQ(modifications(), 1) << "a second tap while the change ran sent nothing";
   EXPECT_EQ(core_->profile().loginUser()->mobilePhone(), "13700000009");
   EXPECT_TRUE(core_->login().hasLogin()) << "the session stays";
+  ASSERT_TRUE(SuccessDetailsOverlay::current());
+  EXPECT_EQ(SuccessDetailsOverlay::current()->label()->text(), "帐号更新成功!");
+  EXPECT_TRUE(SuccessDetailsOverlay::current()->details()->text().contains("13700000009"));
+  const auto shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitFor([&] { return navigation_->topViewController() != screen; })) << "the screen closes after the overlay";
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(2900));
   EXPECT_TRUE(librarySignsIn("13700000009", "demo123"));
 }
 

@@ -2,8 +2,14 @@
 // that keep their buttons disabled, the school application's form and the avatar's camera entry.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 
+#include "account/AccountSignIn.h"
+#include "account/screens/AccountServices.h"
 #include "account/screens/SmsCountdown.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/QKLSelectUserController.h"
@@ -11,6 +17,8 @@
 #include "account/screens/SetPwdViewController.h"
 #include "account/screens/SetUserImageViewController.h"
 #include "account/screens/StatusOverlay.h"
+#include "account/screens/SuccessDetailsOverlay.h"
+#include "common/PhotoPicker.h"
 #include "common/QNSystemLimitsHelper.h"
 #include "foundation/MainQueue.h"
 #include "foundation/VirtualMainQueue.h"
@@ -84,7 +92,7 @@ TEST_F(AccountScreensTest, TheCodeButtonCountsDownFromFiftyNineAndStopsWithItsSc
 }
 
 TEST_F(AccountScreensTest, TheBindButtonWantsAValidNumberAndACode) {
-  auto screen = show(std::make_shared<QKLBindMobileController>());
+  auto screen = show(std::make_shared<QKLBindMobileController>(AccountServices{}));
   struct Case {
     const char* phone;
     const char* code;
@@ -115,7 +123,9 @@ TEST_F(AccountScreensTest, TheSchoolApplicationChecksItsFieldsAndSendsTheChosenR
     std::vector<Message> posted;
   };
   auto feedback = std::make_shared<Recording>();
-  auto screen = show(std::make_shared<QKLShoolRegisterViewController>(feedback));
+  AccountServices services;
+  services.feedback = feedback;
+  auto screen = show(std::make_shared<QKLShoolRegisterViewController>(services));
   type(screen->schoolNameTextField(), "阳光小学");
   type(screen->nameTextField(), "张校长");
   type(screen->phoneTextField(), "01088886666");
@@ -150,7 +160,7 @@ TEST_F(AccountScreensTest, TheCameraEntryAsksAboutTheCameraNotTheLibrary) {
   auto permissions = std::make_shared<FakeDevicePermissions>();
   permissions->setStatus(DeviceResource::kPhotoLibrary, AuthorizationStatus::kAuthorized);
   permissions->setStatus(DeviceResource::kCamera, AuthorizationStatus::kDenied);
-  auto screen = show(std::make_shared<SetUserImageViewController>(nullptr, permissions));
+  auto screen = show(std::make_shared<SetUserImageViewController>(AccountServices{}, nullptr, permissions));
   screen->takePhoto();
   test::settle();
   ASSERT_TRUE(screen->presentedViewController()) << "a refused camera is said, though the library is allowed";
@@ -164,7 +174,7 @@ TEST_F(AccountScreensTest, TheCameraEntryAsksAboutTheCameraNotTheLibrary) {
 }
 
 TEST_F(AccountScreensTest, ChoosingAnAccountOpensItsNewPasswordScreenWithTheListsCode) {
-  auto list = std::make_shared<QKLSelectUserController>();
+  auto list = std::make_shared<QKLSelectUserController>(AccountServices{});
   list->setVerifyCode("654321");
   list->setActionID(9);
   auto navigation = std::make_shared<NavigationController>(list);
@@ -189,6 +199,69 @@ TEST_F(AccountScreensTest, ChoosingAnAccountOpensItsNewPasswordScreenWithTheList
     type(next->pwdTf(), text);
     EXPECT_EQ(next->submitBtn()->isEnabled(), enabled) << text;
   }
+}
+
+TEST_F(AccountScreensTest, ANewPasswordWithNothingToSendItThroughSaysSoAndFreesTheButton) {
+  for (bool withOldPassword : {true, false}) {
+    SCOPED_TRACE(withOldPassword);
+    auto screen = std::make_shared<SetPwdViewController>(AccountServices{});
+    if (withOldPassword) screen->setOldPassword("old1234");
+    show(screen);
+    type(screen->pwdTf(), "fresh123");
+    StatusOverlay::dismiss();
+    QTest::mouseClick(screen->submitBtn(), Qt::LeftButton);
+    EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+    EXPECT_EQ(StatusOverlay::text(), AccountSignIn::kUnavailableText);
+    EXPECT_TRUE(screen->submitBtn()->isEnabled());
+  }
+}
+
+TEST_F(AccountScreensTest, ASuccessWithDetailsStaysThreeSecondsWithItsLabelApart) {
+  auto root = show(std::make_shared<QKLSelectUserController>(AccountServices{}));
+  int hidden = 0;
+  SuccessDetailsOverlay::show("帐号更新成功!", "恭喜！您的手机号码已经更新为\n13700000009, 下次记得使用此号码", [&] { ++hidden; });
+  SuccessDetailsOverlay* overlay = SuccessDetailsOverlay::current();
+  ASSERT_TRUE(overlay);
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->label()->text(), "帐号更新成功!");
+  EXPECT_TRUE(overlay->details()->text().startsWith("恭喜！")) << "the details apart from the label";
+  EXPECT_GT(overlay->details()->height(), overlay->label()->height()) << "the details' lines all show";
+  clock_->advance(std::chrono::milliseconds(2900));
+  EXPECT_EQ(SuccessDetailsOverlay::current(), overlay);
+  EXPECT_EQ(hidden, 0);
+  clock_->advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(SuccessDetailsOverlay::current(), nullptr);
+  EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(AccountScreensTest, APickedPhoneAvatarIsDecodedUpright) {
+  // A 64 x 32 JPEG whose EXIF says "turn 90 degrees clockwise", as a phone stores a portrait.
+  QImage sideways(64, 32, QImage::Format_RGB888);
+  sideways.fill(Qt::darkGreen);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(sideways.save(&buffer, "JPEG"));
+  const char exif[] = {'\xFF', '\xE1', 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                       0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  jpeg.insert(2, QByteArray(exif, sizeof exif));
+  QTemporaryDir dir;
+  const std::filesystem::path file = dir.filePath("portrait.jpg").toStdString();
+  QFile out(QString::fromStdString(file.string()));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(jpeg);
+  out.close();
+
+  struct OnePhoto : PhotoPicker {
+    void pickPhotos(int64_t, Completion completion) override { completion({path}); }
+    std::filesystem::path path;
+  };
+  auto picker = std::make_shared<OnePhoto>();
+  picker->path = file;
+  auto screen = show(std::make_shared<SetUserImageViewController>(AccountServices{}, picker,
+                                                                  std::make_shared<FakeDevicePermissions>()));
+  screen->chooseFromAlbum();
+  EXPECT_EQ(screen->picImg()->image().size(), QSizeF(32, 64));
 }
 
 }  // namespace

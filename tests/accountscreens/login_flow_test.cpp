@@ -13,6 +13,7 @@
 #include "core/CoreTesting.h"
 #include "AccountService.h"
 #include "MessageServer.h"
+#include "CoreAccountServices.h"
 #include "account/screens/LoginScreens.h"
 #include "account/screens/QKLLoginController.h"
 #include "account/screens/QKLRoleSelectedTableViewCell.h"
@@ -87,7 +88,7 @@ class LoginFlowTest : public ::testing::Test {
     core_ = std::make_unique<ClientCore>(std::move(environment));
     rebuilt_ = core_->login().exchangeUI().signal().subscribeNext([this](const bool&) { ++rebuilds_; });
 
-    registerLoginScreens(ScreenRegistry::shared());
+    registerLoginScreens(ScreenRegistry::shared(), test::coreAccountServices(*core_));
     window_ = std::make_unique<Window>();
     window_->resize(375, 667);
     window_->show();

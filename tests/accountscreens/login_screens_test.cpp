@@ -1,13 +1,16 @@
-// The login screen's avatar row, button and link rules, the picture-code dialog, and the role
-// screen after a refused switch.
+// The login screen's avatar row, button and link rules, how a sign-in shows on it, the
+// picture-code dialog, and the role screen after a refused switch.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWindow>
 #include <thread>
 
 #include "account/AccountCoreFixture.h"
+#include "account/FakeAccountSignIn.h"
 #include "account/QKLLoginViewModel.h"
 #include "account/QKLRoleSelectedViewModel.h"
+#include "account/screens/LoginScreens.h"
 #include "account/screens/QKLLoginController.h"
 #include "account/screens/QKLRoleSelectedTableViewCell.h"
 #include "account/screens/QKLRoleSelectedViewController.h"
@@ -15,7 +18,10 @@
 #include "account/screens/VerCodeController.h"
 #include "session/QKLCookieStorage.h"
 #include "session/QKLLoginManager.h"
+#include "ui/Accessibility.h"
 #include "ui/NavigationController.h"
+#include "ui/ScrollView.h"
+#include "ui/ScreenRegistry.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
 
@@ -34,9 +40,11 @@ class LoginScreenTest : public ::testing::Test {
  protected:
   std::shared_ptr<QKLLoginController> show(QKLLoginManager::History history) {
     login_.setLoginHistorys(std::move(history));
-    QKLLoginViewModel::Services services;
+    AccountServices services;
     services.login = &login_;
-    auto screen = std::make_shared<QKLLoginController>(nullptr, std::make_shared<QKLLoginViewModel>(services));
+    services.signIn = library_;
+    registerLoginScreens(registry_, services);
+    auto screen = registry_.instantiate<QKLLoginController>("QKLLoginController");
     window_.setRootViewController(std::make_shared<NavigationController>(screen));
     window_.show();
     test::settle();
@@ -48,6 +56,8 @@ class LoginScreenTest : public ::testing::Test {
   }
 
   test::ApplicationScope app_;
+  ScreenRegistry registry_;
+  std::shared_ptr<testing::FakeAccountSignIn> library_ = std::make_shared<testing::FakeAccountSignIn>();
   QKLCookieStorage cookies_{[] { return nullptr; }};
   QKLLoginManager login_{cookies_, nullptr, nullptr};
   Window window_;
@@ -85,6 +95,34 @@ TEST_F(LoginScreenTest, OneAvatarHidesTheStepButtons) {
   EXPECT_FALSE(screen->right()->isVisible());
 }
 
+TEST_F(LoginScreenTest, TheAvatarRowIsDraggedAndSettlesOnTheNearestAvatar) {
+  auto screen = show({historyEntry(1, "teacher_wang"), historyEntry(2, "parent_li"), historyEntry(3, "student_zhao")});
+  ScrollView* row = screen->avatarCollectionView();
+  ASSERT_TRUE(row);
+  // Drags of the row by `dx` from its centre, resting before the release.
+  auto drag = [&](int dx) {
+    const QPoint from = row->mapTo(&window_, row->rect().center());
+    test::drag(window_.windowHandle(), from, from + QPoint(dx, 0), 8, 20, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isDragging() && !row->isDecelerating(); }, 3000));
+    test::settle();
+  };
+  struct Case {
+    int dx;
+    int64_t avatar;
+    const char* name;
+  };
+  // Past half an avatar moves one on; less falls back; the ends hold.
+  for (const Case& c : {Case{-60, 1, "parent_li"}, Case{-25, 1, "parent_li"}, Case{-60, 2, "student_zhao"},
+                        Case{-60, 2, "student_zhao"}, Case{60, 1, "parent_li"}, Case{60, 0, "teacher_wang"}}) {
+    drag(c.dx);
+    EXPECT_EQ(screen->currentAvatar(), c.avatar) << c.dx;
+    EXPECT_EQ(screen->userName()->text().toStdString(), c.name) << c.dx;
+    EXPECT_EQ(row->contentOffset().x(), c.avatar * row->boundsSize().width()) << "at rest on the avatar";
+  }
+  EXPECT_FALSE(screen->left()->isVisible());
+  EXPECT_TRUE(screen->right()->isVisible());
+}
+
 TEST_F(LoginScreenTest, TheButtonWantsANameAndSixPasswordCharacters) {
   auto screen = show({});
   struct Case {
@@ -112,9 +150,78 @@ TEST_F(LoginScreenTest, TheTipsLinkCarriesTheTypedName) {
   EXPECT_EQ(link.length, 4);
 }
 
+TEST_F(LoginScreenTest, AScreenReaderFindsTheFieldsTheLinkAndTheErrorText) {
+  installAccessibility();
+  auto screen = show({});
+  for (const char* name : {"登录", "个人注册", "学校注册"}) {
+    EXPECT_EQ(test::findAccessible(&window_, QAccessible::Button, name).size(), 1u) << name;
+  }
+  for (const char* name : {"手机号/用户名", "密码"}) {
+    EXPECT_EQ(test::findAccessible(&window_, QAccessible::EditableText, name).size(), 1u) << name;
+  }
+  EXPECT_EQ(test::findAccessible(&window_, QAccessible::StaticText, "忘记密码？找回密码").size(), 1u);
+  auto links = test::findAccessible(&window_, QAccessible::Link, "找回密码");
+  ASSERT_EQ(links.size(), 1u);
+  std::string opened;
+  screen->tips()->setLinkTapHandler([&](const std::string& url) { opened = url; });
+  test::pressAccessibly(links[0]);
+  EXPECT_EQ(opened, "qkl://forgetpassword");
+
+  StatusOverlay::showError("帐号或密码错误");
+  EXPECT_EQ(test::findAccessible(&window_, QAccessible::AlertMessage, "帐号或密码错误").size(), 1u);
+  StatusOverlay::dismiss();
+}
+
+// No core runs here: the account library is a fake, the screen is made by its registration.
+TEST_F(LoginScreenTest, APressShowsItIsBusyAndARefusalEndsWithItsText) {
+  auto screen = show({});
+  type(screen->userName(), "teacher_wang");
+  type(screen->password(), "wrong123");
+  QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kBusy);
+  EXPECT_FALSE(screen->loginButton()->isEnabled()) << "one press, one sign-in";
+  ASSERT_EQ(library_->calls.size(), 1u);
+  EXPECT_EQ(library_->calls[0].accountName, "teacher_wang");
+  EXPECT_EQ(library_->calls[0].password, "wrong123");
+
+  library_->fail(3, {{kQNSDKMessageKey, "帐号或密码错误"}});
+  EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+  EXPECT_EQ(StatusOverlay::text(), "帐号或密码错误");
+  EXPECT_TRUE(screen->loginButton()->isEnabled());
+
+  QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  library_->fail(-1);
+  EXPECT_EQ(StatusOverlay::text(), QKLLoginViewModel::kSignInFailedText) << "never silence";
+}
+
+TEST_F(LoginScreenTest, ThePictureCodeDialogRepeatsTheSignInWithItsSessionAndCode) {
+  auto screen = show({});
+  type(screen->userName(), "teacher_wang");
+  type(screen->password(), "demo123");
+  QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  library_->askForPictureCode("", "session-1");
+  test::settle();
+  EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kHidden);
+  auto* presented = dynamic_cast<NavigationController*>(screen->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto dialog = std::dynamic_pointer_cast<VerCodeController>(presented->topViewController());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->session(), "session-1");
+  dialog->code()->setText("4719");
+  dialog->confirm();
+  ASSERT_EQ(library_->calls.size(), 2u);
+  EXPECT_EQ(library_->calls[1].session, "session-1");
+  EXPECT_EQ(library_->calls[1].code, "4719");
+
+  library_->fail(3, {{kQNSDKMessageKey, "验证码错误"}});
+  test::settle();
+  EXPECT_EQ(StatusOverlay::text(), "验证码错误");
+  EXPECT_EQ(screen->presentedViewController(), nullptr) << "the dialog of the earlier attempt goes";
+}
+
 TEST(VerCodeControllerTest, ConfirmTakesFourToSixCharactersAndTheLatestSession) {
   test::ApplicationScope app;
-  auto dialog = std::make_shared<VerCodeController>();
+  auto dialog = std::make_shared<VerCodeController>(AccountServices{});
   dialog->view();
   for (auto [text, enabled] : std::initializer_list<std::pair<const char*, bool>>{
            {"", false}, {"abc", false}, {"abcd", true}, {"abcdef", true}, {"abcdefg", false}}) {
@@ -149,7 +256,13 @@ TEST_F(RoleScreenTest, ARefusedSwitchChecksThePreviousRoleAgain) {
   core_->profile().setRoleList(roles);
   core_->profile().setLoginUser(roles->front());
   signedInAs(20001);
-  auto screen = std::make_shared<QKLRoleSelectedViewController>();
+  AccountServices services;
+  services.session = &core_->session();
+  services.login = &core_->login();
+  services.cookies = &core_->cookies();
+  services.profile = &core_->profile();
+  services.roleSwitch = &core_->roleSwitch();
+  auto screen = std::make_shared<QKLRoleSelectedViewController>(services);
   auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
   Window window;
   window.setRootViewController(navigation);

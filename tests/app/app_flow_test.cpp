@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +24,8 @@
 #include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
 #include "app/AppDelegate.h"
+#include "app/DesktopLifeCycle.h"
+#include "config/QKLConfigManager.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
 #include "foundation/MainQueue.h"
@@ -42,6 +46,7 @@
 #include "ui/QtMainQueue.h"
 #include "ui/TabBarItem.h"
 #include "ui/TableView.h"
+#include "ui/ScreenRegistry.h"
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"  // from tests/
 #include "ui/Window.h"
@@ -54,7 +59,6 @@ namespace {
 using devserver::AccountService;
 using devserver::MessageServer;
 
-constexpr const char* kAppKey = "app-flow-app-key-0123456789";
 constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParent = 20002;
 constexpr int64_t kOtherParent = 20011;  // parent_li, an account of its own
@@ -70,9 +74,12 @@ class AppFlowTest : public ::testing::Test {
     previousMain_ = MainQueue::setCurrent(main_);
     Bundle::resetMainBundle();
 
+    // The account service shares the configured key, as a run's does; the client must hand it to
+    // its library itself.
     AccountService::Options accountOptions;
-    accountOptions.appKey = kAppKey;
+    accountOptions.appKey = QKLConfigManager::fromMainBundle()->values().appKey_sdk.value_or("");
     accountOptions.accountsFile = accountsFile_;
+    if (refreshTokenLifetime_) accountOptions.refreshTokenLifetime = *refreshTokenLifetime_;
     accounts_ = std::make_shared<AccountService>(accountOptions);
     accountPort_ = test::listenWithTestCertificate(*accounts_);
     ASSERT_GT(accountPort_, 0);
@@ -83,7 +90,7 @@ class AppFlowTest : public ::testing::Test {
     ASSERT_GT(server_->listen(), 0);
     ASSERT_GT(push_.listen(), 0);
 
-    sdk_ = test::loopbackAccountLibrary(accountPort_, dir_, "app-flow", kAppKey);
+    sdk_ = test::loopbackAccountLibrary(accountPort_, dir_);
 
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     defaults_->setString("1.0.1", QKLGuideManager::kVersionKey);  // the guide was seen
@@ -184,6 +191,17 @@ class AppFlowTest : public ::testing::Test {
            shell_.clientIdOf(userId) == push.pushClient()->deviceTokenString(*push.deviceToken());
   }
 
+  size_t accountCalls(const std::string& op) {
+    std::vector<std::string> calls = accounts_->calls();
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), op));
+  }
+  size_t received(const std::string& part) {
+    size_t count = 0;
+    for (const auto& [name, id] : server_->received()) count += name.find(part) != std::string::npos;
+    return count;
+  }
+  size_t countSyncs() { return received("SyncCount"); }
+
   std::string countOf(const char* key) {
     auto list = delegate_->core().pushManager()->fetchUserCountWithKey(std::optional<std::string>(key));
     return list && !list->empty() ? list->front()->value().value_or("") : "";
@@ -199,6 +217,7 @@ class AppFlowTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::filesystem::path accountsFile_;  // empty: the shipped demo accounts
+  std::optional<std::chrono::seconds> refreshTokenLifetime_;  // none: the service's
   test::ApplicationScope app_;
   std::shared_ptr<QtMainQueue> main_ = std::make_shared<QtMainQueue>();
   std::shared_ptr<MainQueue> previousMain_;
@@ -216,6 +235,9 @@ class AppFlowTest : public ::testing::Test {
 
 TEST_F(AppFlowTest, TeacherSignsInGetsAPushDotSwitchesToParentAndSignsOut) {
   launch();
+  const QKLConfigManager::Values& config = delegate_->core().config().values();
+  EXPECT_EQ(sdk_->appId(), config.appId_sdk.value_or("-")) << "the library has the configured id and key";
+  EXPECT_EQ(sdk_->appKey(), config.appKey_sdk.value_or("-"));
   auto* login = dynamic_cast<QKLLoginController*>(top());
   ASSERT_TRUE(login) << "a signed-out start shows the login screen";
   type(login->userName(), "teacher_wang");
@@ -352,6 +374,71 @@ TEST_F(AppFlowVisitorTest, ASwitchToAndFromTheVisitorGivesThatRolesTabsAndItsPus
   EXPECT_FALSE(dotShown(3));
 }
 
+// A refresh token that expires within a week.
+class AppFlowShortTokenTest : public AppFlowTest {
+ protected:
+  void SetUp() override {
+    refreshTokenLifetime_ = std::chrono::hours(24 * 6);
+    AppFlowTest::SetUp();
+  }
+};
+
+// A sign-in checks the configuration; the window minimised and restored runs the foreground work
+// (the count sync among it) and, on becoming active again, the account library's ping with the
+// renewal of a token near its expiry.
+TEST_F(AppFlowShortTokenTest, SignedInThenMinimisedAndRestoredTheClientChecksSyncsPingsAndRenewsItsToken) {
+  launch();
+  DesktopLifeCycle* cycle = delegate_->lifeCycle();
+  ASSERT_TRUE(cycle);
+  cycle->setFocused(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return accountCalls("ping") >= 1; }, 20000)) << "the launch's activation pings";
+  EXPECT_EQ(received("CheckConfigUpdate"), 0u) << "signed out, nothing to check";
+  signInAs("teacher_wang");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received("CheckConfigUpdate") >= 1; }, 20000))
+      << "a fresh sign-in checks the configuration";
+  ASSERT_TRUE(sdk_->currentAccountId() != 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sdk_->ip().has_value(); }, 20000));
+  const size_t pings = accountCalls("ping");
+  const size_t syncs = countSyncs();
+  EXPECT_EQ(accountCalls("refreshToken"), 0u);
+
+  delegate_->window().showMinimized();
+  test::settle();
+  EXPECT_EQ(cycle->state(), DesktopLifeCycle::State::kBackground);
+  delegate_->window().showNormal();
+  cycle->setFocused(true);
+  test::settle();
+  EXPECT_EQ(cycle->state(), DesktopLifeCycle::State::kActive);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return countSyncs() > syncs; }, 20000)) << "the foreground syncs the counts";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return accountCalls("ping") > pings; }, 20000)) << "becoming active pings";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return accountCalls("refreshToken") == 1; }, 20000))
+      << "a token that expires within a week is renewed";
+}
+
+// A sign-in the account service cannot take ends in a text on the screen, never in silence: here
+// the client does not trust the service's certificate.
+TEST_F(AppFlowTest, ASignInWhoseServiceCertificateIsRefusedSaysSo) {
+  ZAVuzuv::Config config;
+  config.accountBaseUrl = "https://127.0.0.1:" + std::to_string(accountPort_) + "/Login/";
+  config.recordsFile = dir_ / "untrusting_records.dat";
+  config.timeout = std::chrono::seconds(10);
+  ZAVuzuv::Environment environment;
+  environment.keychain = std::make_shared<QNKeychain>(std::make_shared<MemoryKeychain>());
+  environment.loadTimeSpan = [] { return std::optional<double>(); };
+  environment.storeTimeSpan = [](double) {};
+  sdk_ = ZAVuzuv::create(config, environment);  // the system's authorities only
+  launch();
+  auto* login = dynamic_cast<QKLLoginController*>(top());
+  ASSERT_TRUE(login);
+  type(login->userName(), "teacher_wang");
+  type(login->password(), "demo123");
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([] { return StatusOverlay::state() == StatusOverlay::State::kError; }, 20000))
+      << "no error shown";
+  EXPECT_FALSE(StatusOverlay::text().isEmpty());
+  EXPECT_FALSE(delegate_->core().login().hasLogin());
+}
+
 TEST_F(AppFlowTest, ALoginScreenThatOutlivesTheClientLetsTheAccountLibraryGo) {
   launch();
   std::shared_ptr<ViewController> screen = delegate_->window().rootViewController();
@@ -361,10 +448,13 @@ TEST_F(AppFlowTest, ALoginScreenThatOutlivesTheClientLetsTheAccountLibraryGo) {
 
 TEST_F(AppFlowTest, AccountScreensThatOutliveTheClientLetTheAccountLibraryGo) {
   launch();
-  const std::vector<std::shared_ptr<ViewController>> screens = {
-      std::make_shared<QKLPersonRegisterViewController>(), std::make_shared<SetPwdViewController>(),
-      std::make_shared<UpdatePwdViewController>(), std::make_shared<VerCodeViewController>()};
-  for (const auto& screen : screens) screen->view();  // each picks up the running library
+  std::vector<std::shared_ptr<ViewController>> screens;
+  for (const char* name : {"QKLPersonRegisterViewController", "SetPwdViewController", "UpdatePwdViewController",
+                           "VerCodeViewController"}) {
+    screens.push_back(ScreenRegistry::shared().instantiate(name));  // each is handed the running library
+    ASSERT_TRUE(screens.back()) << name;
+    screens.back()->view();
+  }
   EXPECT_TRUE(libraryGoesWithTheClient());
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +14,9 @@
 
 #include "core/CoreTesting.h"
 #include "MessageServer.h"
+#include "account/screens/QKLBindMobileController.h"
 #include "app/AppDelegate.h"
+#include "app/DesktopLifeCycle.h"
 #include "app/LazyAudioOutput.h"
 #include "app/ProgramModule.h"
 #include "app/WebSetup.h"
@@ -31,6 +34,7 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/vz/VzTypes.h"
 #include "session/QKLLoginManager.h"
+#include "shell/QKLConfigInfoManager.h"
 #include "shell/QKLGuideManager.h"
 #include "shell/QKLSchemeNavigator.h"
 #include "shell/QNAnalysisManager.h"
@@ -82,9 +86,11 @@ class NullAnalytics : public AnalyticsClient {
 
 class InstantLoader : public SplashImageLoader {
  public:
-  void download(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+  void download(const std::string& url, std::function<void(std::optional<std::string>)> done) override {
+    urls.push_back(url);
     MainQueue::current()->post([done] { done(std::string("picture")); });
   }
+  std::vector<std::string> urls;
 };
 
 // A news screen of this test: takes the values of its route.
@@ -130,7 +136,7 @@ class AppTest : public ::testing::Test {
     options.environment.makePushClient = [] { return std::make_shared<FakePushClient>(); };
     options.dataFolder = dir_;
     options.userDefaults = defaults_;
-    options.splashLoader = std::make_shared<InstantLoader>();
+    options.splashLoader = splashLoader_;
     options.analytics = analytics_;
     options.openExternal = [this](const std::string& url) { opened_.push_back(url); };
     options.fullVersion = "1.0.1";
@@ -171,6 +177,7 @@ class AppTest : public ::testing::Test {
   devserver::SplashService splashService_;
   std::unique_ptr<devserver::MessageServer> server_;
   std::shared_ptr<NullAnalytics> analytics_ = std::make_shared<NullAnalytics>();
+  std::shared_ptr<InstantLoader> splashLoader_ = std::make_shared<InstantLoader>();
   std::shared_ptr<FakeKeyValueStore> userStore_ = FakeKeyValueStore::create("user");
   std::vector<std::string> opened_;
   std::filesystem::path webModule_;
@@ -303,17 +310,22 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
+  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
   skipGuide();
   launch();
   signIn();
   auto now = static_cast<int64_t>(std::time(nullptr));
-  auto splash = devserver::SplashService::demoList("http://pictures.test/1");
+  // A picture of the resizing image host: downloaded at the screen's size.
+  auto splash = devserver::SplashService::demoList("http://qkl-images.localhost:8082/splash/1.jpg");
   splash[0]->setStartTime(now - 60);
   splashService_.setList(splash);
   bool fetched = false;
   delegate_->splash().fectchSplashScreenInfo().subscribe([](const bool&) {}, [&](const Error&) { fetched = true; },
                                                          [&] { fetched = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return fetched && delegate_->splash().getCurrentSplashInfo(); }, 20000));
+  ASSERT_FALSE(splashLoader_->urls.empty());
+  EXPECT_EQ(splashLoader_->urls.front(),
+            "http://qkl-images.localhost:8082/splash/1.jpg@667h_375w_1e_1c_1o_100Q_1x.jpg");
 
   exchangeUI();
   auto* screen = dynamic_cast<SplashScreenViewController*>(root());
@@ -326,6 +338,11 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
   test::settle();
   auto* tabs = dynamic_cast<MainTabBarController*>(root());
   ASSERT_TRUE(tabs);
+  // The splash's picture lies over the tabs and fades out.
+  QPointer<QWidget> fade = delegate_->window().findChild<QWidget*>(SplashScreenViewController::kFadeName);
+  ASSERT_TRUE(fade);
+  EXPECT_TRUE(fade->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fade.isNull(); }, 2000));
   EXPECT_EQ(tabs->viewControllers().size(), 4u);
 
   // Shown once per run: the next rebuild goes to the tabs.
@@ -347,6 +364,14 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
   EXPECT_EQ(dismissed, 1);
   ASSERT_TRUE(delegate_->splash().needJumpSplashInfo());
   EXPECT_EQ(delegate_->splash().needJumpSplashInfo()->splashId(), 1);
+
+  // The first tab's list, on screen, opens the link left for it once, with the splash's entry event.
+  analytics_->events.clear();
+  exchangeUI();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 3000));
+  EXPECT_EQ(dynamic_cast<TestNewsController*>(top())->newsId, 1);
+  EXPECT_FALSE(delegate_->splash().needJumpSplashInfo());
+  EXPECT_THAT(analytics_->events, ::testing::Contains("news_detail_page_entry"));
 }
 
 TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
@@ -429,6 +454,114 @@ TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
   delegate_.reset();
   EXPECT_FALSE(QKLShareManager::sharedInstance());
   EXPECT_FALSE(WebBrowserShared::environment()->state().user) << "no view of a client that is gone";
+}
+
+// The service's invalid-session answer reaches the person as the re-login alert, whose button
+// signs out to the login screen.
+TEST_F(AppTest, AnInvalidSessionShowsTheReloginAlertWhoseButtonSignsOut) {
+  skipGuide();
+  launch();
+  signIn();
+  exchangeUI();
+  ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+  server_->injectFault(devserver::MessageServer::Fault::result(devserver::MessageServer::kSessionInvalid, ""));
+  delegate_->core().configInfo().refresh();
+  auto alert = [&] { return dynamic_cast<AlertController*>(top()); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 20000));
+  EXPECT_EQ(alert()->alertTitle(), "请重新登录");
+  alert()->performAction(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate_->core().login().hasLogin() && top() != nullptr &&
+                                           ShellLinkPresenter::classNameOf(*top()) == "QKLLoginController"; },
+                              5000));
+}
+
+// After an update the first main screen of a user without a mobile number offers the binding,
+// with a skip that closes it; the next rebuild in the same version does not.
+TEST_F(AppTest, TheBindMobileScreenComesOncePerVersionToAUserWithoutANumber) {
+  skipGuide();
+  launch();
+  signIn();
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(20001);
+  delegate_->core().profile().setLoginUser(user);
+  exchangeUI();
+  ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+  auto* bind = dynamic_cast<QKLBindMobileController*>(top());
+  ASSERT_TRUE(bind);
+  EXPECT_TRUE(bind->showSkipButton());
+  ASSERT_EQ(bind->navigationItem()->rightBarButtonItems().size(), 1u);
+  EXPECT_EQ(bind->navigationItem()->rightBarButtonItems()[0]->title, "跳过");
+  bind->navigationItem()->rightBarButtonItems()[0]->action();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) == nullptr; }, 3000));
+  EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+
+  exchangeUI();
+  EXPECT_FALSE(dynamic_cast<QKLBindMobileController*>(top())) << "once per version";
+}
+
+// The phone life cycle read off a desktop window, step by step from a launch that is over and a
+// window on screen: each case's moves and the steps they run, in order.
+TEST(DesktopLifeCycleTest, WindowStatesAndFocusMapOntoThePhoneLifeCycle) {
+  test::ApplicationScope app;
+  struct Case {
+    const char* name;
+    std::vector<std::string> moves;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"focus makes it active", {"focus"}, {"active"}},
+      {"focus lost and back", {"focus", "blur", "focus"}, {"active", "resign", "active"}},
+      {"minimised while active", {"focus", "minimise"}, {"active", "resign", "background"}},
+      {"minimised and restored with the focus",
+       {"focus", "minimise", "blur", "restore", "focus"},
+       {"active", "resign", "background", "foreground", "active"}},
+      {"restored before the focus returns", {"minimise", "restore"}, {"background", "foreground"}},
+      {"focus on a minimised window waits for its restore",
+       {"minimise", "focus", "restore"},
+       {"background", "foreground", "active"}},
+      {"hidden and shown", {"focus", "hide", "show"}, {"active", "resign", "background", "foreground", "active"}},
+      {"a second minimise is no second background", {"minimise", "hide"}, {"background"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.show();
+    std::vector<std::string> steps;
+    DesktopLifeCycle::Handlers handlers;
+    handlers.willResignActive = [&] { steps.push_back("resign"); };
+    handlers.didEnterBackground = [&] { steps.push_back("background"); };
+    handlers.willEnterForeground = [&] { steps.push_back("foreground"); };
+    handlers.didBecomeActive = [&] { steps.push_back("active"); };
+    DesktopLifeCycle cycle(window, handlers, /*followFocus=*/false);
+    cycle.start();
+    EXPECT_EQ(cycle.state(), DesktopLifeCycle::State::kInactive) << "no focus yet";
+    for (const std::string& move : c.moves) {
+      if (move == "focus") cycle.setFocused(true);
+      if (move == "blur") cycle.setFocused(false);
+      if (move == "minimise") window.showMinimized();
+      if (move == "restore") window.showNormal();
+      if (move == "hide") window.hide();
+      if (move == "show") window.show();
+      test::settle();
+    }
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
+// Nothing becomes active while the launch runs: the first activation comes after it.
+TEST(DesktopLifeCycleTest, ActiveOnlyOnceTheLaunchIsOver) {
+  test::ApplicationScope app;
+  QWidget window;
+  window.show();
+  int active = 0;
+  DesktopLifeCycle::Handlers handlers;
+  handlers.didBecomeActive = [&] { ++active; };
+  DesktopLifeCycle cycle(window, handlers, /*followFocus=*/false);
+  cycle.setFocused(true);
+  EXPECT_EQ(active, 0);
+  cycle.start();
+  EXPECT_EQ(active, 1);
+  EXPECT_EQ(cycle.state(), DesktopLifeCycle::State::kActive);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "circle/QKLFeedManager.h"
+#include "circlemodel/QKLFeedManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
-#include "circle/FeedProvdier.h"
+#include "circlemodel/FeedProvdier.h"
 #include "foundation/Clock.h"
 #include "foundation/RunningInstance.h"
 #include "foundation/Uuid.h"

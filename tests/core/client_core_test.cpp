@@ -9,10 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
-#include "circle/QKLFeedManager.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "core/CircleModule.h"
 #include "config/QKLConfigManager.h"
 #include "common/QNSystemLimitsHelper.h"
 #include "foundation/MainQueue.h"
@@ -22,11 +26,13 @@
 #include "media/AudioPlayer.h"
 #include "platform/FakeAudioOutput.h"
 #include "platform/FakeDevicePermissions.h"
+#include "platform/FeedbackClient.h"
 #include "platform/ObjectStorageClient.h"
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "session/QKLCookieStorage.h"
 #include "session/QKLLoginManager.h"
+#include "shell/QKLConfigInfoManager.h"
 #include "storage/DraftManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
@@ -79,7 +85,7 @@ TEST_F(ClientCoreTest, SharedAccessorsReadTheRunningCoresObjects) {
   EXPECT_EQ(&QKLLoginManager::sharedManager(), &core->login());
   EXPECT_EQ(&QKLThriftSession::sharedSession(), &core->session());
   EXPECT_EQ(QNServerAddressManager::sharedInstance().get(), &core->serverAddresses());
-  EXPECT_EQ(QKLFeedManager::sharedManager(), core->feeds());
+  EXPECT_EQ(QKLFeedManager::sharedManager(), core->module<CircleModule>()->feeds());
   EXPECT_EQ(QKLTaskManager::sharedManager(), core->tasks());
   EXPECT_EQ(&SocketSessionConfiguration::sharedConfiguration(), &core->socketConfiguration());
   EXPECT_EQ(&QKLConfigManager::sharedManager(), &core->config());
@@ -138,6 +144,20 @@ TEST_F(ClientCoreTest, TheCoresStoresAreTheOnesItsSessionWritesCookiesTo) {
   EXPECT_EQ(next->cookies().cookies().front()->userId(), 7);
 }
 
+// The request statistics read the signed-in user on the HTTP client's thread: from a snapshot.
+TEST_F(ClientCoreTest, TheLoginUserIdIsReadableOffTheMainThread) {
+  auto core = makeCore();
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(20001);
+  core->profile().setLoginUser(user);
+  int64_t seen = -1;
+  std::thread([&] { seen = core->profile().loginUserId(); }).join();
+  EXPECT_EQ(seen, 20001);
+  core->profile().setLoginUser(nullptr);
+  std::thread([&] { seen = core->profile().loginUserId(); }).join();
+  EXPECT_EQ(seen, 0);
+}
+
 TEST_F(ClientCoreTest, TheLoginAccountNameIsReadableOffTheMainThread) {
   auto core = makeCore();
   auto user = std::make_shared<QKLUserInfo>();
@@ -155,6 +175,41 @@ TEST_F(ClientCoreTest, TheLoginAccountNameIsReadableOffTheMainThread) {
 
   core->profile().setLoginUser(nullptr);
   EXPECT_EQ(core->profile().loginAccountName(), "");
+}
+
+// Signing out drops the configurations the check served, so the next user is not served them.
+TEST_F(ClientCoreTest, SigningOutDropsTheServedConfigurations) {
+  auto core = makeCore();
+  core->profile().setBehaviourConfig(std::make_shared<QKLUserProfileManager::BehaviourConfig>());
+  core->profile().setScoreConfig(std::make_shared<QKLUserProfileManager::ScoreConfig>());
+  core->configInfo().restorePerformanceConfig();
+  core->configInfo().restoreScoreConfig();
+  ASSERT_TRUE(core->configInfo().behaviourConfig() && core->configInfo().scoreConfig());
+  core->login().cleanUserData().sendNext(false);
+  EXPECT_FALSE(core->configInfo().behaviourConfig());
+  EXPECT_FALSE(core->configInfo().scoreConfig());
+}
+
+// The push manager's poll asks the feedback client in use for new replies.
+TEST_F(ClientCoreTest, TheFeedbackPollAsksTheFeedbackClient) {
+  struct CountingFeedback : qkl::FeedbackClient {
+    void post(const Message&, Completion completion) override {
+      if (completion) completion(std::nullopt);
+    }
+    void fetchNewReplies(Completion done) override {
+      ++fetches;
+      if (done) done(std::nullopt);
+    }
+    int fetches = 0;
+  };
+  auto feedback = std::make_shared<CountingFeedback>();
+  qkl::FeedbackClient::setShared(feedback);
+  {
+    auto core = makeCore();
+    main_->advance(std::chrono::seconds(301));
+    EXPECT_EQ(feedback->fetches, 1);
+  }
+  qkl::FeedbackClient::setShared(nullptr);
 }
 
 TEST_F(ClientCoreTest, ResigningActiveStopsTheVoiceThatPlays) {
@@ -179,6 +234,38 @@ TEST_F(ClientCoreTest, ResigningActiveStopsTheVoiceThatPlays) {
   EXPECT_EQ(player->playState().value(), qkl::AudioPlayer::kStopped);
   EXPECT_FALSE(output->playingPath());
   observer.dispose();
+}
+
+// A feature joins the core as a module: its kinds are known before the task queue restores, it
+// builds on the core's objects, and it hears the session's steps in the order listed.
+class RecordingModule : public ClientModule {
+ public:
+  RecordingModule(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void registerKinds() override { log_.push_back(name_ + " kinds"); }
+  void build(ClientCore& core) override { log_.push_back(name_ + (core.tasks() ? " build" : " build without a queue")); }
+  void userDataLoaded() override { log_.push_back(name_ + " load"); }
+  void userDataCleaned() override { log_.push_back(name_ + " clean"); }
+  void roleSwitched() override { log_.push_back(name_ + " switch"); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+TEST_F(ClientCoreTest, ModulesAreBuiltInOrderAndJoinTheSessionSteps) {
+  std::vector<std::string> log;
+  ClientCore::Environment environment;
+  environment.modules = std::vector<std::function<std::unique_ptr<ClientModule>()>>{
+      [&log] { return std::make_unique<RecordingModule>("a", log); },
+      [&log] { return std::make_unique<RecordingModule>("b", log); }};
+  auto core = makeCore(std::move(environment));
+  EXPECT_EQ(core->module<CircleModule>(), nullptr) << "only the listed modules";
+  EXPECT_NE(core->module<RecordingModule>(), nullptr);
+  core->login().loadUserData().sendNext(true);
+  core->login().cleanUserData().sendNext(true);
+  core->roleSwitch().roleSwitchChannel().leadingTerminal().sendNext(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a kinds", "b kinds", "a build", "b build", "a load", "b load", "a clean",
+                                           "b clean", "a switch", "b switch"}));
 }
 
 TEST_F(ClientCoreTest, ThePermissionHelperAsksTheGivenDeviceAndShowsItsAlertsThroughTheApp) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ShellFixture.h"
+#include "foundation/Channel.h"
 #include "foundation/Subject.h"
 #include "shell/QKLConfigInfoManager.h"
 #include "storage/KeyValueStore.h"
@@ -62,6 +63,31 @@ TEST_F(ConfigInfoManagerTest, TheNamedSetsAreRefetchedAndTheirTimesStored) {
   EXPECT_EQ(stored("ConfigType_UpdateReceiverList"), 1700000000);
   EXPECT_EQ(stored("ConfigType_UpdateClasInfo"), 0) << "a failed refetch stores 0";
   EXPECT_EQ(stored("ConfigType_UpdateScore"), std::nullopt);
+}
+
+// The configurations served were the previous role's: a switch drops them before the new check.
+TEST_F(ConfigInfoManagerTest, ARoleSwitchDropsThePreviousRolesConfigurations) {
+  qkl::Channel<std::optional<bool>> roleSwitch;
+  onMain([&] {
+    manager_.reset();
+    environment_.roleSwitch = &roleSwitch;
+    manager_ = std::make_unique<QKLConfigInfoManager>(environment_);
+    profile_->setBehaviourConfig(std::make_shared<QKLUserProfileManager::BehaviourConfig>());
+    profile_->setScoreConfig(std::make_shared<QKLUserProfileManager::ScoreConfig>());
+    manager_->restorePerformanceConfig();
+    manager_->restoreScoreConfig();
+    profile_->setBehaviourConfig(nullptr);  // the new role's are not fetched yet
+    profile_->setScoreConfig(nullptr);
+  });
+  bool before = false;
+  bool after = true;
+  onMain([&] {
+    before = manager_->behaviourConfig() && manager_->scoreConfig();
+    roleSwitch.leadingTerminal().sendNext(true);
+    after = manager_->behaviourConfig() || manager_->scoreConfig();
+  });
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(after);
 }
 
 TEST_F(ConfigInfoManagerTest, ACheckAnsweredAfterTheRoleLeftRefetchesNothing) {

@@ -184,7 +184,7 @@ TEST_F(PushManagerTest, BadgeAndDotsCountWhatShows) {
     manager_->updatePushDataFromSessionList(counts);
     badge = manager_->calculateUnreadBadgeNumber();
   });
-  EXPECT_EQ(badge, 7) << "a negative count lowers nothing; presence, chat and lesson add nothing";
+  EXPECT_EQ(badge, 4) << "a negative count lowers the sum; presence, chat and lesson add nothing";
   ASSERT_FALSE(dots.empty());
   const std::vector<std::pair<int64_t, double>> expected = {{0, 3}, {1, 0}, {2, 1}, {3, 0}};
   std::vector<std::pair<int64_t, double>> actual;
@@ -200,7 +200,7 @@ TEST_F(PushManagerTest, BadgeAndDotsCountWhatShows) {
     profile_->setLoginUser(visitor);
     manager_->noticeTabbarToUpdateRedDot();
   });
-  EXPECT_EQ(badge, 2) << "the badge never goes below 0";
+  EXPECT_EQ(badge, 0) << "2 - 3 - 9: the sum is clamped at 0, not each count skipped";
   EXPECT_EQ(dots.back()->at(0).tabIndex, -1);
   EXPECT_EQ(dots.back()->at(1).tabIndex, -1);
   EXPECT_EQ(dots.back()->at(2).tabIndex, 1);

@@ -1,9 +1,12 @@
-// The banner strip offscreen: the endless item count, the timer's step with its re-centring, a
-// tap, and a fetch that fails without a session.
+// The banner strip offscreen: the endless item count, the timer's animated step with its
+// re-centring, swipes either way that re-centre, a tap, and a fetch that fails without a session.
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include "shell/screens/QKLAutoScrollBanner.h"
+#include "ui/ScrollView.h"
 #include "ui/QtMainQueue.h"
 #include "ui/UiTestSupport.h"
 
@@ -28,12 +31,35 @@ class BannerStripTest : public ::testing::Test {
   QKLAutoScrollBanner& make(QKLBannerList banners) {
     strip_ = std::make_unique<QKLAutoScrollBanner>(nullptr, 2);
     strip_->resize(375, 139);
+    strip_->show();
+    test::settle();
     strip_->viewModel().setBannerList(std::move(banners));
     strip_->reloadData();
     strip_->resetScrollTimer();
     return *strip_;
   }
-
+  // The strip's step, once its animated move and the re-centring after it are over.
+  void step() {
+    const int64_t item = strip_->currentItem();
+    strip_->nextActivity();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip_->collectionView()->contentOffset().x() != item * 375.0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 2000));
+  }
+  // At rest on the middle copy.
+  bool resting() {
+    test::settle();
+    const int64_t n = strip_->viewModel().bannerCount();
+    const ScrollView* view = strip_->collectionView();
+    return !view->isDragging() && !view->isDecelerating() &&
+           static_cast<int64_t>(view->contentOffset().x()) % 375 == 0 && strip_->currentItem() >= n &&
+           strip_->currentItem() < 2 * n;
+  }
+  // A drag of the strip by `dx` points that rests before the release; waits for it to rest.
+  void swipe(int dx) {
+    const QPoint from(dx < 0 ? 350 : 25, 70);
+    test::drag(strip_->windowHandle(), from, from + QPoint(dx, 0), 10, 20, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 3000));
+  }
   test::ApplicationScope app_;
   std::shared_ptr<QtMainQueue> queue_ = std::make_shared<QtMainQueue>();
   std::shared_ptr<MainQueue> previous_;
@@ -46,10 +72,10 @@ TEST_F(BannerStripTest, TwoBannersPageThroughTheMiddleCopy) {
   EXPECT_EQ(strip.currentItem(), 2);
   EXPECT_EQ(strip.currentPage(), 0);
   EXPECT_TRUE(strip.isTimerRunning());
-  strip.nextActivity();
+  step();
   EXPECT_EQ(strip.currentItem(), 3);
   EXPECT_EQ(strip.currentPage(), 1);
-  strip.nextActivity();
+  step();
   EXPECT_EQ(strip.currentItem(), 2) << "landing on item 4 jumps back to the middle copy";
   EXPECT_EQ(strip.currentPage(), 0);
 
@@ -57,12 +83,33 @@ TEST_F(BannerStripTest, TwoBannersPageThroughTheMiddleCopy) {
   strip.viewModel().setLinkOpener([&](const std::string& url) { opened.push_back(url); });
   std::vector<std::pair<int64_t, std::optional<std::string>>> taps;
   strip.setDidTouchedBanner([&](int64_t index, const std::optional<std::string>& url) { taps.emplace_back(index, url); });
-  strip.nextActivity();
+  step();
   strip.didSelectCurrentItem();
   ASSERT_EQ(taps.size(), 1u);
   EXPECT_EQ(taps[0].first, 3);
   EXPECT_EQ(taps[0].second, std::optional<std::string>("qkl%3A%2F%2Fnews%3FnewsId%3D2"));
   EXPECT_EQ(opened, std::vector<std::string>{"qkl://news?newsId=2"});
+}
+
+TEST_F(BannerStripTest, SwipesEitherWayReCentreOnTheMiddleCopyAndATapOpensTheBannerShown) {
+  QKLAutoScrollBanner& strip = make({banner("一", ""), banner("二", ""), banner("三", "qkl://news?newsId=3")});
+  strip.stopScrollTimer();
+  ASSERT_EQ(strip.currentItem(), 3);
+  swipe(250);
+  EXPECT_EQ(strip.currentItem(), 5) << "back from the first of the middle copy to the last of it";
+  EXPECT_EQ(strip.currentPage(), 2);
+  swipe(-250);
+  EXPECT_EQ(strip.currentItem(), 3) << "on from the last of the middle copy to its first";
+  EXPECT_EQ(strip.currentPage(), 0);
+  swipe(-250);
+  swipe(-250);
+  EXPECT_EQ(strip.currentItem(), 5);
+
+  std::vector<int64_t> taps;
+  strip.setDidTouchedBanner([&](int64_t index, const std::optional<std::string>&) { taps.push_back(index); });
+  test::click(strip.windowHandle(), QPoint(100, 70));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !taps.empty(); }, 2000));
+  EXPECT_EQ(taps, std::vector<int64_t>{5});
 }
 
 TEST_F(BannerStripTest, OneBannerOrNoneHasNoTimer) {

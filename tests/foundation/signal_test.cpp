@@ -64,12 +64,35 @@ TEST(SignalTest, DisposingCancelsTheWorkOnceAndSilencesTheSubscription) {
   EXPECT_EQ(recorder.ends(), 0);
 }
 
-TEST(SignalTest, DroppedSubscriptionCancelsItsWork) {
+TEST(SignalTest, DroppedSubscriptionFailsAsLostAndCancelsItsWork) {
   PendingWork work;
-  work.signal().subscribeNext([](const int&) {});
+  Recorder<int> recorder;
+  work.signal().map([](int v) { return v + 1; }).filter([](int) { return true; }).subscribe(recorder.observer());
+  work.subscribers[0].sendNext(1);
   EXPECT_EQ(work.cleanups, 0);
   work.subscribers.clear();  // the producer lets go of its subscriber
   EXPECT_EQ(work.cleanups, 1);
+  EXPECT_EQ(recorder.values, std::vector<int>{2});
+  ASSERT_EQ(recorder.errors.size(), 1u);
+  EXPECT_EQ(recorder.errors[0], lostError());
+  EXPECT_EQ(recorder.completions, 0);
+}
+
+TEST(SignalTest, OnlyAnUnendedSubscriptionIsLost) {
+  // Ended, disposed or never meant to end: letting go afterwards tells the observer nothing more.
+  for (int way = 0; way < 4; ++way) {
+    PendingWork work;
+    Recorder<int> recorder;
+    Disposable subscription =
+        (way == 3 ? Signal<int>::never().map([](int v) { return v; }) : work.signal()).subscribe(recorder.observer());
+    if (way == 0) work.subscribers[0].sendCompleted();
+    if (way == 1) work.subscribers[0].sendError(failure(7));
+    if (way == 2) subscription.dispose();
+    work.subscribers.clear();
+    EXPECT_EQ(recorder.ends(), way < 2 ? 1 : 0) << way;
+    for (const Error& error : recorder.errors) EXPECT_NE(error, lostError()) << way;
+    subscription.dispose();
+  }
 }
 
 TEST(SignalTest, EveryWayOfEndingEndsExactlyOnce) {

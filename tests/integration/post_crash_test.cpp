@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "MessageServer.h"
-#include "circle/QKLFeedManager.h"
+#include "circle/QKLCirclePostService.h"
+#include "circle/QKLPostFeedTask.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "core/CircleModule.h"
 #include "core/ClientCore.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/storage/ObjectStorageService.h"
@@ -34,7 +37,6 @@
 #include "platform/UserDefaults.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
-#include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "taskqueue/QKLUploadTask.h"
 #include "session/QKLClientSessionAccount.h"
@@ -142,7 +144,7 @@ TEST(PostCrashDriver, Run) {
       auto placeholder = std::make_shared<QKLFeed>();
       placeholder->setFeedId(0);
       placeholder->setUuid(*post->fakeId());
-      QKLFeedManager::sharedManager()->postChannel().leadingTerminal().sendNext(placeholder);
+      core.module<CircleModule>()->feeds()->postChannel().leadingTerminal().sendNext(placeholder);
       tasks->addTask(head);
       tasks->resume();
     });
@@ -161,12 +163,12 @@ TEST(PostCrashDriver, Run) {
     }
     std::ofstream(dir / "pending") << failed.size();
     tasks->resume();
-    for (const std::string& fakeId : failed) tasks->resendFakeFeed(fakeId);
+    for (const std::string& fakeId : failed) core.module<CircleModule>()->posts()->resendFakeFeed(fakeId);
   });
   bool emptied = false;
   const auto deadline = std::chrono::steady_clock::now() + kWait;
   while (!emptied && std::chrono::steady_clock::now() < deadline) {
-    onMain([&] { emptied = tasks->taskQueue().empty() && QKLFeedManager::sharedManager()->fakeFeedList().empty(); });
+    onMain([&] { emptied = tasks->taskQueue().empty() && core.module<CircleModule>()->feeds()->fakeFeedList().empty(); });
     if (!emptied) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::_Exit(emptied ? 0 : 4);

@@ -5,7 +5,9 @@ screen layers.
 Folders of src/ sit in tiers, lowest first. A file may include its own folder, folders of lower
 tiers and folders of its own tier; anything above is an error. A folder of src/ not named below is
 a feature (one folder per subsystem); a feature's screens/ folder sits with ui/, whose views it
-uses. app/ sits on top of everything.
+uses. Features stand side by side: no feature (nor its screens) includes another one; what two
+of them share goes down into common/, channels/ or an interface there. app/ sits on top of
+everything.
 
 Qt (an include of <Q...> or of a Qt module folder) is allowed only in app/, src/ui/ and in any
 screens/ folder. Stores are opened only in src/storage/: everything else reaches them through the
@@ -26,6 +28,8 @@ TIERS = [
     ["zavuzuv"],
     ["transport", "storage"],
     ["session", "viewmodel", "channels"],
+    ["common", "circlemodel"],  # what features share; the class circle's model, below the queue
+    ["taskqueue"],              # the persistent task queue that features queue their work through
     None,                       # features: every folder not named elsewhere
     ["core"],                   # the composition root
     ["ui"],
@@ -107,6 +111,9 @@ def check(root):
                     continue
                 if target_tier > own:
                     errors.append(f"{where}: {folder}/ includes {header}, a layer above it")
+                elif (target != folder and tier_of(folder, named_tiers) == FEATURE_TIER
+                      and tier_of(target, named_tiers) == FEATURE_TIER):
+                    errors.append(f"{where}: feature {folder}/ includes {header} of feature {target}/")
     return errors
 
 

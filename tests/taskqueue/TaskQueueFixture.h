@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "circle/QKLFeedManager.h"
 #include "foundation/Error.h"
 #include "foundation/Uuid.h"
 #include "foundation/VirtualMainQueue.h"
@@ -18,7 +17,6 @@
 #include "foundation/RunningInstance.h"
 #include "platform/ObjectStorageClient.h"
 #include "storage/KeyValueStore.h"
-#include "taskqueue/QKLPostFeedTask.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "taskqueue/QKLThriftRequestTask.h"
 #include "taskqueue/QKLUploadTask.h"
@@ -83,7 +81,8 @@ inline qkl::RgbImage gradientImage(int width, int height) {
 inline qkl::Error someError() { return qkl::Error{qkl::kAppErrorDomain, 500, "boom", {}}; }
 
 // A virtual main queue, a data folder of its own, two user stores (users 1001 and 1002) of which
-// one is current, a feed manager and an object-storage client over a fake HTTP client.
+// one is current, and an object-storage client over a fake HTTP client. Queues made here send
+// their requests through send_ (none: every request fails).
 class TaskQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,8 +96,6 @@ class TaskQueueTest : public ::testing::Test {
     storeA_ = KeyValueStore::openAt(folder_, "1001");
     storeB_ = KeyValueStore::openAt(folder_, "1002");
     current_ = storeA_;
-    feeds_ = QKLFeedManager::create([this] { return current_; });
-    QKLFeedManager::setSharedManager(feeds_);
     http_ = std::make_shared<qkl::FakeHttpClient>();
     qkl::ObjectStorageConfig config;
     config.endpoint = "http://oss.test";
@@ -106,15 +103,14 @@ class TaskQueueTest : public ::testing::Test {
     config.accessKeySecret = "secret";
     config.imageBucket = "img-bucket";
     config.avatarBucket = "avatar-bucket";
-    qkl::RunningShared<qkl::ObjectStorageClient>::exchange(std::make_shared<qkl::ObjectStorageClient>(config, http_));
+    objectStorage_ = std::make_shared<qkl::ObjectStorageClient>(config, http_);
+    qkl::RunningShared<qkl::ObjectStorageClient>::exchange(objectStorage_);
   }
 
   void TearDown() override {
-    QKLThriftRequestTask::setSender(nullptr);
     QKLTaskManager::setSharedManager(nullptr);
-    QKLFeedManager::setSharedManager(nullptr);
     qkl::RunningShared<qkl::ObjectStorageClient>::exchange(nullptr);
-    feeds_.reset();
+    objectStorage_.reset();
     http_.reset();
     queue_->runUntilIdle();
     qkl::MainQueue::setCurrent(previousQueue_);
@@ -126,72 +122,25 @@ class TaskQueueTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
+  // The environment a queue of the test hands its tasks.
+  QKLTaskEnvironment environment() {
+    QKLTaskEnvironment environment;
+    environment.sender = [this](std::shared_ptr<qkl::ProtocolStruct> request) {
+      return send_ ? send_(std::move(request)) : QKLResponseSignal::error(someError());
+    };
+    environment.objectStorage = objectStorage_;
+    return environment;
+  }
+
   std::shared_ptr<QKLTaskManager> makeManager() {
-    auto manager = QKLTaskManager::create([this] { return current_; });
+    auto manager = QKLTaskManager::create([this] { return current_; }, environment());
     QKLTaskManager::setSharedManager(manager);
     return manager;
   }
 
   void run() { queue_->runUntilIdle(); }
 
-  // A post as the writer makes it: a placeholder announced on the post channel, one staged upload
-  // per photo linked in order, then the post task whose photo list holds the uploads' ids.
-  struct Post {
-    std::shared_ptr<QKLFeed> placeholder;
-    std::vector<std::shared_ptr<QKLUploadTask>> uploads;
-    std::shared_ptr<QKLPostFeedTask> post;
-    std::shared_ptr<QKLTask> head;
-  };
-  Post makePost(int photos, const std::string& text = "hello") {
-    Post result;
-    auto request = std::make_shared<QKLPostFeedReq>();
-    auto content = std::make_shared<QKLLinkText>();
-    content->setText(text);
-    request->setContent(content);
-    result.placeholder = std::make_shared<QKLFeed>();
-    result.placeholder->setFeedId(0);
-    result.placeholder->setUuid(qkl::lowercaseUuidString());
-    result.placeholder->setContent(content);
-    auto ids = std::make_shared<std::vector<std::string>>();
-    for (int i = 0; i < photos; ++i) {
-      auto upload = QKLUploadTask::taskWithImage(gradientImage(40 + i, 30));
-      ids->push_back(upload->taskID());
-      result.uploads.push_back(upload);
-    }
-    if (photos > 0) request->setPhotoList(ids);
-    request->setFakeId(*result.placeholder->uuid());
-    result.post = QKLPostFeedTask::createTask(request);
-    result.head = photos > 0 ? std::static_pointer_cast<QKLTask>(result.uploads.front()) : result.post;
-    for (size_t i = 1; i < result.uploads.size(); ++i) result.head->linkTask(result.uploads[i]);
-    if (photos > 0) result.head->linkTask(result.post);
-    feeds_->postChannel().leadingTerminal().sendNext(result.placeholder);
-    return result;
-  }
-
-  // Answers every post with a stored feed (id 700 + n) holding the request's photos and text;
-  // `failures` posts fail first. Records the requests.
-  void answerPosts(int failures = 0) {
-    auto left = std::make_shared<int>(failures);
-    QKLThriftRequestTask::setSender([this, left](std::shared_ptr<qkl::ProtocolStruct> request) {
-      auto post = std::dynamic_pointer_cast<QKLPostFeedReq>(request);
-      sentPosts_.push_back(post->photoList() ? *post->photoList() : std::vector<std::string>{});
-      if (*left > 0) {
-        --*left;
-        return QKLResponseSignal::error(someError());
-      }
-      auto feed = std::make_shared<QKLFeed>();
-      feed->setFeedId(700 + static_cast<int64_t>(sentPosts_.size()));
-      feed->setContent(std::make_shared<QKLLinkText>(*post->content()));
-      feed->setPhotoList(post->photoList());
-      auto response = std::make_shared<QKLPostFeedRsp>();
-      response->setFeedId(feed->feedId());
-      response->setFakeId(post->fakeId());
-      response->setFeed(feed);
-      return QKLResponseSignal::just(response);
-    });
-  }
-
-  std::vector<std::vector<std::string>> sentPosts_;
+  QKLTaskEnvironment::Sender send_;
 
   std::filesystem::path folder_;
   std::shared_ptr<qkl::VirtualMainQueue> queue_;
@@ -199,8 +148,8 @@ class TaskQueueTest : public ::testing::Test {
   std::shared_ptr<KeyValueStore> storeA_;
   std::shared_ptr<KeyValueStore> storeB_;
   std::shared_ptr<KeyValueStore> current_;
-  std::shared_ptr<QKLFeedManager> feeds_;
   std::shared_ptr<qkl::FakeHttpClient> http_;
+  std::shared_ptr<qkl::ObjectStorageClient> objectStorage_;
 };
 
 #endif  // QKL_TESTS_TASKQUEUE_TASKQUEUEFIXTURE_H_

@@ -94,7 +94,7 @@ TEST_F(TaskManagerTest, AddingAQueuedIdAgainChangesNothing) {
   twin->setTaskID(task->taskID());
   manager->addTask(twin);
   EXPECT_EQ(manager->taskQueue(), (std::vector<std::shared_ptr<QKLTask>>{task}));
-  EXPECT_EQ(twin->taskManager(), nullptr);
+  EXPECT_EQ(twin->environment(), nullptr);
 }
 
 TEST_F(TaskManagerTest, RemovingGivenUpChainsInFrontOfTheRunningOneStaysInsideTheQueue) {
@@ -134,26 +134,6 @@ TEST_F(TaskManagerTest, AChainRemovedWhileRunningIsCleanedAndNeverRetried) {
   EXPECT_EQ(task->cleans, 1);
   EXPECT_EQ(next->starts, 1);
   EXPECT_TRUE(manager->taskQueue().empty());
-}
-
-// A second tap on "resend" while the resent post is still on its way must not start it again.
-TEST_F(TaskManagerTest, ResendingAPostThatIsRunningLeavesItsWorkAlone) {
-  int sends = 0;
-  QKLThriftRequestTask::setSender([&sends](std::shared_ptr<qkl::ProtocolStruct>) {
-    ++sends;
-    return QKLResponseSignal::never();
-  });
-  auto manager = makeManager();
-  Post post = makePost(0);
-  manager->addTask(post.head);
-  manager->resume();
-  run();
-  ASSERT_EQ(post.head->state(), TaskStateRunning);
-  manager->resendFakeFeed(*post.placeholder->uuid());
-  run();
-  EXPECT_EQ(sends, 1);
-  EXPECT_EQ(post.head->state(), TaskStateRunning);
-  EXPECT_EQ(post.head->retryCount(), 2);
 }
 
 TEST_F(TaskManagerTest, RemoveTaskWithIDOnlyWhenCleanSucceeds) {
@@ -217,7 +197,10 @@ TEST_P(RestoreFilter, KeepsOnlyTasksThatCanStillRun) {
   const auto& restored = manager->taskQueue().front();
   EXPECT_EQ(restored->state(), c.stateAfter);
   EXPECT_EQ(restored->retryCount(), c.retryCount);
-  EXPECT_EQ(restored->taskManager(), manager);
+  auto environment = restored->environment();
+  ASSERT_NE(environment, nullptr) << "a restored task reaches the queue's environment";
+  EXPECT_EQ(environment->store, storeA_);
+  EXPECT_EQ(environment->context->result("x"), "http://u");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreFilter,
@@ -311,12 +294,17 @@ TEST_F(TaskManagerTest, TheQueueFollowsTheSignedInUser) {
   run();
   ASSERT_EQ(task->starts, 1);
   manager->context()["k"] = "url";
+  auto previous = task->environment();
+  ASSERT_NE(previous, nullptr);
 
   current_ = storeB_;  // role switch
   EXPECT_TRUE(manager->allTasks().empty());
   EXPECT_TRUE(manager->context().empty());
   EXPECT_EQ(task->disposals, 1) << "the previous user's work stops";
-  EXPECT_EQ(task->taskManager(), nullptr) << "and can no longer reach the queue";
+  EXPECT_EQ(task->environment(), nullptr) << "and can no longer reach the queue";
+  previous->context->record("k2", "url2");
+  EXPECT_FALSE(previous->context->result("k2")) << "nor write the new user's context";
+  EXPECT_TRUE(manager->context().empty());
   auto other = scripted();
   manager->addTask(other);
   run();

@@ -20,7 +20,7 @@ TEST_F(TaskModelTest, NewTaskHasItsCreationDefaults) {
   EXPECT_TRUE(task->createTime().has_value());
   EXPECT_FALSE(task->startTime().has_value());
   EXPECT_EQ(task->linkedTask(), nullptr);
-  EXPECT_EQ(task->taskManager(), nullptr);
+  EXPECT_EQ(task->environment(), nullptr);
 }
 
 TEST_F(TaskModelTest, ChainOfThreeSurvivesArchivingInOrder) {
@@ -44,7 +44,7 @@ TEST_F(TaskModelTest, ChainOfThreeSurvivesArchivingInOrder) {
     EXPECT_EQ(task->retryCount(), original->retryCount());
     EXPECT_EQ(task->createTime().has_value(), true);
     EXPECT_FALSE(task->startTime().has_value());
-    EXPECT_EQ(task->taskManager(), nullptr);
+    EXPECT_EQ(task->environment(), nullptr);
     task = task->linkedTask();
   }
   EXPECT_EQ(task, nullptr);

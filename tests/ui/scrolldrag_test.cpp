@@ -1,5 +1,6 @@
 // Dragging the content of scroll views with the mouse (touches arrive as mouse events): the drag
-// scrolls, a click stays a click, bounds hold, a fling decelerates and a press stops it.
+// scrolls, a click stays a click, the content bounces back into its bounds, a fling decelerates
+// and a press stops it, and a paged view comes to rest on a page.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include "UiTestSupport.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "ui/ScrollDragTracker.h"
 #include "ui/TableView.h"
 
 namespace qkl {
@@ -48,17 +48,16 @@ class ScrollDragTest : public ::testing::Test {
     table_->setDelegate(nullptr);
   }
   QWindow* window() const { return table_->windowHandle(); }
+  bool resting() const { return !table_->isDragging() && !table_->isDecelerating(); }
 
-  // Presses at `from`, moves to `to` in `steps` moves (1 ms apart), and releases there after
-  // `restMs` (long rests fling nothing).
-  void drag(QPoint from, QPoint to, int steps, int restMs) {
-    QTest::mousePress(window(), Qt::LeftButton, {}, from);
-    for (int i = 1; i <= steps; ++i) {
-      QTest::mouseMove(window(), from + (to - from) * i / steps);
-      if (i == steps) draggingSeen_ = table_->isDragging();
-    }
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, to, restMs);
+  // Presses at `from`, moves to `to` in `steps` moves `stepMs` apart, and releases there after
+  // `restMs` (a long rest flings nothing); notes whether the view was dragging before the release.
+  void drag(QPoint from, QPoint to, int steps, int stepMs, int restMs) {
+    QObject watcher;
+    QObject::connect(table_.get(), &ScrollView::willBeginDragging, &watcher, [this] { draggingSeen_ = true; });
+    test::drag(window(), from, to, steps, stepMs, restMs);
   }
+  void waitForRest() { ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 5000)); }
 
   test::ApplicationScope app_;
   Rows rows_;
@@ -68,21 +67,24 @@ class ScrollDragTest : public ::testing::Test {
   bool draggingSeen_ = false;
 };
 
-TEST_F(ScrollDragTest, ADragScrollsByTheDraggedDistanceAndSelectsNothing) {
-  drag(QPoint(100, 400), QPoint(110, 150), 10, 200);
-  EXPECT_EQ(table_->contentOffset(), QPointF(0, 250)) << "rows only scroll vertically";
+TEST_F(ScrollDragTest, ADragScrollsWithTheFingerAndSelectsNothing) {
+  drag(QPoint(100, 400), QPoint(110, 150), 10, 20, 300);
+  waitForRest();
+  // The content follows the finger once it has moved past the drag distance.
+  EXPECT_NEAR(table_->contentOffset().y(), 250, 15);
+  EXPECT_EQ(table_->contentOffset().x(), 0) << "rows only scroll vertically";
   EXPECT_TRUE(draggingSeen_);
-  EXPECT_FALSE(table_->isDragging());
-  EXPECT_EQ(journal_, (std::vector<std::string>{"willBegin", "didEnd"}));
+  ASSERT_FALSE(journal_.empty());
+  EXPECT_EQ(journal_.front(), "willBegin");
   EXPECT_GT(scrolls_, 1);
   EXPECT_TRUE(rows_.selected.empty());
   for (auto* cell : table_->visibleCells()) EXPECT_FALSE(cell->isHighlighted() || cell->isSelected());
 }
 
 TEST_F(ScrollDragTest, APressThatBarelyMovesIsATapOnTheRow) {
-  const double threshold = ScrollDragTracker::threshold();
-  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(100, 44 * 2 + 20));
-  drag(QPoint(100, 44 * 5 + 20), QPoint(100, 44 * 5 + 20 - static_cast<int>(threshold) + 1), 2, 0);
+  test::click(window(), QPoint(100, 44 * 2 + 20));
+  drag(QPoint(100, 44 * 5 + 20), QPoint(100, 44 * 5 + 17), 2, 10, 0);
+  test::settle();
   EXPECT_EQ(rows_.selected, (std::vector<IndexPath>{{0, 2}, {0, 5}}));
   EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));
   EXPECT_TRUE(journal_.empty());
@@ -98,49 +100,53 @@ TEST_F(ScrollDragTest, ADragThatStartsOnAButtonScrollsWithoutClickingIt) {
   table_->setTableHeaderView(header);
   test::settle();
 
-  drag(QPoint(50, 50), QPoint(50, 0), 5, 200);
+  drag(QPoint(50, 70), QPoint(50, 10), 10, 20, 300);
+  waitForRest();
   EXPECT_EQ(clicks, 0);
   EXPECT_FALSE(button->isDown());
-  EXPECT_EQ(table_->contentOffset().y(), 50);
+  EXPECT_NEAR(table_->contentOffset().y(), 60, 12);
 
   table_->setContentOffset(QPointF(0, 0));
-  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(50, 50));
+  test::click(window(), QPoint(50, 50));
   EXPECT_EQ(clicks, 1) << "a plain click still clicks";
 }
 
-TEST_F(ScrollDragTest, TheContentStaysWithinItsBounds) {
-  drag(QPoint(100, 100), QPoint(100, 500), 8, 200);
-  EXPECT_EQ(table_->contentOffset().y(), 0) << "no pulling past the top";
+TEST_F(ScrollDragTest, TheContentBouncesBackIntoItsBounds) {
+  drag(QPoint(100, 100), QPoint(100, 500), 8, 20, 300);
+  waitForRest();
+  EXPECT_EQ(table_->contentOffset().y(), 0) << "pulled past the top, it comes back";
 
   const double end = 100 * 44 - table_->viewport()->height();
   table_->setContentOffset(QPointF(0, end - 100));
-  drag(QPoint(100, 500), QPoint(100, 100), 8, 200);
+  drag(QPoint(100, 500), QPoint(100, 100), 8, 20, 300);
+  waitForRest();
   EXPECT_EQ(table_->contentOffset().y(), end);
 }
 
 TEST_F(ScrollDragTest, AQuickReleaseFlingsOnUntilTheEndAndAPressStopsAFling) {
-  // A flick (1 ms between moves) near the end runs on into the end and stops there.
+  // A flick near the end runs on into the end and stops there.
   const double end = 100 * 44 - table_->viewport()->height();
   table_->setContentOffset(QPointF(0, end - 300));
-  drag(QPoint(100, 300), QPoint(100, 200), 4, 0);
+  drag(QPoint(100, 300), QPoint(100, 180), 4, 10, 0);
   EXPECT_TRUE(table_->isDecelerating());
   ASSERT_EQ(journal_, (std::vector<std::string>{"willBegin", "didEnd decelerating"}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !table_->isDecelerating(); }, 3000));
+  waitForRest();
   EXPECT_EQ(table_->contentOffset().y(), end);
   EXPECT_EQ(journal_.back(), "stopped");
 
   // A press during a fling stops the content where it is and selects nothing.
   table_->setContentOffset(QPointF(0, 0));
-  drag(QPoint(100, 300), QPoint(100, 200), 4, 0);
+  drag(QPoint(100, 300), QPoint(100, 180), 4, 10, 0);
   ASSERT_TRUE(table_->isDecelerating());
-  // The fling moves on the clock: wait for its first step however busy the machine is.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return table_->contentOffset().y() > 100; }, 3000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table_->contentOffset().y() > 150; }, 3000))
       << "the fling carries the content past the dragged distance";
-  QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(100, 300));
+  test::mouse(window(), QEvent::MouseButtonPress, QPoint(100, 300), Qt::LeftButton, Qt::LeftButton);
   EXPECT_FALSE(table_->isDecelerating());
   const double stoppedAt = table_->contentOffset().y();
-  QTest::qWait(50);
-  EXPECT_EQ(table_->contentOffset().y(), stoppedAt);
+  test::mouse(window(), QEvent::MouseButtonRelease, QPoint(100, 300), Qt::NoButton, Qt::LeftButton);
+  waitForRest();
+  QTest::qWait(100);
+  EXPECT_NEAR(table_->contentOffset().y(), stoppedAt, 2);
   EXPECT_TRUE(rows_.selected.empty());
   for (auto* cell : table_->visibleCells()) EXPECT_FALSE(cell->isHighlighted()) << "the press reached no row";
 }

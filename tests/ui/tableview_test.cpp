@@ -228,6 +228,33 @@ TEST_F(TableViewTest, TableHeaderMovesTheRowsAndFollowsItsHeight) {
   EXPECT_EQ(header->y(), 50);
 }
 
+TEST_F(TableViewTest, AReplacedHeaderOrFooterIsDeletedUnlessItsOwnerTookItBack) {
+  Rows& rows = make({3});
+  show(rows);
+  QPointer<QWidget> first = new QWidget();
+  first->resize(375, 40);
+  table_->setTableHeaderView(first);
+  table_->setTableHeaderView(first);  // set again: kept
+  QPointer<QWidget> second = new QWidget();
+  second->resize(375, 20);
+  table_->setTableHeaderView(second);
+  QPointer<QWidget> footer = new QWidget();
+  table_->setTableFooterView(footer);
+  table_->setTableFooterView(nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "the replaced header";
+  EXPECT_TRUE(footer.isNull()) << "the removed footer";
+  ASSERT_FALSE(second.isNull());
+  EXPECT_EQ(table_->rectForRow({0, 0}).top(), 20);
+
+  QWidget keeper;
+  second->setParent(&keeper);
+  table_->setTableHeaderView(nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(second.isNull()) << "taken back by its owner";
+  EXPECT_EQ(table_->rectForRow({0, 0}).top(), 0);
+}
+
 TEST_F(TableViewTest, TheWheelScrollsTheListAndTellsTheDelegate) {
   Rows& rows = make({100});
   show(rows);

@@ -89,6 +89,29 @@ TEST(NSURLProtocolCustomTest, TakesTheAppSchemeAndConnectRequestsOnly) {
   for (const auto& c : cases) EXPECT_EQ(NSURLProtocolCustom::canInitWithRequest(env, c.url, c.marked), c.kind) << c.url;
 }
 
+TEST(NSURLProtocolCustomTest, OnlyTopFrameNavigationsOfTheClientOrAnAllowedPageCarryTheParameters) {
+  WebEnvironment env(demoSettings(), demoState);
+  struct Case {
+    bool topFrame;
+    bool byClient;
+    const char* initiator;
+    bool carries;
+  } cases[] = {
+      {true, true, "", true},                                // the client's own load
+      {true, false, "https://m.school.example", true},       // an allowed page
+      {true, false, "https://m.school.example:8443", true},
+      {true, false, "http://m.school.example", false},
+      {true, false, "https://evil.example", false},
+      {true, false, "", false},                              // an opaque origin (a sandboxed frame)
+      {false, true, "", false},                              // frames and sub-resources never
+      {false, false, "https://m.school.example", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NSURLProtocolCustom::mayAddClientParameters(env, c.topFrame, c.byClient, c.initiator), c.carries)
+        << c.topFrame << " " << c.byClient << " " << c.initiator;
+  }
+}
+
 TEST(NSURLProtocolCustomTest, AppendsEveryParameterPercentEncoded) {
   const auto state = demoState();
   const std::string tail =

@@ -37,7 +37,7 @@
 // ours to find here, so those two reports are off in this program (its own code is checked as usual).
 extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\n";
+  return "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\nleak:QScroller::grabGesture\n";
 }
 
 namespace qkl {
@@ -239,15 +239,11 @@ TEST_F(BrowserTest, EveryHandlerAnswersAnAllowedHttpsPage) {
   browser->callPageHandler("reloadComment", nullptr);
   EXPECT_TRUE(waitFor([&] { return evaluate(*browser, "window.pageCalls.length") == "1"; }));
 
-  // A page cannot take the bridge away from its browser.
-  evaluate(*browser, "new QWebChannel(qt.webChannelTransport, function(c) { c.objects.qklBridge.deleteLater(); "
-                     "window.deleteAsked = true; })");
-  ASSERT_TRUE(waitFor([&] { return evaluate(*browser, "window.deleteAsked === true") == "true"; }));
-  waitFor([] { return false; }, 300);
+  // The page's scripts cannot reach the web channel under the bridge (to take the bridge away
+  // from its browser, say): only the client's own script can.
+  EXPECT_EQ(evaluate(*browser, "typeof qt === 'undefined' || !qt.webChannelTransport"), "true");
   evaluate(*browser, "delete window.bridgeAnswers.getJSBridgeVersion; ask('getJSBridgeVersion')");
   EXPECT_TRUE(waitFor([&] { return answers(*browser).contains("getJSBridgeVersion"); }));
-  browser->callPageHandler("reloadComment", nullptr);
-  EXPECT_TRUE(waitFor([&] { return evaluate(*browser, "window.pageCalls.length") == "2"; }));
 }
 
 TEST_F(BrowserTest, TheSessionStaysFromPagesNotAllowed) {
@@ -260,6 +256,56 @@ TEST_F(BrowserTest, TheSessionStaysFromPagesNotAllowed) {
     EXPECT_EQ(got["getUserInfo"], (nlohmann::json{{"ret", false}, {"data", ""}})) << url;
     EXPECT_EQ(got["getJSBridgeVersion"]["ret"], true) << url;
   }
+}
+
+TEST_F(BrowserTest, AFrameOfAnotherOriginInsideAnAllowedPageReachesNoBridge) {
+  auto browser = open(httpsPage("127.0.0.1", "/frames.html?inner=") + httpsPage("localhost", "/intruder.html"));
+  ASSERT_TRUE(waitForLoads(1));
+  ASSERT_TRUE(waitFor([&] { return evaluate(*browser, "window.frameReports.length > 0") == "true"; }));
+  // Time for an answer to a call the frame got through.
+  waitFor([] { return false; }, 1000);
+  const auto reports = nlohmann::json::parse(evaluate(*browser, "window.frameReports").toStdString());
+  EXPECT_EQ(reports, nlohmann::json::array({"no transport"}));
+  const auto stray = nlohmann::json::parse(evaluate(*browser, "window.topAnswers").toStdString());
+  for (const auto& answer : stray) EXPECT_NE(answer[0], 777) << "the client answered the frame's call: " << answer.dump();
+
+  // The page itself keeps its bridge.
+  evaluate(*browser, "QKLJSBridge.callHandler('getUserToken', function(a) { window.own = a; })");
+  ASSERT_TRUE(waitFor([&] { return evaluate(*browser, "window.own !== undefined") == "true"; }));
+  EXPECT_EQ(evaluate(*browser, "window.own.data.token"), "\"tok+en/1 2\"");
+}
+
+// Records the app links that pages open.
+class RecordingNavigator : public LinkNavigator {
+ public:
+  void openURL(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+TEST_F(BrowserTest, AppLinksOpenScreensOnlyFromAllowedPages) {
+  auto navigator = std::make_shared<RecordingNavigator>();
+  LinkNavigator::setSharedNavigator(navigator);
+  struct Case {
+    std::string page;
+    const char* leave;  // how the page leaves for the app link
+    bool opens;
+  };
+  const Case cases[] = {
+      {httpsPage("127.0.0.1", "/plain.html"), "location.href = 'qkl://news?newsId=1'", true},
+      {httpPage("/plain.html"), "location.href = 'qkl://news?newsId=1'", false},
+      {httpsPage("localhost", "/plain.html"), "location.href = 'qkl://news?newsId=1'", false},
+      // A server's redirect is not the page's own navigation.
+      {httpsPage("127.0.0.1", "/plain.html"), "location.href = '/applink'", false},
+  };
+  for (const Case& c : cases) {
+    navigator->opened.clear();
+    auto browser = open(c.page);
+    ASSERT_TRUE(waitForLoads(1)) << c.page;
+    evaluate(*browser, QString::fromUtf8(c.leave));
+    waitFor([&] { return !navigator->opened.empty(); }, 1500);
+    EXPECT_EQ(navigator->opened.size(), c.opens ? 1u : 0u) << c.page << " " << c.leave;
+  }
+  LinkNavigator::setSharedNavigator(nullptr);
 }
 
 TEST_F(BrowserTest, TheAppSchemeServesOnlyImagesTheClientMade) {
@@ -430,6 +476,41 @@ TEST_F(BrowserTest, TheOpenPlatformHostAloneGetsClientParameters) {
     auto browser = open(httpPage("/connect/auth?state=z"));
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_EQ(evaluate(*browser, "document.getElementById('query').textContent"), "\"state=z\"");
+  }
+}
+
+TEST_F(BrowserTest, OnlyTopFrameNavigationsOfAllowedPagesGetClientParameters) {
+  const std::string connect = httpsPage("127.0.0.1", "/connect/auth?state=");
+  struct Case {
+    std::string page;
+    std::string state;
+    bool carries;
+  };
+  const Case cases[] = {{httpsPage("127.0.0.1", "/plain.html"), "allowed", true},
+                        {httpPage("/plain.html"), "plain", false},
+                        {httpsPage("localhost", "/plain.html"), "other", false}};
+  for (const Case& c : cases) {
+    auto browser = open(c.page);
+    ASSERT_TRUE(waitForLoads(1)) << c.page;
+    evaluate(*browser, QString::fromStdString("location.href = '" + connect + c.state + "'"));
+    ASSERT_TRUE(waitForLoads(2)) << c.page;
+    const std::string query = evaluate(*browser, "document.getElementById('query').textContent").toStdString();
+    EXPECT_EQ(query.find("token=") != std::string::npos, c.carries) << c.page << " " << query;
+  }
+
+  // A frame inside an allowed page.
+  auto browser = open(httpsPage("127.0.0.1", "/frames.html?inner=") + connect + "framed");
+  ASSERT_TRUE(waitForLoads(1));
+  ASSERT_TRUE(waitFor([&] {
+    for (const std::string& request : https_->requests()) {
+      if (request.rfind("/connect/auth?state=framed", 0) == 0) return true;
+    }
+    return false;
+  }));
+  for (const std::string& request : https_->requests()) {
+    if (request.rfind("/connect/auth?state=framed", 0) == 0) {
+      EXPECT_EQ(request, "/connect/auth?state=framed");
+    }
   }
 }
 

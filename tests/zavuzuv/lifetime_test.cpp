@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "ZAVuzuvFixture.h"
 
@@ -64,8 +65,12 @@ TEST_F(ZAVuzuvLifetimeTest, ReleasingTheLibraryEndsItsRequestsQueuesAndCallbacks
                                                sdk->keychainKeyWithAccountId(10001));
 
   std::atomic<int> callbacks{0};
+  std::atomic<int> lost{0};
   auto ok = [&callbacks] { ++callbacks; };
-  auto fail = [&callbacks](const qkl::Error&) { ++callbacks; };
+  auto fail = [&callbacks, &lost](const qkl::Error& error) {
+    ++callbacks;
+    if (error == qkl::lostError()) ++lost;
+  };
   // Every kind of request stays open: the sign-in, a renewal, a plain operation and a sign-out.
   uint64_t login = sdk->loginWithAccountName("teacher_wang", "demo123", std::nullopt, std::nullopt,
                                              [&callbacks](const LoginResp&) { ++callbacks; }, fail);
@@ -84,11 +89,14 @@ TEST_F(ZAVuzuvLifetimeTest, ReleasingTheLibraryEndsItsRequestsQueuesAndCallbacks
   EXPECT_EQ(http_->pendingCount(), 0u);
   EXPECT_EQ(libraryThreads(), before);
 
-  // Replies that come now reach nobody; nothing is delivered and the records file stays untouched.
+  // Replies that come now reach nobody and the records file stays untouched; each request that
+  // was still waiting fails once (the renewal and the operation as lost, the cancelled sign-in
+  // with its cancellation), so that no caller waits for ever.
   std::filesystem::remove(recordsFile());
   for (int i = 0; i < 4; ++i) http_->enqueue(reply(0, json{{"accountId", 10001}}));
   run();
-  EXPECT_EQ(callbacks.load(), 0);
+  EXPECT_EQ(callbacks.load(), 3);
+  EXPECT_GE(lost.load(), 2);
   EXPECT_FALSE(std::filesystem::exists(recordsFile()));
 }
 
@@ -107,8 +115,10 @@ TEST_F(ZAVuzuvLifetimeTest, ALibraryReleasedWhileItsReplyIsHandledEndsOnItsOwnQu
     return std::chrono::steady_clock::time_point();
   });
   bool delivered = false;
+  std::vector<qkl::Error> failures;
   http_->enqueue(reply(0));
-  sdk->getSMSValidateCodeWithPhone("13900000001", [&delivered] { delivered = true; }, nullptr);
+  sdk->getSMSValidateCodeWithPhone("13900000001", [&delivered] { delivered = true; },
+                                   [&failures](const qkl::Error& error) { failures.push_back(error); });
   entered.get_future().wait();
 
   std::weak_ptr<ZAVuzuv> weak = sdk;
@@ -125,7 +135,8 @@ TEST_F(ZAVuzuvLifetimeTest, ALibraryReleasedWhileItsReplyIsHandledEndsOnItsOwnQu
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(libraryThreads(), before);
   run();
-  EXPECT_FALSE(delivered) << "a callback ran after the library was gone";
+  EXPECT_FALSE(delivered) << "a success ran after the library was gone";
+  EXPECT_EQ(failures, std::vector<qkl::Error>{qkl::lostError()}) << "the caller hears its answer was lost";
 }
 
 }  // namespace

@@ -44,13 +44,6 @@ std::string randomHex(size_t bytes) {
   return out;
 }
 
-template <class T>
-std::shared_ptr<T> decodeBody(const std::string& body) {
-  auto value = std::make_shared<T>();
-  value->decode(body);
-  return value;
-}
-
 }  // namespace
 
 // One request being answered.
@@ -92,13 +85,9 @@ int MessageServer::listen(int port) {
     response.status = reply.status;
     response.set_content(reply.body, "application/octet-stream");
   });
-  const int bound = server->bindLoopback("127.0.0.1", port);
-  if (bound == 0) return 0;
-  server_ = std::move(server);
-  port_ = bound;
-  thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return port_;
+  const int bound = server_.start(std::move(server), port);
+  if (bound != 0) port_ = bound;
+  return bound;
 }
 
 void MessageServer::stop() {
@@ -107,9 +96,7 @@ void MessageServer::stop() {
     stopping_ = true;
   }
   wake_.notify_all();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
+  server_.stop();
 }
 
 void MessageServer::injectFault(Fault fault) {
@@ -226,6 +213,7 @@ MessageServer::Reply MessageServer::handle(const std::string& body) {
   context.header = request.header();
   context.name = context.header->requestName().value_or("");
   context.body = request.body().value_or("");
+  if (options_.onRequest) options_.onRequest(context.name);
   {
     std::lock_guard lock(mutex_);
     received_.emplace_back(context.name, context.header->requestId());
@@ -342,7 +330,7 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
 }
 
 MessageServer::Outcome MessageServer::signIn(const Context& context) {
-  auto request = decodeBody<QKLLoginReq>(context.body);
+  auto request = decodeRequest<QKLLoginReq>(context.body);
   std::optional<DemoData::Account> account;
   if (!request->sdk_token().value_or("").empty()) {
     auto accountId = options_.redeemOnceToken ? options_.redeemOnceToken(*request->sdk_token()) : std::nullopt;
@@ -375,7 +363,7 @@ MessageServer::Outcome MessageServer::signIn(const Context& context) {
 }
 
 MessageServer::Outcome MessageServer::switchUser(const Context& context) {
-  auto request = decodeBody<QKLSwitchUserReq>(context.body);
+  auto request = decodeRequest<QKLSwitchUserReq>(context.body);
   const std::optional<DemoData::Account> account = accountWithId(context.session->accountId);
   const bool allowed = account && std::find(account->userIds.begin(), account->userIds.end(), request->userId()) !=
                                       account->userIds.end();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DemoData.h"
+#include "devserver/http/LoopbackServer.h"
 #include "devserver/http/ServerLimits.h"
 #include "protocol/common/CommonTypes.h"
 
@@ -45,6 +46,9 @@ class MessageServer {
     std::function<std::optional<uint64_t>(const std::string&)> redeemOnceToken;
     // What one connection may cost the server of listen().
     ServerLimits limits;
+    // Told the name of every request that decodes, on the worker thread that handles it
+    // (--log-requests prints them, so that a test of the running program sees what it asked).
+    std::function<void(const std::string& requestName)> onRequest;
   };
 
   enum class FaultKind {
@@ -137,6 +141,14 @@ class MessageServer {
   // for a body that does not decode.
   using Service = std::function<std::optional<ServiceReply>(const std::string& requestName, const std::string& body,
                                                             int64_t userId)>;
+  // The request struct of type T in a service's `body`; throws the struct's exception for a body
+  // that does not decode.
+  template <class T>
+  static std::shared_ptr<T> decodeRequest(const std::string& body) {
+    auto request = std::make_shared<T>();
+    request->decode(body);
+    return request;
+  }
   void addService(Service service);
   // Lets requests named `requestName` through without a session (registration, codes, a reset by
   // code); their service is called with user id 0.
@@ -215,8 +227,7 @@ class MessageServer {
   bool stopping_ = false;                                      // guarded by mutex_
   std::condition_variable wake_;
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  LoopbackServer server_;
   int port_ = 0;
 };
 

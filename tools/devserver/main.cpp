@@ -1,7 +1,7 @@
 // qkl_devserver: the development server with its demo data on 127.0.0.1.
 //
 //   qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]
-//                 [--cert PEM --key PEM] [--web-port N] [--no-web]
+//                 [--cert PEM --key PEM] [--web-port N] [--no-web] [--log-requests]
 //
 // The message server listens on --port (default 8080); the account service on --account-port
 // (default 8443) over HTTPS with the test certificate; the object storage on --storage-port
@@ -10,7 +10,7 @@
 // same certificate. Port 0 takes any free port (each is printed). A port in use is an error: the
 // server never shares a port with another one. Keys are read from the application's
 // configuration (the same Info.plist as the client's, QKL_RESOURCE_DIR names its folder), never
-// from here.
+// from here. --log-requests prints the name of every message-server request it answers.
 #include <unistd.h>
 
 #include <charconv>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]\n"
-    "                     [--cert PEM --key PEM] [--web-port N] [--no-web]\n"
+    "                     [--cert PEM --key PEM] [--web-port N] [--no-web] [--log-requests]\n"
     "  ports are 0-65535 (0: any free port); defaults 8080, 8443 and the configured storage endpoint's\n";
 
 volatile std::sig_atomic_t gStop = 0;
@@ -52,6 +53,7 @@ struct CommandLine {
   bool withStorage = true;
   int webPort = 8444;
   bool withWeb = true;
+  bool logRequests = false;
   std::filesystem::path cert = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server.pem";
   std::filesystem::path key = std::filesystem::path(QKL_DEVSERVER_TEST_DATA) / "account_test_server_key.pem";
 };
@@ -94,6 +96,8 @@ std::optional<CommandLine> parse(int argc, char** argv, bool* help) {
       line.withStorage = false;
     } else if (arg == "--no-web") {
       line.withWeb = false;
+    } else if (arg == "--log-requests") {
+      line.logRequests = true;
     } else if (arg == "--help" || arg == "-h") {
       *help = true;
       return line;
@@ -155,6 +159,13 @@ int main(int argc, char** argv) {
 
   qkl::devserver::MessageServer::Options options;
   options.bodyKey = *bodyKey;
+  if (line->logRequests) {
+    options.onRequest = [](const std::string& name) {
+      static std::mutex mutex;
+      std::lock_guard lock(mutex);
+      std::cout << "message server: request " << name << std::endl;
+    };
+  }
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;

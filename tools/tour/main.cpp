@@ -1,14 +1,19 @@
-// tour [<output folder>] [<name filter>]: renders every tour entry at 375 x 667 points, at 1x
-// and at 2x, to <output folder>/<name>.png and <name>@2x.png (default folder: ./tour).
+// tour [--accessibility] [<output folder>] [<name filter>]: renders every tour entry at 375 x 667
+// points, at 1x and at 2x, to <output folder>/<name>.png and <name>@2x.png (default folder:
+// ./tour). With --accessibility it also prints each entry's accessibility tree (role, name,
+// description, value of everything shown), as a screen reader finds it.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMetaEnum>
 #include <QPainter>
 #include <cstdio>
 
 #include "TourRegistry.h"
 #include "foundation/MainQueue.h"
+#include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
 
@@ -16,6 +21,25 @@ namespace {
 
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+QString roleName(QAccessible::Role role) {
+  const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+  const char* name = roles.valueToKey(role);
+  return name ? QString::fromLatin1(name) : QString::number(role);
+}
+
+// One line per shown interface: role, "name", then the description and value when there are.
+void printTree(QAccessibleInterface* node, int depth) {
+  if (!node || !node->isValid() || node->state().invisible) return;
+  QString line = QString(depth * 2, QLatin1Char(' ')) + roleName(node->role());
+  line += QStringLiteral(" \"%1\"").arg(node->text(QAccessible::Name));
+  const QString description = node->text(QAccessible::Description);
+  if (!description.isEmpty()) line += QStringLiteral(" description=\"%1\"").arg(description);
+  const QString value = node->text(QAccessible::Value);
+  if (!value.isEmpty() && !node->state().passwordEdit) line += QStringLiteral(" value=\"%1\"").arg(value);
+  std::printf("%s\n", qPrintable(line));
+  for (int i = 0; i < node->childCount(); ++i) printTree(node->child(i), depth + 1);
 }
 
 QImage render(QWidget& window, double scale) {
@@ -34,10 +58,13 @@ QImage render(QWidget& window, double scale) {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qkl::installAccessibility();
   auto queue = std::make_shared<qkl::QtMainQueue>();
   qkl::MainQueue::setCurrent(queue);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("tour");
-  const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QStringList arguments = app.arguments().mid(1);
+  const bool printAccessibility = arguments.removeAll(QStringLiteral("--accessibility")) > 0;
+  const QString folder = arguments.size() > 0 ? arguments[0] : QStringLiteral("tour");
+  const QString filter = arguments.size() > 1 ? arguments[1] : QString();
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "tour: cannot create %s\n", qPrintable(folder));
     return 1;
@@ -53,6 +80,10 @@ int main(int argc, char** argv) {
     settle();
     if (scene.afterShown && scene.root) scene.afterShown(*scene.root);
     settle();
+    if (printAccessibility) {
+      std::printf("== %s\n", qPrintable(name));
+      printTree(QAccessible::queryAccessibleInterface(&window), 0);
+    }
     for (double scale : {1.0, 2.0}) {
       const QString path = QDir(folder).filePath(name + (scale > 1 ? "@2x.png" : ".png"));
       if (!render(window, scale).save(path)) {

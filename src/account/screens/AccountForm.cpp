@@ -4,18 +4,17 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/Password.h"
+#include "account/screens/AccountServices.h"
 #include "account/Utils.h"
 #include "account/screens/SmsCountdown.h"
 #include "account/screens/StatusOverlay.h"
 #include "ui/TextField.h"
 #include "ui/Button.h"
-#include "common/LinkNavigator.h"
 #include "common/screens/QKLAttributedLabel.h"
-#include "config/QKLConfigManager.h"
 #include "foundation/Error.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
@@ -133,25 +132,15 @@ void fitSize(Label* label) {
   label->setFixedSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
 }
 
-std::string serviceTel() {
-  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
-  return config ? config->values().ServiceTel.value_or("") : std::string();
-}
-
-std::string appName() {
-  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
-  return config ? config->values().appName.value_or("") : std::string();
-}
-
-void call(const std::string& tel) {
+void call(const AccountServices& services, const std::string& tel) {
   if (tel.empty()) return;
-  if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL("telprompt://" + tel);
+  services.openURL("telprompt://" + tel);
 }
 
-void setHelpText(QKLAttributedLabel* label, const std::string& text) {
+void setHelpText(const AccountServices& services, QKLAttributedLabel* label, const std::string& text) {
   label->setText(text);
   label->clearLinks();
-  const std::string tel = serviceTel();
+  const std::string tel = services.serviceTel();
   const QString whole = QString::fromStdString(text);
   const int at = tel.empty() ? -1 : whole.indexOf(QString::fromStdString(tel));
   if (at >= 0) label->addLink("telprompt://" + tel, at, static_cast<int>(QString::fromStdString(tel).size()));
@@ -172,7 +161,10 @@ std::shared_ptr<HttpTask> sendSmsCode(const std::weak_ptr<ZAVuzuv>& library, con
     return nullptr;
   }
   std::shared_ptr<ZAVuzuv> sdk = library.lock();
-  if (!sdk) return nullptr;
+  if (!sdk) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return nullptr;
+  }
   StatusOverlay::showBusy("发送中...");
   codeButton->setEnabled(false);
   std::weak_ptr<ViewController> weak = screen;

@@ -24,6 +24,7 @@ class QKLAttributedLabel;
 class HttpTask;
 class SmsCountdown;
 class ViewController;
+struct AccountServices;
 
 // The pieces the account screens share: their look (a grey page of white rows, a green button),
 // the keystroke rules of their number and password fields, the service telephone line, the text
@@ -56,22 +57,19 @@ void acceptPasswordCharacters(TextField* field);
 void fitHeight(Label* label, double width = 345);
 void fitSize(Label* label);
 
-// The configured service telephone number and application name ("" when not configured).
-std::string serviceTel();
-std::string appName();
-// Offers to call `tel` ("telprompt://<tel>") through the link navigator.
-void call(const std::string& tel);
+// Offers to call `tel` ("telprompt://<tel>") through the link navigator of `services`.
+void call(const AccountServices& services, const std::string& tel);
 // `label` shows `text` with the first occurrence of the service number as a call link.
-void setHelpText(QKLAttributedLabel* label, const std::string& text);
+void setHelpText(const AccountServices& services, QKLAttributedLabel* label, const std::string& text);
 
 // The user's text of an account-library error (its "msg"), else its reason.
 QString libraryMessage(const Error& error);
 
-// Asks the running account library to send an SMS code to the phone number in `phoneField`: a
-// number that is not a mobile one is refused with a hint; otherwise `codeButton` stays disabled
-// until the request fails, and `countdown` starts once the code is sent. `screen` owns the
-// button and the countdown; once it is gone the reply touches neither. Returns the request, or
-// none when it was not sent (a bad number, no running library).
+// Asks the account library to send an SMS code to the phone number in `phoneField`: a number
+// that is not a mobile one is refused with a hint; otherwise `codeButton` stays disabled until
+// the request fails, and `countdown` starts once the code is sent. `screen` owns the button and
+// the countdown; once it is gone the reply touches neither. Returns the request, or none when it
+// was not sent (a bad number, or no library: both say so).
 std::shared_ptr<HttpTask> sendSmsCode(const std::weak_ptr<ZAVuzuv>& library, const TextField& phoneField,
                                       const std::shared_ptr<ViewController>& screen, Button* codeButton,
                                       SmsCountdown* countdown);

@@ -1,5 +1,6 @@
 #include "account/screens/AccountScreens.h"
 
+#include "account/screens/AccountServices.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/QKLBindUserNameController.h"
 #include "account/screens/QKLPersonRegisterViewController.h"
@@ -15,18 +16,20 @@
 
 namespace qkl {
 
-void registerAccountScreens(ScreenRegistry& registry) {
-  registry.add<QKLPersonRegisterViewController>("QKLPersonRegisterViewController");
-  registry.add<QKLBindMobileController>("QKLBindMobileController");
-  registry.add<UpdatePwdViewController>("UpdatePwdViewController");
-  registry.add<VerCodeViewController>("VerCodeViewController");
-  registry.add<QKLUpdateNickNameViewController>("QKLUpdateNickNameViewController");
-  registry.add<QKLBindUserNameController>("QKLBindUserNameController");
-  registry.add<SetUserImageViewController>("SetUserImageViewController");
-  registry.add<QKLUserMobileController>("QKLUserMobileController");
-  registry.add<QKLShoolRegisterViewController>("QKLShoolRegisterViewController");
-  registry.add<QKLSelectUserController>("QKLSelectUserController");
-  registry.add<SetPwdViewController>("SetPwdViewController");
+void registerAccountScreens(ScreenRegistry& registry, const AccountServices& services) {
+  AccountServices made = services;
+  made.screens = &registry;
+  registry.add<QKLPersonRegisterViewController>("QKLPersonRegisterViewController", made);
+  registry.add<QKLBindMobileController>("QKLBindMobileController", made);
+  registry.add<UpdatePwdViewController>("UpdatePwdViewController", made);
+  registry.add<VerCodeViewController>("VerCodeViewController", made);
+  registry.add<QKLUpdateNickNameViewController>("QKLUpdateNickNameViewController", made);
+  registry.add<QKLBindUserNameController>("QKLBindUserNameController", made);
+  registry.add<SetUserImageViewController>("SetUserImageViewController", made);
+  registry.add<QKLUserMobileController>("QKLUserMobileController", made);
+  registry.add<QKLShoolRegisterViewController>("QKLShoolRegisterViewController", made);
+  registry.add<QKLSelectUserController>("QKLSelectUserController", made);
+  registry.add<SetPwdViewController>("SetPwdViewController", made);
 }
 
 }  // namespace qkl

@@ -4,10 +4,12 @@
 namespace qkl {
 
 class ScreenRegistry;
+struct AccountServices;
 
 // Registers the account screens around sign-in by class name: registration, the school's
-// application, names and avatar, passwords and mobile numbers.
-void registerAccountScreens(ScreenRegistry& registry);
+// application, names and avatar, passwords and mobile numbers; each made with `services` (whose
+// `screens` becomes `registry`).
+void registerAccountScreens(ScreenRegistry& registry, const AccountServices& services);
 
 }  // namespace qkl
 

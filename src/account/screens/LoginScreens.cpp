@@ -1,5 +1,6 @@
 #include "account/screens/LoginScreens.h"
 
+#include "account/screens/AccountServices.h"
 #include "account/screens/QKLLoginController.h"
 #include "account/screens/QKLRoleSelectedViewController.h"
 #include "account/screens/VerCodeController.h"
@@ -7,10 +8,12 @@
 
 namespace qkl {
 
-void registerLoginScreens(ScreenRegistry& registry) {
-  registry.add("QKLLoginController", [] { return std::make_shared<QKLLoginController>(); });
-  registry.add("VerCodeController", [] { return std::make_shared<VerCodeController>(); });
-  registry.add("QKLRoleSelectedViewController", [] { return std::make_shared<QKLRoleSelectedViewController>(); });
+void registerLoginScreens(ScreenRegistry& registry, const AccountServices& services) {
+  AccountServices made = services;
+  made.screens = &registry;
+  registry.add<QKLLoginController>("QKLLoginController", made);
+  registry.add<VerCodeController>("VerCodeController", made);
+  registry.add<QKLRoleSelectedViewController>("QKLRoleSelectedViewController", made);
 }
 
 }  // namespace qkl

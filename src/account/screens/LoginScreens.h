@@ -4,9 +4,11 @@
 namespace qkl {
 
 class ScreenRegistry;
+struct AccountServices;
 
-// Registers the sign-in, picture-code and role-switch screens by class name.
-void registerLoginScreens(ScreenRegistry& registry);
+// Registers the sign-in, picture-code and role-switch screens by class name, each made with
+// `services` (whose `screens` becomes `registry`).
+void registerLoginScreens(ScreenRegistry& registry, const AccountServices& services);
 
 }  // namespace qkl
 

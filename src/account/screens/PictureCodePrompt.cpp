@@ -1,9 +1,10 @@
 #include "account/screens/PictureCodePrompt.h"
 
+#include "account/screens/AccountForm.h"
+#include "account/screens/AccountServices.h"
 #include "account/screens/StatusOverlay.h"
 #include "account/screens/VerCodeController.h"
 #include "ui/NavigationController.h"
-#include "ui/ScreenRegistry.h"
 #include "zavuzuv/QNSDKError.h"
 
 namespace qkl {
@@ -12,11 +13,14 @@ bool asksForPictureCode(const Error& error) {
   return error.domain == QNSDKDomain && error.code == kQNSDKErrorNeedPictureCode;
 }
 
-void presentPictureCode(ViewController& presenter, const Error& error,
+void presentPictureCode(ViewController& presenter, const AccountServices& services, const Error& error,
                         std::function<void(const std::string& session, const std::string& code)> retry) {
-  auto navigation = ScreenRegistry::shared().instantiateWithNavigationBar("VerCodeController");
+  auto navigation = services.instantiateWithNavigationBar("VerCodeController");
   auto dialog = navigation ? std::dynamic_pointer_cast<VerCodeController>(navigation->topViewController()) : nullptr;
-  if (!dialog) return;
+  if (!dialog) {
+    StatusOverlay::showError(AccountForm::libraryMessage(error));
+    return;
+  }
   StatusOverlay::dismiss();
   auto pictureIt = error.userInfo.find(kQNSDKValidatePicKey);
   auto sessionIt = error.userInfo.find(kQNSDKValidateSessionKey);

@@ -9,7 +9,6 @@
 #include "account/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/BarButtonItem.h"
@@ -27,7 +26,7 @@ std::string tipsText(const std::string& appName) {
 
 }  // namespace
 
-QKLBindMobileController::QKLBindMobileController() = default;
+QKLBindMobileController::QKLBindMobileController(AccountServices services) : services_(std::move(services)) {}
 QKLBindMobileController::~QKLBindMobileController() = default;
 
 void QKLBindMobileController::loadView() {
@@ -67,7 +66,7 @@ void QKLBindMobileController::loadView() {
 }
 
 void QKLBindMobileController::viewDidLoad() {
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLBindMobileViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<QKLBindMobileViewModel>(*services_.session, *services_.profile, *services_.login);
   setTitle("绑定手机号");
   if (showSkipButton_) {
     std::weak_ptr<ViewController> weak = weak_from_this();
@@ -81,9 +80,9 @@ void QKLBindMobileController::viewDidLoad() {
   AccountForm::limitToElevenCharacters(codeTextField_);
   subscriptions_.add(phoneTextField_->textSignal().subscribeNext([this](const std::string&) { updateConfirmButton(); }));
   subscriptions_.add(codeTextField_->textSignal().subscribeNext([this](const std::string&) { updateConfirmButton(); }));
-  tipsLabel_->setText(tipsText(AccountForm::appName()));
+  tipsLabel_->setText(tipsText(services_.appName()));
   AccountForm::fitHeight(tipsLabel_);
-  telButton_->setTitle(AccountForm::serviceTel());
+  telButton_->setTitle(services_.serviceTel());
   telButton_->sizeToFit();
   telButton_->setTapAction([this] { callAction(); });
   codeButton_->setTapAction([this] { getCodeAction(); });
@@ -100,7 +99,7 @@ void QKLBindMobileController::skipAction() {
   if (skipBlock_) skipBlock_();
 }
 
-void QKLBindMobileController::callAction() { AccountForm::call(telButton_->title()); }
+void QKLBindMobileController::callAction() { AccountForm::call(services_, telButton_->title()); }
 
 void QKLBindMobileController::getCodeAction() {
   const std::string phone = phoneTextField_->textString();

@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLBindMobileViewModel;
@@ -21,7 +22,7 @@ namespace qkl {
 // Main thread only.
 class QKLBindMobileController : public ViewController {
  public:
-  QKLBindMobileController();
+  explicit QKLBindMobileController(AccountServices services);
   ~QKLBindMobileController() override;
 
   void loadView() override;
@@ -46,6 +47,7 @@ class QKLBindMobileController : public ViewController {
   int64_t retryLeftTime() const { return countdown_ ? countdown_->retryLeftTime() : 0; }
 
  private:
+  AccountServices services_;
   void updateConfirmButton();
 
   bool showSkipButton_ = false;

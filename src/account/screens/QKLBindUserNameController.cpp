@@ -8,7 +8,6 @@
 #include "account/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/AlertController.h"
@@ -31,7 +30,7 @@ void QKLBindUserNameController::loadView() {
 }
 
 void QKLBindUserNameController::viewDidLoad() {
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLBindUserNameViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<QKLBindUserNameViewModel>(*services_.session, *services_.profile, *services_.login);
   setTitle("设置帐号");
   if (!originUserName_.empty()) userNameTextField_->setTextString(originUserName_);
   auto save = BarButtonItem::withTitle("保存", [this] { saveAction(); });

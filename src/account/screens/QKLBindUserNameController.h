@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLBindUserNameViewModel;
@@ -21,6 +22,8 @@ namespace qkl {
 // Main thread only.
 class QKLBindUserNameController : public ViewController {
  public:
+  explicit QKLBindUserNameController(AccountServices services) : services_(std::move(services)) {}
+
   void loadView() override;
   void viewDidLoad() override;
   void saveAction();
@@ -31,6 +34,7 @@ class QKLBindUserNameController : public ViewController {
   Button* saveButton() const { return saveButton_; }
 
  private:
+  AccountServices services_;
   void alert(const std::string& title);
 
   std::shared_ptr<QKLBindUserNameViewModel> viewModel_;

@@ -2,25 +2,24 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "account/Password.h"
+#include "account/screens/QKLAvatarCell.h"
 #include "account/QKLLoginViewModel.h"
 #include "account/screens/StatusOverlay.h"
 #include "account/screens/VerCodeController.h"
 #include "common/screens/QKLAttributedLabel.h"
-#include "config/QKLConfigManager.h"
-#include "foundation/ErrorReason.h"
-#include "foundation/RunningInstance.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
+#include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/View.h"
-#include "zavuzuv/QNSDKError.h"
-#include "zavuzuv/ZAVuzuv.h"
 
 namespace qkl {
 namespace {
@@ -65,13 +64,9 @@ class BackgroundTap : public QObject {
 
 }  // namespace
 
-QKLLoginController::QKLLoginController(std::shared_ptr<ZAVuzuv> sdk, std::shared_ptr<QKLLoginViewModel> viewModel)
-    : sdk_(std::move(sdk)), viewModel_(std::move(viewModel)) {
+QKLLoginController::QKLLoginController(AccountServices services)
+    : services_(std::move(services)), viewModel_(std::make_shared<QKLLoginViewModel>(services_.loginServices())) {
   setPrefersNavigationBarHidden(true);
-}
-
-QKLLoginController::~QKLLoginController() {
-  if (auto sdk = sdk_.lock(); sdk && loginDataTaskIdentifier_ != 0) sdk->cancelDataTaskWithIdentifier(loginDataTaskIdentifier_);
 }
 
 void QKLLoginController::loadView() {
@@ -84,12 +79,20 @@ void QKLLoginController::loadView() {
   auto* avatarRow = new QHBoxLayout;
   left_ = stepButton("‹", root);
   right_ = stepButton("›", root);
-  avatar_ = new ImageView(Image::named("avatar_default"), root);
-  avatar_->setFixedSize(80, 80);
-  avatar_->setCornerRadius(40);
+  avatarCollectionView_ = new ScrollView(root);
+  avatarCollectionView_->setFixedSize(QKLAvatarCell::kSide, QKLAvatarCell::kSide);
+  avatarCollectionView_->setBackgroundColor(Qt::transparent);
+  avatarCollectionView_->setPagingEnabled(true);
+  // The settled avatar may drop the blank one, whose cell the ending drag may still be delivered
+  // to: take it on the next pass of the event loop.
+  auto settleLater = [this] { QTimer::singleShot(0, avatarCollectionView_, [this] { avatarRowSettled(); }); };
+  QObject::connect(avatarCollectionView_, &ScrollView::didEndDragging, root, [settleLater](bool decelerate) {
+    if (!decelerate) settleLater();
+  });
+  QObject::connect(avatarCollectionView_, &ScrollView::didEndDecelerating, root, settleLater);
   avatarRow->addStretch();
   avatarRow->addWidget(left_);
-  avatarRow->addWidget(avatar_);
+  avatarRow->addWidget(avatarCollectionView_);
   avatarRow->addWidget(right_);
   avatarRow->addStretch();
   column->addSpacing(40);
@@ -145,10 +148,11 @@ void QKLLoginController::loadView() {
 }
 
 void QKLLoginController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
-  if (!viewModel_) viewModel_ = std::make_shared<QKLLoginViewModel>();
-  const QKLConfigManager* config = RunningInstance<QKLConfigManager>::find();
-  setTitle("登录" + (config ? config->values().appName.value_or("") : std::string()));
+  setTitle("登录" + services_.appName());
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  subscriptions_.add(viewModel_->signInEvents().subscribeNext([weak](const QKLLoginViewModel::SignInEvent& event) {
+    if (auto self = std::static_pointer_cast<QKLLoginController>(weak.lock())) self->signInChanged(event);
+  }));
 
   tips_->setText(std::string(kTipsText));
   subscriptions_.add(userName_->textSignal().subscribeNext([this](const std::string& name) {
@@ -174,13 +178,21 @@ void QKLLoginController::viewWillAppear(bool) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 
+void QKLLoginController::viewDidLayoutSubviews() {
+  // The row learns its size when it is first laid out: put the avatar on show back in place.
+  if (avatarCollectionView_ && !avatarCollectionView_->isDragging() && !avatarCollectionView_->isDecelerating()) {
+    avatarCollectionView_->setContentOffset(QPointF(static_cast<double>(current_) * QKLAvatarCell::kSide, 0));
+  }
+}
+
 void QKLLoginController::viewWillDisappear(bool) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
 }
 
 void QKLLoginController::updateLoginButton() {
   // Six password characters at least; the name must not be empty.
-  const bool enabled = !userName_->text().isEmpty() && password_->text().size() > 5;
+  // A sign-in under way keeps it disabled: one press, one sign-in.
+  const bool enabled = !userName_->text().isEmpty() && password_->text().size() > 5 && !viewModel_->isSigningIn();
   loginButton_->setEnabled(enabled);
 }
 
@@ -201,15 +213,33 @@ void QKLLoginController::accountNameChanged(const std::string& name) {
 void QKLLoginController::showAvatar(int64_t item) {
   const int64_t count = viewModel_->historyCount();
   current_ = std::clamp<int64_t>(item, 0, std::max<int64_t>(count - 1, 0));
-  const Image placeholder = Image::named("avatar_default");
-  const std::string url = viewModel_->avatarURLForIndexPath(current_).value_or("");
-  if (url.empty()) {
-    avatar_->setImage(placeholder);
-  } else {
-    avatar_->setImageURL(url, placeholder);
+  // The row holds one cell per history entry (and the blank avatar); the rest are dropped.
+  const auto cells = static_cast<size_t>(std::max<int64_t>(count, 1));
+  while (avatarCells_.size() > cells) {
+    delete avatarCells_.back();
+    avatarCells_.pop_back();
   }
+  while (avatarCells_.size() < cells) {
+    avatarCells_.push_back(new QKLAvatarCell(avatarCollectionView_->contentView()));
+    avatarCells_.back()->show();
+  }
+  const int side = QKLAvatarCell::kSide;
+  for (size_t i = 0; i < avatarCells_.size(); ++i) {
+    avatarCells_[i]->setGeometry(static_cast<int>(i) * side, 0, side, side);
+    avatarCells_[i]->setAvatarURL(viewModel_->avatarURLForIndexPath(static_cast<int64_t>(i)).value_or(""));
+  }
+  avatarCollectionView_->setContentSize(QSizeF(static_cast<double>(cells) * side, side));
+  avatarCollectionView_->setContentOffset(QPointF(static_cast<double>(current_) * side, 0));
   left_->setVisible(count >= 2 && current_ > 0);
   right_->setVisible(count >= 2 && current_ + 1 < count);
+}
+
+void QKLLoginController::avatarRowSettled() {
+  if (avatarCollectionView_->isDragging() || avatarCollectionView_->isDecelerating()) return;
+  const double width = avatarCollectionView_->boundsSize().width();
+  if (width <= 0) return;
+  const auto item = static_cast<int64_t>(std::floor(avatarCollectionView_->contentOffset().x() / width + 0.5));
+  updateSwitchButtonWithIndexPath(item);
 }
 
 void QKLLoginController::updateSwitchButtonWithIndexPath(int64_t item) {
@@ -230,90 +260,73 @@ void QKLLoginController::updateSwitchButtonWithIndexPath(int64_t item) {
 }
 
 void QKLLoginController::login(const std::optional<PictureCode>& input) {
-  StatusOverlay::showBusy();
   viewModel_->setUserName(userName_->textString());
   viewModel_->setPassword(password_->textString());
-  std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) {
-    StatusOverlay::showError("账号服务不可用");
+  viewModel_->signIn(input);
+}
+
+void QKLLoginController::signInChanged(const QKLLoginViewModel::SignInEvent& event) {
+  using Step = QKLLoginViewModel::SignInEvent::Step;
+  updateLoginButton();
+  switch (event.step) {
+    case Step::kBusy:
+      StatusOverlay::showBusy();
+      return;
+    case Step::kNeedsPictureCode:
+      StatusOverlay::dismiss();
+      presentPictureCode(event.picture, event.session);
+      return;
+    case Step::kFailed:
+      StatusOverlay::showError(QString::fromStdString(event.text));
+      if (presentedViewController()) dismissViewController(true);
+      return;
+    case Step::kSignedIn:
+      StatusOverlay::dismiss();
+      if (presentedViewController()) dismissViewController(false);
+      if (event.firstLogin) {
+        auto next = services_.instantiate("SetUserImageViewController");
+        if (next && navigationController()) navigationController()->pushViewController(next, true);
+      }
+      return;
+  }
+}
+
+void QKLLoginController::presentPictureCode(const std::string& picture, const std::string& session) {
+  auto navigation = services_.instantiateWithNavigationBar("VerCodeController");
+  auto dialog = navigation ? std::dynamic_pointer_cast<VerCodeController>(navigation->topViewController()) : nullptr;
+  if (!dialog) {
+    StatusOverlay::showError(QKLLoginViewModel::kSignInFailedText);
     return;
   }
   std::weak_ptr<ViewController> weak = weak_from_this();
-  loginDataTaskIdentifier_ = sdk->loginWithAccountName(
-      viewModel_->userName(), viewModel_->password(),
-      input ? std::optional<std::string>(input->session) : std::nullopt,
-      input ? std::optional<std::string>(input->code) : std::nullopt,
-      [weak](const LoginResp& resp) {
-        if (auto self = std::static_pointer_cast<QKLLoginController>(weak.lock())) self->libraryLoggedIn(resp);
-      },
-      [weak](const Error& error) {
-        if (auto self = std::static_pointer_cast<QKLLoginController>(weak.lock())) self->libraryFailed(error);
-      });
-}
-
-void QKLLoginController::libraryLoggedIn(const LoginResp& resp) {
-  loginDataTaskIdentifier_ = 0;
-  viewModel_->storeAccountId(resp.accountId);
-  viewModel_->setOnceToken(resp.onceToken.value_or(""));
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  subscriptions_.add(viewModel_->login().subscribe(
-      [](const bool&) {},
-      [](const Error& error) { StatusOverlay::showError(QString::fromStdString(errorMessage(error))); },
-      [weak] {
-        StatusOverlay::dismiss();
-        auto self = std::static_pointer_cast<QKLLoginController>(weak.lock());
-        if (!self) return;
-        if (self->presentedViewController()) self->dismissViewController(false);
-        if (self->viewModel_->isFirstLogin()) {
-          auto next = ScreenRegistry::shared().instantiate("SetUserImageViewController");
-          if (next && self->navigationController()) self->navigationController()->pushViewController(next, true);
-        }
-      }));
-}
-
-void QKLLoginController::libraryFailed(const Error& error) {
-  loginDataTaskIdentifier_ = 0;
-  if (error.domain == QNSDKDomain && error.code == kQNSDKErrorNeedPictureCode) {
-    StatusOverlay::dismiss();
-    auto navigation = ScreenRegistry::shared().instantiateWithNavigationBar("VerCodeController");
-    auto dialog = navigation ? std::dynamic_pointer_cast<VerCodeController>(navigation->topViewController()) : nullptr;
-    if (!dialog) return;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    auto pictureIt = error.userInfo.find(kQNSDKValidatePicKey);
-    auto sessionIt = error.userInfo.find(kQNSDKValidateSessionKey);
-    const std::string picture = pictureIt != error.userInfo.end() ? pictureIt->second : std::string();
-    const std::string session = sessionIt != error.userInfo.end() ? sessionIt->second : std::string();
-    dialog->setConfirmBlock([weak](const std::string& session, const std::string& code) {
-      if (auto self = std::static_pointer_cast<QKLLoginController>(weak.lock())) self->login(PictureCode{session, code});
+  dialog->setConfirmBlock([weak](const std::string& session, const std::string& code) {
+    if (auto self = std::static_pointer_cast<QKLLoginController>(weak.lock())) self->login(PictureCode{session, code});
+  });
+  dialog->setReturnBlock([weak] {
+    if (auto self = weak.lock()) self->dismissViewController(true);
+  });
+  auto present = [weak, navigation, dialog, picture, session] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->presentViewController(navigation, true, [dialog, picture, session] {
+      dialog->setPicture(picture);
+      dialog->setSession(session);
     });
-    dialog->setReturnBlock([weak] {
-      if (auto self = weak.lock()) self->dismissViewController(true);
-    });
-    auto present = [this, navigation, dialog, picture, session] {
-      presentViewController(navigation, true, [dialog, picture, session] {
-        dialog->setPicture(picture);
-        dialog->setSession(session);
-      });
-    };
-    if (presentedViewController()) {
-      dismissViewController(false, present);
-    } else {
-      present();
-    }
-    return;
+  };
+  if (presentedViewController()) {
+    dismissViewController(false, present);
+  } else {
+    present();
   }
-  auto message = error.userInfo.find(kQNSDKMessageKey);
-  StatusOverlay::showError(QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason));
-  if (presentedViewController()) dismissViewController(true);
 }
 
 void QKLLoginController::personRegitsterAction() {
-  auto next = ScreenRegistry::shared().instantiate("QKLPersonRegisterViewController");
+  auto next = services_.instantiate("QKLPersonRegisterViewController");
   if (next && navigationController()) navigationController()->pushViewController(next, true);
 }
 
 void QKLLoginController::schoolRegisterAction() {
-  auto next = ScreenRegistry::shared().instantiate("QKLShoolRegisterViewController");
+  auto next = services_.instantiate("QKLShoolRegisterViewController");
   if (next && navigationController()) navigationController()->pushViewController(next, true);
 }
 

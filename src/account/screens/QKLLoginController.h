@@ -6,7 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "account/QKLLoginViewModel.h"
+#include "account/screens/AccountServices.h"
 #include "foundation/Disposable.h"
 #include "foundation/Error.h"
 #include "ui/ViewController.h"
@@ -15,39 +18,32 @@
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
 
-class QKLLoginViewModel;
-class ZAVuzuv;
-struct LoginResp;
 
 namespace qkl {
 
+class QKLAvatarCell;
+class ScrollView;
+
 // The login screen: account name and password, the history of accounts as avatars to step
-// through, the forgotten-password link and the two registration screens. Sign-in proves the
-// password to the account library (asking for a picture code when the service wants one), then
-// trades its once-token for the message-server session through the view model.
+// through, the forgotten-password link and the two registration screens. The view model signs
+// in; the screen shows how it stands: busy, an error text, the picture-code dialog, or, on a first
+// sign-in, the avatar set-up.
 // Main thread only.
 class QKLLoginController : public ViewController {
  public:
-  // The picture-code answer that repeats a sign-in.
-  struct PictureCode {
-    std::string session;
-    std::string code;
-  };
+  using PictureCode = QKLLoginViewModel::PictureCode;
 
-  // nullptr arguments: the running core's account library, and a view model over the running
-  // core. The library is held weakly: its owner (the core) keeps it; once it is gone a sign-in
-  // says the account service is unavailable.
-  explicit QKLLoginController(std::shared_ptr<ZAVuzuv> sdk = nullptr,
-                              std::shared_ptr<QKLLoginViewModel> viewModel = nullptr);
-  ~QKLLoginController() override;
+  // The view model is made over `services`.
+  explicit QKLLoginController(AccountServices services);
 
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
 
-  // The sign-in command: proves the typed name and password to the account library, with the
-  // picture session and code when given.
+  // The sign-in command: signs in with the typed name and password, with the picture session and
+  // code when given.
   void login(const std::optional<PictureCode>& input = std::nullopt);
   // Shows the avatar `item` of the row and puts its account name into the name field.
   void updateSwitchButtonWithIndexPath(int64_t item);
@@ -62,31 +58,34 @@ class QKLLoginController : public ViewController {
   QKLAttributedLabel* tips() const { return tips_; }
   Button* left() const { return left_; }
   Button* right() const { return right_; }
-  ImageView* avatar() const { return avatar_; }
+  // One avatar per page; a drag comes to rest on the nearest avatar, which is then shown.
+  ScrollView* avatarCollectionView() const { return avatarCollectionView_; }
   int64_t currentAvatar() const { return current_; }
-  uint64_t loginDataTaskIdentifier() const { return loginDataTaskIdentifier_; }
+  uint64_t loginDataTaskIdentifier() const { return viewModel_->loginDataTaskIdentifier(); }
 
  private:
   void accountNameChanged(const std::string& name);
   void updateLoginButton();
   void showAvatar(int64_t item);
-  void libraryLoggedIn(const LoginResp& resp);
-  void libraryFailed(const Error& error);
+  // The row came to rest after a drag: the avatar nearest to its offset is the one on show.
+  void avatarRowSettled();
+  void signInChanged(const QKLLoginViewModel::SignInEvent& event);
+  void presentPictureCode(const std::string& picture, const std::string& session);
 
-  std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
+  AccountServices services_;
   std::shared_ptr<QKLLoginViewModel> viewModel_;
   QPointer<TextField> userName_;
   QPointer<TextField> password_;
   QPointer<Button> loginButton_;
   QPointer<QKLAttributedLabel> tips_;
-  QPointer<ImageView> avatar_;
+  QPointer<ScrollView> avatarCollectionView_;
+  std::vector<QKLAvatarCell*> avatarCells_;
   QPointer<Button> left_;
   QPointer<Button> right_;
   QPointer<Button> personRegister_;
   QPointer<Button> schoolRegister_;
   int64_t current_ = 0;
   std::optional<std::string> lastName_;
-  uint64_t loginDataTaskIdentifier_ = 0;
   ScopedDisposable subscriptions_;
 };
 

@@ -5,11 +5,11 @@
 
 #include "account/QKLPersonRegisterViewModel.h"
 #include "account/Utils.h"
+#include "account/AccountSignIn.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "platform/HttpClient.h"
 #include "session/QKLLoginManager.h"
 #include "storage/KeyValueStore.h"
@@ -36,7 +36,8 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 
 }  // namespace
 
-QKLPersonRegisterViewController::QKLPersonRegisterViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+QKLPersonRegisterViewController::QKLPersonRegisterViewController(AccountServices services)
+    : services_(std::move(services)), sdk_(services_.accountLibrary) {}
 
 QKLPersonRegisterViewController::~QKLPersonRegisterViewController() {
   if (getSMSDataTask_) getSMSDataTask_->cancel();
@@ -80,8 +81,7 @@ void QKLPersonRegisterViewController::loadView() {
 }
 
 void QKLPersonRegisterViewController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLPersonRegisterViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<QKLPersonRegisterViewModel>(*services_.session, *services_.profile, *services_.login);
   setTitle("个人注册");
   countdown_ = std::make_unique<SmsCountdown>(verCodeButton_);
   AccountForm::limitToElevenCharacters(phoneTextField_);
@@ -98,9 +98,9 @@ void QKLPersonRegisterViewController::viewDidLoad() {
   }
   verCodeButton_->setTapAction([this] { getSMSAction(); });
   confirmButton_->setTapAction([this] { confirmAction(); });
-  tips_->setLinkTapHandler([](const std::string&) { AccountForm::call(AccountForm::serviceTel()); });
-  AccountForm::setHelpText(tips_, replaced(replaced(kTips, "{ServiceTel}", AccountForm::serviceTel()), "{AppName}",
-                                           AccountForm::appName()));
+  tips_->setLinkTapHandler([services = services_](const std::string&) { AccountForm::call(services, services.serviceTel()); });
+  AccountForm::setHelpText(services_, tips_, replaced(replaced(kTips, "{ServiceTel}", services_.serviceTel()), "{AppName}",
+                                           services_.appName()));
   updateConfirmButton();
 }
 
@@ -134,20 +134,23 @@ void QKLPersonRegisterViewController::confirmAction() {
     return;
   }
   std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
+  if (!sdk) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
   registerDataTask_ = sdk->registerWithPhone(
       phone, nickName, password, verCodeTextField_->textString(),
-      [nickName](uint64_t accountId) {
+      [nickName, services = services_](uint64_t accountId) {
         StatusOverlay::showSuccess("注册成功");
         auto main = MainQueue::current();
         if (!main) return;
-        main->postAfter(std::chrono::seconds(1), [accountId, nickName] {
-          if (auto* storage = RunningInstance<QKLStorageManager>::find()) {
+        main->postAfter(std::chrono::seconds(1), [accountId, nickName, services] {
+          if (auto* storage = services.storage) {
             if (auto store = storage->loginInfoDB()) store->put("accountId", static_cast<int64_t>(accountId));
           }
-          if (auto* profile = RunningInstance<QKLUserProfileManager>::find()) {
+          if (auto* profile = services.profile) {
             if (profile->loginUser()) profile->loginUser()->setNickName(nickName);
             if (profile->roleList()) {
               for (const auto& role : *profile->roleList()) {
@@ -156,12 +159,12 @@ void QKLPersonRegisterViewController::confirmAction() {
             }
             profile->save();
           }
-          if (auto* login = RunningInstance<QKLLoginManager>::find()) login->exchangeUI().sendNext(true);
+          if (auto* login = services.login) login->exchangeUI().sendNext(true);
         });
       },
       [](const Error& error) { StatusOverlay::showError(AccountForm::libraryMessage(error)); });
 }
 
-void QKLPersonRegisterViewController::callAction() { AccountForm::call(AccountForm::serviceTel()); }
+void QKLPersonRegisterViewController::callAction() { AccountForm::call(services_, services_.serviceTel()); }
 
 }  // namespace qkl

@@ -8,6 +8,7 @@
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLPersonRegisterViewModel;
@@ -27,7 +28,7 @@ class TextField;
 class QKLPersonRegisterViewController : public ViewController {
  public:
   // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
-  explicit QKLPersonRegisterViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
+  explicit QKLPersonRegisterViewController(AccountServices services);
   ~QKLPersonRegisterViewController() override;
 
   void loadView() override;
@@ -47,6 +48,7 @@ class QKLPersonRegisterViewController : public ViewController {
   int64_t retryLeftTime() const { return countdown_ ? countdown_->retryLeftTime() : 0; }
 
  private:
+  AccountServices services_;
   void updateConfirmButton();
 
   std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go

@@ -11,8 +11,14 @@
 
 namespace qkl {
 
-QKLRoleSelectedViewController::QKLRoleSelectedViewController(std::shared_ptr<QKLRoleSelectedViewModel> viewModel)
-    : viewModel_(std::move(viewModel)) {
+QKLRoleSelectedViewController::QKLRoleSelectedViewController(AccountServices services)
+    : QKLRoleSelectedViewController(services, std::make_shared<QKLRoleSelectedViewModel>(QKLRoleSelectedViewModel::Services{
+                                                   services.session, services.login, services.cookies, services.profile,
+                                                   services.cancelAllRequests})) {}
+
+QKLRoleSelectedViewController::QKLRoleSelectedViewController(AccountServices services,
+                                                             std::shared_ptr<QKLRoleSelectedViewModel> viewModel)
+    : services_(std::move(services)), viewModel_(std::move(viewModel)) {
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -24,7 +30,6 @@ void QKLRoleSelectedViewController::loadView() {
 }
 
 void QKLRoleSelectedViewController::viewDidLoad() {
-  if (!viewModel_) viewModel_ = std::make_shared<QKLRoleSelectedViewModel>();
   setTitle("切换角色");
   selectedIndex_ = preSelectedIndex_ = viewModel_->selectedIndex();
   table_->setDataSource(this);
@@ -62,8 +67,8 @@ void QKLRoleSelectedViewController::didSelectRow(TableView& table, const IndexPa
         }
         StatusOverlay::showError(QString::fromStdString(errorMessage(error)));
       },
-      [weak, row] {
-        QKLRoleSwitchManager::restUserData();
+      [weak, row, roleSwitch = services_.roleSwitch] {
+        if (roleSwitch) roleSwitch->resetAfterSwitch();
         auto self = std::static_pointer_cast<QKLRoleSelectedViewController>(weak.lock());
         if (self && self->selectedBlock_) self->selectedBlock_(self->viewModel_->roleNameWithIndexPath(row).value_or(""));
         StatusOverlay::dismiss();

@@ -9,6 +9,7 @@
 #include "foundation/Disposable.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 #include "ui/TableView.h"
 
@@ -23,7 +24,9 @@ namespace qkl {
 class QKLRoleSelectedViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
  public:
   // `viewModel` nullptr: one over the running core.
-  explicit QKLRoleSelectedViewController(std::shared_ptr<QKLRoleSelectedViewModel> viewModel = nullptr);
+  explicit QKLRoleSelectedViewController(AccountServices services);
+  // A screen over `viewModel` (the switch itself needs `services.roleSwitch`).
+  QKLRoleSelectedViewController(AccountServices services, std::shared_ptr<QKLRoleSelectedViewModel> viewModel);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -41,6 +44,7 @@ class QKLRoleSelectedViewController : public ViewController, public TableViewDat
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
+  AccountServices services_;
   std::shared_ptr<QKLRoleSelectedViewModel> viewModel_;
   std::function<void(const std::string&)> selectedBlock_;
   QPointer<TableView> table_;

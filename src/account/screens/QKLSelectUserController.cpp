@@ -39,7 +39,7 @@ TableViewCell* QKLSelectUserController::cellForRow(TableView& table, const Index
 std::string QKLSelectUserController::titleForHeader(TableView&, int) { return kHeader; }
 
 void QKLSelectUserController::didSelectRow(TableView&, const IndexPath& indexPath) {
-  auto next = std::make_shared<SetPwdViewController>();
+  auto next = std::make_shared<SetPwdViewController>(services_);
   next->setVerifyCode(verifyCode_);
   next->setActionID(actionID_);
   next->setChangeType(changeType_);

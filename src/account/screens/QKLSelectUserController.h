@@ -9,6 +9,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLSelectUserViewModel;
@@ -20,6 +21,8 @@ namespace qkl {
 // Main thread only.
 class QKLSelectUserController : public ViewController, public TableViewDataSource, public TableViewDelegate {
  public:
+  explicit QKLSelectUserController(AccountServices services) : services_(std::move(services)) {}
+
   static constexpr const char* kHeader = "该手机绑定了多个帐号，请选择忘记密码帐号：";
 
   void loadView() override;
@@ -46,6 +49,7 @@ class QKLSelectUserController : public ViewController, public TableViewDataSourc
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
+  AccountServices services_;
   std::shared_ptr<QKLSelectUserViewModel> viewModel_;
   QPointer<TableView> table_;
   int64_t actionID_ = 0;

@@ -36,8 +36,8 @@ Button* roleButton(const char* title, QWidget* parent) {
 
 }  // namespace
 
-QKLShoolRegisterViewController::QKLShoolRegisterViewController(std::shared_ptr<FeedbackClient> feedback)
-    : feedback_(std::move(feedback)) {}
+QKLShoolRegisterViewController::QKLShoolRegisterViewController(AccountServices services)
+    : services_(std::move(services)), feedback_(services_.feedback) {}
 
 QKLShoolRegisterViewController::~QKLShoolRegisterViewController() = default;
 
@@ -76,11 +76,10 @@ void QKLShoolRegisterViewController::loadView() {
 }
 
 void QKLShoolRegisterViewController::viewDidLoad() {
-  viewModel_ = feedback_ ? std::make_shared<QKLSchoolRegisterViewModel>(feedback_)
-                         : std::make_shared<QKLSchoolRegisterViewModel>();
+  viewModel_ = std::make_shared<QKLSchoolRegisterViewModel>(feedback_);
   setTitle("学校注册");
-  AccountForm::setHelpText(tipLabel_, "提交成功后，" + AccountForm::appName() + "客服会尽快与您联系。您也可以拨打电话" +
-                                          AccountForm::serviceTel() + "，了解最新进度。");
+  AccountForm::setHelpText(services_, tipLabel_, "提交成功后，" + services_.appName() + "客服会尽快与您联系。您也可以拨打电话" +
+                                          services_.serviceTel() + "，了解最新进度。");
   for (TextField* field : {schoolNameTextField_.data(), nameTextField_.data(), phoneTextField_.data()}) {
     subscriptions_.add(field->textSignal().subscribeNext([this](const std::string&) { updateConfirmButton(); }));
   }

@@ -8,6 +8,7 @@
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLSchoolRegisterViewModel;
@@ -23,7 +24,7 @@ class QKLAttributedLabel;
 class QKLShoolRegisterViewController : public ViewController {
  public:
   // `feedback` nullptr: the shared feedback client.
-  explicit QKLShoolRegisterViewController(std::shared_ptr<FeedbackClient> feedback = nullptr);
+  explicit QKLShoolRegisterViewController(AccountServices services);
   ~QKLShoolRegisterViewController() override;
 
   void loadView() override;
@@ -44,6 +45,7 @@ class QKLShoolRegisterViewController : public ViewController {
   Button* confirmButton() const { return confirmButton_; }
 
  private:
+  AccountServices services_;
   void updateConfirmButton();
   std::string roleText() const;
 

@@ -7,7 +7,6 @@
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
-#include "foundation/RunningInstance.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/View.h"
@@ -27,7 +26,7 @@ void QKLUpdateNickNameViewController::loadView() {
 
 void QKLUpdateNickNameViewController::viewDidLoad() {
   navigationItem()->setHidesBackButton(true);
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLUpdateNickNameViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<QKLUpdateNickNameViewModel>(*services_.session, *services_.profile, *services_.login);
   setTitle("设置昵称");
   subscriptions_.add(nameTextField_->textSignal().subscribeNext(
       [this](const std::string& name) { confirmButton_->setEnabled(Utils::isValidateNickName(name)); }));

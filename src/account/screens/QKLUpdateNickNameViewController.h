@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLUpdateNickNameViewModel;
@@ -21,6 +22,8 @@ namespace qkl {
 // Main thread only.
 class QKLUpdateNickNameViewController : public ViewController {
  public:
+  explicit QKLUpdateNickNameViewController(AccountServices services) : services_(std::move(services)) {}
+
   void loadView() override;
   void viewDidLoad() override;
   void confirmAction();
@@ -29,6 +32,7 @@ class QKLUpdateNickNameViewController : public ViewController {
   Button* confirmButton() const { return confirmButton_; }
 
  private:
+  AccountServices services_;
   std::shared_ptr<QKLUpdateNickNameViewModel> viewModel_;
   QPointer<TextField> nameTextField_;
   QPointer<Button> confirmButton_;

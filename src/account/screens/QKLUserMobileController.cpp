@@ -8,11 +8,10 @@
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
-#include "common/screens/ProgressOverlay.h"
+#include "account/screens/SuccessDetailsOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/BarButtonItem.h"
@@ -28,7 +27,7 @@ constexpr const char* kHelp = "更换手机号码后，请使用新的手机号�
 
 }  // namespace
 
-QKLUserMobileController::QKLUserMobileController() = default;
+QKLUserMobileController::QKLUserMobileController(AccountServices services) : services_(std::move(services)) {}
 QKLUserMobileController::~QKLUserMobileController() = default;
 
 void QKLUserMobileController::loadView() {
@@ -58,9 +57,9 @@ void QKLUserMobileController::loadView() {
 }
 
 void QKLUserMobileController::viewDidLoad() {
-  if (RunningInstance<QKLThriftSession>::find()) {
-    mobileModel_ = std::make_shared<QKLUserMobileViewModel>();
-    verifyCodeViewModel_ = std::make_shared<QKLVerifyCodeViewModel>();
+  if (services_.hasSession()) {
+    mobileModel_ = std::make_shared<QKLUserMobileViewModel>(*services_.session, *services_.profile, *services_.login);
+    verifyCodeViewModel_ = std::make_shared<QKLVerifyCodeViewModel>(*services_.session);
   }
   setTitle("更换手机号");
   navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle("确定", [this] { confirmAction(); }));
@@ -77,9 +76,9 @@ void QKLUserMobileController::viewDidLoad() {
   }
   getIdentifyCodeButton_->setTapAction([this] { getCodeAction(); });
   std::string help = kHelp;
-  const std::string tel = AccountForm::serviceTel();
+  const std::string tel = services_.serviceTel();
   help.replace(help.find("{ServiceTel}"), std::string("{ServiceTel}").size(), tel);
-  AccountForm::setHelpText(helpTip_, help);
+  AccountForm::setHelpText(services_, helpTip_, help);
   updateConfirmButton();
 }
 
@@ -157,16 +156,14 @@ void QKLUserMobileController::confirmAction() {
 }
 
 void QKLUserMobileController::changed(const std::string& phone) {
-  ProgressOverlay::showWithImage("success", QString::fromStdString("帐号更新成功!\n恭喜！您的手机号码已经更新为\n" + phone +
-                                                                   ", 下次记得使用此号码\n登录，登录密码保持不变~"));
-  auto main = MainQueue::current();
-  if (!main) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  main->postAfter(std::chrono::seconds(3), [weak] {
-    ProgressOverlay::hide();
-    auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewController(true);
-  });
+  SuccessDetailsOverlay::show("帐号更新成功!",
+                              QString::fromStdString("恭喜！您的手机号码已经更新为\n" + phone +
+                                                     ", 下次记得使用此号码\n登录，登录密码保持不变~"),
+                              [weak] {
+                                auto self = weak.lock();
+                                if (self && self->navigationController()) self->navigationController()->popViewController(true);
+                              });
 }
 
 }  // namespace qkl

@@ -8,6 +8,7 @@
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLUserMobileViewModel;
@@ -23,7 +24,7 @@ class QKLAttributedLabel;
 // Main thread only.
 class QKLUserMobileController : public ViewController {
  public:
-  QKLUserMobileController();
+  explicit QKLUserMobileController(AccountServices services);
   ~QKLUserMobileController() override;
 
   void loadView() override;
@@ -43,6 +44,7 @@ class QKLUserMobileController : public ViewController {
   int64_t retryLeftTime() const { return countdown_ ? countdown_->retryLeftTime() : 0; }
 
  private:
+  AccountServices services_;
   void updateConfirmButton();
   void changed(const std::string& phone);
 

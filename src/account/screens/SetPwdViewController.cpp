@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/SetPwdViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
@@ -10,9 +11,7 @@
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/SetUserImageViewController.h"
 #include "account/screens/StatusOverlay.h"
-#include "common/LinkNavigator.h"
 #include "foundation/ErrorReason.h"
-#include "foundation/RunningInstance.h"
 #include "platform/HttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "storage/QKLUserProfileManager.h"
@@ -27,7 +26,8 @@
 
 namespace qkl {
 
-SetPwdViewController::SetPwdViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+SetPwdViewController::SetPwdViewController(AccountServices services)
+    : services_(std::move(services)), sdk_(services_.accountLibrary) {}
 
 SetPwdViewController::~SetPwdViewController() {
   if (resetDataTask_) resetDataTask_->cancel();
@@ -56,9 +56,8 @@ void SetPwdViewController::loadView() {
 }
 
 void SetPwdViewController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
-  if (RunningInstance<QKLThriftSession>::find()) {
-    viewModel_ = std::make_shared<SetPwdViewModel>();
+  if (services_.hasSession()) {
+    viewModel_ = std::make_shared<SetPwdViewModel>(*services_.session);
     viewModel_->setActionID(actionID_);
     viewModel_->setAccount(account_);
     viewModel_->setVerifyCode(verifyCode_);
@@ -86,7 +85,7 @@ void SetPwdViewController::viewDidLoad() {
 }
 
 void SetPwdViewController::skipAction() {
-  if (auto recorder = StatisticRecorder::shared()) recorder->event("10100_02", {});
+  services_.record("10100_02", {});
   followUp();
 }
 
@@ -97,7 +96,7 @@ void SetPwdViewController::submit(const std::optional<PictureCode>& picture) {
     return;
   }
   submitBtn_->setEnabled(false);
-  if (auto recorder = StatisticRecorder::shared()) recorder->event("10100_01", {});
+  services_.record("10100_01", {});
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto ok = [weak] {
     if (auto self = std::static_pointer_cast<SetPwdViewController>(weak.lock())) self->succeeded();
@@ -107,16 +106,27 @@ void SetPwdViewController::submit(const std::optional<PictureCode>& picture) {
   };
   if (oldPassword_ && !oldPassword_->empty()) {
     std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-    if (!sdk) return;
+    if (!sdk) {
+      unavailable();
+      return;
+    }
     resetDataTask_ = sdk->changePasswordWithOldPassword(
         *oldPassword_, password, picture ? std::optional<std::string>(picture->session) : std::nullopt,
         picture ? std::optional<std::string>(picture->code) : std::nullopt, ok, fail);
     return;
   }
   // No old password: the reset by the list's code, not a change that proves an empty password.
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    unavailable();
+    return;
+  }
   subscriptions_.add(viewModel_->updatePassword(password).subscribe([](const std::shared_ptr<QKLChangeUserInfoRsp>&) {},
                                                                      fail, ok));
+}
+
+void SetPwdViewController::unavailable() {
+  submitBtn_->setEnabled(true);
+  StatusOverlay::showError(AccountSignIn::kUnavailableText);
 }
 
 void SetPwdViewController::succeeded() {
@@ -133,7 +143,7 @@ void SetPwdViewController::failed(const Error& error) {
   submitBtn_->setEnabled(true);
   if (asksForPictureCode(error)) {
     std::weak_ptr<ViewController> weak = weak_from_this();
-    presentPictureCode(*this, error, [weak](const std::string& session, const std::string& code) {
+    presentPictureCode(*this, services_, error, [weak](const std::string& session, const std::string& code) {
       if (auto self = std::static_pointer_cast<SetPwdViewController>(weak.lock())) self->submit(PictureCode{session, code});
     });
     return;
@@ -146,20 +156,21 @@ void SetPwdViewController::failed(const Error& error) {
 void SetPwdViewController::followUp() {
   NavigationController* navigation = navigationController();
   if (!navigation) return;
-  const auto* profile = RunningInstance<QKLUserProfileManager>::find();
+  const auto* profile = services_.profile;
   const auto user = profile ? profile->loginUser() : nullptr;
   if (user && !user->mobilePhone().value_or("").empty()) {
-    navigation->pushViewController(std::make_shared<SetUserImageViewController>(), true);
+    navigation->pushViewController(std::make_shared<SetUserImageViewController>(services_), true);
     return;
   }
-  auto bind = ScreenRegistry::shared().instantiate<QKLBindMobileController>("QKLBindMobileController");
+  auto bind = services_.instantiate<QKLBindMobileController>("QKLBindMobileController");
   if (!bind) return;
   bind->setShowSkipButton(true);
   std::weak_ptr<ViewController> weak = weak_from_this();
   bind->setSkipBlock([weak] {
-    auto self = weak.lock();
+    auto self = std::static_pointer_cast<SetPwdViewController>(weak.lock());
     if (self && self->navigationController()) {
-      self->navigationController()->pushViewController(std::make_shared<SetUserImageViewController>(), true);
+      self->navigationController()->pushViewController(std::make_shared<SetUserImageViewController>(self->services_),
+                                                       true);
     }
   });
   navigation->pushViewController(bind, true);

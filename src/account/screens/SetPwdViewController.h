@@ -11,6 +11,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class SetPwdViewModel;
@@ -32,8 +33,7 @@ class SetPwdViewController : public ViewController {
     std::string code;
   };
 
-  // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
-  explicit SetPwdViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
+  explicit SetPwdViewController(AccountServices services);
   ~SetPwdViewController() override;
 
   void loadView() override;
@@ -61,6 +61,9 @@ class SetPwdViewController : public ViewController {
   Label* tip() const { return tip_; }
 
  private:
+  AccountServices services_;
+  // Ends a submission that had nothing to send it through.
+  void unavailable();
   void succeeded();
   void failed(const Error& error);
   void followUp();

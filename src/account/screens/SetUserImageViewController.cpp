@@ -1,16 +1,15 @@
 #include "account/screens/SetUserImageViewController.h"
 
+#include <QImageReader>
 #include <QVBoxLayout>
 
 #include "account/SetUserImageViewModel.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
-#include "common/LinkNavigator.h"
 #include "common/PhotoPicker.h"
 #include "common/QNSystemLimitsHelper.h"
 #include "common/screens/FileDialogPhotoPicker.h"
 #include "foundation/ErrorReason.h"
-#include "foundation/RunningInstance.h"
 #include "platform/LinuxDevicePermissions.h"
 #include "session/QKLLoginManager.h"
 #include "transport/QKLThriftSession.h"
@@ -36,19 +35,23 @@ RgbImage rgbOf(const QImage& image) {
   return out;
 }
 
-void record(const char* eventId) {
-  if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, {});
+// The picked photo with its pixels upright: a phone stores a photo as the sensor saw it and
+// says in its EXIF data how to turn it, which a plain decode ignores.
+QImage normalizedImage(const std::filesystem::path& file) {
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(true);
+  return reader.read();
 }
 
-void showMainInterface() {
-  if (auto* login = RunningInstance<QKLLoginManager>::find()) login->exchangeUI().sendNext(true);
+void showMainInterface(QKLLoginManager* login) {
+  if (login) login->exchangeUI().sendNext(true);
 }
 
 }  // namespace
 
-SetUserImageViewController::SetUserImageViewController(std::shared_ptr<PhotoPicker> picker,
+SetUserImageViewController::SetUserImageViewController(AccountServices services, std::shared_ptr<PhotoPicker> picker,
                                                        std::shared_ptr<const DevicePermissions> permissions)
-    : imagePicker_(std::move(picker)), permissions_(std::move(permissions)) {}
+    : services_(std::move(services)), imagePicker_(std::move(picker)), permissions_(std::move(permissions)) {}
 
 SetUserImageViewController::~SetUserImageViewController() = default;
 
@@ -74,7 +77,9 @@ void SetUserImageViewController::loadView() {
 }
 
 void SetUserImageViewController::viewDidLoad() {
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<SetUserImageViewModel>();
+  if (services_.hasSession()) {
+    viewModel_ = std::make_shared<SetUserImageViewModel>(*services_.session, *services_.profile, *services_.login);
+  }
   if (!imagePicker_) imagePicker_ = std::make_shared<FileDialogPhotoPicker>(view());
   if (!permissions_) permissions_ = std::make_shared<LinuxDevicePermissions>();
   setTitle("设置头像");
@@ -90,12 +95,12 @@ void SetUserImageViewController::addNavigationRightBar() {
 }
 
 void SetUserImageViewController::skipAction() {
-  record("10101_02");
-  showMainInterface();
+  services_.record("10101_02");
+  showMainInterface(services_.login);
 }
 
 void SetUserImageViewController::selectAction() {
-  record("10101_01");
+  services_.record("10101_01");
   auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<SetUserImageViewController>(weak.lock()); };
@@ -130,7 +135,7 @@ void SetUserImageViewController::chooseFromAlbum() {
   imagePicker_->pickPhotos(1, [weak](std::vector<std::filesystem::path> files) {
     auto self = std::static_pointer_cast<SetUserImageViewController>(weak.lock());
     if (!self || files.empty()) return;
-    QImage image(QString::fromStdString(files.front().string()));
+    QImage image = normalizedImage(files.front());
     if (image.isNull()) {
       StatusOverlay::showError("无法读取该图片");
       return;
@@ -145,9 +150,9 @@ void SetUserImageViewController::picked(const QImage& image) {
   StatusOverlay::showBusy("上传中");
   subscriptions_.add(viewModel_->setAvatar(rgbOf(image)).subscribe(
       [](const bool&) {}, [](const Error& error) { StatusOverlay::showError(QString::fromStdString(errorMessage(error))); },
-      [] {
+      [login = services_.login] {
         StatusOverlay::showSuccess("修改成功");
-        showMainInterface();
+        showMainInterface(login);
       }));
 }
 

@@ -10,6 +10,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class SetUserImageViewModel;
@@ -25,7 +26,7 @@ class PhotoPicker;
 class SetUserImageViewController : public ViewController {
  public:
   // `picker` and `permissions` nullptr: files chosen from disk, the system's permissions.
-  explicit SetUserImageViewController(std::shared_ptr<PhotoPicker> picker = nullptr,
+  explicit SetUserImageViewController(AccountServices services, std::shared_ptr<PhotoPicker> picker = nullptr,
                                       std::shared_ptr<const DevicePermissions> permissions = nullptr);
   ~SetUserImageViewController() override;
 
@@ -45,6 +46,7 @@ class SetUserImageViewController : public ViewController {
   Button* selBtn() const { return selBtn_; }
 
  private:
+  AccountServices services_;
   std::shared_ptr<PhotoPicker> imagePicker_;
   std::shared_ptr<const DevicePermissions> permissions_;
   std::shared_ptr<SetUserImageViewModel> viewModel_;

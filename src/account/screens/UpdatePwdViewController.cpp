@@ -4,13 +4,13 @@
 
 #include "account/UpdatePwdViewModel.h"
 #include "account/Utils.h"
+#include "account/AccountSignIn.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/PictureCodePrompt.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/StatusOverlay.h"
 #include "common/screens/ProgressOverlay.h"
 #include "foundation/MainQueue.h"
-#include "foundation/RunningInstance.h"
 #include "platform/HttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "session/QKLLoginManager.h"
@@ -31,7 +31,8 @@ bool sixToSixteen(const TextField* field) {
 
 }  // namespace
 
-UpdatePwdViewController::UpdatePwdViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+UpdatePwdViewController::UpdatePwdViewController(AccountServices services)
+    : services_(std::move(services)), sdk_(services_.accountLibrary) {}
 
 UpdatePwdViewController::~UpdatePwdViewController() {
   if (changeDataTask_) changeDataTask_->cancel();
@@ -57,8 +58,7 @@ void UpdatePwdViewController::loadView() {
 }
 
 void UpdatePwdViewController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<UpdatePwdViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<UpdatePwdViewModel>(*services_.session);
   setTitle("修改密码");
   oldPwdTf_->setFocus();
   AccountForm::acceptPasswordCharacters(oldPwdTf_);
@@ -76,11 +76,11 @@ void UpdatePwdViewController::viewDidLoad() {
 }
 
 void UpdatePwdViewController::viewWillAppear(bool) {
-  const auto* profile = RunningInstance<QKLUserProfileManager>::find();
+  const auto* profile = services_.profile;
   const auto user = profile ? profile->loginUser() : nullptr;
   if (hasShowBindView_ || !user || !user->mobilePhone().value_or("").empty()) return;
   hasShowBindView_ = true;
-  auto navigation = ScreenRegistry::shared().instantiateWithNavigationBar("QKLBindMobileController");
+  auto navigation = services_.instantiateWithNavigationBar("QKLBindMobileController");
   auto bind = navigation ? std::dynamic_pointer_cast<QKLBindMobileController>(navigation->topViewController()) : nullptr;
   if (!bind) return;
   bind->setShowSkipButton(true);
@@ -97,7 +97,10 @@ void UpdatePwdViewController::submit(const std::optional<PictureCode>& picture) 
     return;
   }
   std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
+  if (!sdk) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
   changeDataTask_ = sdk->changePasswordWithOldPassword(
@@ -117,9 +120,9 @@ void UpdatePwdViewController::changed() {
   auto main = MainQueue::current();
   if (!main) return;
   // The session ends whatever screen is on top a second later.
-  main->postAfter(std::chrono::seconds(1), [weak = sdk_] {
+  main->postAfter(std::chrono::seconds(1), [weak = sdk_, login = services_.login] {
     if (auto sdk = weak.lock()) sdk->logout();
-    if (auto* login = RunningInstance<QKLLoginManager>::find()) {
+    if (login) {
       login->cleanUserData().sendNext(false);
       login->exchangeUI().sendNext(true);
     }
@@ -129,7 +132,7 @@ void UpdatePwdViewController::changed() {
 void UpdatePwdViewController::failed(const Error& error) {
   if (asksForPictureCode(error)) {
     std::weak_ptr<ViewController> weak = weak_from_this();
-    presentPictureCode(*this, error, [weak](const std::string& session, const std::string& code) {
+    presentPictureCode(*this, services_, error, [weak](const std::string& session, const std::string& code) {
       if (auto self = std::static_pointer_cast<UpdatePwdViewController>(weak.lock())) {
         self->submit(PictureCode{session, code});
       }

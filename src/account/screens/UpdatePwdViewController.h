@@ -9,6 +9,7 @@
 #include "foundation/Disposable.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class UpdatePwdViewModel;
@@ -31,7 +32,7 @@ class UpdatePwdViewController : public ViewController {
   };
 
   // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
-  explicit UpdatePwdViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
+  explicit UpdatePwdViewController(AccountServices services);
   ~UpdatePwdViewController() override;
 
   void loadView() override;
@@ -48,6 +49,7 @@ class UpdatePwdViewController : public ViewController {
   bool hasShowBindView() const { return hasShowBindView_; }
 
  private:
+  AccountServices services_;
   void changed();
   void failed(const Error& error);
 

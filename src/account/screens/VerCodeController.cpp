@@ -5,7 +5,6 @@
 
 #include "account/screens/StatusOverlay.h"
 #include "foundation/Bytes.h"
-#include "foundation/RunningInstance.h"
 #include "platform/HttpClient.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
@@ -18,7 +17,8 @@
 
 namespace qkl {
 
-VerCodeController::VerCodeController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+VerCodeController::VerCodeController(AccountServices services)
+    : services_(std::move(services)), sdk_(services_.accountLibrary) {}
 
 VerCodeController::~VerCodeController() {
   if (dataTask_) dataTask_->cancel();
@@ -68,7 +68,6 @@ void VerCodeController::loadView() {
 }
 
 void VerCodeController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
   setTitle("图片验证码");
   // Four to six characters.
   subscriptions_.add(code_->textSignal().subscribeNext([this](const std::string&) {

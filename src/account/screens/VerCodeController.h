@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/Disposable.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -28,7 +29,7 @@ class VerCodeController : public ViewController {
 
   // `sdk` nullptr: the running core's account library. Held weakly: its owner (the core) keeps
   // it; once it is gone the screen fetches no picture.
-  explicit VerCodeController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
+  explicit VerCodeController(AccountServices services);
   ~VerCodeController() override;
 
   void loadView() override;
@@ -54,6 +55,7 @@ class VerCodeController : public ViewController {
   Button* returnButton() const { return returnButton_; }
 
  private:
+  AccountServices services_;
   std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   QPointer<Button> codeImage_;
   QPointer<TextField> code_;

@@ -7,8 +7,6 @@
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
-#include "common/LinkNavigator.h"
-#include "foundation/RunningInstance.h"
 #include "platform/HttpClient.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/Fonts.h"
@@ -19,7 +17,8 @@
 
 namespace qkl {
 
-VerCodeViewController::VerCodeViewController(std::shared_ptr<ZAVuzuv> sdk) : sdk_(std::move(sdk)) {}
+VerCodeViewController::VerCodeViewController(AccountServices services)
+    : services_(std::move(services)), sdk_(services_.accountLibrary) {}
 
 VerCodeViewController::~VerCodeViewController() {
   if (getSMSDataTask_) getSMSDataTask_->cancel();
@@ -69,8 +68,7 @@ void VerCodeViewController::loadView() {
 }
 
 void VerCodeViewController::viewDidLoad() {
-  if (sdk_.expired()) sdk_ = RunningShared<ZAVuzuv>::find();
-  if (RunningInstance<QKLThriftSession>::find()) viewModel_ = std::make_shared<QKLVerifyCodeViewModel>();
+  if (services_.hasSession()) viewModel_ = std::make_shared<QKLVerifyCodeViewModel>(*services_.session);
   setTitle("找回密码");
   if (!accountName_.empty()) phoneNumber_->setTextString(Utils::detectMobilePhone(accountName_).value_or(""));
   countdown_ = std::make_unique<SmsCountdown>(verCodeBtn_);
@@ -82,9 +80,9 @@ void VerCodeViewController::viewDidLoad() {
   });
   verCodeBtn_->setTapAction([this] { getCodeAction(); });
   nextBtn_->setTapAction([this] { resetAction(); });
-  telBtn_->setTitle(AccountForm::serviceTel());
+  telBtn_->setTitle(services_.serviceTel());
   telBtn_->sizeToFit();
-  telBtn_->setTapAction([this] { AccountForm::call(telBtn_->title()); });
+  telBtn_->setTapAction([this] { AccountForm::call(services_, telBtn_->title()); });
   subscriptions_.add(
       verCodeTf_->textSignal().subscribeNext([this](const std::string& code) { nextBtn_->setEnabled(!code.empty()); }));
 }
@@ -103,7 +101,7 @@ void VerCodeViewController::resetAction() {
   std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
   if (!sdk) return;
   nextBtn_->setEnabled(false);
-  if (auto recorder = StatisticRecorder::shared()) recorder->event("10100_01", {});
+  services_.record("10100_01", {});
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
   resetDataTask_ = sdk->resetPasswordWithPhone(

@@ -7,9 +7,10 @@
 
 #include "account/screens/SmsCountdown.h"
 #include "foundation/Disposable.h"
-#include "shell/RouteValue.h"
+#include "common/RouteValue.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
+#include "account/screens/AccountServices.h"
 #include "ui/ViewController.h"
 
 class QKLVerifyCodeViewModel;
@@ -26,7 +27,7 @@ class HttpTask;
 class VerCodeViewController : public ViewController, public RouteTarget {
  public:
   // `sdk` nullptr: the running core's account library. Held weakly: its owner keeps it.
-  explicit VerCodeViewController(std::shared_ptr<ZAVuzuv> sdk = nullptr);
+  explicit VerCodeViewController(AccountServices services);
   ~VerCodeViewController() override;
 
   void loadView() override;
@@ -51,6 +52,7 @@ class VerCodeViewController : public ViewController, public RouteTarget {
   int64_t retryLeftTime() const { return countdown_ ? countdown_->retryLeftTime() : 0; }
 
  private:
+  AccountServices services_;
   std::weak_ptr<ZAVuzuv> sdk_;  // the core owns the library; a screen that outlives it lets go
   std::shared_ptr<QKLVerifyCodeViewModel> viewModel_;
   std::string accountName_;

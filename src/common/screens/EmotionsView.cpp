@@ -52,7 +52,11 @@ EmotionsView::EmotionsView(QWidget* parent) : View(parent) {
   pageControl_->setCurrentPageIndicatorTintColor(grey(0.443));
   pageControl_->setValueChanged([this](int page) { scrollView_->setContentOffset(QPointF(page * screenWidth_, 0), true); });
   connect(scrollView_, &ScrollView::didScroll, this, [this] { scrolled(); });
-  connect(scrollView_, &ScrollView::didEndDragging, this, [this] { snapToPage(); });
+  scrollView_->setPagingEnabled(true);
+  // A fling comes to rest on a page by itself; a drag released without one is put on the nearest.
+  connect(scrollView_, &ScrollView::didEndDragging, this, [this](bool decelerate) {
+    if (!decelerate) snapToPage();
+  });
 
   auto* bar = new View(this);
   bar->setGeometry(QRectF(0, 172, w, 38).toAlignedRect());

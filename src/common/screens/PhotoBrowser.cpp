@@ -101,8 +101,13 @@ void PhotoBrowser::loadView() {
   root->setBackgroundColor(Qt::black);
   scrollView_ = new ScrollView(root);
   scrollView_->setBackgroundColor(Qt::black);
-  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_,
-                   [this](bool) { scrolled(scrollView_->contentOffset().x()); });
+  scrollView_->setPagingEnabled(true);
+  // The photo on show changes where the pages come to rest.
+  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [this](bool decelerate) {
+    if (!decelerate) scrolled(scrollView_->contentOffset().x());
+  });
+  QObject::connect(scrollView_, &ScrollView::didEndDecelerating, scrollView_,
+                   [this] { scrolled(scrollView_->contentOffset().x()); });
   new ViewportWatcher(scrollView_->viewport(), [this] { layoutPages(); });
   for (size_t i = 0; i < photos_.size(); ++i) pages_.push_back(new Page(*this, scrollView_->contentView()));
   counter_ = new Label(root);

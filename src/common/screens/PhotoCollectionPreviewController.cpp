@@ -18,8 +18,10 @@ void PhotoCollectionPreviewController::loadView() {
   scrollView_ = new ScrollView();
   scrollView_->setBackgroundColor(Qt::black);
   QObject::connect(scrollView_, &ScrollView::didScroll, scrollView_, [this] { scrolled(scrollView_->contentOffset().x()); });
-  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [this] {
+  scrollView_->setPagingEnabled(true);
+  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [this](bool decelerate) {
     const double w = scrollView_->boundsSize().width();
+    if (decelerate) return;  // it comes to rest on a page by itself
     if (w > 0) scrollView_->setContentOffset(QPointF(std::round(scrollView_->contentOffset().x() / w) * w, 0), true);
   });
   setView(scrollView_);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/TipLayout.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/ViewController.h"
@@ -32,6 +33,7 @@ QWidget* rootView() {
 ProgressOverlay::ProgressOverlay(QWidget* host) : View(host) {
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
   setFont(systemFont(14));
+  setAccessibleRole(this, QAccessible::AlertMessage);
 }
 
 ProgressOverlay* ProgressOverlay::show() {
@@ -108,6 +110,9 @@ void ProgressOverlay::setContent(const std::string& imageName, const QString& te
   }
   place();
   update();
+  // The text is drawn, not a label: it is the overlay's name, read out as it appears.
+  setAccessibleName(text_);
+  announceAccessibly(this);
 }
 
 void ProgressOverlay::place() {

@@ -110,6 +110,13 @@ void QKLAttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
 }
 
+QString QKLAttributedLabel::accessibleLinkText(int index) const {
+  const LabelLink& link = links_.at(static_cast<size_t>(index));
+  return text().mid(link.location, link.length);
+}
+
+void QKLAttributedLabel::activateAccessibleLink(int index) { open(links_.at(static_cast<size_t>(index))); }
+
 void QKLAttributedLabel::open(const LabelLink& link) {
   if (!link.target) return;
   if (tapHandler_) {

@@ -9,6 +9,7 @@
 
 #include "common/QKLLinkTextAddition.h"
 #include "common/TextStyle.h"
+#include "ui/AccessibleLinks.h"
 #include "ui/Label.h"
 
 namespace qkl {
@@ -19,7 +20,7 @@ namespace qkl {
 // without a target is drawn as a link and opens nothing. A long press does nothing of its own.
 // Ranges count UTF-16 units of the text.
 // Main thread only.
-class QKLAttributedLabel : public Label {
+class QKLAttributedLabel : public Label, public AccessibleLinks {
   Q_OBJECT
 
  public:
@@ -43,6 +44,10 @@ class QKLAttributedLabel : public Label {
 
   // The link under `point` (label coordinates), or none.
   std::optional<LabelLink> linkAt(const QPointF& point) const;
+
+  int accessibleLinkCount() const override { return static_cast<int>(links_.size()); }
+  QString accessibleLinkText(int index) const override;
+  void activateAccessibleLink(int index) override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

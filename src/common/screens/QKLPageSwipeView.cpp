@@ -22,8 +22,9 @@ QKLPageSwipeView::QKLPageSwipeView(QWidget* parent)
   // The page area learns its size only once it is shown: lay the pages out again then.
   bottomCollectionView_->installEventFilter(this);
   connect(bottomCollectionView_, &ScrollView::didScroll, this, [this] { updateIndicatorPosition(); });
-  connect(bottomCollectionView_, &ScrollView::didEndDragging, this, [this] {
-    // Paging: the area comes to rest on the nearest page, then the page is taken.
+  bottomCollectionView_->setPagingEnabled(true);
+  // The page area comes to rest on a page by itself; the page there is then taken.
+  auto settled = [this] {
     const double w = bottomCollectionView_->boundsSize().width();
     if (w <= 0) return;
     const double x = bottomCollectionView_->contentOffset().x();
@@ -31,7 +32,11 @@ QKLPageSwipeView::QKLPageSwipeView(QWidget* parent)
     bottomCollectionView_->setContentOffset(QPointF(std::round(x / w) * w, 0));
     pageChanged();
     endSetPosition();
+  };
+  connect(bottomCollectionView_, &ScrollView::didEndDragging, this, [settled](bool decelerate) {
+    if (!decelerate) settled();
   });
+  connect(bottomCollectionView_, &ScrollView::didEndDecelerating, this, settled);
 }
 
 double QKLPageSwipeView::widthForString(const std::optional<std::string>& text, double height) const {

@@ -111,7 +111,17 @@ void showTip(QWidget* host, const QString& text, const std::optional<std::string
     if (placement.footerHeight) {
       TipState* state = stateOf(host, true);
       if (!state->fillerInstalled || table->tableFooterView() != state->filler) {
+        // The table deletes a footer it replaces: the screen's own is held here, hidden, until
+        // the tip goes. One held from an earlier tip that the screen has since replaced is done.
+        if (state->originalFooter && state->originalFooter != table->tableFooterView() &&
+            state->originalFooter->parentWidget() == table) {
+          state->originalFooter->deleteLater();
+        }
         state->originalFooter = table->tableFooterView();
+        if (state->originalFooter) {
+          state->originalFooter->setParent(table);
+          state->originalFooter->hide();
+        }
         state->fillerInstalled = true;
       }
       if (!state->filler) state->filler = new View;
@@ -174,7 +184,11 @@ void dismissTip(QWidget* host) {
     TipState* state = stateOf(host, false);
     if (state && state->fillerInstalled) {
       // Put back what the table had, unless the screen has set a footer of its own meanwhile.
-      if (table->tableFooterView() == state->filler) table->setTableFooterView(state->originalFooter);
+      if (table->tableFooterView() == state->filler) {
+        table->setTableFooterView(state->originalFooter);
+      } else if (state->originalFooter && state->originalFooter->parentWidget() == table) {
+        state->originalFooter->deleteLater();
+      }
       state->fillerInstalled = false;
       state->originalFooter = nullptr;
     }

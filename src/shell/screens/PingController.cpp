@@ -26,12 +26,13 @@ PingController::PingController(Config config) : config_(std::move(config)) {
 PingController::~PingController() {
   alive_.reset();
   endThread();
+  // The thread finishes its send, wait and sleep on its own; it holds the pinger, not the screen.
+  if (pingThread_.joinable()) pingThread_.detach();
 }
 
 void PingController::endThread() {
+  // The thread is kept: the next run waits for it to end before it reads the socket.
   pinger_->requestStop();
-  // The thread finishes its send, wait and sleep on its own; it holds the pinger, not the screen.
-  if (pingThread_.joinable()) pingThread_.detach();
 }
 
 void PingController::loadView() {
@@ -76,9 +77,16 @@ void PingController::start() {
   startButton_->enabled = false;
   refreshButtons();
   resultsTextView_->setPlainText(QString());
-  // startPing() resets the run's counters and round-trip list on the new thread.
+  // The earlier run's thread may still wait for a reply (up to the socket's timeout): two threads
+  // reading one socket would take each other's replies. The new run is made current here, so a
+  // stop from now on holds for it, and its thread first waits for the earlier one, off the main
+  // thread.
+  const uint64_t run = pinger_->beginRun();
   auto running = pinger_;
-  pingThread_ = std::thread([running] { running->startPing(); });
+  pingThread_ = std::thread([running, run, earlier = std::move(pingThread_)]() mutable {
+    if (earlier.joinable()) earlier.join();
+    running->ping(run);
+  });
 }
 
 void PingController::stopPing() {

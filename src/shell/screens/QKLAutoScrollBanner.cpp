@@ -1,14 +1,15 @@
 #include "shell/screens/QKLAutoScrollBanner.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "foundation/ErrorReason.h"
+#include "shell/screens/QKLAutoScrollBannerCell.h"
 #include "ui/Fonts.h"
-#include "ui/Image.h"
-#include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 
 namespace qkl {
 namespace {
@@ -55,23 +56,36 @@ class QKLAutoScrollBannerOverlay final : public QWidget {
 QKLAutoScrollBanner::QKLAutoScrollBanner(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage,
                                          QWidget* parent)
     : View(parent) {
-  imageView_ = new ImageView(this);
-  imageView_->setContentMode(ContentMode::kScaleAspectFill);
-  shadowMask_ = new ImageView(Image::named("activity_gradient"), this);
-  shadowMask_->setContentMode(ContentMode::kScaleToFill);
-  tagBackground_ = new ImageView(Image::named("white_rect"), this);
-  tagBackground_->setContentMode(ContentMode::kScaleToFill);
-  tagLabel_ = new Label(this);
-  tagLabel_->setTextColor(Qt::white);
-  tagLabel_->setTextFont(systemFont(12));
-  titleLabel_ = new Label(this);
-  titleLabel_->setTextColor(Qt::white);
-  titleLabel_->setTextFont(systemFont(15));
+  collectionView_ = new ScrollView(this);
+  collectionView_->setBackgroundColor(Qt::transparent);
+  collectionView_->setPagingEnabled(true);
+  // Three cells cover the page on show and the two a drag can bring in.
+  for (int i = 0; i < 3; ++i) {
+    auto* cell = new QKLAutoScrollBannerCell(collectionView_->contentView());
+    cell->setTapAction([this, cell] {
+      if (cell->item() >= 0) {
+        showItem(cell->item());
+        didSelectCurrentItem();
+      }
+    });
+    cell->hide();
+    cells_.push_back(cell);
+  }
+  connect(collectionView_, &ScrollView::didScroll, this, [this] { layoutCells(); });
+  // The re-centring waits for the scroll view to settle: it runs on the next pass of the loop.
+  connect(collectionView_, &ScrollView::didEndDecelerating, this,
+          [this] { QTimer::singleShot(0, this, [this] { recentreAfterSwipe(); }); });
+  connect(collectionView_, &ScrollView::didEndDragging, this, [this](bool decelerate) {
+    if (!decelerate) QTimer::singleShot(0, this, [this] { recentreAfterSwipe(); });
+  });
+  connect(collectionView_, &ScrollView::didEndScrollingAnimation, this,
+          [this] { QTimer::singleShot(0, this, [this] { recentreAfterAnimation(); }); });
   errorTipsLabel_ = new Label(this);
   errorTipsLabel_->setNumberOfLines(0);
   errorTipsLabel_->setTextFont(systemFont(14));
   errorTipsLabel_->setTextColor(Qt::gray);
   errorTipsLabel_->setTextAlignment(Qt::AlignCenter);
+  errorTipsLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   errorTipsLabel_->hide();
   overlay_ = new QKLAutoScrollBannerOverlay(this);
   timer_ = new QTimer(this);
@@ -87,6 +101,15 @@ int64_t QKLAutoScrollBanner::numberOfItems() const {
   const int64_t n = viewModel_->bannerCount();
   if (n == 0) return 0;
   return n == 1 ? 1 : 3 * n;
+}
+
+double QKLAutoScrollBanner::pageWidth() const { return collectionView_->boundsSize().width(); }
+
+int64_t QKLAutoScrollBanner::currentItem() const {
+  const double w = pageWidth();
+  if (w <= 0) return 0;
+  return std::clamp<int64_t>(std::lround(collectionView_->contentOffset().x() / w), 0,
+                             std::max<int64_t>(numberOfItems() - 1, 0));
 }
 
 Signal<QKLBannerList> QKLAutoScrollBanner::fetchDataWithType() {
@@ -115,30 +138,76 @@ Signal<QKLBannerList> QKLAutoScrollBanner::fetchDataWithType() {
 }
 
 void QKLAutoScrollBanner::reloadData() {
-  const int64_t n = viewModel_->bannerCount();
+  for (QKLAutoScrollBannerCell* cell : cells_) cell->prepareForReuse();
+  layoutParts();
+  // As after a swipe: the first item of a reloaded list moves to the middle copy.
+  showItem(0);
+  recentreAfterSwipe();
   currentPage_ = 0;
-  showItem(n >= 2 ? n : 0);
+  update();
 }
 
 void QKLAutoScrollBanner::showItem(int64_t item) {
-  currentItem_ = item;
-  const bool any = numberOfItems() > 0;
-  imageView_->setVisible(any);
-  if (any) {
-    const std::string url = viewModel_->bannerImageUrlWithIndex(item);
-    if (url != imageView_->imageURL()) imageView_->setImageURL(url);
+  collectionView_->setContentOffset(QPointF(static_cast<double>(item) * pageWidth(), 0));
+  layoutCells();
+}
+
+void QKLAutoScrollBanner::layoutCells() {
+  const int64_t count = numberOfItems();
+  const double w = pageWidth();
+  const QSizeF bounds = collectionView_->boundsSize();
+  const int64_t first = w > 0 ? static_cast<int64_t>(std::floor(collectionView_->contentOffset().x() / w)) : 0;
+  std::vector<int64_t> wanted;
+  for (int64_t item = first - 1; item <= first + 1; ++item) {
+    if (item >= 0 && item < count) wanted.push_back(item);
   }
-  const std::string title = any ? viewModel_->getTitleWithIndex(item) : std::string();
-  tagLabel_->setText(any ? viewModel_->getTagNameWithIndex(item) : std::string());
-  titleLabel_->setText(title);
-  // An empty title hides the tag, its frame, the title and the gradient together.
-  const bool captioned = !title.empty();
-  for (QWidget* part : {static_cast<QWidget*>(tagLabel_), static_cast<QWidget*>(tagBackground_),
-                        static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(shadowMask_)}) {
-    part->setVisible(captioned);
+  // Cells that already show a wanted item keep it; the others are reused for the rest.
+  std::vector<QKLAutoScrollBannerCell*> free;
+  for (QKLAutoScrollBannerCell* cell : cells_) {
+    if (std::find(wanted.begin(), wanted.end(), cell->item()) == wanted.end()) {
+      cell->prepareForReuse();
+      cell->hide();
+      free.push_back(cell);
+    }
   }
-  tagBackground_->setVisible(captioned && !tagLabel_->text().isEmpty());
-  layoutParts();
+  for (int64_t item : wanted) {
+    QKLAutoScrollBannerCell* cell = nullptr;
+    for (QKLAutoScrollBannerCell* c : cells_) {
+      if (c->item() == item) cell = c;
+    }
+    if (!cell) {
+      if (free.empty()) break;
+      cell = free.back();
+      free.pop_back();
+      cell->fill(item, viewModel_->bannerImageUrlWithIndex(item), viewModel_->getTagNameWithIndex(item),
+                 viewModel_->getTitleWithIndex(item));
+    }
+    cell->setGeometry(QRectF(static_cast<double>(item) * w, 0, w, bounds.height()).toAlignedRect());
+    cell->show();
+  }
+}
+
+void QKLAutoScrollBanner::recentreAfterSwipe() {
+  const int64_t n = viewModel_->bannerCount();
+  const double w = pageWidth();
+  if (n < 2 || w <= 0 || collectionView_->isDragging() || collectionView_->isDecelerating()) return;
+  // The last visible item: at rest there is one.
+  const double x = collectionView_->contentOffset().x();
+  const int64_t r = std::max<int64_t>(0, static_cast<int64_t>(std::ceil((x + w) / w)) - 1);
+  const int64_t t = (r % n) + n;
+  showItem(t);
+  currentPage_ = r % n;
+  update();
+}
+
+void QKLAutoScrollBanner::recentreAfterAnimation() {
+  const int64_t n = viewModel_->bannerCount();
+  const double w = pageWidth();
+  if (n == 0 || w <= 0 || collectionView_->isDragging() || collectionView_->isDecelerating()) return;
+  const int64_t r = static_cast<int64_t>(std::floor(collectionView_->contentOffset().x() / w));
+  const int64_t t = (r % n) + n;
+  if (t < numberOfItems()) showItem(t);
+  currentPage_ = t % n;
   update();
 }
 
@@ -152,50 +221,35 @@ void QKLAutoScrollBanner::stopScrollTimer() { timer_->stop(); }
 bool QKLAutoScrollBanner::isTimerRunning() const { return timer_->isActive(); }
 
 void QKLAutoScrollBanner::nextActivity() {
-  const int64_t n = viewModel_->bannerCount();
-  if (n == 0) return;
-  const int64_t next = currentItem_ + 1;
+  const double w = pageWidth();
+  if (numberOfItems() == 0 || w <= 0) return;
+  const int64_t next = static_cast<int64_t>(std::floor(collectionView_->contentOffset().x() / w)) + 1;
   if (next >= numberOfItems()) return;
-  // The move lands on `next`; the strip then jumps, without animation, to the same banner in
-  // the middle copy.
-  const int64_t centred = (next % n) + n;
-  currentPage_ = centred % n;
-  showItem(centred < numberOfItems() ? centred : next);
+  collectionView_->animateContentOffset(QPointF(static_cast<double>(next) * w, 0));
 }
 
 void QKLAutoScrollBanner::didSelectCurrentItem() {
-  const std::optional<std::string> url = viewModel_->didTouchedItemWithIndex(currentItem_);
-  if (didTouchedBanner_) didTouchedBanner_(currentItem_, url);
-}
-
-void QKLAutoScrollBanner::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && numberOfItems() > 0) didSelectCurrentItem();
+  const int64_t item = currentItem();
+  const std::optional<std::string> url = viewModel_->didTouchedItemWithIndex(item);
+  if (didTouchedBanner_) didTouchedBanner_(item, url);
 }
 
 void QKLAutoScrollBanner::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
+  const int64_t item = currentItem();
   layoutParts();
+  showItem(item);
 }
 
 void QKLAutoScrollBanner::layoutParts() {
   const QRect bounds = rect();
-  imageView_->setGeometry(bounds);
-  shadowMask_->setGeometry(bounds);
+  collectionView_->setGeometry(bounds);
   errorTipsLabel_->setGeometry(bounds);
   overlay_->setGeometry(bounds);
+  const QSizeF page = collectionView_->boundsSize();
+  collectionView_->setContentSize(QSizeF(static_cast<double>(numberOfItems()) * page.width(), page.height()));
   overlay_->raise();
   errorTipsLabel_->raise();
-  const QFontMetrics tagMetrics(tagLabel_->font());
-  const int tagWidth = tagLabel_->text().isEmpty() ? 0 : tagMetrics.horizontalAdvance(tagLabel_->text());
-  const int tagHeight = tagMetrics.height();
-  const int tagX = 15;
-  const int tagY = bounds.height() - 10 - tagHeight;
-  tagLabel_->setGeometry(tagX, tagY, tagWidth, tagHeight);
-  tagBackground_->setGeometry(tagX - 4, tagY - 2, tagWidth + 8, tagHeight + 4);
-  const int titleX = tagWidth == 0 ? tagX : tagX + tagWidth + 4 + 5;
-  const int titleHeight = QFontMetrics(titleLabel_->font()).height();
-  titleLabel_->setGeometry(titleX, tagY + (tagHeight - titleHeight) / 2, std::max(0, bounds.width() - 70 - titleX),
-                           titleHeight);
 }
 
 void QKLAutoScrollBanner::paintEvent(QPaintEvent* event) {

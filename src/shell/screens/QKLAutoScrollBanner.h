@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Signal.h"
 #include "shell/QKLAutoScrollBannerModel.h"
@@ -15,15 +16,17 @@ class QTimer;
 
 namespace qkl {
 
-class ImageView;
 class Label;
+class QKLAutoScrollBannerCell;
 class QKLAutoScrollBannerOverlay;
+class ScrollView;
 
 // The auto-scrolling, endlessly wrapping strip of banners at the top of the messages, class
 // circle, news and learning screens. With n banners it pages through 3n items (1 for a single
-// banner) and keeps itself on the middle copy, so it can always move one page either way; every
-// 3 s it moves on by one. A tap opens the banner's link and calls didTouchedBanner with the item
-// index over the three copies.
+// banner) and keeps itself on the middle copy, so it can always move one page either way: after
+// a swipe, and after each animated move of the timer (every 3 s by one page), it jumps without
+// animation to the same banner in the middle copy. A tap opens the banner's link and calls
+// didTouchedBanner with the item index over the three copies.
 // Main thread only.
 class QKLAutoScrollBanner : public View {
  public:
@@ -49,37 +52,40 @@ class QKLAutoScrollBanner : public View {
 
   // The item count of the endless strip and the item shown (tests, the tour).
   int64_t numberOfItems() const;
-  int64_t currentItem() const { return currentItem_; }
+  // The item at rest at the strip's offset (the nearest one while it moves).
+  int64_t currentItem() const;
   int64_t currentPage() const { return currentPage_; }
   bool isTimerRunning() const;
   const std::string& errorText() const { return errorText_; }
-  // The timer's step: the next item, then the re-centring that follows the animated move.
+  // The timer's step: an animated move to the next item; the re-centring follows its end.
   void nextActivity();
+  ScrollView* collectionView() const { return collectionView_; }
   // A tap on the item shown.
   void didSelectCurrentItem();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  double pageWidth() const;
   void showItem(int64_t item);
   void layoutParts();
+  // Gives the cells to the items around the offset.
+  void layoutCells();
+  // To the middle copy after the user's swipe and after the timer's move, as the two differ.
+  void recentreAfterSwipe();
+  void recentreAfterAnimation();
 
   std::unique_ptr<QKLAutoScrollBannerModel> viewModel_;
-  ImageView* imageView_ = nullptr;
-  ImageView* shadowMask_ = nullptr;
-  ImageView* tagBackground_ = nullptr;
-  Label* tagLabel_ = nullptr;
-  Label* titleLabel_ = nullptr;
+  ScrollView* collectionView_ = nullptr;
+  std::vector<QKLAutoScrollBannerCell*> cells_;
   Label* errorTipsLabel_ = nullptr;
   QKLAutoScrollBannerOverlay* overlay_ = nullptr;
   QTimer* timer_ = nullptr;
   bool showIndicator_ = false;
   bool loading_ = false;
   int64_t bannerCount_ = 0;
-  int64_t currentItem_ = 0;
   int64_t currentPage_ = 0;
   std::string errorText_;
   TouchBlock didTouchedBanner_;

@@ -1,74 +1,55 @@
 #include "shell/screens/QKLGuidePageViewController.h"
 
-#include <QEvent>
-#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 #include "shell/QKLGuideManager.h"
 #include "shell/screens/QKLGuidePageContentController.h"
+#include "ui/ScrollView.h"
+#include "ui/View.h"
 
 namespace qkl {
-
-// Turns the page when a press and its release are far enough apart horizontally.
-class QKLGuidePageViewController::SwipeFilter : public QObject {
- public:
-  explicit SwipeFilter(QKLGuidePageViewController& owner, QObject* parent) : QObject(parent), owner_(owner) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) {
-      pressX_ = static_cast<QMouseEvent*>(event)->globalPosition().x();
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      double dx = static_cast<QMouseEvent*>(event)->globalPosition().x() - pressX_;
-      if (dx < -40) owner_.turnForward();
-      if (dx > 40) owner_.turnBack();
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QKLGuidePageViewController& owner_;
-  double pressX_ = 0;
-};
 
 QKLGuidePageViewController::QKLGuidePageViewController(QKLGuideManager& manager, std::function<void()> onEnter)
     : manager_(manager), onEnter_(std::move(onEnter)) {}
 
+QKLGuidePageViewController::~QKLGuidePageViewController() = default;
+
 void QKLGuidePageViewController::loadView() {
-  auto* view = new QWidget;
-  view->setAutoFillBackground(true);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  view->setPalette(palette);
-  view->installEventFilter(new SwipeFilter(*this, view));
-  setView(view);
+  scrollView_ = new ScrollView;
+  scrollView_->setBackgroundColor(Qt::white);
+  scrollView_->setPagingEnabled(true);
+  // The turn replaces the page views, and the scroller reports its rest from inside the event that
+  // ended the drag, while that event is still being delivered to them: turn on the next pass of
+  // the event loop.
+  auto settleLater = [this] { QTimer::singleShot(0, scrollView_, [this] { settle(); }); };
+  QObject::connect(scrollView_, &ScrollView::didEndDecelerating, scrollView_, settleLater);
+  QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [settleLater](bool decelerate) {
+    if (!decelerate) settleLater();
+  });
+  setView(scrollView_);
 }
 
 void QKLGuidePageViewController::viewDidLoad() { showPage(0); }
 
-void QKLGuidePageViewController::viewDidLayoutSubviews() {
-  if (current_) current_->view()->setGeometry(view()->rect());
-}
+void QKLGuidePageViewController::viewDidLayoutSubviews() { layoutPages(); }
 
 bool QKLGuidePageViewController::turnForward() {
-  if (!current_) return false;
-  auto next = manager_.pageAfter({current_->pageIndex(), {}, false});
-  if (!next) return false;
-  showPage(next->pageIndex);
+  if (!current_ || !next_) return false;
+  showPage(next_->pageIndex());
   return true;
 }
 
 bool QKLGuidePageViewController::turnBack() {
-  if (!current_) return false;
-  auto previous = manager_.pageBefore({current_->pageIndex(), {}, false});
-  if (!previous) return false;
-  showPage(previous->pageIndex);
+  if (!current_ || !previous_) return false;
+  showPage(previous_->pageIndex());
   return true;
 }
 
-void QKLGuidePageViewController::showPage(int index) {
+std::shared_ptr<QKLGuidePageContentController> QKLGuidePageViewController::makePage(int index) {
   auto page = manager_.viewControllerAtIndex(index);
-  if (!page) return;
+  if (!page) return nullptr;
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto controller = std::make_shared<QKLGuidePageContentController>(
       page->pageIndex, page->imageName, page->showButton, [weak, this] {
@@ -76,23 +57,60 @@ void QKLGuidePageViewController::showPage(int index) {
         manager_.hasShown();
         if (onEnter_) onEnter_();
       });
-  bool appeared = isAppearedOrAppearing();
-  if (current_) {
-    if (appeared) current_->beginAppearanceTransition(false, false);
-    current_->view()->hide();
-    if (appeared) current_->endAppearanceTransition();
-    current_->removeFromParentViewController();
-  }
-  current_ = controller;
   addChildViewController(controller);
-  QWidget* pageView = controller->view();
-  pageView->setParent(view());
-  pageView->setGeometry(view()->rect());
-  // The pages take the container's swipes too.
-  pageView->installEventFilter(new SwipeFilter(*this, pageView));
-  if (appeared) controller->beginAppearanceTransition(true, false);
-  pageView->show();
-  if (appeared) controller->endAppearanceTransition();
+  controller->view()->setParent(scrollView_->contentView());
+  return controller;
+}
+
+void QKLGuidePageViewController::showPage(int index) {
+  auto page = makePage(index);
+  if (!page) return;
+  const bool appeared = isAppearedOrAppearing();
+  if (current_ && appeared) current_->beginAppearanceTransition(false, false);
+  if (current_) current_->view()->hide();
+  if (current_ && appeared) current_->endAppearanceTransition();
+  for (auto* old : {&previous_, &current_, &next_}) {
+    if (*old) (*old)->removeFromParentViewController();
+    old->reset();
+  }
+  current_ = std::move(page);
+  // Pages are made anew for every turn: the neighbours are the data source's pages before and after.
+  const QKLGuideManager::Page shown{current_->pageIndex(), {}, false};
+  if (auto before = manager_.pageBefore(shown)) previous_ = makePage(before->pageIndex);
+  if (auto after = manager_.pageAfter(shown)) next_ = makePage(after->pageIndex);
+  layoutPages();
+  for (auto* neighbour : {&previous_, &next_}) {
+    if (*neighbour) (*neighbour)->view()->show();
+  }
+  if (appeared) current_->beginAppearanceTransition(true, false);
+  current_->view()->show();
+  if (appeared) current_->endAppearanceTransition();
+}
+
+void QKLGuidePageViewController::layoutPages() {
+  if (!scrollView_ || !current_) return;
+  const QSize bounds = scrollView_->boundsSize().toSize();
+  int slot = 0;
+  for (const auto* page : {&previous_, &current_, &next_}) {
+    if (!*page) continue;
+    (*page)->view()->setGeometry(slot * bounds.width(), 0, bounds.width(), bounds.height());
+    ++slot;
+  }
+  scrollView_->setContentSize(QSizeF(slot * bounds.width(), bounds.height()));
+  scrollView_->setContentOffset(QPointF(previous_ ? bounds.width() : 0, 0));
+}
+
+void QKLGuidePageViewController::settle() {
+  if (!scrollView_ || !current_ || scrollView_->isDragging() || scrollView_->isDecelerating()) return;
+  const double width = scrollView_->boundsSize().width();
+  if (width <= 0) return;
+  const auto slot = static_cast<int>(std::lround(scrollView_->contentOffset().x() / width));
+  const int currentSlot = previous_ ? 1 : 0;
+  if (slot < currentSlot) {
+    turnBack();
+  } else if (slot > currentSlot) {
+    turnForward();
+  }
 }
 
 }  // namespace qkl

@@ -10,17 +10,21 @@ namespace qkl {
 
 class QKLGuideManager;
 class QKLGuidePageContentController;
+class ScrollView;
 
-// The guide's page container: shows one page at a time and turns to the next or the previous one
-// on a horizontal swipe; it does not wrap around. The last page's enter button marks the guide
-// done and runs `onEnter`.
+// The guide's page container: shows one page at a time in a paged scroll view with the pages
+// before and after it on either side, so a horizontal drag shows the neighbour coming in and the
+// page turns where the drag comes to rest; it does not wrap around. The last page's enter button
+// marks the guide done and runs `onEnter`.
 // Main thread only.
 class QKLGuidePageViewController : public ViewController {
  public:
   // REQUIRES: `manager` outlives the container.
   QKLGuidePageViewController(QKLGuideManager& manager, std::function<void()> onEnter);
+  ~QKLGuidePageViewController() override;
 
   QKLGuidePageContentController* currentPage() const { return current_.get(); }
+  ScrollView* scrollView() const { return scrollView_; }
   // False when there is no page that way.
   bool turnForward();
   bool turnBack();
@@ -30,12 +34,18 @@ class QKLGuidePageViewController : public ViewController {
   void viewDidLayoutSubviews() override;
 
  private:
-  class SwipeFilter;
+  std::shared_ptr<QKLGuidePageContentController> makePage(int index);
   void showPage(int index);
+  void layoutPages();
+  // The pages rest at the offset the user left them at: turn to the page shown there.
+  void settle();
 
   QKLGuideManager& manager_;
   std::function<void()> onEnter_;
+  ScrollView* scrollView_ = nullptr;
+  std::shared_ptr<QKLGuidePageContentController> previous_;
   std::shared_ptr<QKLGuidePageContentController> current_;
+  std::shared_ptr<QKLGuidePageContentController> next_;
 };
 
 }  // namespace qkl

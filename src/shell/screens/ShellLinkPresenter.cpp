@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "common/screens/LayoutController.h"
 #include "common/screens/QNSegmentController.h"
 #include "foundation/Log.h"
 #include "shell/screens/QKLEmptyPluginController.h"
@@ -13,6 +14,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
+#include "ui/TabBarController.h"
 #include "ui/Window.h"
 
 namespace qkl {
@@ -30,9 +32,33 @@ std::string ShellLinkPresenter::classNameOf(const ViewController& controller) {
   return name;
 }
 
+namespace {
+
+// The screen on display inside `controller`: down its navigation stacks and selected tabs.
+ViewController* shownInside(ViewController* controller) {
+  for (;;) {
+    if (auto* nav = dynamic_cast<NavigationController*>(controller); nav && nav->topViewController()) {
+      controller = nav->topViewController().get();
+    } else if (auto* tab = dynamic_cast<TabBarController*>(controller); tab && tab->selectedViewController()) {
+      controller = tab->selectedViewController().get();
+    } else {
+      return controller;
+    }
+  }
+}
+
+}  // namespace
+
 ViewController* ShellLinkPresenter::source() const {
   Window* window = Window::keyWindow();
   ViewController* top = window ? window->topViewController() : nullptr;
+  // An alert goes away with its answer and would take a screen opened from it along: the screen
+  // under the alert opens it.
+  while (auto* alert = dynamic_cast<AlertController*>(top)) {
+    ViewController* under = alert->presentingViewController();
+    if (!under) return nullptr;
+    top = shownInside(under);
+  }
   if (top && dynamic_cast<QNSegmentController*>(top->parentViewController())) top = top->parentViewController();
   return top;
 }
@@ -54,8 +80,11 @@ void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
       confirmExternal(dispatch.url);
       return;
     case LinkDispatch::Kind::kLayout:
-      QKL_LOG_INFO("layout link to \"{}\": this build has no layout pages", dispatch.layoutStoryboard);
-      return;
+      // Only registered storyboards and the view models a link may name open (the refusal is
+      // logged there).
+      target = LayoutController::instantiateWithLayoutLink(dispatch.url);
+      if (!target) return;
+      break;
     case LinkDispatch::Kind::kWeb: {
       if (webBrowserFactory_) {
         target = webBrowserFactory_(dispatch.url, dispatch.navigationButtonsHidden);
@@ -87,7 +116,8 @@ void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
     }
   }
   if (!target) return;
-  target->setHidesBottomBarWhenPushed(true);
+  // A layout page keeps the tab bar's default.
+  if (dispatch.kind != LinkDispatch::Kind::kLayout) target->setHidesBottomBarWhenPushed(true);
   ViewController* from = source();
   if (!from) return;
   NavigationController* navigation = from->navigationController();

@@ -14,7 +14,9 @@ class ViewController;
 
 // Shows what the navigator opens, from the screen on display in the key window: a route's screen
 // made by class name from the screen registry (the update page when this build has none), pushed
-// onto the source's navigation or presented in a navigation of its own with a "关闭" button. Web
+// onto the source's navigation or presented in a navigation of its own with a "关闭" button; a
+// layout link's page of a registered storyboard (LayoutController). A link that comes while an
+// alert shows opens from the screen under the alert. Web
 // links open in the in-app browser ("QKLWebBrowser") when the build has one. Web links without
 // it and links to other apps open only after the user confirms, through `openExternal`.
 // Main thread only.

@@ -1,7 +1,11 @@
 #include "shell/screens/SplashScreenViewController.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +35,26 @@ class TapFilter : public QObject {
  private:
   std::function<void()> tap_;
 };
+
+// The splash's last picture laid over what replaced it, fading out and then gone.
+void fadeOut(QWidget* window, const QPixmap& picture, const QRect& geometry) {
+  auto* cover = new QLabel(window);
+  cover->setObjectName(SplashScreenViewController::kFadeName);
+  cover->setPixmap(picture);
+  cover->setGeometry(geometry);
+  cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* effect = new QGraphicsOpacityEffect(cover);
+  cover->setGraphicsEffect(effect);
+  cover->show();
+  cover->raise();
+  auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+  fade->setDuration(SplashScreenViewController::kFadeMilliseconds);
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+  fade->start();
+}
 
 }  // namespace
 
@@ -68,7 +92,7 @@ void SplashScreenViewController::viewDidLoad() {
       QImage picture(QString::fromStdString(path->string()));
       if (!picture.isNull()) splashImageView_->setImage(Image::fromImage(picture));
     } else if (splashInfo_->imgUrl()) {
-      splashImageView_->setImageURL(*splashInfo_->imgUrl());
+      splashImageView_->setImageURL(manager_.sizedImageUrl(*splashInfo_->imgUrl()));
     }
     manager_.updateLatestShowTimeOfSplashScreenStatusInfoWithId(splashInfo_->splashId());
   }
@@ -113,9 +137,20 @@ void SplashScreenViewController::dismiss() {
   if (dismissed_) return;
   dismissed_ = true;
   if (countdownTimer_) countdownTimer_->stop();
-  // The main interface replaces this screen, which may end it: run the hand-over last.
+  // The splash fades out over the interface that replaces it: its picture is taken now, while
+  // it still shows, and laid over the window once the new root is in place.
+  QPointer<QWidget> window;
+  QPixmap picture;
+  QRect geometry;
+  if (isViewLoaded() && view()->window() != view() && view()->isVisible()) {
+    window = view()->window();
+    picture = view()->grab();
+    geometry = QRect(view()->mapTo(window, QPoint(0, 0)), view()->size());
+  }
+  // The main interface replaces this screen, which may end it: nothing below touches `this`.
   auto dismiss = dismiss_;
   if (dismiss) dismiss();
+  if (window) fadeOut(window, picture, geometry);
 }
 
 }  // namespace qkl

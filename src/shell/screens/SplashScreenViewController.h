@@ -18,13 +18,17 @@ class SplashScreenManager;
 // The splash screen: the current splash's picture with a countdown of its seconds and, when the
 // splash allows it, a skip button ("5s跳过"). A tap on a picture that has a link leaves the splash
 // with the manager for the first tab to open. At the end (countdown, skip or tap) it runs
-// `dismiss`, which puts the main interface in its place.
+// `dismiss`, which puts the main interface in its place; the splash then fades out over it.
 // Main thread only.
 class SplashScreenViewController : public ViewController {
  public:
   // REQUIRES: `manager` outlives the screen.
   SplashScreenViewController(SplashScreenManager& manager, std::function<void()> dismiss);
   ~SplashScreenViewController() override;
+
+  // The fade over the new interface: its length, and the object name of the cover that fades.
+  static constexpr int kFadeMilliseconds = 150;
+  static constexpr const char* kFadeName = "SplashScreenFade";
 
   // True once any splash screen has loaded in this process.
   static bool hasShown();

@@ -16,15 +16,17 @@ QString jsonLiteral(const nlohmann::json& value) {
   return QString::fromStdString(value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
 }
 
+// The page's side, in the page's own world and its top frame only: calls go out as events on the
+// document, which the relay below hears; answers come back through _answer.
 constexpr const char* kShim = R"JS(
 (function() {
   if (window.QKLJSBridge) return;
-  var pending = {}, nextId = 1, handlers = {}, queue = [], remote = null;
+  var pending = {}, nextId = 1, handlers = {};
   function send(name, data, callback) {
     var id = 0;
     if (typeof callback === 'function') { id = nextId++; pending[id] = callback; }
     var text = data === undefined ? '' : JSON.stringify(data);
-    if (remote) remote.call(String(name), text, id); else queue.push([String(name), text, id]);
+    document.dispatchEvent(new CustomEvent('qkljsbridgecall', {detail: JSON.stringify([String(name), text, id])}));
   }
   window.QKLJSBridge = {
     callHandler: function(name, data, callback) {
@@ -35,6 +37,24 @@ constexpr const char* kShim = R"JS(
     _answer: function(id, value) { var cb = pending[id]; delete pending[id]; if (cb) cb(value); },
     _dispatch: function(name, value) { var h = handlers[name]; if (h) h(value, function() {}); }
   };
+})();
+)JS";
+
+// The client's side of the top frame, in a world of its own: only it reaches the web channel. Page
+// scripts, and frames of any origin inside the page, have no way to it; a frame cannot send
+// events to the top frame's document unless it is of the same origin as the page.
+constexpr const char* kRelay = R"JS(
+(function() {
+  if (window.qklBridgeRelay) return;
+  window.qklBridgeRelay = true;
+  var queue = [], remote = null;
+  document.addEventListener('qkljsbridgecall', function(event) {
+    var call;
+    try { call = JSON.parse(event.detail); } catch (e) { return; }
+    if (!Array.isArray(call) || call.length !== 3) return;
+    call = [String(call[0]), String(call[1]), Number(call[2]) | 0];
+    if (remote) remote.call(call[0], call[1], call[2]); else queue.push(call);
+  });
   function connect() {
     if (remote || !window.qt || !qt.webChannelTransport) return;
     new QWebChannel(qt.webChannelTransport, function(channel) {
@@ -49,6 +69,16 @@ constexpr const char* kShim = R"JS(
 })();
 )JS";
 
+void insertScript(QWebEnginePage* page, const QString& name, const QString& source, quint32 world) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(false);
+  page->scripts().insert(script);
+}
+
 }  // namespace
 
 QKLJSBridge::QKLJSBridge(QWebEnginePage* page, std::weak_ptr<QKLJSBridgeHost> host,
@@ -56,24 +86,21 @@ QKLJSBridge::QKLJSBridge(QWebEnginePage* page, std::weak_ptr<QKLJSBridgeHost> ho
     : QObject(page), page_(page), host_(std::move(host)), handlers_(std::move(handlers)), channel_(new QWebChannel(this)) {
   handlers_->setHost(host_);
   channel_->registerObject(QStringLiteral("qklBridge"), this);
-  page->setWebChannel(channel_);
-  QWebEngineScript script;
-  script.setName(QStringLiteral("QKLJSBridge"));
-  script.setSourceCode(pageScript());
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  page->scripts().insert(script);
+  page->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+  insertScript(page, QStringLiteral("QKLJSBridge"), pageScript(), QWebEngineScript::MainWorld);
+  insertScript(page, QStringLiteral("QKLJSBridgeRelay"), relayScript(), QWebEngineScript::ApplicationWorld);
 }
 
 QKLJSBridge::~QKLJSBridge() = default;
 
-QString QKLJSBridge::pageScript() {
+QString QKLJSBridge::pageScript() { return QString::fromUtf8(kShim); }
+
+QString QKLJSBridge::relayScript() {
   static const QString script = [] {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString text;
     if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
-    return text + QString::fromUtf8(kShim);
+    return text + QString::fromUtf8(kRelay);
   }();
   return script;
 }

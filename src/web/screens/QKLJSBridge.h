@@ -15,9 +15,11 @@ class QWebEnginePage;
 namespace qkl {
 
 // The message bridge between one page and the client. Pages see `window.QKLJSBridge` with
-// callHandler(name, data, callback) and registerHandler(name, handler); calls reach the client
-// over a web channel, and each answer goes back to the page that asked, unless the page has
-// navigated away meanwhile. The client calls page handlers with callHandler().
+// callHandler(name, data, callback) and registerHandler(name, handler) in their top frame only;
+// calls reach the client over a web channel that only the client's own script in that frame can
+// reach (frames inside the page, of whatever origin, cannot), and each answer goes back to the
+// page that asked, unless the page has navigated away meanwhile. The client calls page handlers
+// with callHandler().
 // Main thread only.
 class QKLJSBridge final : public QObject {
   Q_OBJECT
@@ -35,8 +37,10 @@ class QKLJSBridge final : public QObject {
   // callback `callbackId` (0: the page wants no answer).
   Q_INVOKABLE void call(const QString& name, const QString& data, int callbackId);
 
-  // The script that gives pages the bridge.
+  // The script that gives pages the bridge, and the client's script that carries its calls to
+  // the web channel.
   static QString pageScript();
+  static QString relayScript();
 
  private:
   QPointer<QWebEnginePage> page_;

@@ -11,8 +11,9 @@ namespace qkl {
 
 class WebEnvironment;
 
-// One browser's interception of its page's requests: open-platform connect requests are sent
-// on with the client parameters added (once: the address it made is not taken again). Installed
+// One browser's interception of its page's requests: open-platform connect requests that
+// navigate the top frame, started by the client or by a trusted page, are sent on with the client
+// parameters added (once: the address it made is not taken again). Installed
 // on one page only, so closing a browser stops only its own interception.
 // Thread-safe: the engine may call interceptRequest() on its own threads.
 class QKLOpenPlatformInterceptor final : public QWebEngineUrlRequestInterceptor {

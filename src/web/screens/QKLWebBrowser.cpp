@@ -314,8 +314,20 @@ void QKLWebBrowser::updateNavigationLeftBarButtonItems() {
 bool QKLWebBrowser::shouldStartLoad(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
   if (!isMainFrame) return true;
   if (url.scheme().compare(QStringLiteral("qkl"), Qt::CaseInsensitive) == 0) {
-    // An internal link: the client opens its own screen instead of loading it in the page.
-    if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url.toString().toStdString());
+    // An internal link: the client opens its own screen instead of loading it in the page. A
+    // page may open screens only when it is one of the service's own; a server's redirect never.
+    const QString page = webView_ != nullptr ? webView_->page()->url().toString(QUrl::FullyEncoded) : QString();
+    const bool byClient = type == QWebEnginePage::NavigationTypeTyped;
+    const bool allowed = type != QWebEnginePage::NavigationTypeRedirect &&
+                         (byClient || QKLWebProfile::environment()->isTrustedPage(page.toStdString()));
+    if (!allowed) {
+      QKL_LOG_WARNING("app link refused from page {}",
+                      QUrl(page).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                          .toString()
+                          .toStdString());
+    } else if (auto navigator = LinkNavigator::sharedNavigator()) {
+      navigator->openURL(url.toString().toStdString());
+    }
     return false;
   }
   QKL_LOG_INFO("web page: {}", url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)

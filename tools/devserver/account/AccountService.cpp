@@ -145,22 +145,10 @@ int AccountService::listenHttps(const std::filesystem::path& certificate, const 
   stop();
   auto server = std::make_unique<GuardedHttpsServer>(options_.limits, certificate.c_str(), key.c_str());
   mount(*server);
-  const int bound = server->bindLoopback("127.0.0.1", port);
-  if (bound == 0) return 0;
-  server_ = std::move(server);
-  // The socket already listens: connections made before the loop starts wait in its backlog.
-  serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  // stop() before the loop runs would leave the loop waiting for connections forever.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return bound;
+  return server_.start(std::move(server), port);
 }
 
-void AccountService::stop() {
-  if (server_ == nullptr) return;
-  server_->stop();
-  if (serverThread_.joinable()) serverThread_.join();
-  server_.reset();
-}
+void AccountService::stop() { server_.stop(); }
 
 std::optional<uint64_t> AccountService::redeemOnceToken(const std::string& onceToken) {
   std::lock_guard<std::mutex> lock(mutex_);

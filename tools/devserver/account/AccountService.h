@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/http/LoopbackServer.h"
 #include "devserver/http/ServerLimits.h"
 
 namespace httplib {
@@ -192,8 +193,7 @@ class AccountService {
   std::vector<std::string> calls_;                               // guarded by mutex_
   int64_t reportPolicy_;                                         // guarded by mutex_
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread serverThread_;
+  LoopbackServer server_;
 };
 
 }  // namespace qkl::devserver

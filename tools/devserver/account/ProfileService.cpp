@@ -33,13 +33,6 @@ MessageServer::ServiceReply refuse(int32_t code, std::string message) { return {
 
 MessageServer::ServiceReply done(std::shared_ptr<ProtocolStruct> body) { return {0, "", std::move(body), {}}; }
 
-template <class T>
-std::shared_ptr<T> decodeBody(const std::string& body) {
-  auto value = std::make_shared<T>();
-  value->decode(body);
-  return value;
-}
-
 }  // namespace
 
 ProfileService::ProfileService(AccountService& accounts, MessageServer& server) : accounts_(accounts), server_(server) {}
@@ -97,7 +90,7 @@ bool ProfileService::phoneTakenByOther(const std::string& phone, uint64_t accoun
 }
 
 MessageServer::ServiceReply ProfileService::sendShortMsg(const std::string& body) {
-  auto request = decodeBody<QKLSendShortMsgReq>(body);
+  auto request = MessageServer::decodeRequest<QKLSendShortMsgReq>(body);
   const std::string phone = request->phoneNumber().value_or("");
   if (!validPhone(phone)) return refuse(kBadRequest, "手机号格式不正确");
   std::lock_guard<std::mutex> lock(accounts_.mutex_);
@@ -107,7 +100,7 @@ MessageServer::ServiceReply ProfileService::sendShortMsg(const std::string& body
 }
 
 MessageServer::ServiceReply ProfileService::sendToNewNumber(const std::string& body, int64_t userId) {
-  auto request = decodeBody<QKLSendShortMsgToNewNumberReq>(body);
+  auto request = MessageServer::decodeRequest<QKLSendShortMsgToNewNumberReq>(body);
   const std::string phone = request->phoneNumber().value_or("");
   if (!validPhone(phone)) return refuse(kBadRequest, "手机号格式不正确");
   std::lock_guard<std::mutex> lock(accounts_.mutex_);
@@ -118,7 +111,7 @@ MessageServer::ServiceReply ProfileService::sendToNewNumber(const std::string& b
 }
 
 MessageServer::ServiceReply ProfileService::registerUser(const std::string& body) {
-  auto request = decodeBody<QKLRegisterUserReq>(body);
+  auto request = MessageServer::decodeRequest<QKLRegisterUserReq>(body);
   const std::string phone = request->tel().value_or("");
   const std::string password = request->password().value_or("");
   if (!validPhone(phone)) return refuse(kBadRequest, "手机号格式不正确");
@@ -147,7 +140,7 @@ MessageServer::ServiceReply ProfileService::registerUser(const std::string& body
 }
 
 MessageServer::ServiceReply ProfileService::modifyUserInfo(const std::string& body, int64_t userId) {
-  auto request = decodeBody<QKLModifyUserInfoReq>(body);
+  auto request = MessageServer::decodeRequest<QKLModifyUserInfoReq>(body);
   const int64_t mask = request->modifyMask();
   if (mask == 0 || (mask & ~(kMaskMobile | kMaskCustomId | kMaskNickName)) != 0) return refuse(kBadRequest, "不支持的修改");
   std::lock_guard<std::mutex> lock(accounts_.mutex_);
@@ -196,7 +189,7 @@ MessageServer::ServiceReply ProfileService::modifyUserInfo(const std::string& bo
 }
 
 MessageServer::ServiceReply ProfileService::changeUserInfo(const std::string& body, int64_t userId) {
-  auto request = decodeBody<QKLChangeUserInfoReq>(body);
+  auto request = MessageServer::decodeRequest<QKLChangeUserInfoReq>(body);
   const std::string newValue = request->newValue().value_or("");
   std::lock_guard<std::mutex> lock(accounts_.mutex_);
   if (request->type() == 0) {

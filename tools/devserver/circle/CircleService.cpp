@@ -12,8 +12,7 @@ bool CircleService::serves(const std::string& requestName) { return requestName 
 
 CircleService::Reply CircleService::handle(const std::string& requestName, const std::string& body, int64_t userId) {
   if (!serves(requestName)) return {9404, "未知请求" + requestName, nullptr};
-  auto request = std::make_shared<QKLPostFeedReq>();
-  request->decode(body);
+  auto request = MessageServer::decodeRequest<QKLPostFeedReq>(body);
   if (const auto& photos = request->photoList()) {
     for (const std::string& photo : *photos) {
       if (photo.rfind("http://", 0) != 0 && photo.rfind("https://", 0) != 0) return {kBadPhoto, "图片地址无效", nullptr};

@@ -41,21 +41,17 @@ void PushService::mount(httplib::Server& server) {
 }
 
 int PushService::listen(int port) {
-  if (server_) return 0;
+  if (server_.isRunning()) return 0;
   ServerLimits limits;
   limits.maxBodyBytes = 64 << 10;
   auto server = std::make_unique<GuardedHttpServer>(limits);
   mount(*server);
-  const int bound = server->bindLoopback("127.0.0.1", port);
-  if (bound == 0) return 0;
   {
     std::lock_guard lock(mutex_);
     stopping_ = false;
   }
-  server_ = std::move(server);
-  thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  port_ = bound;
+  const int bound = server_.start(std::move(server), port);
+  if (bound != 0) port_ = bound;
   return bound;
 }
 
@@ -65,10 +61,7 @@ void PushService::stop() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (!server_) return;
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
+  server_.stop();
 }
 
 void PushService::handleDevice(httplib::Response& response) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "devserver/http/LoopbackServer.h"
+
 namespace httplib {
 class Server;
 class Request;
@@ -75,8 +77,7 @@ class PushService {
   std::map<std::string, Device> devices_;  // guarded by mutex_: by token
   bool stopping_ = false;                  // guarded by mutex_
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  LoopbackServer server_;
   int port_ = 0;
 };
 

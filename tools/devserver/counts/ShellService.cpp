@@ -5,13 +5,6 @@
 namespace qkl::devserver {
 namespace {
 
-template <class T>
-std::shared_ptr<T> decoded(const std::string& body) {
-  auto request = std::make_shared<T>();
-  request->decode(body);
-  return request;
-}
-
 MessageServer::ServiceReply ok(std::shared_ptr<ProtocolStruct> body) { return {0, "", std::move(body)}; }
 
 std::shared_ptr<VQPlugin> plugin(const std::string& key, const std::string& title, std::shared_ptr<VQCount> count) {
@@ -92,7 +85,7 @@ MessageServer::Service ShellService::asService() {
 std::optional<MessageServer::ServiceReply> ShellService::handle(const std::string& name, const std::string& body,
                                                                int64_t userId) {
   if (name == "SyncCountReq") {
-    decoded<VQSyncCountReq>(body);
+    MessageServer::decodeRequest<VQSyncCountReq>(body);
     auto list = std::make_shared<std::vector<std::shared_ptr<VQCount>>>();
     std::lock_guard lock(mutex_);
     for (const auto& [key, count] : countsOf(userId)) list->push_back(count->copy());
@@ -101,7 +94,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     return ok(reply);
   }
   if (name == "ClearCountReq") {
-    auto request = decoded<VQClearCountReq>(body);
+    auto request = MessageServer::decodeRequest<VQClearCountReq>(body);
     const std::string key = request->key().value_or("");
     std::lock_guard lock(mutex_);
     cleared_.push_back(key);
@@ -146,13 +139,13 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     return ok(reply);
   }
   if (name == "ReportPushInfoReq") {
-    auto request = decoded<QKLReportPushInfoReq>(body);
+    auto request = MessageServer::decodeRequest<QKLReportPushInfoReq>(body);
     std::lock_guard lock(mutex_);
     clientIds_[userId] = request->clientId().value_or("");
     return ok(std::make_shared<QKLReportPushInfoRsp>());
   }
   if (name == "ReportStatReq") {
-    auto request = decoded<VZReportStatReq>(body);
+    auto request = MessageServer::decodeRequest<VZReportStatReq>(body);
     Upload upload{userId, request->content() ? *request->content() : std::vector<std::string>()};
     std::lock_guard lock(mutex_);
     uploads_.push_back(std::move(upload));
@@ -161,7 +154,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     return ok(reply);
   }
   if (name == "GetBannerListReq") {
-    auto request = decoded<QKLGetBannerListReq>(body);
+    auto request = MessageServer::decodeRequest<QKLGetBannerListReq>(body);
     auto list = std::make_shared<std::vector<std::shared_ptr<QKLBanner>>>();
     const int64_t type = request->type();
     const std::string base = "http://127.0.0.1:8081/banners/";
@@ -179,7 +172,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     return ok(reply);
   }
   if (name == "CheckConfigUpdateReq") {
-    auto request = decoded<QKLCheckConfigUpdateReq>(body);
+    auto request = MessageServer::decodeRequest<QKLCheckConfigUpdateReq>(body);
     auto updates = std::make_shared<std::vector<std::shared_ptr<QKLConfigStatus>>>();
     std::lock_guard lock(mutex_);
     if (request->checkConfigs()) {

@@ -30,27 +30,18 @@ void ObjectStorageService::mount(httplib::Server& server) {
 }
 
 int ObjectStorageService::listen(int port) {
-  if (server_) return 0;
+  if (server_.isRunning()) return 0;
   // The server's usual limits, with bodies up to the largest object.
   ServerLimits limits;
   limits.maxBodyBytes = options_.maxObjectSize + 1;
   auto server = std::make_unique<GuardedHttpServer>(limits);
   mount(*server);
-  const int bound = server->bindLoopback("127.0.0.1", port);
-  if (bound == 0) return 0;
-  server_ = std::move(server);
-  serverThread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  // stop() before the loop runs would leave the loop waiting for connections forever.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return bound;
+  return server_.start(std::move(server), port);
 }
 
 void ObjectStorageService::stop() {
   holdPuts(false);
-  if (!server_) return;
-  server_->stop();
-  if (serverThread_.joinable()) serverThread_.join();
-  server_.reset();
+  server_.stop();
 }
 
 std::optional<std::pair<std::string, std::string>> ObjectStorageService::address(const httplib::Request& request) const {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/http/LoopbackServer.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -106,8 +108,7 @@ class ObjectStorageService {
   size_t letThrough_ = 0;                                          // guarded by mutex_
   size_t held_ = 0;                                                // guarded by mutex_
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread serverThread_;
+  LoopbackServer server_;
 };
 
 }  // namespace qkl::devserver

@@ -39,27 +39,10 @@ int WebPageServer::listenHttps(const std::filesystem::path& certificate, const s
 int WebPageServer::start(std::unique_ptr<httplib::Server> server, int port) {
   stop();
   mount(*server);
-  int bound = 0;
-  if (auto* https = dynamic_cast<GuardedHttpsServer*>(server.get())) {
-    bound = https->bindLoopback("127.0.0.1", port);
-  } else if (auto* http = dynamic_cast<GuardedHttpServer*>(server.get())) {
-    bound = http->bindLoopback("127.0.0.1", port);
-  }
-  if (bound == 0) return 0;
-  server_ = std::move(server);
-  thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  port_ = bound;
-  return bound;
+  return server_.start(std::move(server), port);
 }
 
-void WebPageServer::stop() {
-  if (!server_) return;
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
-  port_ = 0;
-}
+void WebPageServer::stop() { server_.stop(); }
 
 std::vector<std::string> WebPageServer::requests() const {
   std::lock_guard lock(mutex_);
@@ -79,6 +62,10 @@ void WebPageServer::mount(httplib::Server& server) {
     response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>connect</title></head><body>"
                          "<pre id=\"query\">" + escapeHtml(text) + "</pre></body></html>",
                          "text/html; charset=utf-8");
+  });
+  // A server's redirect to an app link, which no page may use to open the client's screens.
+  server.Get("/applink", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("qkl://news?newsId=2");
   });
   server.Get(R"(/([a-z]+\.html))", [](const httplib::Request& request, httplib::Response& response) {
     // The name is one lower-case word: no path of the request's choosing reaches the disk.

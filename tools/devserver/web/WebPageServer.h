@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/http/LoopbackServer.h"
 #include "devserver/http/ServerLimits.h"
 
 namespace httplib {
@@ -18,8 +19,9 @@ namespace qkl::devserver {
 
 // Demo web pages for the in-app browser, over HTTP or HTTPS on loopback: the files of pages/
 // ("/bridge.html" calls every bridge handler, "/plain.html" and "/second.html" are plain pages
-// with links), and "/connect..." on the open platform, which answers a page showing the query
-// that reached it. Every request's path and query are recorded.
+// with links, "/frames.html?inner=ADDRESS" holds a page in a frame and lists what reaches it,
+// "/intruder.html" tries the bridge from a frame), "/applink", which redirects to an app link,
+// and "/connect..." on the open platform, which answers a page showing the query that reached it. Every request's path and query are recorded.
 // Thread-safe.
 class WebPageServer {
  public:
@@ -31,7 +33,7 @@ class WebPageServer {
   // The same over HTTPS with the given certificate and key (PEM files).
   int listenHttps(const std::filesystem::path& certificate, const std::filesystem::path& key, int port = 0);
   void stop();
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
 
   // "<path>?<query>" of every request so far, in arrival order.
   std::vector<std::string> requests() const;
@@ -41,9 +43,7 @@ class WebPageServer {
   void mount(httplib::Server& server);
 
   ServerLimits limits_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
+  LoopbackServer server_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
 };

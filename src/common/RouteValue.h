@@ -1,5 +1,5 @@
-#ifndef QKL_SHELL_ROUTEVALUE_H_
-#define QKL_SHELL_ROUTEVALUE_H_
+#ifndef QKL_COMMON_ROUTEVALUE_H_
+#define QKL_COMMON_ROUTEVALUE_H_
 
 #include <cstdint>
 #include <string>
@@ -37,4 +37,4 @@ class RouteTarget {
 
 }  // namespace qkl
 
-#endif  // QKL_SHELL_ROUTEVALUE_H_
+#endif  // QKL_COMMON_ROUTEVALUE_H_

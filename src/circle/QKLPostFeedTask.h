@@ -1,5 +1,5 @@
-#ifndef QKL_TASKQUEUE_QKLPOSTFEEDTASK_H_
-#define QKL_TASKQUEUE_QKLPOSTFEEDTASK_H_
+#ifndef QKL_CIRCLE_QKLPOSTFEEDTASK_H_
+#define QKL_CIRCLE_QKLPOSTFEEDTASK_H_
 
 #include <memory>
 #include <string>
@@ -9,14 +9,13 @@
 
 // The post of a class-circle feed: the last task of a chain behind the post's upload tasks. Its
 // request's photo list holds the upload tasks' ids until the task runs; it then swaps them for
-// the URLs those uploads recorded in the queue's context (once: "ready" is archived with the
-// rewritten request), posts, and hands the stored feed, carrying the placeholder's uuid and the
-// links found in its text, to the feed manager, which replaces the placeholder with it.
+// the URLs those uploads recorded in the chain's context (once: "ready" is archived with the
+// rewritten request), posts, and hands the response to its environment's result sinks, where
+// the post service turns it into the stored feed that replaces the placeholder; that feed is the
+// task's value.
 //
 // A photo id without a recorded URL fails the attempt (the chain is retried or given up like any
 // failed chain): a post never goes out short of its photos.
-// When the queue gives the post up, the placeholder takes the request's photo list and is
-// announced again so that the lists show it as failed.
 // Main thread only.
 class QKLPostFeedTask : public QKLThriftRequestTask {
  public:
@@ -30,7 +29,6 @@ class QKLPostFeedTask : public QKLThriftRequestTask {
   bool decodeWithCoder(const qkl::ArchiveValue& coder) override;
 
   QKLTaskSignal resume() override;
-  void setState(int64_t state) override;
 
   bool ready() const { return ready_; }
   void setReady(bool ready) { ready_ = ready; }
@@ -44,9 +42,8 @@ class QKLPostFeedTask : public QKLThriftRequestTask {
  private:
   // Swaps the photo ids for recorded URLs; an error when one has none.
   std::optional<qkl::Error> rewritePhotoList();
-  std::shared_ptr<QKLFeed> handleResponse(const std::shared_ptr<QKLPostFeedRsp>& response) const;
 
   bool ready_ = false;
 };
 
-#endif  // QKL_TASKQUEUE_QKLPOSTFEEDTASK_H_
+#endif  // QKL_CIRCLE_QKLPOSTFEEDTASK_H_

@@ -1,4 +1,4 @@
-#include "circle/FeedProvdier.h"
+#include "circlemodel/FeedProvdier.h"
 
 #include <algorithm>
 

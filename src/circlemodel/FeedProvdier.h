@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_FEEDPROVDIER_H_
-#define QKL_CIRCLE_FEEDPROVDIER_H_
+#ifndef QKL_CIRCLEMODEL_FEEDPROVDIER_H_
+#define QKL_CIRCLEMODEL_FEEDPROVDIER_H_
 
 #include <memory>
 #include <string>
@@ -33,4 +33,4 @@ class FeedProvdier {
   static std::shared_ptr<QKLFeed> updateFeed(std::shared_ptr<QKLFeed> feed, bool collect);
 };
 
-#endif  // QKL_CIRCLE_FEEDPROVDIER_H_
+#endif  // QKL_CIRCLEMODEL_FEEDPROVDIER_H_

@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_QKLFEEDMANAGER_H_
-#define QKL_CIRCLE_QKLFEEDMANAGER_H_
+#ifndef QKL_CIRCLEMODEL_QKLFEEDMANAGER_H_
+#define QKL_CIRCLEMODEL_QKLFEEDMANAGER_H_
 
 #include <cstdint>
 #include <functional>
@@ -90,4 +90,4 @@ class QKLFeedManager : public std::enable_shared_from_this<QKLFeedManager> {
   qkl::ScopedDisposable listeners_;
 };
 
-#endif  // QKL_CIRCLE_QKLFEEDMANAGER_H_
+#endif  // QKL_CIRCLEMODEL_QKLFEEDMANAGER_H_

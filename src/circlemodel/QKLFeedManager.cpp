@@ -1,4 +1,4 @@
-#include "circle/QKLFeedManager.h"
+#include "circlemodel/QKLFeedManager.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,435 @@
+"""Runs the real qkl program the way a person does, for the acceptance tests.
+
+One Harness per test program: an Xvfb display of its own, the development server on free
+loopback ports with the configuration written by scripts/run-config.sh (the one scripts/run.sh
+writes), and the program as built, started with the same command line as scripts/run.sh. The
+program is found and driven through the desktop's accessibility interface (AT-SPI), and by
+xdotool for the raw gestures a person makes with the mouse and keyboard. The caller provides the
+D-Bus session (the tests run under dbus-run-session).
+"""
+
+import ctypes
+import json
+import os
+import plistlib
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import pyatspi
+
+SOURCE_DIR = os.environ["QKL_SOURCE_DIR"]
+PROGRAM = os.environ["QKL_PROGRAM"]
+SERVER = os.environ["QKL_DEVSERVER"]
+# Slower builds (the sanitizer one) get more time for every wait.
+SLOWNESS = float(os.environ.get("QKL_ACCEPTANCE_SLOWNESS", "1"))
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ThreadSanitizer")
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def free_ports(count):
+    """Ports nothing listens on now, all different (held open together while chosen)."""
+    sockets = []
+    try:
+        for _ in range(count):
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            sockets.append(s)
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
+
+
+def wait_for(what, probe, timeout=10.0, interval=0.1):
+    """Polls `probe` until it answers something true; fails with `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout * SLOWNESS
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Harness:
+    def __init__(self):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise Failure("no D-Bus session: run under dbus-run-session")
+        self.folder = tempfile.mkdtemp(prefix="qkl-acceptance-")
+        self.processes = []
+        self.app = None
+        self.display = self._start_display()
+        self.ports = dict(zip(("message", "account", "storage", "push", "web"), free_ports(5)))
+        self.resources = os.path.join(self.folder, "resources")
+        env = dict(os.environ, QKL_PORT=str(self.ports["message"]), QKL_ACCOUNT_PORT=str(self.ports["account"]),
+                   QKL_STORAGE_PORT=str(self.ports["storage"]), QKL_PUSH_PORT=str(self.ports["push"]))
+        subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "run-config.sh"), self.resources], env=env, check=True)
+        self._start_server()
+
+    # -- the display and the server
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        return ":" + number.decode().strip()
+
+    def _start_server(self):
+        self.server_log = open(os.path.join(self.folder, "server.log"), "w+")
+        env = dict(os.environ, QKL_RESOURCE_DIR=self.resources)
+        server = subprocess.Popen([SERVER, "--port", str(self.ports["message"]), "--account-port", str(self.ports["account"]),
+                                   "--storage-port", str(self.ports["storage"]), "--web-port", str(self.ports["web"]),
+                                   "--log-requests"], env=env, stdout=self.server_log, stderr=subprocess.STDOUT)
+        self.processes.append(server)
+        self.server = server
+
+        def listening():
+            if server.poll() is not None:
+                raise Failure("the development server stopped: " + self.server_output())
+            with socket.socket() as s:
+                return s.connect_ex(("127.0.0.1", self.ports["message"])) == 0
+        wait_for("the development server", listening)
+
+    def server_output(self):
+        self.server_log.flush()
+        with open(self.server_log.name) as f:
+            return f.read()
+
+    def server_requests(self):
+        """The names of the message-server requests so far, in order."""
+        prefix = "message server: request "
+        return [line[len(prefix):].strip() for line in self.server_output().splitlines() if line.startswith(prefix)]
+
+    def push(self, user_id, payload, count=None):
+        body = {"userId": user_id, "payload": payload}
+        if count is not None:
+            body["count"] = count
+        request = urllib.request.Request("http://127.0.0.1:%d/push/send" % self.ports["push"], data=json.dumps(body).encode(),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        with urllib.request.urlopen(request, timeout=5) as reply:
+            return json.load(reply)
+
+    # -- the program
+
+    def new_data_folder(self, guide_seen=True):
+        """An empty data folder; with `guide_seen`, one where the guide of this version was
+        already swiped through, as on a second start."""
+        folder = tempfile.mkdtemp(prefix="data-", dir=self.folder)
+        if guide_seen:
+            with open(os.path.join(self.resources, "Info.plist"), "rb") as f:
+                info = plistlib.load(f)
+            version = "%s.%s" % (info["CFBundleShortVersionString"], info["CFBundleVersion"])
+            values = {"QKLCommonProfileManager_versionNumber": {"type": "string", "value": version}}
+            with open(os.path.join(folder, "defaults.json"), "w") as f:
+                json.dump({"format": 1, "values": values}, f)
+        return folder
+
+    def start_app(self, data_folder=None, link=None):
+        """Starts qkl as scripts/run.sh does and waits until its window is in the tree."""
+        self.stop_app()
+        data_folder = data_folder or self.new_data_folder()
+        env = dict(os.environ, DISPLAY=self.display, QKL_RESOURCE_DIR=self.resources, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        command = [PROGRAM, "--server", "http://127.0.0.1:%d" % self.ports["message"], "--data-dir", data_folder]
+        if link:
+            command.append(link)
+        self.app_log = open(os.path.join(self.folder, "app-%d.log" % len(self.processes)), "w+")
+        process = subprocess.Popen(command, env=env, stdout=self.app_log, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        self.app = App(self, process, data_folder)
+        self.app.wait_until_shown()
+        return self.app
+
+    def stop_app(self):
+        if self.app:
+            self.app.close()
+            self.app = None
+
+    def close(self):
+        self.stop_app()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if os.environ.get("QKL_ACCEPTANCE_KEEP"):
+            log("kept: " + self.folder)
+        else:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def set_wm_state(self, window, state):
+        """Sets the window's WM_STATE (1 normal, 3 iconic) as a window manager does when it
+        minimises or restores a window; the display runs none."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Failure("cannot open display " + self.display)
+        try:
+            atom = x11.XInternAtom(display, b"WM_STATE", 0)
+            data = (ctypes.c_long * 2)(state, 0)  # format 32 items are longs in Xlib
+            x11.XChangeProperty(display, int(window), atom, atom, 32, 0, data, 2)  # PropModeReplace
+        finally:
+            x11.XCloseDisplay(display)
+
+    def xdotool(self, *args):
+        """Runs xdotool on this display; its output split in words."""
+        done = subprocess.run(["xdotool"] + [str(a) for a in args], env=dict(os.environ, DISPLAY=self.display),
+                              check=True, capture_output=True, text=True)
+        return done.stdout.split()
+
+
+class App:
+    """The running program as its accessibility tree shows it."""
+
+    def __init__(self, harness, process, data_folder):
+        self.harness = harness
+        self.process = process
+        self.data_folder = data_folder
+        self.root = None
+
+    # -- health
+
+    def output(self):
+        self.harness.app_log.flush()
+        with open(self.harness.app_log.name, errors="replace") as f:
+            return f.read()
+
+    def check_alive(self):
+        """Fails when the program ended on its own or a sanitizer reported."""
+        code = self.process.poll()
+        output = self.output()
+        for mark in SANITIZER_MARKS:
+            if mark in output:
+                raise Failure("sanitizer report:\n" + tail(output))
+        if code is not None:
+            how = "signal %s" % signal.Signals(-code).name if code < 0 else "status %d" % code
+            raise Failure("the program ended (%s):\n%s" % (how, tail(output)))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10 * SLOWNESS)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    # -- the tree
+
+    def wait_until_shown(self):
+        def found():
+            self.check_alive()
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                try:
+                    if child is not None and child.get_process_id() == self.process.pid and child.childCount > 0:
+                        return child
+                except Exception:
+                    continue
+            return None
+        self.root = wait_for("the program's window in the accessibility tree", found, timeout=30)
+        self.focus()
+
+    def window_id(self):
+        windows = wait_for("the program's X window",
+                           lambda: self.harness.xdotool("search", "--onlyvisible", "--pid", self.process.pid), timeout=10)
+        return windows[0]
+
+    def focus(self):
+        """Gives the window the keyboard, as a click on it does under a window manager (the
+        display has none)."""
+        self.harness.xdotool("windowfocus", "--sync", self.window_id())
+
+    def nodes(self, showing_only=True):
+        """Every node of the window's tree (shown ones only, by default), depth first."""
+        found = []
+        # The client library keeps names and states it read once; what the program shows now counts.
+        try:
+            self.root.clear_cache()
+        except Exception:
+            pass
+
+        def visit(node, depth):
+            if node is None or depth > 60:
+                return
+            try:
+                states = node.getState()
+                if showing_only and depth > 1 and not states.contains(pyatspi.STATE_SHOWING):
+                    return
+                found.append(node)
+                for i in range(node.childCount):
+                    visit(node.getChildAtIndex(i), depth + 1)
+            except Exception:
+                return  # a node that went away while we looked
+        visit(self.root, 0)
+        return found
+
+    def find_all(self, role=None, name=None, contains=None):
+        result = []
+        for node in self.nodes():
+            try:
+                if role and node.getRoleName() not in ((role,) if isinstance(role, str) else role):
+                    continue
+                if name is not None and node.name != name:
+                    continue
+                if contains is not None and contains not in (node.name or ""):
+                    continue
+                result.append(node)
+            except Exception:
+                continue
+        return result
+
+    def find(self, role=None, name=None, contains=None, timeout=10.0):
+        def probe():
+            self.check_alive()
+            nodes = self.find_all(role, name, contains)
+            return nodes[0] if nodes else None
+        what = "%s %s" % (role or "node", repr(name if name is not None else contains))
+        try:
+            return wait_for(what, probe, timeout=timeout, interval=0.2)
+        except Failure:
+            self.check_alive()  # a program that ended says so rather than "timed out"
+            raise Failure("timed out waiting for %s; the tree shows:\n%s" % (what, self.describe()))
+
+    def gone(self, role=None, name=None, timeout=10.0):
+        wait_for("%s %r to go" % (role, name), lambda: self.check_alive() or not self.find_all(role, name), timeout=timeout)
+
+    def describe(self):
+        lines = []
+        for node in self.nodes():
+            try:
+                lines.append("%s %r %s" % (node.getRoleName(), node.name, node.description or ""))
+            except Exception:
+                pass
+        return "\n".join(lines)
+
+    # -- what a person does
+
+    def center(self, node):
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def click(self, node):
+        x, y = self.center(node)
+        self.harness.xdotool("mousemove", x, y, "click", 1)
+
+    def press(self, node):
+        """Presses a button, row, tab or link as a screen reader does: its first action."""
+        node.queryAction().doAction(0)
+
+    def type_into(self, field, text):
+        """Clicks into the field, clears it, and types `text` key by key."""
+        self.focus()
+        self.click(field)
+        self.harness.xdotool("key", "ctrl+a", "BackSpace")
+        self.harness.xdotool("type", "--delay", 30, text)
+
+    def text_of(self, field):
+        text = field.queryText()
+        return text.getText(0, text.characterCount)
+
+    # -- the screens
+
+    def sign_in(self, name, password):
+        self.type_into(self.find("text", "手机号/用户名"), name)
+        # Qt names a password field's role "password text" or plain "text", by version.
+        self.type_into(self.find(("password text", "text"), "密码"), password)
+        self.press(self.find("push button", "登录"))
+
+    def tabs(self, timeout=15.0):
+        bar = self.find("page tab list", timeout=timeout)
+        return [bar.getChildAtIndex(i) for i in range(bar.childCount) if bar.getChildAtIndex(i).getRoleName() == "page tab"]
+
+
+def tail(text, lines=40):
+    return "\n".join(text.splitlines()[-lines:])
+
+
+class Flow:
+    """One flow: `expected` names the known fault it fails on today (reported, not failed),
+    `skip` why it cannot run yet, `needs` the flow whose success it builds on (when that one
+    failed, this one is not run and counts as failed for the same reason)."""
+
+    def __init__(self, name, run=None, expected=None, skip=None, needs=None):
+        self.name, self.run, self.expected, self.skip, self.needs = name, run, expected, skip, needs
+
+
+def run(flows):
+    """Runs `flows` in order on one harness; the process fails when a flow fails unexpectedly."""
+    harness = Harness()
+    failed = {}
+    unexpected = []
+    try:
+        for flow in flows:
+            if flow.skip:
+                log("SKIP  %s: %s" % (flow.name, flow.skip))
+                continue
+            started = time.monotonic()
+            error = None
+            if flow.needs in failed:
+                error = "not run: \"%s\" failed (%s)" % (flow.needs, failed[flow.needs])
+            else:
+                try:
+                    flow.run(harness)
+                except Exception as raised:  # noqa: BLE001 - any fault of a flow is its result
+                    error = str(raised) or type(raised).__name__
+                harness.stop_app()
+            seconds = time.monotonic() - started
+            if error is None:
+                if flow.expected:
+                    log("XPASS %s (%.1f s): passes now; take off its mark (%s)" % (flow.name, seconds, flow.expected))
+                else:
+                    log("PASS  %s (%.1f s)" % (flow.name, seconds))
+                continue
+            failed[flow.name] = error.splitlines()[0]
+            if flow.expected:
+                log("XFAIL %s (%.1f s): %s\n      known fault: %s" % (flow.name, seconds, error.splitlines()[0], flow.expected))
+            else:
+                log("FAIL  %s (%.1f s): %s" % (flow.name, seconds, error))
+                unexpected.append(flow.name)
+    finally:
+        harness.close()
+    if unexpected:
+        log("failed: " + ", ".join(unexpected))
+        sys.exit(1)
+
+
+def first_line(error):
+    text = str(error)
+    return text.splitlines()[0] if text else type(error).__name__
