@@ -14,10 +14,6 @@ PASSWORD = "demo123"
 DEMO_USERS = [("teacher_wang", 4), ("parent_li", 4), ("pupil_zhang", 4), ("visitor_zhao", 3)]
 PARENT_LI = 20011
 
-# Why flows fail today; the marks come off as the fixes land.
-SIGN_IN_BROKEN = ("sign-in never reaches the server: the account library is not initialised and the run "
-                  "configuration does not name the account service's test authority")
-GUIDE_SWIPE_CRASHES = "the first swipe on the guide pages crashes the program"
 
 
 def expect(condition, message):
@@ -134,16 +130,15 @@ SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
     Flow("the login screen names its controls", login_screen_names_its_controls),
-    Flow("the guide swipes to the end", guide_swipes_to_the_end, expected=GUIDE_SWIPE_CRASHES),
-    Flow(SIGN_IN, each_demo_user_signs_in, expected=SIGN_IN_BROKEN),
-    Flow("a wrong password says so", wrong_password_says_so, expected=SIGN_IN_BROKEN),
+    Flow("the guide swipes to the end", guide_swipes_to_the_end),
+    Flow(SIGN_IN, each_demo_user_signs_in),
+    Flow("a wrong password says so", wrong_password_says_so),
     Flow("the picture code after three wrong passwords", picture_code_after_three_wrong_passwords,
-         expected=SIGN_IN_BROKEN, needs="a wrong password says so"),
-    Flow("role switch", role_switch_keeps_the_tabs, expected=SIGN_IN_BROKEN, needs=SIGN_IN),
-    Flow("a push raises a dot", push_raises_a_dot, expected=SIGN_IN_BROKEN, needs=SIGN_IN),
-    Flow("minimise and restore syncs the counts", minimise_and_restore_syncs_counts, expected=SIGN_IN_BROKEN,
-         needs=SIGN_IN),
-    Flow("a qkl:// link opens after sign-in", link_opens_after_sign_in, expected=SIGN_IN_BROKEN, needs=SIGN_IN),
+         needs="a wrong password says so"),
+    Flow("role switch", role_switch_keeps_the_tabs, needs=SIGN_IN),
+    Flow("a push raises a dot", push_raises_a_dot, needs=SIGN_IN),
+    Flow("minimise and restore syncs the counts", minimise_and_restore_syncs_counts, needs=SIGN_IN),
+    Flow("a qkl:// link opens after sign-in", link_opens_after_sign_in, needs=SIGN_IN),
     Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
     Flow("token renewal near expiry", skip="the demo data has no token near its expiry yet"),
 ]

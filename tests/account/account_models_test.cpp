@@ -79,6 +79,12 @@ TEST_F(AccountModelsTest, RegistrationLoadsTheUserOnlyWhenTheReplyNamesTheUser) 
   };
   for (const Case& c : {Case{"names the user", 60001, true}, Case{"names no role of the list", 99, false}}) {
     SCOPED_TRACE(c.name);
+    // The configuration check that followed the last sign-in fails, so no reply meant for a
+    // request of this case goes to it.
+    for (int i = 0; i < 10 && http_->pendingCount() > 0; ++i) {
+      http_->enqueue(FakeHttpClient::reply(500));
+      main_->runUntilIdle();
+    }
     loaded_ = 0;
     core_->profile().setLoginUser(nullptr);
     QKLPersonRegisterViewModel model(core_->session(), core_->profile(), core_->login());

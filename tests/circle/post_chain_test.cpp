@@ -123,10 +123,15 @@ TEST_F(PostChainTest, AReplyWhosePlaceholderWasDeletedStillGoesOutWithoutUuid) {
 
 // A second tap on "resend" while the resent post is still on its way must not start it again.
 TEST_F(PostChainTest, ResendingAPostThatIsRunningLeavesItsWorkAlone) {
+  // The request stays on its way until the transport lets go of it at the end of the test.
+  std::vector<qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>>> onTheWay;
   int sends = 0;
-  send_ = [&sends](std::shared_ptr<qkl::ProtocolStruct>) {
+  send_ = [&sends, &onTheWay](std::shared_ptr<qkl::ProtocolStruct>) {
     ++sends;
-    return QKLResponseSignal::never();
+    return QKLResponseSignal::create([&onTheWay](const qkl::Subscriber<std::shared_ptr<qkl::ProtocolStruct>>& subscriber) {
+      onTheWay.push_back(subscriber);
+      return qkl::Disposable();
+    });
   };
   auto manager = makeManager();
   Post post = makePost(0);
@@ -139,6 +144,8 @@ TEST_F(PostChainTest, ResendingAPostThatIsRunningLeavesItsWorkAlone) {
   EXPECT_EQ(sends, 1);
   EXPECT_EQ(post.head->state(), TaskStateRunning);
   EXPECT_EQ(post.head->retryCount(), 2);
+  onTheWay.clear();
+  run();
 }
 
 TEST_F(PostChainTest, ARetriedChainUploadsOnlyThePhotoThatFailed) {

@@ -136,6 +136,7 @@ TEST(SmallViewsTest, TouchableTableReportsTapsBesideControlsOnly) {
   button->setGeometry(10, 10, 80, 30);
   table.show();
   test::settle();
+  button->raise();  // above the rows laid out meanwhile, as a control in a row would be
   int touches = 0;
   table.setDidTouched([&touches](QKLTouchableTableView&) { ++touches; });
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(200, 250));

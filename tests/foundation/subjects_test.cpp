@@ -143,10 +143,10 @@ TEST(ChannelTest, FollowingValuesReachCurrentLeadersWithoutReplay) {
 }
 
 TEST(ChannelTest, ListenerClearingTheLatestValueSeesOnlyLaterOnes) {
+  Recorder<bool> listener;  // outlives the channel, whose end it still hears
   Channel<Flag> channel;
   channel.leadingTerminal().sendNext(true);  // a switch before the listener existed
 
-  Recorder<bool> listener;
   channel.leadingTerminal().sendNext(std::nullopt);
   channel.followingTerminal().signal().ignoreNil().subscribe(listener.observer());
   EXPECT_TRUE(listener.values.empty());

@@ -498,8 +498,9 @@ TEST_F(BrowserTest, OnlyTopFrameNavigationsOfAllowedPagesGetClientParameters) {
     EXPECT_EQ(query.find("token=") != std::string::npos, c.carries) << c.page << " " << query;
   }
 
-  // A frame inside an allowed page.
-  auto browser = open(httpsPage("127.0.0.1", "/frames.html?inner=") + connect + "framed");
+  // A frame inside an allowed page (its address travels encoded: it has a query of its own).
+  const QByteArray inner = QUrl::toPercentEncoding(QString::fromStdString(connect + "framed"));
+  auto browser = open(httpsPage("127.0.0.1", "/frames.html?inner=") + inner.toStdString());
   ASSERT_TRUE(waitForLoads(1));
   ASSERT_TRUE(waitFor([&] {
     for (const std::string& request : https_->requests()) {
