@@ -180,7 +180,9 @@ function(_qkl_test_program folder dir)
   else()
     qkl_use_test_pch(${target})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${run_dir}"
+  # Listing a sanitized program's tests on a busy two-core machine takes longer than the default
+  # five seconds.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY "${run_dir}"
     PROPERTIES LABELS "${labels}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_UNSANITIZED)
     qkl_unsanitized(${target})

@@ -231,7 +231,20 @@ class CellInterface : public RoleInterface {
   QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
   void doAction(const QString& name) override {
     if (name == pressAction()) {
-      if (widget()->isEnabled()) tap(widget(), widget()->rect().center());
+      if (!widget()->isEnabled()) return;
+      // Straight to the list: a made-up press inside a scrolling area waits for the scroller to
+      // decide whether it starts a drag, and the scroller may keep it.
+      auto* row = qobject_cast<TableViewCell*>(widget());
+      for (QWidget* at = widget()->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* table = qobject_cast<TableView*>(at); table && row) {
+          table->cellTapped(row);
+          return;
+        }
+        if (auto* collection = qobject_cast<CollectionView*>(at); collection && !row) {
+          collection->cellTapped(static_cast<CollectionViewCell*>(widget()));
+          return;
+        }
+      }
       return;
     }
     QAccessibleWidget::doAction(name);

@@ -90,11 +90,19 @@ def role_switch_keeps_the_tabs(harness):
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[-1])
     app.press(app.find("push button", "角色切换"))
-    rows = wait_for("the roles", lambda: app.find_all("list item"), timeout=10)
+    rows = app.settled(wait_for("the roles", lambda: app.find_all("list item"), timeout=10))
     log("      roles: %s" % [row.name for row in rows])
-    chosen = next((row for row in rows if not row.getState().contains(pyatspi.STATE_SELECTED)), rows[-1])
-    app.press(chosen)
+    # The current role carries the check mark.
+    chosen = next(i for i, row in enumerate(rows) if not row.name.endswith("✓"))
+    app.press(rows[chosen])
+    app.gone("list item", timeout=10)
     expect(len(app.tabs()) == 4, "the tabs after the switch: " + app.describe())
+    # The list shows the chosen role as the current one now.
+    app.press(app.tabs()[-1])
+    app.press(app.find("push button", "角色切换"))
+    rows = app.settled(wait_for("the roles", lambda: app.find_all("list item"), timeout=10))
+    expect(rows[chosen].name.endswith("✓"),
+           "role %d is not the current one after the switch: %s" % (chosen, [row.name for row in rows]))
 
 
 def push_raises_a_dot(harness):
@@ -121,9 +129,21 @@ def minimise_and_restore_syncs_counts(harness):
              lambda: harness.server_requests().count("SyncCountReq") > before, timeout=15)
 
 
-def link_opens_after_sign_in(harness):
-    app, tabs = signed_in(harness, "parent_li", link="qkl://news?newsId=1")
+def link_opens_when_signed_in(harness):
+    folder = harness.new_data_folder()
+    signed_in(harness, "parent_li", data_folder=folder)
+    harness.stop_app()
+    # Started again by a link, signed in: the link opens its route (news is not built yet: the
+    # update page stands in for it).
+    app = harness.start_app(folder, link="qkl://news?newsId=1")
     app.find("label", "您的版本过低，需更新后才能使用此功能", timeout=15)
+
+
+def link_is_dropped_when_signed_out(harness):
+    app = harness.start_app(link="qkl://news?newsId=1")
+    time.sleep(3)
+    expect(not app.find_all("label", "您的版本过低，需更新后才能使用此功能"), "a link opened with nobody signed in")
+    app.find("push button", "登录")
 
 
 SIGN_IN = "each demo user signs in to the role's tabs"
@@ -138,7 +158,8 @@ FLOWS = [
     Flow("role switch", role_switch_keeps_the_tabs, needs=SIGN_IN),
     Flow("a push raises a dot", push_raises_a_dot, needs=SIGN_IN),
     Flow("minimise and restore syncs the counts", minimise_and_restore_syncs_counts, needs=SIGN_IN),
-    Flow("a qkl:// link opens after sign-in", link_opens_after_sign_in, needs=SIGN_IN),
+    Flow("a qkl:// link opens its route when signed in", link_opens_when_signed_in, needs=SIGN_IN),
+    Flow("a qkl:// link is dropped when nobody is signed in", link_is_dropped_when_signed_out),
     Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
     Flow("token renewal near expiry", skip="the demo data has no token near its expiry yet"),
 ]

@@ -72,6 +72,7 @@ class Harness:
             raise Failure("no D-Bus session: run under dbus-run-session")
         self.folder = tempfile.mkdtemp(prefix="qkl-acceptance-")
         self.processes = []
+        self.earlier_server_logs = []
         self.app = None
         self.display = self._start_display()
         self.ports = dict(zip(("message", "account", "storage", "push", "web"), free_ports(5)))
@@ -113,6 +114,21 @@ class Harness:
             with socket.socket() as s:
                 return s.connect_ex(("127.0.0.1", self.ports["message"])) == 0
         wait_for("the development server", listening)
+
+    def restart_server(self):
+        """A new development server on the same ports, with the demo data as it starts: what one
+        flow did there (wrong passwords, a changed profile) does not reach the next."""
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+        self.processes.remove(self.server)
+        self.server_log.close()
+        os.replace(self.server_log.name, self.server_log.name + ".%d" % len(self.earlier_server_logs))
+        self.earlier_server_logs.append(self.server_log.name)
+        self._start_server()
 
     def server_output(self):
         self.server_log.flush()
@@ -330,6 +346,22 @@ class App:
     def gone(self, role=None, name=None, timeout=10.0):
         wait_for("%s %r to go" % (role, name), lambda: self.check_alive() or not self.find_all(role, name), timeout=timeout)
 
+    def settled(self, nodes, timeout=10.0):
+        """Waits until `nodes` stop moving (a screen sliding or fading in takes no press yet) and
+        returns them."""
+        def places():
+            return [tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)) for node in nodes]
+        last = [places()]
+
+        def still():
+            time.sleep(0.3)
+            now = places()
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_for("the screen to settle", still, timeout=timeout)
+        return nodes
+
     def describe(self):
         lines = []
         for node in self.nodes():
@@ -395,6 +427,7 @@ def run(flows):
     harness = Harness()
     failed = {}
     unexpected = []
+    started_any = False
     try:
         for flow in flows:
             if flow.skip:
@@ -406,6 +439,9 @@ def run(flows):
                 error = "not run: \"%s\" failed (%s)" % (flow.needs, failed[flow.needs])
             else:
                 try:
+                    if started_any:
+                        harness.restart_server()
+                    started_any = True
                     flow.run(harness)
                 except Exception as raised:  # noqa: BLE001 - any fault of a flow is its result
                     error = str(raised) or type(raised).__name__
