@@ -165,9 +165,13 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     if (cancelled_ || cancelledByRound()) {
       ended_ = true;
       lock.unlock();
-      queue.post([state = state_, completion = completion_] {
+      // On the client's own thread already, it ends here: a session being torn down waits for
+      // that thread's queue to drain, and a post queued behind its marker would be dropped with
+      // the completion (and what the caller's subscription holds) never run or released.
+      endOn(queue, [state = state_, completion = completion_] {
         state->finish(qkl::HttpResponse{}, cancelledError(), completion);
       });
+      release();
       return;
     }
     // Started once, so the request and its body move on instead of copying.
@@ -191,7 +195,8 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
         std::lock_guard ended(mutex_);
         ended_ = true;
       }
-      queue.post([completion = completion_] { completion(std::nullopt, encipherFailure()); });
+      endOn(queue, [completion = completion_] { completion(std::nullopt, encipherFailure()); });
+      release();
       return;
     }
     request.body = std::move(*enciphered);
@@ -207,6 +212,16 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     if (cancelled_ || cancelledByRound()) {
       lock.unlock();
       task->cancel();
+    }
+  }
+
+  // Runs `work` now when this is `queue`'s thread, else posts it there.
+  template <typename F>
+  static void endOn(qkl::Executor& queue, F work) {
+    if (queue.isCurrent()) {
+      work();
+    } else {
+      queue.post(std::move(work));
     }
   }
 

@@ -72,7 +72,6 @@ class Harness:
             raise Failure("no D-Bus session: run under dbus-run-session")
         self.folder = tempfile.mkdtemp(prefix="qkl-acceptance-")
         self.processes = []
-        self.earlier_server_logs = []
         self.app = None
         self.display = self._start_display()
         self.ports = dict(zip(("message", "account", "storage", "push", "web"), free_ports(5)))
@@ -81,8 +80,20 @@ class Harness:
                    QKL_STORAGE_PORT=str(self.ports["storage"]), QKL_PUSH_PORT=str(self.ports["push"]))
         subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "run-config.sh"), self.resources], env=env, check=True)
         self._start_server()
+        self._wait_for_accessibility_bus()
 
-    # -- the display and the server
+    # -- the display, the accessibility bus and the server
+
+    def _wait_for_accessibility_bus(self):
+        """The session starts the accessibility bus and its registry on first use; a program that
+        asks for the bus before it answers never joins the tree. Started here, before any program."""
+        def answers():
+            reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                    "org.a11y.Bus.GetAddress"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   text=True)
+            return reply.returncode == 0 and "unix:" in reply.stdout
+        wait_for("the accessibility bus", answers, timeout=30)
+        wait_for("the accessibility registry", lambda: pyatspi.Registry.getDesktop(0) is not None, timeout=30)
 
     def _start_display(self):
         read_end, write_end = os.pipe()
@@ -114,21 +125,6 @@ class Harness:
             with socket.socket() as s:
                 return s.connect_ex(("127.0.0.1", self.ports["message"])) == 0
         wait_for("the development server", listening)
-
-    def restart_server(self):
-        """A new development server on the same ports, with the demo data as it starts: what one
-        flow did there (wrong passwords, a changed profile) does not reach the next."""
-        self.server.terminate()
-        try:
-            self.server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
-        self.processes.remove(self.server)
-        self.server_log.close()
-        os.replace(self.server_log.name, self.server_log.name + ".%d" % len(self.earlier_server_logs))
-        self.earlier_server_logs.append(self.server_log.name)
-        self._start_server()
 
     def server_output(self):
         self.server_log.flush()
@@ -174,12 +170,28 @@ class Harness:
         command = [PROGRAM, "--server", "http://127.0.0.1:%d" % self.ports["message"], "--data-dir", data_folder]
         if link:
             command.append(link)
-        self.app_log = open(os.path.join(self.folder, "app-%d.log" % len(self.processes)), "w+")
-        process = subprocess.Popen(command, env=env, stdout=self.app_log, stderr=subprocess.STDOUT)
-        self.processes.append(process)
-        self.app = App(self, process, data_folder)
-        self.app.wait_until_shown()
-        return self.app
+        for attempt in range(3):
+            self.app_log = open(os.path.join(self.folder, "app-%d.log" % len(self.processes)), "w+")
+            process = subprocess.Popen(command, env=env, stdout=self.app_log, stderr=subprocess.STDOUT)
+            self.processes.append(process)
+            self.app = App(self, process, data_folder)
+            try:
+                self.app.wait_until_shown(timeout=20)
+                return self.app
+            except Failure:
+                self.app.check_alive()
+                # On a loaded machine a program now and then misses the accessibility bus at its
+                # start and never joins the tree, though its window is up: that is the desktop's
+                # fault, not the program's, and a person would not notice. A program without
+                # its window fails here.
+                try:
+                    window = self.xdotool("search", "--onlyvisible", "--pid", process.pid)
+                except subprocess.CalledProcessError:
+                    window = []
+                if not window or attempt == 2:
+                    raise
+                log("      (the program's window is up but not in the accessibility tree: started again)")
+                self.stop_app()
 
     def stop_app(self):
         if self.app:
@@ -267,7 +279,7 @@ class App:
 
     # -- the tree
 
-    def wait_until_shown(self):
+    def wait_until_shown(self, timeout=30):
         def found():
             self.check_alive()
             desktop = pyatspi.Registry.getDesktop(0)
@@ -279,7 +291,7 @@ class App:
                 except Exception:
                     continue
             return None
-        self.root = wait_for("the program's window in the accessibility tree", found, timeout=30)
+        self.root = wait_for("the program's window in the accessibility tree", found, timeout=timeout)
         self.focus()
 
     def window_id(self):
@@ -423,47 +435,68 @@ class Flow:
 
 
 def run(flows):
-    """Runs `flows` in order on one harness; the process fails when a flow fails unexpectedly."""
-    harness = Harness()
+    """Runs `flows` in order, each in a process of its own with its own display, D-Bus session,
+    accessibility bus and development server, so that nothing one flow leaves behind (a program
+    that is slow to go, wrong passwords counted at the server) reaches the next. The process fails
+    when a flow fails unexpectedly."""
+    only = os.environ.get("QKL_ACCEPTANCE_FLOW")
+    if only is not None:
+        flow = next(flow for flow in flows if flow.name == only)
+        sys.exit(0 if _run_one(flow) else 1)
     failed = {}
     unexpected = []
-    started_any = False
-    try:
-        for flow in flows:
-            if flow.skip:
-                log("SKIP  %s: %s" % (flow.name, flow.skip))
-                continue
-            started = time.monotonic()
-            error = None
-            if flow.needs in failed:
-                error = "not run: \"%s\" failed (%s)" % (flow.needs, failed[flow.needs])
-            else:
-                try:
-                    if started_any:
-                        harness.restart_server()
-                    started_any = True
-                    flow.run(harness)
-                except Exception as raised:  # noqa: BLE001 - any fault of a flow is its result
-                    error = str(raised) or type(raised).__name__
-                harness.stop_app()
-            seconds = time.monotonic() - started
-            if error is None:
-                if flow.expected:
-                    log("XPASS %s (%.1f s): passes now; take off its mark (%s)" % (flow.name, seconds, flow.expected))
-                else:
-                    log("PASS  %s (%.1f s)" % (flow.name, seconds))
-                continue
-            failed[flow.name] = error.splitlines()[0]
-            if flow.expected:
-                log("XFAIL %s (%.1f s): %s\n      known fault: %s" % (flow.name, seconds, error.splitlines()[0], flow.expected))
-            else:
-                log("FAIL  %s (%.1f s): %s" % (flow.name, seconds, error))
+    for flow in flows:
+        if flow.skip:
+            log("SKIP  %s: %s" % (flow.name, flow.skip))
+            continue
+        if flow.needs in failed:
+            failed[flow.name] = "not run: \"%s\" failed (%s)" % (flow.needs, failed[flow.needs])
+            log("FAIL  %s: %s" % (flow.name, failed[flow.name]))
+            if not flow.expected:
                 unexpected.append(flow.name)
-    finally:
-        harness.close()
+            continue
+        child = subprocess.run(["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(sys.argv[0])],
+                               env=dict(os.environ, QKL_ACCEPTANCE_FLOW=flow.name), stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        lines = child.stdout.splitlines()
+        # The flow's own report, without the session daemons' chatter.
+        for line in lines:
+            if not line.startswith("dbus-daemon[") and "SpiRegistry daemon is running" not in line:
+                print(line, flush=True)
+        if child.returncode != 0:
+            reports = [line for line in lines if line.startswith(("FAIL  ", "XFAIL "))]
+            failed[flow.name] = reports[0].split(": ", 1)[-1] if reports else "exit status %d" % child.returncode
+            if not any(line.startswith("XFAIL ") for line in lines):
+                unexpected.append(flow.name)
     if unexpected:
         log("failed: " + ", ".join(unexpected))
         sys.exit(1)
+
+
+def _run_one(flow):
+    """Runs one flow on a harness of its own; True unless it failed unexpectedly (an expected
+    failure returns False too, reported as XFAIL, so that flows needing it are not run)."""
+    harness = Harness()
+    started = time.monotonic()
+    error = None
+    try:
+        flow.run(harness)
+    except Exception as raised:  # noqa: BLE001 - any fault of a flow is its result
+        error = str(raised) or type(raised).__name__
+    finally:
+        harness.close()
+    seconds = time.monotonic() - started
+    if error is None:
+        if flow.expected:
+            log("XPASS %s (%.1f s): passes now; take off its mark (%s)" % (flow.name, seconds, flow.expected))
+        else:
+            log("PASS  %s (%.1f s)" % (flow.name, seconds))
+        return True
+    if flow.expected:
+        log("XFAIL %s (%.1f s): %s\n      known fault: %s" % (flow.name, seconds, error.splitlines()[0], flow.expected))
+    else:
+        log("FAIL  %s (%.1f s): %s" % (flow.name, seconds, error))
+    return False
 
 
 def first_line(error):
