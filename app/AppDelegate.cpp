@@ -13,6 +13,7 @@
 #include "account/screens/LoginScreens.h"
 #include "app/AccountSetup.h"
 #include "account/screens/QKLBindMobileController.h"
+#include "account/screens/StatusOverlay.h"
 #include "app/AppSessionUI.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/HttpSplashImageLoader.h"
@@ -150,6 +151,7 @@ bool AppDelegate::didFinishLaunching() {
   installWebEnvironment(*core_);
   setUpSharing();
 
+  initAppearance();
   resumeTasks();
 
   guide_ = std::make_unique<QKLGuideManager>(*defaults_, fullVersion,
@@ -181,6 +183,7 @@ bool AppDelegate::didFinishLaunching() {
   sessionUI_ = std::make_shared<AppSessionUI>(*window_);
   core_->session().setUI(sessionUI_);
   showRootUI();
+  setUpStatusOverlay();
   setupZAVuzuv();
   QKL_LOG_INFO("app start");
   // A start that no notification opened still syncs the counts and checks the configuration.
@@ -188,6 +191,16 @@ bool AppDelegate::didFinishLaunching() {
   core_->configInfo().refresh();
   followLifeCycle();
   return true;
+}
+
+void AppDelegate::setUpStatusOverlay() {
+  StatusOverlay::Style& style = StatusOverlay::style();
+  style.look.background = QColor::fromRgbF(0, 0, 0, 0.75f);
+  style.look.foreground = Qt::white;
+  style.look.blocksTouches = true;
+  style.successImage = "hud_success";
+  style.errorImage = "hud_error";
+  style.minimumDismissTime = 1;
 }
 
 void AppDelegate::setupZAVuzuv() {

@@ -111,6 +111,7 @@ class AppDelegate {
   void openSplashLinkLater();
   void setUpPush();
   void setUpSharing();
+  void setUpStatusOverlay();
   void setupZAVuzuv();
   void followLifeCycle();
   // Over a new main screen: the bind-mobile screen, once per version, to a user without a number.

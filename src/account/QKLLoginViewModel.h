@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Signal.h"
 #include "foundation/Subject.h"
@@ -31,9 +32,11 @@ class StatisticRecorder;
 // for a picture code when the service wants one), then the once-token is traded for a
 // message-server session and the signed-in role is loaded. The screen starts a sign-in with
 // signIn() and shows what signInEvents() reports; every sign-in ends in kSignedIn, kFailed (with
-// a text to show) or kNeedsPictureCode.
+// a text to show) or kNeedsPictureCode. The screen keeps the model active while it is on screen.
 // Main thread only.
-class QKLLoginViewModel : public ViewModel, public std::enable_shared_from_this<QKLLoginViewModel> {
+class QKLLoginViewModel : public ViewModel,
+                          public qkl::ReactiveViewModel,
+                          public std::enable_shared_from_this<QKLLoginViewModel> {
  public:
   // What the model works with. The history needs `login`; sign-in needs all but `config` and
   // `statistics` (without them it fails with AccountSignIn::kUnavailableText).

@@ -65,6 +65,11 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
   setModalPresentationStyle(ModalPresentationStyle::kOverFullScreen);
 }
 
+QColor& AlertController::appearanceTintColor() {
+  static QColor tint(0x42, 0x73, 0x9a);
+  return tint;
+}
+
 void AlertController::addAction(AlertAction action) {
   if (style_ == AlertControllerStyle::kActionSheet && action.style == AlertActionStyle::kCancel) {
     for (const auto& existing : actions_) {
@@ -105,7 +110,7 @@ Button* AlertController::makeActionButton(size_t index, QWidget* parent) {
   auto* button = new Button(parent);
   button->setTitle(action.title);
   const bool sheet = style_ == AlertControllerStyle::kActionSheet;
-  QColor color(0x42, 0x73, 0x9a);
+  QColor color = tint_;
   if (action.style == AlertActionStyle::kDestructive) color = QColor(0xff, 0x3b, 0x30);
   button->setTitleColor(color);
   button->setTitleColor(color, ControlState::kHighlighted);

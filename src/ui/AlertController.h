@@ -1,6 +1,7 @@
 #ifndef QKL_UI_ALERTCONTROLLER_H_
 #define QKL_UI_ALERTCONTROLLER_H_
 
+#include <QColor>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ class AlertController : public ViewController {
 
   AlertController(std::string title, std::string message, AlertControllerStyle style);
 
+  // The title colour of the actions of every alert made afterwards (destructive ones stay red);
+  // the application sets it once at start. Default: #42739a.
+  static QColor& appearanceTintColor();
+
   const std::string& alertTitle() const { return alertTitle_; }
   const std::string& message() const { return message_; }
   AlertControllerStyle preferredStyle() const { return style_; }
@@ -69,6 +74,7 @@ class AlertController : public ViewController {
   std::vector<TextField*> fields_;
   std::vector<Button*> buttons_;
   bool acted_ = false;
+  QColor tint_ = appearanceTintColor();
 };
 
 }  // namespace qkl

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "ui/Fonts.h"
 #include "ui/Image.h"
@@ -12,20 +13,27 @@ namespace {
 
 constexpr int kSideMargin = 8;
 constexpr int kButtonSpacing = 6;
+// Where views of the screens' own sit from the bar's edge (the platform's layout margin).
+constexpr int kCustomViewMargin = 16;
 
 // A text, image or back-arrow button of the bar, drawn in the bar's tint.
 class BarButton : public QAbstractButton {
  public:
-  BarButton(const BarButtonItem& item, bool isBack, QColor tint, QWidget* parent)
-      : QAbstractButton(parent), image_(Image::named(item.imageName)), isBack_(isBack), tint_(tint) {
+  BarButton(const BarButtonItem& item, bool isBack, const NavigationBar::Appearance& look, QWidget* parent)
+      : QAbstractButton(parent),
+        image_(Image::named(item.imageName)),
+        isBack_(isBack),
+        tint_(look.tint),
+        disabled_(look.disabledButtonColor) {
+    if (isBack_ && !look.backImageName.empty()) backImage_ = Image::named(look.backImageName);
     setText(QString::fromStdString(item.title));
-    setFont(systemFont(16));
+    setFont(systemFont(look.buttonFontSize));
     setEnabled(item.enabled);
     setCursor(Qt::PointingHandCursor);
     const int textWidth = text().isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text());
     int width = textWidth;
     if (!image_.isNull()) width = static_cast<int>(image_.size().width());
-    if (isBack_) width += 14;
+    if (isBack_) width += backMarkWidth();
     resize(std::max(width, 24), NavigationBar::kBarHeight);
   }
 
@@ -33,18 +41,25 @@ class BarButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = isEnabled() ? tint_ : QColor(0xbb, 0xbb, 0xbb);
+    QColor color = isEnabled() ? tint_ : disabled_;
     if (isDown()) color.setAlphaF(0.4);
     int x = 0;
     if (isBack_) {
-      QPainterPath arrow;
-      const double mid = height() / 2.0;
-      arrow.moveTo(10, mid - 8);
-      arrow.lineTo(2, mid);
-      arrow.lineTo(10, mid + 8);
-      painter.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      painter.drawPath(arrow);
-      x = 14;
+      if (!backImage_.isNull()) {
+        const QSizeF size = backImage_.size();
+        if (isDown()) painter.setOpacity(0.4);
+        backImage_.draw(painter, QRectF(0, (height() - size.height()) / 2, size.width(), size.height()));
+        painter.setOpacity(1);
+      } else {
+        QPainterPath arrow;
+        const double mid = height() / 2.0;
+        arrow.moveTo(10, mid - 8);
+        arrow.lineTo(2, mid);
+        arrow.lineTo(10, mid + 8);
+        painter.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(arrow);
+      }
+      x = backMarkWidth();
     }
     if (!image_.isNull()) {
       const QSizeF size = image_.size();
@@ -57,9 +72,13 @@ class BarButton : public QAbstractButton {
   }
 
  private:
+  int backMarkWidth() const { return backImage_.isNull() ? 14 : static_cast<int>(backImage_.size().width()); }
+
   Image image_;
+  Image backImage_;
   bool isBack_;
   QColor tint_;
+  QColor disabled_;
 };
 
 }  // namespace
@@ -68,8 +87,13 @@ NavigationBar::NavigationBar(QWidget* parent) : View(parent) {
   title_ = new QLabel(this);
   title_->setAlignment(Qt::AlignCenter);
   title_->setFont(boldSystemFont(17));
-  setTitleTextColor(titleColor_);
+  setTitleTextColor(look_.titleColor);
   setFixedHeight(kHeight);
+}
+
+NavigationBar::Appearance& NavigationBar::appearance() {
+  static Appearance look;
+  return look;
 }
 
 void NavigationBar::setItems(NavigationItem* top, NavigationItem* below) {
@@ -79,17 +103,17 @@ void NavigationBar::setItems(NavigationItem* top, NavigationItem* below) {
 }
 
 void NavigationBar::setBarTintColor(const QColor& color) {
-  barTint_ = color;
+  look_.barTint = color;
   update();
 }
 
 void NavigationBar::setTintColor(const QColor& color) {
-  tint_ = color;
+  look_.tint = color;
   rebuild();
 }
 
 void NavigationBar::setTitleTextColor(const QColor& color) {
-  titleColor_ = color;
+  look_.titleColor = color;
   QPalette palette = title_->palette();
   palette.setColor(QPalette::WindowText, color);
   title_->setPalette(palette);
@@ -98,7 +122,14 @@ void NavigationBar::setTitleTextColor(const QColor& color) {
 QString NavigationBar::titleText() const { return title_->text(); }
 
 QAbstractButton* NavigationBar::makeButton(const BarButtonItem& item, bool isBack) {
-  auto* button = new BarButton(item, isBack, tint_, this);
+  QAbstractButton* button = nullptr;
+  if (!isBack && item.makeCustomView) button = item.makeCustomView(this);
+  if (button) {
+    button->setParent(this);
+    button->setEnabled(item.enabled);
+  } else {
+    button = new BarButton(item, isBack, look_, this);
+  }
   button->show();
   return button;
 }
@@ -110,6 +141,10 @@ void NavigationBar::rebuild() {
   for (auto* button : rightButtons_) delete button;
   leftButtons_.clear();
   rightButtons_.clear();
+  leftSpaces_.clear();
+  rightSpaces_.clear();
+  leftCustom_.clear();
+  rightCustom_.clear();
   if (titleView_ && titleView_->parentWidget() == this) {
     titleView_->hide();
     titleView_->setParent(nullptr);
@@ -145,37 +180,53 @@ void NavigationBar::rebuild() {
       if (item->action) item->action();
     });
   };
-  for (const auto& item : top_->leftBarButtonItems()) {
-    auto* button = makeButton(*item, false);
-    connectItem(button, item);
-    leftButtons_.push_back(button);
-  }
-  for (const auto& item : top_->rightBarButtonItems()) {
-    auto* button = makeButton(*item, false);
-    connectItem(button, item);
-    rightButtons_.push_back(button);
-  }
+  auto addSide = [&](const std::vector<std::shared_ptr<BarButtonItem>>& items, std::vector<QAbstractButton*>& buttons,
+                     std::vector<double>& spaces, std::vector<bool>& custom) {
+    double space = 0;
+    for (const auto& item : items) {
+      if (item->fixedSpaceWidth) {
+        space += *item->fixedSpaceWidth;
+        continue;
+      }
+      auto* button = makeButton(*item, false);
+      connectItem(button, item);
+      buttons.push_back(button);
+      spaces.push_back(space);
+      custom.push_back(static_cast<bool>(item->makeCustomView));
+      space = 0;
+    }
+  };
+  addSide(top_->leftBarButtonItems(), leftButtons_, leftSpaces_, leftCustom_);
+  addSide(top_->rightBarButtonItems(), rightButtons_, rightSpaces_, rightCustom_);
   layoutSubviews();
   update();
 }
 
+int NavigationBar::layoutSide(const std::vector<QAbstractButton*>& buttons, const std::vector<double>& spaces,
+                              const std::vector<bool>& custom, int y, int start, bool atBarEdge, int step) {
+  int at = start;
+  if (atBarEdge) at += step * (!custom.empty() && custom.front() ? kCustomViewMargin : kSideMargin);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    QAbstractButton* button = buttons[i];
+    at += step * static_cast<int>(std::lround(spaces[i]));
+    // A negative space moves a button to the edge, never past it.
+    at = step > 0 ? std::max(at, 0) : std::min(at, width());
+    // A view of the screen's own is centred on the bar's row; the bar's buttons fill it.
+    button->move(step > 0 ? at : at - button->width(), y + (kBarHeight - button->height()) / 2);
+    at += step * (button->width() + kButtonSpacing);
+  }
+  return at;
+}
+
 void NavigationBar::layoutSubviews() {
   const int y = kStatusBarHeight;
-  int left = kSideMargin;
+  int left = 0;
   if (back_) {
-    back_->move(left, y);
-    left += back_->width() + kButtonSpacing;
+    back_->move(kSideMargin, y);
+    left = kSideMargin + back_->width() + kButtonSpacing;
   }
-  for (auto* button : leftButtons_) {
-    button->move(left, y);
-    left += button->width() + kButtonSpacing;
-  }
-  int right = width() - kSideMargin;
-  for (auto* button : rightButtons_) {
-    right -= button->width();
-    button->move(right, y);
-    right -= kButtonSpacing;
-  }
+  left = layoutSide(leftButtons_, leftSpaces_, leftCustom_, y, left, !back_, 1);
+  const int right = layoutSide(rightButtons_, rightSpaces_, rightCustom_, y, width(), true, -1);
   // The title stays centred on the bar while the buttons leave room for it.
   const int inset = std::max(left, width() - right) + 4;
   const QRect titleRect(inset, y, std::max(0, width() - 2 * inset), kBarHeight);
@@ -188,10 +239,10 @@ void NavigationBar::layoutSubviews() {
 
 void NavigationBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), barTint_);
+  painter.fillRect(rect(), look_.barTint);
   // A hairline under the bar: one physical pixel.
   const double hairline = 1.0 / devicePixelRatioF();
-  painter.fillRect(QRectF(0, height() - hairline, width(), hairline), QColor(0xdd, 0xdd, 0xdd));
+  painter.fillRect(QRectF(0, height() - hairline, width(), hairline), look_.shadowColor);
 }
 
 }  // namespace qkl

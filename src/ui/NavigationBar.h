@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/NavigationItem.h"
@@ -32,11 +33,25 @@ class NavigationBar : public View {
   void setItems(NavigationItem* top, NavigationItem* below);
   void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
-  // Appearance. Defaults: bar #f8f8f8, tint (buttons) #42739a, title #000000.
+  // The look every bar made afterwards starts with; the application sets it once at start.
+  struct Appearance {
+    QColor barTint{0xf8, 0xf8, 0xf8};
+    QColor tint{0x42, 0x73, 0x9a};  // the buttons' titles and images
+    QColor titleColor{Qt::black};
+    QColor shadowColor{0xdd, 0xdd, 0xdd};  // the hairline under the bar
+    double buttonFontSize = 16;
+    QColor disabledButtonColor{0xbb, 0xbb, 0xbb};
+    // Drawn in place of the back button's arrow, left of its title; empty: the arrow in the tint.
+    std::string backImageName;
+  };
+  static Appearance& appearance();
+
+  // This bar's look. Defaults: appearance() when the bar was made.
   void setBarTintColor(const QColor& color);
   void setTintColor(const QColor& color);
   void setTitleTextColor(const QColor& color);
-  QColor tintColor() const { return tint_; }
+  QColor tintColor() const { return look_.tint; }
+  QColor titleTextColor() const { return look_.titleColor; }
 
   // What is shown (for tests and the tour).
   QString titleText() const;
@@ -51,18 +66,25 @@ class NavigationBar : public View {
  private:
   void rebuild();
   QAbstractButton* makeButton(const BarButtonItem& item, bool isBack);
+  // Lays out one side's buttons from `start` inwards (after the margin when `start` is the bar's
+  // edge); `step` is -1 on the right, +1 on the left. Returns where the next button would go.
+  int layoutSide(const std::vector<QAbstractButton*>& buttons, const std::vector<double>& spaces,
+                 const std::vector<bool>& custom, int y, int start, bool atBarEdge, int step);
 
   QPointer<NavigationItem> top_;
   QPointer<NavigationItem> below_;
   std::function<void()> backAction_;
-  QColor barTint_{0xf8, 0xf8, 0xf8};
-  QColor tint_{0x42, 0x73, 0x9a};
-  QColor titleColor_{Qt::black};
+  Appearance look_ = appearance();
   QLabel* title_ = nullptr;
   QPointer<QWidget> titleView_;
   QAbstractButton* back_ = nullptr;
   std::vector<QAbstractButton*> leftButtons_;
   std::vector<QAbstractButton*> rightButtons_;
+  // Per button: the fixed spaces just outside it, and whether it is a view of the screen's own.
+  std::vector<double> leftSpaces_;
+  std::vector<double> rightSpaces_;
+  std::vector<bool> leftCustom_;
+  std::vector<bool> rightCustom_;
 };
 
 }  // namespace qkl

@@ -28,6 +28,16 @@ void drawTinted(QPainter& painter, const Image& image, const QRectF& rect, const
 
 TabBar::TabBar(QWidget* parent) : View(parent) { setFixedHeight(kHeight); }
 
+TabBar::Appearance& TabBar::appearance() {
+  static Appearance look;
+  return look;
+}
+
+void TabBar::setBarTintColor(const QColor& color) {
+  barTint_ = color;
+  update();
+}
+
 void TabBar::setItems(std::vector<TabBarItem*> items) {
   for (auto& connection : connections_) disconnect(connection);
   connections_.clear();
@@ -84,7 +94,7 @@ void TabBar::mouseReleaseEvent(QMouseEvent* event) {
 void TabBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), QColor(0xf8, 0xf8, 0xf8));
+  painter.fillRect(rect(), barTint_);
   const double hairline = 1.0 / devicePixelRatioF();
   painter.fillRect(QRectF(0, 0, width(), hairline), QColor(0xdd, 0xdd, 0xdd));
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {

@@ -29,7 +29,15 @@ class TabBar : public View {
   // Called with the index of every tap, also on the selected tab.
   void setTapAction(std::function<void(int)> action) { tapAction_ = std::move(action); }
 
-  // Defaults: tint #42739a, others #929292.
+  // The look every tab bar made afterwards starts with; the application sets it once at start.
+  struct Appearance {
+    QColor barTint{0xf8, 0xf8, 0xf8};
+    QColor tint{0x42, 0x73, 0x9a};  // the selected item
+  };
+  static Appearance& appearance();
+
+  // Defaults: appearance() when the bar was made (tint #42739a), others #929292.
+  void setBarTintColor(const QColor& color);
   void setTintColor(const QColor& color);
   void setUnselectedItemTintColor(const QColor& color);
 
@@ -47,7 +55,8 @@ class TabBar : public View {
   std::vector<QMetaObject::Connection> connections_;
   int selected_ = -1;
   std::function<void(int)> tapAction_;
-  QColor tint_{0x42, 0x73, 0x9a};
+  QColor barTint_ = appearance().barTint;
+  QColor tint_ = appearance().tint;
   QColor unselectedTint_{0x92, 0x92, 0x92};
 };
 

@@ -1,5 +1,6 @@
 #include "ui/ViewController.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QVariant>
 #include <algorithm>
@@ -17,11 +18,14 @@ constexpr const char* kControllerProperty = "qkl.viewController";
 
 }  // namespace
 
-// Reports size changes of the root view to its controller.
+// Reports size changes of the root view to its controller. A scroll area sizes its visible area
+// only after its own resize has been reported, so the resize of that area is reported too: a
+// controller that lays out by it sees the new size.
 class ViewController::ViewEvents : public QObject {
  public:
   ViewEvents(ViewController* owner, QWidget* view) : QObject(view), owner_(owner) {
     view->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) area->viewport()->installEventFilter(this);
   }
   void detach() { owner_ = nullptr; }
 

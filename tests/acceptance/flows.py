@@ -113,20 +113,46 @@ def push_raises_a_dot(harness):
     wait_for("a dot on a tab", lambda: any(tab.description for tab in app.tabs()), timeout=20)
 
 
-def minimise_and_restore_syncs_counts(harness):
-    app, tabs = signed_in(harness, "parent_li")
-    time.sleep(2)
-    before = harness.server_requests().count("SyncCountReq")
+def minimise_and_restore(harness, app):
+    """Minimises and restores the window as a window manager does it: the state, then the
+    mapping; the window then takes the focus back, which makes the client active again."""
     window = app.window_id()
-    # Minimised and restored as a window manager does it: the state, then the mapping.
     harness.set_wm_state(window, 3)
     harness.xdotool("windowunmap", "--sync", window)
     time.sleep(1)
     harness.xdotool("windowmap", "--sync", window)
     harness.set_wm_state(window, 1)
     app.focus()
+
+
+def minimise_and_restore_syncs_counts(harness):
+    app, tabs = signed_in(harness, "parent_li")
+    time.sleep(2)
+    before = harness.server_requests().count("SyncCountReq")
+    minimise_and_restore(harness, app)
     wait_for("a count sync after the window came back",
              lambda: harness.server_requests().count("SyncCountReq") > before, timeout=15)
+
+
+def token_renewal_near_expiry(harness):
+    # parent_chen's sign-in hands out a token that expires in 3 days: becoming active again pings
+    # the account service and renews it; the renewed one lasts 30 days, so the next time nothing
+    # is renewed.
+    app, tabs = signed_in(harness, "parent_chen")
+    time.sleep(2)
+    account = lambda: harness.server_requests("account service")
+    expect(account().count("refreshToken") == 0, "renewed before the window came back: %s" % account())
+    pings = account().count("ping")
+    minimise_and_restore(harness, app)
+    wait_for("a renewal after the window came back", lambda: account().count("refreshToken") == 1, timeout=15)
+    wait_for("the client to report it", lambda: "自动续票成功" in app.output(), timeout=10)
+    expect(account().count("ping") > pings, "renewed without a ping: %s" % account())
+
+    pings = account().count("ping")
+    minimise_and_restore(harness, app)
+    wait_for("a ping after the window came back again", lambda: account().count("ping") > pings, timeout=15)
+    time.sleep(2)
+    expect(account().count("refreshToken") == 1, "a token of 30 days renewed again: %s" % account())
 
 
 def link_opens_when_signed_in(harness):
@@ -161,7 +187,7 @@ FLOWS = [
     Flow("a qkl:// link opens its route when signed in", link_opens_when_signed_in, needs=SIGN_IN),
     Flow("a qkl:// link is dropped when nobody is signed in", link_is_dropped_when_signed_out),
     Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
-    Flow("token renewal near expiry", skip="the demo data has no token near its expiry yet"),
+    Flow("token renewal near expiry", token_renewal_near_expiry, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

@@ -131,9 +131,10 @@ class Harness:
         with open(self.server_log.name) as f:
             return f.read()
 
-    def server_requests(self):
-        """The names of the message-server requests so far, in order."""
-        prefix = "message server: request "
+    def server_requests(self, server="message server"):
+        """The names of the requests `server` ("message server" or "account service") answered so
+        far, in order."""
+        prefix = server + ": request "
         return [line[len(prefix):].strip() for line in self.server_output().splitlines() if line.startswith(prefix)]
 
     def push(self, user_id, payload, count=None):

@@ -12,6 +12,11 @@
 #include "account/screens/AccountServices.h"
 #include "account/screens/SmsCountdown.h"
 #include "account/screens/QKLBindMobileController.h"
+#include "account/screens/QKLBindUserNameController.h"
+#include "account/screens/QKLUpdateNickNameViewController.h"
+#include "account/screens/QKLUserMobileController.h"
+#include "account/screens/VerCodeController.h"
+#include "account/screens/VerCodeViewController.h"
 #include "account/screens/QKLSelectUserController.h"
 #include "account/screens/QKLShoolRegisterViewController.h"
 #include "account/screens/SetPwdViewController.h"
@@ -214,6 +219,77 @@ TEST_F(AccountScreensTest, ANewPasswordWithNothingToSendItThroughSaysSoAndFreesT
     EXPECT_EQ(StatusOverlay::text(), AccountSignIn::kUnavailableText);
     EXPECT_TRUE(screen->submitBtn()->isEnabled());
   }
+}
+
+// Every press that would send a request says so when there is nothing to send it through,
+// rather than leaving the person waiting on a screen that does nothing.
+TEST_F(AccountScreensTest, EveryRequestWithNothingToSendItThroughSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"bind mobile: code",
+       [&] {
+         auto screen = show(std::make_shared<QKLBindMobileController>(AccountServices{}));
+         type(screen->phoneTextField(), "13800000001");
+         QTest::mouseClick(screen->codeButton(), Qt::LeftButton);
+       }},
+      {"bind mobile: confirm",
+       [&] {
+         auto screen = show(std::make_shared<QKLBindMobileController>(AccountServices{}));
+         type(screen->phoneTextField(), "13800000001");
+         type(screen->codeTextField(), "1234");
+         QTest::mouseClick(screen->comfirmButton(), Qt::LeftButton);
+       }},
+      {"account name: save",
+       [&] {
+         auto screen = show(std::make_shared<QKLBindUserNameController>(AccountServices{}));
+         type(screen->userNameTextField(), "wang2024");
+         screen->saveAction();
+       }},
+      {"nickname: confirm",
+       [&] {
+         auto screen = show(std::make_shared<QKLUpdateNickNameViewController>(AccountServices{}));
+         type(screen->nameTextField(), "王老师");
+         screen->confirmAction();
+       }},
+      {"change of mobile: code",
+       [&] {
+         auto screen = show(std::make_shared<QKLUserMobileController>(AccountServices{}));
+         type(screen->mobileTextField(), "13800000009");
+         QTest::mouseClick(screen->getIdentifyCodeButton(), Qt::LeftButton);
+       }},
+      {"change of mobile: confirm",
+       [&] {
+         auto screen = show(std::make_shared<QKLUserMobileController>(AccountServices{}));
+         type(screen->mobileTextField(), "13800000009");
+         type(screen->passwordTextField(), "demo123");
+         type(screen->codeTextField(), "1234");
+         screen->confirmAction();
+       }},
+      {"forgotten password: next",
+       [&] {
+         auto screen = show(std::make_shared<VerCodeViewController>(AccountServices{}));
+         type(screen->phoneNumber(), "13800000001");
+         type(screen->pwdTf(), "fresh123");
+         type(screen->verCodeTf(), "1234");
+         QTest::mouseClick(screen->nextBtn(), Qt::LeftButton);
+       }},
+      {"picture code: another picture",
+       [&] {
+         auto screen = show(std::make_shared<VerCodeController>(AccountServices{}));
+         QTest::mouseClick(screen->codeImage(), Qt::LeftButton);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusOverlay::dismiss();
+    c.press();
+    EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+    EXPECT_EQ(StatusOverlay::text(), AccountSignIn::kUnavailableText);
+  }
+  StatusOverlay::dismiss();
 }
 
 TEST_F(AccountScreensTest, ASuccessWithDetailsStaysThreeSecondsWithItsLabelApart) {

@@ -123,6 +123,30 @@ TEST_F(LoginScreenTest, TheAvatarRowIsDraggedAndSettlesOnTheNearestAvatar) {
   EXPECT_TRUE(screen->right()->isVisible());
 }
 
+TEST_F(LoginScreenTest, TheModelIsActiveExactlyWhileTheScreenIsShown) {
+  auto screen = show({});
+  int becameActive = 0;
+  ScopedDisposable counting(screen->viewModel()->didBecomeActiveSignal().subscribeNext([&](const bool&) {
+    ++becameActive;
+  }));
+  EXPECT_TRUE(screen->viewModel()->active());
+  EXPECT_EQ(becameActive, 1);
+
+  // Covered by a screen pushed over it (a registration), then uncovered again.
+  screen->navigationController()->pushViewController(std::make_shared<ViewController>(), false);
+  test::settle();
+  EXPECT_FALSE(screen->viewModel()->active());
+  screen->navigationController()->popViewController(false);
+  test::settle();
+  EXPECT_TRUE(screen->viewModel()->active());
+  EXPECT_EQ(becameActive, 2);
+
+  // Replaced by the main screen after a sign-in.
+  window_.setRootViewController(std::make_shared<ViewController>());
+  test::settle();
+  EXPECT_FALSE(screen->viewModel()->active());
+}
+
 TEST_F(LoginScreenTest, TheButtonWantsANameAndSixPasswordCharacters) {
   auto screen = show({});
   struct Case {

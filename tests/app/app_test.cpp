@@ -15,12 +15,14 @@
 #include "core/CoreTesting.h"
 #include "MessageServer.h"
 #include "account/screens/QKLBindMobileController.h"
+#include "account/screens/StatusOverlay.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/LazyAudioOutput.h"
 #include "app/ProgramModule.h"
 #include "app/WebSetup.h"
 #include "app/WebUnavailableController.h"
+#include "common/screens/ProgressOverlay.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
@@ -53,7 +55,9 @@
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationBar.h"
 #include "ui/QtMainQueue.h"
+#include "ui/TabBar.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/Window.h"
 #include "web/WebBrowserShared.h"
@@ -220,6 +224,49 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   EXPECT_FALSE(audio.openFile(dir_ / "missing.amr", &error));
   EXPECT_EQ(error.code, kAudioOutputErrorCannotOpen) << "the media player's own answer: " << error.reason;
   EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
+}
+
+// The start gives the bars the client's look, and the status overlay its own: the "hud_" images
+// over a clear mask that keeps taps from the screen for at least a second.
+TEST_F(AppTest, TheStartGivesTheBarsAndTheStatusOverlayTheirLook) {
+  skipGuide();
+  launch();
+  signIn();
+  exchangeUI();
+  auto* tabs = dynamic_cast<MainTabBarController*>(root());
+  ASSERT_TRUE(tabs);
+  auto* messages = dynamic_cast<NavigationController*>(tabs->viewControllers()[0].get());
+  ASSERT_TRUE(messages);
+  EXPECT_EQ(messages->navigationBar()->titleTextColor(), QColor(0x22, 0x22, 0x22));
+  EXPECT_EQ(messages->navigationBar()->tintColor(), QColor(0x39, 0xb5, 0x4a));
+
+  QWidget* windowWidget = &delegate_->window();
+  const QPoint secondTab = tabs->tabBar()->mapTo(windowWidget, tabs->tabBar()->rectForItem(1).center());
+  auto tap = [&] {
+    test::mouse(windowWidget->windowHandle(), QEvent::MouseButtonPress, secondTab, Qt::LeftButton, Qt::LeftButton);
+    test::mouse(windowWidget->windowHandle(), QEvent::MouseButtonRelease, secondTab, Qt::NoButton, Qt::LeftButton);
+    test::settle();
+  };
+  ASSERT_EQ(tabs->selectedIndex(), 0);
+  StatusOverlay::showError("错");
+  ProgressOverlay* overlay = ProgressOverlay::current();
+  ASSERT_TRUE(overlay && overlay->parentWidget());
+  EXPECT_EQ(overlay->imageName(), "hud_error");
+  EXPECT_NEAR(overlay->look().background.alphaF(), 0.75, 0.01);
+  EXPECT_EQ(overlay->geometry(), overlay->parentWidget()->rect()) << "a mask over the whole screen";
+  tap();
+  EXPECT_EQ(tabs->selectedIndex(), 0) << "the tap went through the mask";
+  QTest::qWait(500);
+  EXPECT_EQ(ProgressOverlay::current(), overlay) << "a one-character error shows for a second at least";
+  ASSERT_TRUE(QTest::qWaitFor([] { return ProgressOverlay::current() == nullptr; }, 5000));
+  test::settle();
+  tap();
+  EXPECT_EQ(tabs->selectedIndex(), 1) << "without the overlay the same tap switches tabs";
+
+  StatusOverlay::showSuccess("好");
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->imageName(), "hud_success");
+  StatusOverlay::dismiss();
 }
 
 TEST_F(AppTest, ThePushTokenIsAskedForOnlyOnceTheFirstFrameIsPainted) {

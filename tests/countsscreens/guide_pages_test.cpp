@@ -86,5 +86,17 @@ TEST_F(GuidePagesTest, EachSwipeTurnsOnePageWithoutWrappingAndTheLastPageEnters)
   EXPECT_FALSE(manager_->shouldShow());
 }
 
+// The window gives the guide its size only after the guide has made its first page (the program
+// shows the root screen before the window system sizes the window): the page follows.
+TEST_F(GuidePagesTest, APageFillsTheWindowAfterItIsResized) {
+  for (QSize size : {QSize(320, 480), QSize(375, 667)}) {
+    window_.resize(size);
+    test::settle();
+    QWidget* page = guide_->currentPage()->view();
+    EXPECT_EQ(page->size(), guide_->scrollView()->viewport()->size());
+    EXPECT_EQ(page->mapTo(&window_, QPoint(0, 0)), guide_->scrollView()->viewport()->mapTo(&window_, QPoint(0, 0)));
+  }
+}
+
 }  // namespace
 }  // namespace qkl

@@ -1,6 +1,8 @@
 // The service session against the development server's message server on loopback.
 #include <gtest/gtest.h>
+
 #include <algorithm>
+#include <set>
 
 #include "SessionFixture.h"
 #include "foundation/ErrorReason.h"
@@ -38,6 +40,10 @@ TEST_F(SessionTest, SignInInstallsTheSessionAndLaterRequestsCarryIt) {
   ASSERT_TRUE(reply);
   ASSERT_TRUE(reply->userInfoList());
   EXPECT_EQ(reply->userInfoList()->size(), 3u) << "teacher, parent and staff roles of one account";
+  // The role list tells the three apart: one nickname, a tag of its own each.
+  std::set<std::string> tags;
+  for (const auto& role : *reply->userInfoList()) tags.insert(role->tag().value_or(""));
+  EXPECT_EQ(tags, (std::set<std::string>{"·教师", "·家长", "·校管"}));
 
   auto cookie = login_->cookie();
   ASSERT_TRUE(cookie);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <atomic>
@@ -206,6 +207,49 @@ TEST_F(ZAVuzuvSignInTest, PingTakesTheServiceClockAndRecordsReachTheService) {
   EXPECT_NE(records[0].find("|report|0|ping|127.0.0.1|1|0|"), std::string::npos) << records[0];
   EXPECT_EQ(sdk_->ip(), "127.0.0.1");
   EXPECT_EQ(sdk_->uploadPolicy(), 1);
+}
+
+// The demo account whose sign-in token is near its expiry: the first ping renews it for the usual
+// 30 days, so the next ping leaves it alone.
+TEST_F(ZAVuzuvSignInTest, TheNearExpiryDemoAccountIsRenewedByItsFirstPingOnly) {
+  auto refreshes = [&] {
+    std::vector<std::string> calls = service_->calls();
+    return std::count(calls.begin(), calls.end(), std::string("refreshToken"));
+  };
+  auto remainingDays = [&] {
+    std::optional<qkl::Error> error;
+    const double seconds = sdk_->getTokenRemainingTimeWithError(&error);
+    EXPECT_FALSE(error);
+    return seconds / 86400;
+  };
+  auto waitUntil = [](auto condition) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // waits for the network, not for time
+    }
+  };
+  auto pings = [&] {
+    std::vector<std::string> calls = service_->calls();
+    return std::count(calls.begin(), calls.end(), std::string("ping"));
+  };
+
+  ASSERT_TRUE(login("parent_chen", "demo123").first);
+  EXPECT_NEAR(remainingDays(), 3, 0.01);
+  sdk_->ping();
+  waitUntil([&] { return remainingDays() > 29; });
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_NEAR(remainingDays(), 30, 0.01);
+
+  // The renewal is asked for as the ping goes out: it would reach the service with it.
+  sdk_->ping();
+  waitUntil([&] { return pings() == 2; });
+  sdk_->waitForIdle();
+  drainMain();
+  EXPECT_EQ(refreshes(), 1);
+
+  // Any other demo account signs in with the usual lifetime.
+  ASSERT_TRUE(login("parent_li", "demo123").first);
+  EXPECT_NEAR(remainingDays(), 30, 0.01);
 }
 
 TEST_F(ZAVuzuvSignInTest, AServerOutsideTheTrustedAuthoritiesIsRefused) {

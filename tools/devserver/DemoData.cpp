@@ -65,6 +65,7 @@ std::optional<DemoData> DemoData::load(const std::filesystem::path& demoFile, co
       user.classIds = u.value("classIds", std::vector<int64_t>());
       user.pupilIds = u.value("pupilIds", std::vector<int64_t>());
       user.course = u.value("course", std::string());
+      user.tag = u.value("tag", std::string());
       data.users_.push_back(std::move(user));
     }
     for (const auto& s : demo->at("behaviourSubjects")) {
@@ -140,6 +141,7 @@ std::shared_ptr<QKLUserInfo> DemoData::userInfo(int64_t userId) const {
   info->setGender(u->gender);
   info->setRole(u->role);
   if (!u->course.empty()) info->setCourse(u->course);
+  if (!u->tag.empty()) info->setTag(u->tag);
   info->setSchoolId(schoolId_);
   if (owner) {
     info->setMobilePhone(owner->mobilePhone);

@@ -35,6 +35,7 @@ class DemoData {
     std::vector<int64_t> classIds;
     std::vector<int64_t> pupilIds;
     std::string course;
+    std::string tag;  // shown after the nickname where the roles of one account are listed
     uint64_t accountId = 0;
   };
 

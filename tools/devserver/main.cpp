@@ -10,7 +10,8 @@
 // same certificate. Port 0 takes any free port (each is printed). A port in use is an error: the
 // server never shares a port with another one. Keys are read from the application's
 // configuration (the same Info.plist as the client's, QKL_RESOURCE_DIR names its folder), never
-// from here. --log-requests prints the name of every message-server request it answers.
+// from here. --log-requests prints the name of every message-server request and account-service
+// operation it answers.
 #include <unistd.h>
 
 #include <charconv>
@@ -120,6 +121,13 @@ std::optional<std::string> configText(const char* key) {
   return it->get<std::string>();
 }
 
+// One line per request answered, from any of the servers' threads.
+void printRequest(const char* server, const std::string& name) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cout << server << ": request " << name << std::endl;
+}
+
 int cannotListen(const char* what, int port) {
   std::cerr << "qkl_devserver: the " << what << " cannot listen on 127.0.0.1:" << port
             << " (the port is in use, or not ours to take)\n";
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
     }
     qkl::devserver::AccountService::Options options;
     options.appKey = *appKey;
+    if (line->logRequests) options.onRequest = [](const std::string& op) { printRequest("account service", op); };
     account = std::make_unique<qkl::devserver::AccountService>(options);
     const int bound = account->listenHttps(line->cert, line->key, line->accountPort);
     if (bound == 0) return cannotListen("account service", line->accountPort);
@@ -159,13 +168,7 @@ int main(int argc, char** argv) {
 
   qkl::devserver::MessageServer::Options options;
   options.bodyKey = *bodyKey;
-  if (line->logRequests) {
-    options.onRequest = [](const std::string& name) {
-      static std::mutex mutex;
-      std::lock_guard lock(mutex);
-      std::cout << "message server: request " << name << std::endl;
-    };
-  }
+  if (line->logRequests) options.onRequest = [](const std::string& name) { printRequest("message server", name); };
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;

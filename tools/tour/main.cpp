@@ -13,6 +13,7 @@
 
 #include "TourRegistry.h"
 #include "foundation/MainQueue.h"
+#include "shell/screens/ShellAppearance.h"
 #include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   qkl::installAccessibility();
+  // Every screen in the look the program gives its bars, as the running program shows it.
+  qkl::initAppearance();
   auto queue = std::make_shared<qkl::QtMainQueue>();
   qkl::MainQueue::setCurrent(queue);
   QStringList arguments = app.arguments().mid(1);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLBindMobileViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
@@ -107,7 +108,10 @@ void QKLBindMobileController::getCodeAction() {
     StatusOverlay::showInfo("请输入有效的手机号码");
     return;
   }
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy("发送中...");
   codeButton_->setEnabled(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -124,7 +128,10 @@ void QKLBindMobileController::getCodeAction() {
 }
 
 void QKLBindMobileController::confirmAction() {
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
   subscriptions_.add(viewModel_->ModifyUserMobile(phoneTextField_->textString(), codeTextField_->textString())

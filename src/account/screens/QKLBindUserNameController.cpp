@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLBindUserNameViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
@@ -64,7 +65,10 @@ void QKLBindUserNameController::saveAction() {
     alert("请输入合法的用户名后重试！");
     return;
   }
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy();
   std::weak_ptr<ViewController> weak = weak_from_this();
   subscriptions_.add(viewModel_->BindUserNameWithName(name).subscribe(

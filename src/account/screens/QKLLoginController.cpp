@@ -178,6 +178,10 @@ void QKLLoginController::viewWillAppear(bool) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 
+void QKLLoginController::viewDidAppear(bool) { viewModel_->setActive(true); }
+
+void QKLLoginController::viewDidDisappear(bool) { viewModel_->setActive(false); }
+
 void QKLLoginController::viewDidLayoutSubviews() {
   // The row learns its size when it is first laid out: put the avatar on show back in place.
   if (avatarCollectionView_ && !avatarCollectionView_->isDragging() && !avatarCollectionView_->isDecelerating()) {

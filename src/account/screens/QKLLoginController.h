@@ -39,8 +39,10 @@ class QKLLoginController : public ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
   // The sign-in command: signs in with the typed name and password, with the picture session and
   // code when given.

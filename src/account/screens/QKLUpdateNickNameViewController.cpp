@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLUpdateNickNameViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
@@ -34,7 +35,10 @@ void QKLUpdateNickNameViewController::viewDidLoad() {
 }
 
 void QKLUpdateNickNameViewController::confirmAction() {
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy();
   subscriptions_.add(viewModel_->updateUserNameWithNickName(nameTextField_->textString())
                          .subscribe([](const std::shared_ptr<QKLModifyUserInfoRsp>&) { StatusOverlay::dismiss(); },

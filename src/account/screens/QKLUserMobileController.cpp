@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLUserMobileViewModel.h"
 #include "account/QKLVerifyCodeViewModel.h"
 #include "account/Utils.h"
@@ -109,7 +110,10 @@ void QKLUserMobileController::getCodeAction() {
     StatusOverlay::showInfo("请输入有效的手机号码");
     return;
   }
-  if (!verifyCodeViewModel_) return;
+  if (!verifyCodeViewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   getIdentifyCodeButton_->setEnabled(false);
   StatusOverlay::showBusy("发送中...");
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -129,7 +133,11 @@ void QKLUserMobileController::getCodeAction() {
 
 void QKLUserMobileController::confirmAction() {
   // One change at a time: a second tap while the first runs sends nothing.
-  if (busy_ || !mobileModel_ || !verifyCodeViewModel_ || !confirmButton_->isEnabled()) return;
+  if (busy_ || !confirmButton_->isEnabled()) return;
+  if (!mobileModel_ || !verifyCodeViewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   busy_ = true;
   updateConfirmButton();
   const std::string phone = mobileTextField_->textString();

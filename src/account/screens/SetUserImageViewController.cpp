@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/SetUserImageViewModel.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/StatusOverlay.h"
@@ -146,7 +147,10 @@ void SetUserImageViewController::chooseFromAlbum() {
 
 void SetUserImageViewController::picked(const QImage& image) {
   picImg_->setImage(Image::fromImage(image));
-  if (!viewModel_) return;
+  if (!viewModel_) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   StatusOverlay::showBusy("上传中");
   subscriptions_.add(viewModel_->setAvatar(rgbOf(image)).subscribe(
       [](const bool&) {}, [](const Error& error) { StatusOverlay::showError(QString::fromStdString(errorMessage(error))); },

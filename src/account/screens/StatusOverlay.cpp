@@ -1,9 +1,14 @@
 #include "account/screens/StatusOverlay.h"
 
-#include "common/screens/ProgressOverlay.h"
+#include <algorithm>
+
+#include "common/TipLayout.h"
 
 namespace qkl {
 namespace {
+
+// A success shows this long unless the style asks for longer.
+constexpr double kSuccessSeconds = 1.5;
 
 struct Shown {
   StatusOverlay::State state = StatusOverlay::State::kHidden;
@@ -20,30 +25,37 @@ void record(StatusOverlay::State state, const QString& text) {
   shown().text = text;
 }
 
+// A state that hides itself: long enough to read its text, and never less than the style's least.
+void showTimed(const std::string& imageName, const QString& text, double seconds) {
+  const StatusOverlay::Style& style = StatusOverlay::style();
+  ProgressOverlay::showWithLook(style.look, imageName, text, false, std::max(seconds, style.minimumDismissTime));
+}
+
 }  // namespace
+
+StatusOverlay::Style& StatusOverlay::style() {
+  static Style value;
+  return value;
+}
 
 void StatusOverlay::showBusy(const QString& text) {
   record(State::kBusy, text);
-  if (text.isEmpty()) {
-    ProgressOverlay::showLoading();
-  } else {
-    ProgressOverlay::showLoadingWithTip(text);
-  }
+  ProgressOverlay::showWithLook(style().look, "loading", text, true, std::nullopt);
 }
 
 void StatusOverlay::showSuccess(const QString& text) {
   record(State::kSuccess, text);
-  ProgressOverlay::showWithImage("37x-Checkmark", text);
+  showTimed(style().successImage, text, kSuccessSeconds);
 }
 
 void StatusOverlay::showInfo(const QString& text) {
   record(State::kInfo, text);
-  ProgressOverlay::showTip(text);
+  showTimed({}, text, textTipDuration(text.toStdString()));
 }
 
 void StatusOverlay::showError(const QString& text) {
   record(State::kError, text);
-  ProgressOverlay::showTip(text);
+  showTimed(style().errorImage, text, textTipDuration(text.toStdString()));
 }
 
 void StatusOverlay::dismiss() {

@@ -2,6 +2,9 @@
 #define QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
 
 #include <QString>
+#include <string>
+
+#include "common/screens/ProgressOverlay.h"
 
 namespace qkl {
 
@@ -13,6 +16,16 @@ namespace qkl {
 class StatusOverlay {
  public:
   enum class State { kHidden, kBusy, kSuccess, kInfo, kError };
+
+  // The look of every state shown afterwards; the application sets it once at start.
+  struct Style {
+    ProgressOverlay::Look look;
+    std::string successImage = "37x-Checkmark";
+    std::string errorImage;  // empty: the text alone
+    // The least time a success, information or error shows, in seconds.
+    double minimumDismissTime = 0;
+  };
+  static Style& style();
 
   static void showBusy(const QString& text = QString());
   static void showSuccess(const QString& text);

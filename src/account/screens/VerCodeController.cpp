@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/screens/StatusOverlay.h"
 #include "foundation/Bytes.h"
 #include "platform/HttpClient.h"
@@ -101,7 +102,10 @@ void VerCodeController::returnAction() {
 
 void VerCodeController::touchedEvent() {
   std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
+  if (!sdk) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   std::weak_ptr<ViewController> weak = weak_from_this();
   dataTask_ = sdk->getValidationCodeWithSession(
       session_,

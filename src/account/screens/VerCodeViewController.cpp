@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLVerifyCodeViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
@@ -99,7 +100,10 @@ void VerCodeViewController::resetAction() {
     return;
   }
   std::shared_ptr<ZAVuzuv> sdk = sdk_.lock();
-  if (!sdk) return;
+  if (!sdk) {
+    StatusOverlay::showError(AccountSignIn::kUnavailableText);
+    return;
+  }
   nextBtn_->setEnabled(false);
   services_.record("10100_01", {});
   StatusOverlay::showBusy();

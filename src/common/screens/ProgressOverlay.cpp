@@ -77,6 +77,14 @@ void ProgressOverlay::showWithImage(const std::string& imageName, const QString&
   overlay->hideAfter(1.5);
 }
 
+void ProgressOverlay::showWithLook(const Look& look, const std::string& imageName, const QString& text,
+                                   bool rotating, std::optional<double> seconds) {
+  ProgressOverlay* overlay = show();
+  overlay->look_ = look;
+  overlay->setContent(imageName, text, rotating);
+  if (seconds) overlay->hideAfter(*seconds);
+}
+
 void ProgressOverlay::resetAnimation() {
   ProgressOverlay* overlay = current();
   if (!overlay || !overlay->rotating_) return;
@@ -115,15 +123,33 @@ void ProgressOverlay::setContent(const std::string& imageName, const QString& te
   announceAccessibly(this);
 }
 
+namespace {
+
+QSize panelSize(const QFont& font, const std::string& imageName, const QString& text, int hostWidth) {
+  const QFontMetricsF metrics(font);
+  const double textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
+  const double width = std::min(hostWidth - 40.0, std::max(imageName.empty() ? 0.0 : 100.0, textWidth + 32));
+  const double height = (imageName.empty() ? 0 : 60) + (text.isEmpty() ? 0 : metrics.height() + 8) + 32;
+  return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+}  // namespace
+
 void ProgressOverlay::place() {
   QWidget* host = parentWidget();
   if (!host) return;
-  const QFontMetricsF metrics(font());
-  const double textWidth = text_.isEmpty() ? 0 : metrics.horizontalAdvance(text_);
-  const double width = std::min(host->width() - 40.0, std::max(imageName_.empty() ? 0.0 : 100.0, textWidth + 32));
-  const double height = (imageName_.empty() ? 0 : 60) + (text_.isEmpty() ? 0 : metrics.height() + 8) + 32;
-  setGeometry(static_cast<int>((host->width() - width) / 2), static_cast<int>((host->height() - height) / 2),
-              static_cast<int>(width), static_cast<int>(height));
+  if (look_.blocksTouches) {
+    setGeometry(host->rect());
+    return;
+  }
+  const QSize size = panelSize(font(), imageName_, text_, host->width());
+  setGeometry((host->width() - size.width()) / 2, (host->height() - size.height()) / 2, size.width(), size.height());
+}
+
+QRect ProgressOverlay::panelRect() const {
+  if (!look_.blocksTouches) return rect();
+  const QSize size = panelSize(font(), imageName_, text_, width());
+  return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
 }
 
 void ProgressOverlay::timerEvent(QTimerEvent* event) {
@@ -137,12 +163,14 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 200));
-  painter.drawRoundedRect(rect(), 8, 8);
+  painter.setBrush(look_.background);
+  const QRect panel = panelRect();
+  painter.drawRoundedRect(panel, 8, 8);
+  painter.translate(panel.topLeft());
   double y = 16;
   if (!imageName_.empty()) {
     const Image image = Image::named(imageName_);
-    const QRectF box((width() - 44) / 2.0, y, 44, 44);
+    const QRectF box((panel.width() - 44) / 2.0, y, 44, 44);
     painter.save();
     painter.translate(box.center());
     painter.rotate(angle_);
@@ -152,9 +180,9 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
     y += 60;
   }
   if (!text_.isEmpty()) {
-    painter.setPen(Qt::white);
+    painter.setPen(look_.foreground);
     painter.setFont(font());
-    painter.drawText(QRectF(0, y, width(), height() - y - 16), Qt::AlignHCenter | Qt::AlignVCenter, text_);
+    painter.drawText(QRectF(0, y, panel.width(), panel.height() - y - 16), Qt::AlignHCenter | Qt::AlignVCenter, text_);
   }
 }
 

@@ -1,8 +1,10 @@
 #ifndef QKL_COMMON_SCREENS_PROGRESSOVERLAY_H_
 #define QKL_COMMON_SCREENS_PROGRESSOVERLAY_H_
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "ui/View.h"
@@ -21,6 +23,14 @@ class ProgressOverlay : public View {
   Q_OBJECT
 
  public:
+  // How an overlay is drawn, and whether the screen behind it takes touches while it shows.
+  struct Look {
+    QColor background{0, 0, 0, 200};
+    QColor foreground{Qt::white};  // the text
+    // A clear mask over the whole screen keeps touches from it; the screen is not dimmed.
+    bool blocksTouches = false;
+  };
+
   // Shown until hide() or another show.
   static void showLoading();
   static void showLoadingWithTip(const QString& text);
@@ -30,6 +40,10 @@ class ProgressOverlay : public View {
   static void showCompleted();
   // Hides itself after 1.5 s.
   static void showWithImage(const std::string& imageName, const QString& title);
+  // `imageName` (turning while `rotating`) over `text` in `look`; hides itself after `seconds`
+  // when they are given, else stays until hide() or another show.
+  static void showWithLook(const Look& look, const std::string& imageName, const QString& text, bool rotating,
+                           std::optional<double> seconds);
   // Restarts the rotation of the current loading image.
   static void resetAnimation();
   static void hide();
@@ -38,6 +52,10 @@ class ProgressOverlay : public View {
   static ProgressOverlay* current();
 
   const QString& labelText() const { return text_; }
+  const std::string& imageName() const { return imageName_; }
+  const Look& look() const { return look_; }
+  // Where the panel is drawn, in the overlay's coordinates (all of it without a mask).
+  QRect panelRect() const;
   bool isRotating() const { return rotating_; }
 
  protected:
@@ -51,6 +69,7 @@ class ProgressOverlay : public View {
   void setContent(const std::string& imageName, const QString& text, bool rotating);
   void place();
 
+  Look look_;
   std::string imageName_;
   QString text_;
   bool rotating_ = false;

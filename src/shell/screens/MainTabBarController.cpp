@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/TabDotSource.h"
+#include "common/screens/BarTextButton.h"
 #include "shell/QKLStatisticManager.h"
 #include "shell/screens/ShellAppearance.h"
 #include "shell/screens/TabPlaceholderController.h"
@@ -63,7 +64,7 @@ void MainTabBarController::installRoleSwitchButton() {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  page->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle(kRoleSwitchTitle, [this, alive] {
+  page->navigationItem()->setRightBarButtonItems(barTextButtonItems(kRoleSwitchTitle, 15, [this, alive] {
     if (!alive.expired()) switchRole();
   }));
   roleSwitch_ = true;

@@ -115,6 +115,9 @@ AccountService::AccountService(Options options) : options_(std::move(options)), 
     account.nickName = text(entry, "nickName");
     account.avatar = text(entry, "avatar");
     account.pwdDigest = text(entry, "pwdDigest");
+    if (entry.contains("tokenLifetime") && entry["tokenLifetime"].is_number_unsigned()) {
+      account.tokenLifetime = std::chrono::seconds(entry["tokenLifetime"].get<uint64_t>());
+    }
     if (entry.contains("roles") && entry["roles"].is_array()) {
       for (const json& role : entry["roles"]) {
         account.roles.push_back({role.value("userId", int64_t{0}), role.value("role", int32_t{0})});
@@ -217,6 +220,7 @@ json AccountService::handle(const std::string& op, const std::string& frameText,
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(op);
   }
+  if (options_.onRequest) options_.onRequest(op);
   json frame = json::parse(frameText, nullptr, false);
   if (!frame.is_object() || !frame.contains("head") || !frame["head"].is_object() || !frame.contains("body") ||
       !frame["body"].is_string()) {
@@ -381,7 +385,7 @@ json AccountService::opLogin(const Request& request) {
   std::string once = token();
   onceTokens_[once] = {accountId, now() + options_.onceTokenLifetime};
   std::string refresh = token();
-  auto expires = now() + options_.refreshTokenLifetime;
+  auto expires = now() + account->tokenLifetime.value_or(options_.refreshTokenLifetime);
   refreshTokens_[refresh] = {accountId, expires};
   return reply(0, "",
                json{{"nickName", account->nickName},

@@ -60,6 +60,8 @@ class AccountService {
     // Where the service writes its log lines, the SMS codes it "sends" among them (a test peer
     // sends no SMS); unset: standard error.
     std::function<void(const std::string& line)> log;
+    // Told the name of every operation as it arrives; unset: nothing.
+    std::function<void(const std::string& op)> onRequest;
   };
 
   struct Role {
@@ -76,6 +78,10 @@ class AccountService {
     std::string pwdDigest;  // upper-case MD5 of the password
     std::vector<Role> roles;
     std::string customId;  // the custom account name bound later; empty when none
+    // The life of the refresh token a sign-in hands out ("tokenLifetime" in seconds in the data
+    // file), so that a demo account can sign in with a token near its expiry; a renewal gets the
+    // service's usual one. Unset: the service's refreshTokenLifetime.
+    std::optional<std::chrono::seconds> tokenLifetime;
   };
 
   // Result codes the service answers besides 0.
