@@ -404,7 +404,7 @@ void AppDelegate::showRootUI() {
       });
     }
   });
-  if (QKLLoginManager::cookieLogin()) core_->login().loadUserData().sendNext(true);
+  if (QKLLoginManager::cookieLogin()) core_->login().loadUser();
   showMainUI();
   window_->show();
 }
