@@ -48,10 +48,10 @@
 #include "shell/SchemeLink.h"
 #include "shell/SplashScreenManager.h"
 #include "shell/screens/MainTabBarController.h"
-#include "shell/screens/QKLEmptyPluginController.h"
-#include "shell/screens/QKLGuidePageViewController.h"
 #include "shell/screens/ShellAppearance.h"
 #include "shell/screens/ShellLinkPresenter.h"
+#include "shell/screens/ShellScreens.h"
+#include "shell/screens/ShellServices.h"
 #include "shell/screens/SplashScreenViewController.h"
 #include "shell/screens/TabPlaceholderController.h"
 #include "storage/QKLStorageManager.h"
@@ -71,6 +71,9 @@ namespace {
 
 constexpr const char* kLoginScreen = "QKLLoginController";
 constexpr const char* kBindMobileScreen = "QKLBindMobileController";
+constexpr const char* kGuideScreen = "QKLGuidePageViewController";
+constexpr const char* kSplashScreen = "SplashScreenViewController";
+constexpr const char* kMainScreen = "MainTabBarController";
 // The longest the work left until after the first frame waits when no frame is painted (a window
 // that is never exposed).
 constexpr std::chrono::milliseconds kLongestFirstFrameWait{2000};
@@ -178,6 +181,8 @@ bool AppDelegate::didFinishLaunching() {
   // The splash list is fetched when the configuration check finds it changed.
   core_->configInfo().setFetch(4, [splash = splash_.get()] { return splash->fectchSplashScreenInfo(); });
 
+  registerShellScreens(registry(), shellServices());
+
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.
   sessionUI_ = std::make_shared<AppSessionUI>(*window_);
@@ -269,7 +274,7 @@ void AppDelegate::setUpPush() {
         MainQueue::current()->post([this, alive] {
           if (alive.expired()) return;
           if (auto* tabs = dynamic_cast<MainTabBarController*>(window_->rootViewController().get())) {
-            tabs->updateForRole(tabConfig());
+            tabs->updateForRole(shellServices().tabConfig());
           }
           core_->pushManager()->syncPush();
         });
@@ -334,16 +339,35 @@ void AppDelegate::setUpNavigator() {
   });
   navigator_->setPresenter(presenter);
   LinkNavigator::setSharedNavigator(navigator_);
-  if (!registry().contains("QKLEmptyPluginController")) {
-    std::weak_ptr<QKLSchemeNavigator> navigator = navigator_;
-    registry().add("QKLEmptyPluginController", [navigator] {
-      return std::make_shared<QKLEmptyPluginController>([navigator] {
-        auto live = navigator.lock();
-        std::optional<std::string> appleId = QKLConfigManager::AppleID();
-        if (live && appleId) live->openURL("itms-apps://itunes.apple.com/app/id" + *appleId);
-      });
+}
+
+ShellServices AppDelegate::shellServices() {
+  ShellServices services;
+  services.guide = guide_.get();
+  services.splash = splash_.get();
+  services.profile = &core_->profile();
+  services.dots = options_.dots ? options_.dots : core_->pushManager();
+  services.statistics = statistics_;
+  std::weak_ptr<bool> alive = alive_;
+  // After the screen that asks has returned: it is the one being replaced.
+  services.showRootScreen = [this, alive] {
+    if (alive.expired()) return;
+    MainQueue::current()->post([this, alive] {
+      if (!alive.expired()) showMainUI();
     });
-  }
+  };
+  std::weak_ptr<QKLSchemeNavigator> navigator = navigator_;
+  services.openStore = [navigator, appleId = core_->config().values().AppleID] {
+    auto live = navigator.lock();
+    if (live && appleId) live->openURL("itms-apps://itunes.apple.com/app/id" + *appleId);
+  };
+  services.session = &core_->session();
+  services.storage = &core_->storage();
+  services.openURL = [navigator](const std::string& url) {
+    if (auto live = navigator.lock()) live->openURL(url);
+  };
+  services.screens = &registry();
+  return services;
 }
 
 void AppDelegate::initSwizzle() {
@@ -417,7 +441,7 @@ void AppDelegate::showRootUI() {
       });
     }
   });
-  if (QKLLoginManager::cookieLogin()) core_->login().loadUserData().sendNext(true);
+  if (QKLLoginManager::cookieLogin()) core_->login().loadUser();
   showMainUI();
   window_->show();
 }
@@ -427,24 +451,17 @@ void AppDelegate::showMainUI() {
   bool splashAvailable = signedIn && splash_->getCurrentSplashInfo() != nullptr;
   RootScreen choice =
       chooseRootScreen(guide_->shouldShow(), signedIn, splashAvailable, SplashScreenViewController::hasShown());
-  std::weak_ptr<bool> alive = alive_;
-  auto rebuild = [this, alive] {
-    if (alive.expired()) return;
-    MainQueue::current()->post([this, alive] {
-      if (!alive.expired()) showMainUI();
-    });
-  };
   switch (choice) {
     case RootScreen::kGuide:
-      window_->setRootViewController(std::make_shared<QKLGuidePageViewController>(*guide_, rebuild));
+      window_->setRootViewController(registry().instantiate(kGuideScreen));
       return;
     case RootScreen::kSplash:
-      window_->setRootViewController(std::make_shared<SplashScreenViewController>(*splash_, rebuild));
+      window_->setRootViewController(registry().instantiate(kSplashScreen));
       return;
     case RootScreen::kMain: {
-      auto tabs = std::make_shared<MainTabBarController>(tabConfig());
+      auto tabs = registry().instantiate(kMainScreen);
       window_->setRootViewController(tabs);
-      offerMobileBinding(*tabs);
+      if (tabs) offerMobileBinding(*tabs);
       return;
     }
     case RootScreen::kLogin: {
@@ -477,18 +494,6 @@ void AppDelegate::offerMobileBinding(ViewController& root) {
     if (auto live = weakNavigation.lock()) live->dismissViewController(true);
   });
   root.presentViewController(navigation, true);
-}
-
-MainTabBarController::Config AppDelegate::tabConfig() {
-  MainTabBarController::Config config;
-  const auto& profile = core_->profile();
-  config.role = profile.loginUser() ? profile.loginUser()->role() : 0;
-  config.roleCount = profile.roleList() ? profile.roleList()->size() : 1;
-  config.tabTitles = {profile.tabBar1(), profile.tabBar2(), profile.tabBar3(), profile.tabBar4()};
-  config.registry = &registry();
-  config.dots = options_.dots ? options_.dots : core_->pushManager();
-  config.statistics = statistics_;
-  return config;
 }
 
 void AppDelegate::applicationWillResignActive() {

@@ -11,7 +11,7 @@
 #include "app/FirstFrameWatch.h"
 #include "core/ClientCore.h"
 #include "foundation/Disposable.h"
-#include "shell/screens/MainTabBarController.h"
+#include "shell/screens/ShellServices.h"
 
 namespace qkl {
 
@@ -116,7 +116,8 @@ class AppDelegate {
   void followLifeCycle();
   // Over a new main screen: the bind-mobile screen, once per version, to a user without a number.
   void offerMobileBinding(ViewController& root);
-  MainTabBarController::Config tabConfig();
+  // What the shell's screens are made with.
+  ShellServices shellServices();
 
   Options options_;
   std::unique_ptr<ClientCore> core_;

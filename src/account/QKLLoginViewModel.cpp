@@ -157,8 +157,8 @@ std::optional<qkl::Error> QKLLoginViewModel::apply(const QKLLoginRsp& reply) {
   profile.setTabBar3(TabbarName3(reply.tabar3()));
   profile.setTabBar4(TabbarName4(reply.tabar4()));
   isFirstLogin_ = reply.isFirstLogin();
-  services_.login->loadUserData().sendNext(true);
-  if (!isFirstLogin_) services_.login->exchangeUI().sendNext(true);
+  services_.login->loadUser();
+  if (!isFirstLogin_) services_.login->rebuildInterface();
   return std::nullopt;
 }
 

@@ -41,7 +41,7 @@ qkl::Signal<std::shared_ptr<QKLRegisterUserRsp>> QKLPersonRegisterViewModel::reg
     profile_.setRoleList(std::make_shared<QKLUserProfileManager::UserList>(*reply->userInfoList()));
     profile_.setLoginUser(profile_.userInfoWithId(user->userId()));
     login_.userloggedIn(profile_.loginUser());
-    login_.loadUserData().sendNext(true);
+    login_.loadUser();
     return qkl::Signal<Reply>::just(reply);
   });
   return lifetime_.bind(registered);

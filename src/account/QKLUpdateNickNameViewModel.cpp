@@ -18,6 +18,6 @@ qkl::Signal<std::shared_ptr<QKLModifyUserInfoRsp>> QKLUpdateNickNameViewModel::u
   return lifetime_.bind(
       session_.send<QKLModifyUserInfoRsp>(request).doNext([this, nickName](const std::shared_ptr<QKLModifyUserInfoRsp>&) {
         qkl::ProfileEdits::applyNickName(profile_, nickName);
-        login_.exchangeUI().sendNext(true);
+        login_.rebuildInterface();
       }));
 }

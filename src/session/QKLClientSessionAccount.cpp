@@ -59,6 +59,6 @@ void QKLClientSessionAccount::loginUserInvalidated() {
 }
 
 void QKLClientSessionAccount::signOutAfterInvalidSession() {
-  login_.cleanUserData().sendNext(true);
-  login_.exchangeUI().sendNext(true);
+  login_.cleanUser();
+  login_.rebuildInterface();
 }

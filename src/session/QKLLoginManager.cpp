@@ -116,6 +116,12 @@ bool QKLLoginManager::cookieLogin(int64_t userId) {
   return false;
 }
 
+void QKLLoginManager::loadUser() { loadUserData_.sendNext(true); }
+
+void QKLLoginManager::cleanUser(bool value) { cleanUserData_.sendNext(value); }
+
+void QKLLoginManager::rebuildInterface() { exchangeUI_.sendNext(true); }
+
 bool QKLLoginManager::cookieLogin() { return sharedManager().resumeLastSession(); }
 
 void QKLLoginManager::load() {

@@ -72,7 +72,16 @@ class QKLLoginManager {
   // it answers true.
   static bool cookieLogin();
 
-  // Any value opens the current user's store and saves (after a sign-in, switch or registration:
+  // The steps, for callers that mean "do this"; each sends on its subject below, so the manager's
+  // own step runs first and then every other listener.
+  // Loads the signed-in user's data (loadUserData).
+  void loadUser();
+  // Clears the signed-in user's local session (cleanUserData); listeners receive `value`.
+  void cleanUser(bool value = true);
+  // Asks the application to rebuild its root interface (exchangeUI).
+  void rebuildInterface();
+
+  // What other subsystems listen to. Any value opens the current user's store and saves (after a sign-in, switch or registration:
   // the profile holds a login user) or restores (a resumed session) the profile and its
   // configurations.
   const qkl::Subject<bool>& loadUserData() const { return loadUserData_; }

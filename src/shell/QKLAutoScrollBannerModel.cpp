@@ -1,7 +1,5 @@
 #include "shell/QKLAutoScrollBannerModel.h"
 
-#include "common/LinkNavigator.h"
-#include "foundation/RunningInstance.h"
 #include "storage/QKLStorageManager.h"
 #include "transport/QKLThriftSession.h"
 
@@ -30,17 +28,9 @@ std::string percentDecode(const std::string& text) {
 
 }  // namespace
 
-QKLAutoScrollBannerModel::QKLAutoScrollBannerModel(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage)
-    : session_(session), type_(type), storage_(storage) {
-  // A tapped banner opens through the running navigator unless the screen gives its own opener.
-  opener_ = [](const std::string& url) {
-    if (auto navigator = qkl::LinkNavigator::sharedNavigator()) navigator->openURL(url);
-  };
+QKLAutoScrollBannerModel::QKLAutoScrollBannerModel(Services services, uint64_t type)
+    : session_(services.session), type_(type), storage_(services.storage), opener_(std::move(services.openURL)) {
   restoreBanners();
-}
-
-QKLStorageManager* QKLAutoScrollBannerModel::storage() const {
-  return storage_ ? storage_ : qkl::RunningInstance<QKLStorageManager>::find();
 }
 
 std::string QKLAutoScrollBannerModel::storageKeyForType(uint64_t type) {
@@ -48,14 +38,12 @@ std::string QKLAutoScrollBannerModel::storageKeyForType(uint64_t type) {
 }
 
 void QKLAutoScrollBannerModel::saveBanners() {
-  QKLStorageManager* storage = this->storage();
-  if (!storage) return;
-  if (auto store = storage->userDB()) store->put(storageKeyForType(type_), bannerList_);
+  if (!storage_) return;
+  if (auto store = storage_->userDB()) store->put(storageKeyForType(type_), bannerList_);
 }
 
 void QKLAutoScrollBannerModel::restoreBanners() {
-  QKLStorageManager* storage = this->storage();
-  auto store = storage ? storage->userDB() : nullptr;
+  auto store = storage_ ? storage_->userDB() : nullptr;
   if (!store) return;
   if (auto stored = store->get<QKLBannerList>(storageKeyForType(type_))) {
     QKLBannerList list;

@@ -22,15 +22,22 @@ using QKLBannerList = std::vector<std::shared_ptr<QKLBanner>>;
 // stored list ("QKLAutoScrollBannerModel_bannerList_<type>"), so a strip never shows another
 // type's pictures.
 //
-// Main thread only. REQUIRES: the session outlives the model's fetches.
+// Main thread only. REQUIRES: the session outlives the model's fetches, the storage manager the model.
 class QKLAutoScrollBannerModel : public ViewModel {
  public:
-  // Opens a decoded link; by default the running navigator's openURL (none: links open nowhere).
+  // Opens a decoded link (the navigator's openURL in the app).
   using LinkOpener = std::function<void(const std::string& url)>;
 
-  // Restores the stored list of `type`. `session` none: fetches fail; `storage` none: the running
-  // core's storage manager, or nothing kept when no core runs.
-  QKLAutoScrollBannerModel(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage = nullptr);
+  // What the model uses. `session` none: fetches fail; `storage` none: no list is kept;
+  // `openURL` none: links open nowhere.
+  struct Services {
+    QKLThriftSession* session = nullptr;
+    QKLStorageManager* storage = nullptr;
+    LinkOpener openURL;
+  };
+
+  // Restores the stored list of `type`.
+  QKLAutoScrollBannerModel(Services services, uint64_t type);
 
   uint64_t type() const { return type_; }
   const QKLBannerList& bannerList() const { return bannerList_; }
@@ -61,8 +68,6 @@ class QKLAutoScrollBannerModel : public ViewModel {
 
  private:
   std::shared_ptr<QKLBanner> bannerAt(int64_t index) const;
-
-  QKLStorageManager* storage() const;
 
   QKLThriftSession* const session_;
   const uint64_t type_;

@@ -93,11 +93,11 @@ void ViewModel::enumeratePropertiesUsingBlock(
 }
 
 std::shared_ptr<KeyValueStore> ViewModel::userStore() const {
-  return (storage_ ? *storage_ : QKLStorageManager::sharedManager()).userDB();
+  return storage_ ? storage_->userDB() : nullptr;
 }
 
 std::shared_ptr<KeyValueStore> ViewModel::commonStore() const {
-  return (storage_ ? *storage_ : QKLStorageManager::sharedManager()).commonDB();
+  return storage_ ? storage_->commonDB() : nullptr;
 }
 
 void ViewModel::saveToUserDomain() {

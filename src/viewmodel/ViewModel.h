@@ -54,7 +54,7 @@ class ViewModel {
   ViewModel(const ViewModel&) = delete;
   ViewModel& operator=(const ViewModel&) = delete;
 
-  // The stores used; the shared storage manager unless set (tests).
+  // The stores used; none: nothing is saved or restored.
   void setStorageManager(QKLStorageManager* storage) { storage_ = storage; }
 
   // The name of the actual class (the dynamic type's name, without namespaces), which begins

@@ -129,8 +129,8 @@ class LoginFlowTest : public ::testing::Test {
   }
 
   void signOut() {
-    core_->login().cleanUserData().sendNext(false);
-    core_->login().exchangeUI().sendNext(true);
+    core_->login().cleanUser(false);
+    core_->login().rebuildInterface();
   }
 
   std::filesystem::path dir_;

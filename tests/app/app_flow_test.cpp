@@ -295,8 +295,8 @@ TEST_F(AppFlowTest, TeacherSignsInGetsAPushDotSwitchesToParentAndSignsOut) {
 
   // Signing out returns to the login screen and lets the device go; the next user to sign in,
   // of another account, gets it.
-  core.login().cleanUserData().sendNext(false);
-  core.login().exchangeUI().sendNext(true);
+  core.login().cleanUser(false);
+  core.login().rebuildInterface();
   test::settle();
   EXPECT_FALSE(core.login().hasLogin());
   EXPECT_TRUE(dynamic_cast<QKLLoginController*>(top()));

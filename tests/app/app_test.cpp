@@ -166,7 +166,7 @@ class AppTest : public ::testing::Test {
   }
 
   void exchangeUI() {
-    delegate_->core().login().exchangeUI().sendNext(true);
+    delegate_->core().login().rebuildInterface();
     test::settle();
   }
 

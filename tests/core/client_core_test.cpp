@@ -185,7 +185,7 @@ TEST_F(ClientCoreTest, SigningOutDropsTheServedConfigurations) {
   core->configInfo().restorePerformanceConfig();
   core->configInfo().restoreScoreConfig();
   ASSERT_TRUE(core->configInfo().behaviourConfig() && core->configInfo().scoreConfig());
-  core->login().cleanUserData().sendNext(false);
+  core->login().cleanUser(false);
   EXPECT_FALSE(core->configInfo().behaviourConfig());
   EXPECT_FALSE(core->configInfo().scoreConfig());
 }
@@ -261,8 +261,8 @@ TEST_F(ClientCoreTest, ModulesAreBuiltInOrderAndJoinTheSessionSteps) {
   auto core = makeCore(std::move(environment));
   EXPECT_EQ(core->module<CircleModule>(), nullptr) << "only the listed modules";
   EXPECT_NE(core->module<RecordingModule>(), nullptr);
-  core->login().loadUserData().sendNext(true);
-  core->login().cleanUserData().sendNext(true);
+  core->login().loadUser();
+  core->login().cleanUser();
   core->roleSwitch().roleSwitchChannel().leadingTerminal().sendNext(true);
   EXPECT_EQ(log, (std::vector<std::string>{"a kinds", "b kinds", "a build", "b build", "a load", "b load", "a clean",
                                            "b clean", "a switch", "b switch"}));

@@ -25,7 +25,7 @@ class BannerModelTest : public ShellFixture {
   }
   std::unique_ptr<QKLAutoScrollBannerModel> make(uint64_t type) {
     std::unique_ptr<QKLAutoScrollBannerModel> model;
-    onMain([&] { model = std::make_unique<QKLAutoScrollBannerModel>(&session(), type, storage_); });
+    onMain([&] { model = std::make_unique<QKLAutoScrollBannerModel>(QKLAutoScrollBannerModel::Services{&session(), storage_, {}}, type); });
     return model;
   }
 };

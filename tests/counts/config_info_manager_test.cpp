@@ -101,7 +101,7 @@ TEST_F(ConfigInfoManagerTest, ACheckAnsweredAfterTheRoleLeftRefetchesNothing) {
   ASSERT_TRUE(eventually([&] { return fetched_[2] == 1; }));
   onMain([&] {
     manager_->refresh();
-    login_->cleanUserData().sendNext(true);  // signed out before the answer
+    login_->cleanUser();  // signed out before the answer
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(fetched_[2], 1);

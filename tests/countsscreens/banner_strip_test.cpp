@@ -29,7 +29,7 @@ class BannerStripTest : public ::testing::Test {
     MainQueue::setCurrent(previous_);
   }
   QKLAutoScrollBanner& make(QKLBannerList banners) {
-    strip_ = std::make_unique<QKLAutoScrollBanner>(nullptr, 2);
+    strip_ = std::make_unique<QKLAutoScrollBanner>(QKLAutoScrollBannerModel::Services{}, 2);
     strip_->resize(375, 139);
     strip_->show();
     test::settle();

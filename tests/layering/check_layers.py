@@ -13,6 +13,13 @@ Qt (an include of <Q...> or of a Qt module folder) is allowed only in app/, src/
 screens/ folder. Stores are opened only in src/storage/: everything else reaches them through the
 storage manager.
 
+Only app/ and src/core/ look up the objects of the running client core: the registry of running
+instances (RunningInstance, RunningShared) is read with find(), and written with exchange() or a
+Scoped registration, nowhere else in src/, app/ or tools/; and a shared accessor that reads it (the
+one whose body is RunningInstance<T>::get("Class::accessor")) is called as Class::accessor()
+nowhere else either, but in the few places below the features listed in LOOKUPS_LEFT. Everything
+else is handed what it uses when it is made.
+
 Usage: check_layers.py <source root>
 """
 
@@ -40,6 +47,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 QT_HEADER = re.compile(r'^(Q[A-Za-z0-9]*|Qt[A-Za-z0-9]*/.*|q[a-z0-9_]*\.h)$')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 STORE_OPENING = re.compile(r'KeyValueStore::open(At|InLibrary)\b')
+REGISTRY_USE = re.compile(r'\bRunning(?:Instance|Shared)\s*<[^;{}()]*?>\s*::\s*(find|exchange|Scoped)\b')
+ACCESSOR = re.compile(r'\bRunning(?:Instance|Shared)\s*<[^;{}()]*?>\s*::\s*get\s*\(\s*"(\w+)::(\w+)"')
+# Lookups of the running core below the features that are still to be handed their collaborator.
+LOOKUPS_LEFT = {
+    "src/circlemodel/FeedProvdier.cpp",
+    "src/session/QKLProfileFetches.cpp",
+    "src/taskqueue/QKLUploadTask.cpp",
+}
 
 
 def tier_of(folder, named):
@@ -73,8 +88,48 @@ def qt_allowed(path, root):
     return parts[0] == "app" or parts[:2] == ("src", "ui") or "screens" in parts[:-1]
 
 
-def check(root):
+def may_look_up(path, root):
+    parts = path.relative_to(root).parts
+    return parts[0] == "app" or parts[:2] == ("src", "core")
+
+
+def source_files(root, bases):
+    for base in bases:
+        if not (root / base).is_dir():
+            continue
+        for path in sorted((root / base).rglob("*")):
+            if path.suffix in SOURCE_SUFFIXES and path.is_file():
+                yield path
+
+
+def check_lookups(root):
+    """Lookups of the running core's objects outside app/ and src/core/."""
     errors = []
+    files = [(path, path.read_text(encoding="utf-8", errors="replace"))
+             for path in source_files(root, ("src", "app", "tools"))]
+    accessors = {match.groups() for _, text in files for match in ACCESSOR.finditer(text)}
+    calls = [(cls, name, re.compile(r'\b' + cls + r'\s*::\s*' + name + r'\s*\(\s*\)(\s*(const\s*)?\{)?'))
+             for cls, name in sorted(accessors)]
+    for path, text in files:
+        if may_look_up(path, root):
+            continue
+        relative = path.relative_to(root)
+        for match in REGISTRY_USE.finditer(text):
+            line = text.count("\n", 0, match.start()) + 1
+            errors.append(f"{relative}:{line}: {match.group(1)} on the running instances outside app/ and src/core/")
+        if relative.as_posix() in LOOKUPS_LEFT:
+            continue
+        for cls, name, call in calls:
+            for match in call.finditer(text):
+                if match.group(1):  # the accessor's definition
+                    continue
+                line = text.count("\n", 0, match.start()) + 1
+                errors.append(f"{relative}:{line}: looks up the running {cls} ({cls}::{name}) outside app/ and src/core/")
+    return errors
+
+
+def check(root):
+    errors = check_lookups(root)
     src_folders = {p.name for p in (root / "src").iterdir() if p.is_dir()}
     for base in ("src", "app"):
         if not (root / base).is_dir():

@@ -53,6 +53,40 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(len(errors), 1, errors)
                 self.assertIn("a layer above it", errors[0])
 
+    def lookup_errors(self, files):
+        root = tree(files)
+        self.addCleanup(shutil.rmtree, root, True)
+        return check_layers.check_lookups(root)
+
+    def test_only_the_app_and_the_core_use_the_running_instances(self):
+        uses = ("RunningInstance<QKLStorageManager>::find()",
+                "qkl::RunningShared<qkl::ObjectStorageClient>::exchange(client)",
+                "qkl::RunningInstance<Profile>::Scoped running(*profile)")
+        for path in ("src/notice/screens/NoticeScreen.cpp", "src/common/Shared.cpp", "tools/tour/notice_tour.cpp",
+                     "app/AppDelegate.cpp", "src/core/ClientCore.cpp"):
+            for use in uses:
+                with self.subTest(path=path, use=use):
+                    errors = self.lookup_errors({path: f"void f() {{ {use}; }}\n"})
+                    allowed = path.startswith(("app/", "src/core/"))
+                    self.assertEqual(len(errors), 0 if allowed else 1, errors)
+                    if not allowed:
+                        self.assertIn(f"{path}:1: ", errors[0])
+
+    def test_a_running_instance_accessor_is_called_only_by_the_app_and_the_core(self):
+        accessor = ('Storage& Storage::sharedManager() {\n'
+                    '  return qkl::RunningInstance<Storage>::get("Storage::sharedManager");\n}\n')
+        for path, allowed in (("src/notice/screens/NoticeScreen.cpp", False), ("src/viewmodel/ViewModel.cpp", False),
+                              ("tools/tour/notice_tour.cpp", False), ("app/AppDelegate.cpp", True),
+                              ("src/core/ClientCore.cpp", True), ("src/session/QKLProfileFetches.cpp", True)):
+            with self.subTest(path=path):
+                errors = self.lookup_errors({"src/storage/Storage.cpp": accessor,
+                                             path: "int f() {\n  return Storage :: sharedManager().count();\n}\n"})
+                self.assertEqual(len(errors), 0 if allowed else 1, errors)
+                if not allowed:
+                    self.assertIn(f"{path}:2: looks up the running Storage", errors[0])
+        self.assertEqual(self.lookup_errors({"src/storage/Storage.cpp": accessor}), [],
+                         "the accessor's own definition is no lookup")
+
     def test_the_source_tree_passes(self):
         root = pathlib.Path(__file__).resolve().parents[2]
         self.assertEqual(check_layers.check(root), [])

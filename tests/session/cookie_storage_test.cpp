@@ -88,7 +88,7 @@ TEST_F(CookieStorageTest, ResumesOnlyAnUnexpiredCookieOfTheLastUser) {
   EXPECT_EQ(login.cookie()->token(), "seven");
 
   // Clearing the user's data deletes the current cookie only.
-  login.cleanUserData().sendNext(true);
+  login.cleanUser();
   EXPECT_FALSE(login.hasLogin());
   EXPECT_EQ(userIds(storage->cookies()), std::vector<int64_t>{9});
 }

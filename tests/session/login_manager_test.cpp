@@ -142,7 +142,7 @@ TEST_F(LoginManagerTest, LoadSavesAFreshLoginUserAndRestoresOneAtStartUp) {
   auto teacher = userOf(1, 11, "wang");
   login_->setCookie(storeCookie(11, clock_.now() + std::chrono::hours(1)));
   profile_->setLoginUser(teacher);
-  login_->loadUserData().sendNext(true);
+  login_->loadUser();
   ASSERT_TRUE(storage_->userDB());
   EXPECT_EQ(storage_->userDB()->name(), "11");
 
@@ -151,7 +151,7 @@ TEST_F(LoginManagerTest, LoadSavesAFreshLoginUserAndRestoresOneAtStartUp) {
   login_->userloggedIn(teacher);
   ASSERT_TRUE(login_->resumeLastSession());
   ASSERT_EQ(profile_->loginUser(), nullptr);
-  login_->loadUserData().sendNext(true);
+  login_->loadUser();
   ASSERT_TRUE(profile_->loginUser()) << "restored from the user store";
   EXPECT_EQ(profile_->loginUser()->accountName(), "wang");
 }
@@ -162,9 +162,9 @@ TEST_F(LoginManagerTest, CleanEndsTheSessionWhateverTheValueAndKeepsTheHistory) 
     login_->userloggedIn(userOf(1, 11, "wang"));
     login_->setCookie(storeCookie(11, clock_.now() + std::chrono::hours(1)));
     profile_->setLoginUser(login_->lastLoginUser());
-    login_->loadUserData().sendNext(true);
+    login_->loadUser();
 
-    login_->cleanUserData().sendNext(value);
+    login_->cleanUser(value);
     EXPECT_FALSE(login_->hasLogin());
     EXPECT_EQ(login_->cookie(), nullptr);
     EXPECT_TRUE(cookies_->cookies().empty());

@@ -52,7 +52,7 @@ std::shared_ptr<ViewController> makeBannerScreen(QKLBannerList banners) {
     void loadView() override {
       auto* root = new View();
       root->setBackgroundColor(QColor(0xf4, 0xf4, 0xf4));
-      auto* strip = new QKLAutoScrollBanner(nullptr, 2, nullptr, root);
+      auto* strip = new QKLAutoScrollBanner({}, 2, root);
       strip->viewModel().setBannerList(banners_);
       strip->reloadData();
       strip->setGeometry(0, 0, 375, static_cast<int>(375 * 0.37037035822868347));

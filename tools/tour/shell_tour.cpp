@@ -179,14 +179,14 @@ QKL_TOUR_ENTRY("shell_splash", [] {
   painter.end();
   std::filesystem::create_directories(delegate.splash().imagePath(1).parent_path());
   picture.save(QString::fromStdString(delegate.splash().imagePath(1).string()), "PNG");
-  delegate.core().login().exchangeUI().sendNext(true);
+  delegate.core().login().rebuildInterface();
   return TourScene{takeRoot(delegate), holding(run)};
 });
 
 QKL_TOUR_ENTRY("shell_main_tabs_teacher", [] {
   auto run = start(true, "teacher");
   signIn(*run->delegate, 0, 2);
-  run->delegate->core().login().exchangeUI().sendNext(true);
+  run->delegate->core().login().rebuildInterface();
   return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
                      static_cast<MainTabBarController&>(screen).setSelectedIndex(3);
                    })};
@@ -196,14 +196,14 @@ QKL_TOUR_ENTRY("shell_main_tabs_teacher", [] {
 QKL_TOUR_ENTRY("shell_first_frame_after_sign_in", [] {
   auto run = start(true, "signed_in");
   signIn(*run->delegate, 1, 3);
-  run->delegate->core().login().exchangeUI().sendNext(true);
+  run->delegate->core().login().rebuildInterface();
   return TourScene{takeRoot(*run->delegate), holding(run)};
 });
 
 QKL_TOUR_ENTRY("shell_main_tabs_visitor", [] {
   auto run = start(true, "visitor");
   signIn(*run->delegate, MainTabBarController::kVisitorRole, 2);
-  run->delegate->core().login().exchangeUI().sendNext(true);
+  run->delegate->core().login().rebuildInterface();
   return TourScene{takeRoot(*run->delegate), holding(run)};
 });
 
@@ -212,7 +212,7 @@ QKL_TOUR_ENTRY("shell_main_tabs_visitor", [] {
 QKL_TOUR_ENTRY("shell_main_tabs_after_switch_to_visitor", [] {
   auto run = start(true, "switched");
   signIn(*run->delegate, 1, 2);
-  run->delegate->core().login().exchangeUI().sendNext(true);
+  run->delegate->core().login().rebuildInterface();
   return TourScene{takeRoot(*run->delegate), holding(run, [](ViewController& screen) {
                      auto& tabs = static_cast<MainTabBarController&>(screen);
                      tabs.setSelectedIndex(3);

@@ -159,7 +159,7 @@ void QKLPersonRegisterViewController::confirmAction() {
             }
             profile->save();
           }
-          if (auto* login = services.login) login->exchangeUI().sendNext(true);
+          if (auto* login = services.login) login->rebuildInterface();
         });
       },
       [](const Error& error) { StatusOverlay::showError(AccountForm::libraryMessage(error)); });

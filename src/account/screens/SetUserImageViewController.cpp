@@ -45,7 +45,7 @@ QImage normalizedImage(const std::filesystem::path& file) {
 }
 
 void showMainInterface(QKLLoginManager* login) {
-  if (login) login->exchangeUI().sendNext(true);
+  if (login) login->rebuildInterface();
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ void UpdatePwdViewController::changed() {
   main->postAfter(std::chrono::seconds(1), [weak = sdk_, login = services_.login] {
     if (auto sdk = weak.lock()) sdk->logout();
     if (login) {
-      login->cleanUserData().sendNext(false);
-      login->exchangeUI().sendNext(true);
+      login->cleanUser(false);
+      login->rebuildInterface();
     }
   });
 }

@@ -29,9 +29,8 @@ class PhotoSourceSheet {
   static constexpr const char* kLibraryTitle = "从手机相册选择";
   static constexpr const char* kUnreadableMessage = "以下图片无法读取：";
 
-  // REQUIRES: `limits` is not null; by default the running core's helper.
-  explicit PhotoSourceSheet(PhotoPicker& picker,
-                            std::shared_ptr<const QNSystemLimitsHelper> limits = QNSystemLimitsHelper::shared());
+  // REQUIRES: `limits` is not null.
+  PhotoSourceSheet(PhotoPicker& picker, std::shared_ptr<const QNSystemLimitsHelper> limits);
 
   // Presents the sheet over `presenter`.
   void offer(ViewController& presenter, int64_t room, Picked picked);

@@ -53,8 +53,7 @@ class QKLAutoScrollBannerOverlay final : public QWidget {
   }
 };
 
-QKLAutoScrollBanner::QKLAutoScrollBanner(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage,
-                                         QWidget* parent)
+QKLAutoScrollBanner::QKLAutoScrollBanner(QKLAutoScrollBannerModel::Services services, uint64_t type, QWidget* parent)
     : View(parent) {
   collectionView_ = new ScrollView(this);
   collectionView_->setBackgroundColor(Qt::transparent);
@@ -91,7 +90,7 @@ QKLAutoScrollBanner::QKLAutoScrollBanner(QKLThriftSession* session, uint64_t typ
   timer_ = new QTimer(this);
   timer_->setInterval(kScrollMilliseconds);
   connect(timer_, &QTimer::timeout, this, [this] { nextActivity(); });
-  viewModel_ = std::make_unique<QKLAutoScrollBannerModel>(session, type, storage);
+  viewModel_ = std::make_unique<QKLAutoScrollBannerModel>(std::move(services), type);
   reloadData();
 }
 

@@ -32,8 +32,8 @@ class QKLAutoScrollBanner : public View {
  public:
   using TouchBlock = std::function<void(int64_t index, const std::optional<std::string>& jumpUrl)>;
 
-  QKLAutoScrollBanner(QKLThriftSession* session, uint64_t type, QKLStorageManager* storage = nullptr,
-                      QWidget* parent = nullptr);
+  // The strip of banner `type`, its model made with `services` (the shell's bannerServices()).
+  QKLAutoScrollBanner(QKLAutoScrollBannerModel::Services services, uint64_t type, QWidget* parent = nullptr);
   ~QKLAutoScrollBanner() override;
 
   QKLAutoScrollBannerModel& viewModel() { return *viewModel_; }
