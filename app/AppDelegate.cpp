@@ -12,6 +12,11 @@
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
 #include "app/AccountSetup.h"
+#include "app/ContactsSetup.h"
+#include "classinfo/screens/ClassInfoScreens.h"
+#include "contacts/screens/ContactsScreens.h"
+#include "core/AddressBookModule.h"
+#include "core/ClassInfoModule.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/StatusOverlay.h"
 #include "app/AppSessionUI.h"
@@ -323,13 +328,18 @@ void AppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
 void AppDelegate::setUpNavigator() {
   navigator_ = std::make_shared<QKLSchemeNavigator>(InfoPlist::urlScheme());
   qkl::setUpNavigator(*navigator_);
-  auto openExternal = options_.openExternal ? options_.openExternal : [](const std::string& url) {
+  auto desktop = options_.openExternal ? options_.openExternal : [](const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };
+  // Calls go to whatever takes tel: links on this desktop.
+  auto openExternal = [desktop](const std::string& url) { desktop(desktopLink(url)); };
   // Before any screen: every table view controller gets the load-more category.
   TableViewControllerInfiniteScroll::load();
   registerLoginScreens(registry(), accountServices(*core_));
   registerAccountScreens(registry(), accountServices(*core_));
+  registerContactsScreens(registry(), contactsServices(*core_));
+  registerClassInfoScreens(registry(), core_->module<ClassInfoModule>() ? core_->module<ClassInfoModule>()->classes() : nullptr,
+                           core_->module<AddressBookModule>() ? core_->module<AddressBookModule>()->receivers() : nullptr);
   // The browser's module loads with the first page, not at start.
   std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
   registerWebBrowser(registry(), webModule);

@@ -5,7 +5,12 @@
 
 #include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
+#include "addressbook/AddressBookManager.h"
+#include "addressbook/QKLReceiverListManager.h"
+#include "core/AddressBookModule.h"
+#include "core/ContactsModule.h"
 #include "core/CircleModule.h"
+#include "core/ClassInfoModule.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
@@ -44,7 +49,8 @@
 ClientCore::Environment ClientCore::defaultEnvironment() { return Environment(); }
 
 std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultModules() {
-  return {[] { return std::make_unique<CircleModule>(); }};
+  return {[] { return std::make_unique<AddressBookModule>(); }, [] { return std::make_unique<ContactsModule>(); },
+          [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); }};
 }
 
 ClientCore::ClientCore(Environment environment) {
@@ -167,6 +173,12 @@ ClientCore::ClientCore(Environment environment) {
   configuration.fetches[2] = [profile] { return QKLProfileFetches::fectchBehaviourConfig(*profile); };
   configuration.fetches[3] = [profile] { return QKLProfileFetches::fectchScoreConfig(*profile); };
   configInfo_ = std::make_unique<QKLConfigInfoManager>(std::move(configuration));
+  if (AddressBookModule* book = module<AddressBookModule>()) {
+    configInfo_->setFetch(0, [manager = book->addressBook()] { return manager->asyncFetch(); });
+    configInfo_->setFetch(5, [manager = book->receivers()] {
+      return manager->asyncFetchReceiverList().map([](const auto&) { return true; }).ignoreValues();
+    });
+  }
   // After the login manager's own load and clean steps, which subscribed first: the check runs
   // over the user's opened store, and one user's configurations are not served to the next.
   QKLConfigInfoManager* configInfo = configInfo_.get();

@@ -93,7 +93,8 @@ class ClientCore {
     std::optional<std::vector<std::function<std::unique_ptr<ClientModule>()>>> modules;
   };
 
-  // The client's feature modules: the class circle.
+  // The client's feature modules: the address book, the call records, the class list, the class
+  // circle.
   static std::vector<std::function<std::unique_ptr<ClientModule>()>> defaultModules();
 
   // The production environment: the data folder, the main bundle, the standard user defaults.

@@ -172,6 +172,36 @@ def link_is_dropped_when_signed_out(harness):
     app.find("push button", "登录")
 
 
+def signed_in_with_link(harness, name, link):
+    """Signs in, then starts again with `link`: a link given at start opens once someone is."""
+    folder = harness.new_data_folder()
+    signed_in(harness, name, data_folder=folder)
+    harness.stop_app()
+    app = harness.start_app(folder, link=link)
+    return app
+
+
+def call_from_the_address_book(harness):
+    """A teacher opens the address book by its link, a class, a pupil's page, and calls: the
+    dial link is confirmed, and the call list then shows the pupil."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://addressbook")
+    app.click(app.find(name="三年级一班", timeout=30))
+    app.find(name="三年级一班通讯录")
+    app.click(app.find(name="张小明"))
+    app.press(app.find("push button", "打电话", timeout=15))
+    app.find(contains="telprompt://1")
+    app.press(app.find("push button", "打开"))
+    expect("GetUserProfileInfoReq" in harness.server_requests(), "the particulars came from the server")
+
+
+def a_parent_cannot_call_a_pupil(harness):
+    app = signed_in_with_link(harness, "parent_li", "qkl://user?userId=20021")
+    app.find(name="张小明", timeout=30)
+    app.find(name="相册")
+    time.sleep(1)
+    expect(not app.find_all("push button", "打电话"), "a call button on a pupil's page: " + app.describe())
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -186,6 +216,8 @@ FLOWS = [
     Flow("minimise and restore syncs the counts", minimise_and_restore_syncs_counts, needs=SIGN_IN),
     Flow("a qkl:// link opens its route when signed in", link_opens_when_signed_in, needs=SIGN_IN),
     Flow("a qkl:// link is dropped when nobody is signed in", link_is_dropped_when_signed_out),
+    Flow("a call from the address book is confirmed and listed", call_from_the_address_book, needs=SIGN_IN),
+    Flow("a parent has no call button on a pupil's page", a_parent_cannot_call_a_pupil, needs=SIGN_IN),
     Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
     Flow("token renewal near expiry", token_renewal_near_expiry, needs=SIGN_IN),
 ]

@@ -35,7 +35,8 @@ TIERS = [
     ["zavuzuv"],
     ["transport", "storage"],
     ["session", "viewmodel", "channels"],
-    ["common", "circlemodel"],  # what features share; the class circle's model, below the queue
+    ["common", "circlemodel", "addressbook"],  # what features share; the class circle's model, below the
+                                             # queue; the address book and receiver lists
     ["taskqueue"],              # the persistent task queue that features queue their work through
     None,                       # features: every folder not named elsewhere
     ["core"],                   # the composition root

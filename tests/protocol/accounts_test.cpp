@@ -374,6 +374,15 @@ TEST(AccountsCatalogue, ClassListExtensionCopiesTheClassAndArchivesItsAdditions)
   EXPECT_EQ(back->isChecked(), 1);
   ASSERT_NE(back->studentDictionary(), nullptr);
   EXPECT_EQ(back->studentDictionary()->at(11)->studentId(), 11);
+
+  // A picker's copy carries the pupil count and a pupil list of its own.
+  extension->setStudentCount(30);
+  auto copied = extension->copy();
+  EXPECT_EQ(copied->studentCount(), 30);
+  EXPECT_NE(copied->students(), extension->students());
+  EXPECT_EQ(copied->students()->front(), pupil);
+  copied->students()->clear();
+  EXPECT_EQ(extension->students()->size(), 1u);
 }
 
 TEST(AccountsCatalogue, ArchiveKeysAreTheFieldNamesAsWritten) {

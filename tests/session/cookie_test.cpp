@@ -82,7 +82,8 @@ TEST(ClassInfoExtensionTest, FromClassInfoAndArchiveRoundTrip) {
 
   auto copied = extension->copy();
   EXPECT_EQ(copied->classId(), 3);
-  EXPECT_FALSE(copied->studentCountIsSet());
+  EXPECT_TRUE(copied->studentCountIsSet()) << "a copy keeps the pupil count";
+  EXPECT_EQ(copied->studentCount(), extension->studentCount());
   EXPECT_EQ(copied->studentDictionary(), extension->studentDictionary());
   EXPECT_EQ(copied->isChecked(), 1);
 }

@@ -297,11 +297,6 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
       reply->setClassList(std::make_shared<std::vector<std::shared_ptr<QKLClassInfo>>>(data_->classList(userId)));
       return {0, "", reply, std::nullopt};
     }
-    if (context.name == "GetAddressBookReq") {
-      auto reply = std::make_shared<QKLGetAddressBookRsp>();
-      reply->setAddressBook(data_->addressBook(userId));
-      return {0, "", reply, std::nullopt};
-    }
     if (context.name == "GetPerformanceReportConfigReq") {
       auto reply = std::make_shared<QKLGetPerformanceReportConfigRsp>();
       reply->setBehaviorConfigs(

@@ -27,6 +27,7 @@
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
+#include "devserver/contacts/ContactsService.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
@@ -180,6 +181,17 @@ int main(int argc, char** argv) {
   }
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
   server.addService(circle.asService());
+  // A user's latest photos are those of his class-circle posts, newest first.
+  qkl::devserver::ContactsService contacts(server, [&circle](int64_t userId) {
+    std::vector<std::string> photos;
+    const auto posts = circle.posts();
+    for (auto post = posts.rbegin(); post != posts.rend(); ++post) {
+      if (post->userId != userId || !post->feed || !post->feed->photoList()) continue;
+      for (const std::string& photo : *post->feed->photoList()) photos.push_back(photo);
+    }
+    return photos;
+  });
+  server.addService(contacts.asService());
   qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
       "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
   server.addService(splash.asService());

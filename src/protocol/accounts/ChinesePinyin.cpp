@@ -1,11 +1,17 @@
 #include "protocol/accounts/ChinesePinyin.h"
 
+#include <cstddef>
 #include <memory>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
 namespace qkl {
+
+namespace detail {
+extern const std::size_t kPinyinFirstLetterCount;
+extern const char kPinyinFirstLetters[];
+}  // namespace detail
 
 namespace {
 
@@ -31,6 +37,12 @@ std::string convertChineseToPinyin(std::string_view text) {
   std::string out;
   unicode.toUTF8String(out);
   return out;
+}
+
+char pinyinFirstLetter(char16_t unit) {
+  constexpr char16_t kFirst = 0x4E00;
+  if (unit < kFirst || static_cast<std::size_t>(unit - kFirst) >= detail::kPinyinFirstLetterCount) return '#';
+  return detail::kPinyinFirstLetters[unit - kFirst];
 }
 
 }  // namespace qkl

@@ -20,7 +20,12 @@ std::shared_ptr<QKLClassInfoExtension> QKLClassInfoExtension::copy() const {
   auto copied = std::make_shared<QKLClassInfoExtension>(qkl::kNoDefaults);
   if (classIdIsSet()) copied->setClassId(classId());
   if (classNameIsSet()) copied->setClassName(className_());
-  if (studentsIsSet()) copied->setStudents(students());
+  // A list of its own holding the same pupils: marking or reordering a copy's pupils leaves the
+  // stored class alone.
+  if (studentsIsSet()) {
+    copied->setStudents(students() ? std::make_shared<std::vector<std::shared_ptr<QKLStudent>>>(*students()) : nullptr);
+  }
+  if (studentCountIsSet()) copied->setStudentCount(studentCount());
   if (isGraduateIsSet()) copied->setIsGraduate(isGraduate());
   if (gradeLevelIsSet()) copied->setGradeLevel(gradeLevel());
   if (gradeIdIsSet()) copied->setGradeId(gradeId());

@@ -23,9 +23,9 @@ class QKLClassInfoExtension : public QKLClassInfo {
   // gradeId of `classInfo` (each set in the extension); an empty extension for none.
   static std::shared_ptr<QKLClassInfoExtension> classInfoExtesionWithClassInfo(
       const std::shared_ptr<QKLClassInfo>& classInfo);
-  // A new record with the same class id, name, students, student map, check mark, graduation
-  // flag, grade id and grade level (the pupil count is not copied). The student list and map are
-  // shared, not copied.
+  // A new record with the same class id, name, pupils, pupil count, student map, check mark,
+  // graduation flag, grade id and grade level. The pupils are in a list of the copy's own; the
+  // pupil records and the map are shared.
   std::shared_ptr<QKLClassInfoExtension> copy() const;
   // Restores from a keyed archive; nullptr when a key holds a value of the wrong kind.
   static std::shared_ptr<QKLClassInfoExtension> initWithCoder(const qkl::ArchiveValue& coder);

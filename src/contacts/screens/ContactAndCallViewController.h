@@ -1,0 +1,28 @@
+#ifndef QKL_CONTACTS_SCREENS_CONTACTANDCALLVIEWCONTROLLER_H_
+#define QKL_CONTACTS_SCREENS_CONTACTANDCALLVIEWCONTROLLER_H_
+
+#include "common/screens/QNSegmentController.h"
+#include "contacts/screens/ContactsServices.h"
+
+namespace qkl {
+
+// The contacts entry: the group list and the recent calls as two pages under a bar of their
+// titles. Main thread only.
+class ContactAndCallViewController : public QNSegmentController {
+ public:
+  explicit ContactAndCallViewController(const ContactsServices& services);
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+ protected:
+  CollectionViewCell* makeBarItem(int index) override;
+
+ private:
+  // The selected page's title in green, the others in dark grey.
+  void colourTitles();
+};
+
+}  // namespace qkl
+
+#endif  // QKL_CONTACTS_SCREENS_CONTACTANDCALLVIEWCONTROLLER_H_
