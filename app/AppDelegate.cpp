@@ -11,7 +11,9 @@
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
+#include "profile/screens/ProfileScreens.h"
 #include "app/AccountSetup.h"
+#include "app/ProfileSetup.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "app/AppSessionUI.h"
 #include "app/DesktopLifeCycle.h"
@@ -315,6 +317,7 @@ void AppDelegate::setUpNavigator() {
   // The browser's module loads with the first page, not at start.
   std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
   registerWebBrowser(registry(), webModule);
+  registerProfileScreens(registry(), profileScreenServices(*core_, webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

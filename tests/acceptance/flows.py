@@ -126,6 +126,33 @@ def link_opens_after_sign_in(harness):
     app.find("label", "您的版本过低，需更新后才能使用此功能", timeout=15)
 
 
+def sign_out_returns_to_sign_in(harness):
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    # The header row carries the nickname; it opens the own details, whose footer signs out.
+    app.press(app.find("list item", contains="王老师", timeout=15))
+    app.find("list item", contains="头像", timeout=15)
+    app.press(app.find("push button", "退出登录"))
+    # The sheet asks again with a button of the same name, above the footer's.
+    buttons = wait_for("the sign-out sheet", lambda: len(app.find_all("push button", "退出登录")) >= 2 and
+                       app.find_all("push button", "退出登录"), timeout=10)
+    app.press(buttons[-1])
+    app.find("push button", "登录", timeout=15)
+    expect(not app.find_all("page tab list"), "the tabs stayed after sign-out:\n" + app.describe())
+    # The next user signs in to his own tabs.
+    app.sign_in("parent_li", PASSWORD)
+    expect(len(app.tabs()) == 4, "parent_li after the sign-out: " + app.describe())
+
+
+def visitor_profile_lists_the_settings(harness):
+    app, tabs = signed_in(harness, "visitor_zhao")
+    app.press(tabs[-1])
+    for title in ["修改密码", "清除缓存", "产品意见反馈"]:
+        app.find("list item", contains=title, timeout=15)
+    app.press(app.find("list item", contains="产品意见反馈"))
+    app.find("list item", contains="小秘书", timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -139,7 +166,8 @@ FLOWS = [
     Flow("a push raises a dot", push_raises_a_dot, needs=SIGN_IN),
     Flow("minimise and restore syncs the counts", minimise_and_restore_syncs_counts, needs=SIGN_IN),
     Flow("a qkl:// link opens after sign-in", link_opens_after_sign_in, needs=SIGN_IN),
-    Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
+    Flow("sign-out", sign_out_returns_to_sign_in, needs=SIGN_IN),
+    Flow("the visitor's profile lists the settings and feedback", visitor_profile_lists_the_settings, needs=SIGN_IN),
     Flow("token renewal near expiry", skip="the demo data has no token near its expiry yet"),
 ]
 
