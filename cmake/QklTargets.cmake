@@ -180,7 +180,9 @@ function(_qkl_test_program folder dir)
   else()
     qkl_use_test_pch(${target})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${run_dir}"
+  # A sanitized program that loads many libraries may take seconds to list its tests on a busy
+  # machine: the default of 5 s failed whole CTest runs.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY "${run_dir}"
     PROPERTIES LABELS "${labels}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_UNSANITIZED)
     qkl_unsanitized(${target})
