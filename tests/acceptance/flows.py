@@ -89,8 +89,11 @@ def picture_code_after_three_wrong_passwords(harness):
 def role_switch_keeps_the_tabs(harness):
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[-1])
+    # The profile tab lists rows of its own: the roles are the rows that come with the switch.
+    profile_rows = {row.name for row in app.find_all("list item")}
     app.press(app.find("push button", "角色切换"))
-    rows = wait_for("the roles", lambda: app.find_all("list item"), timeout=10)
+    rows = wait_for("the roles", lambda: [row for row in app.find_all("list item") if row.name not in profile_rows],
+                    timeout=10)
     log("      roles: %s" % [row.name for row in rows])
     chosen = next((row for row in rows if not row.getState().contains(pyatspi.STATE_SELECTED)), rows[-1])
     app.press(chosen)
@@ -127,10 +130,11 @@ def link_opens_after_sign_in(harness):
 
 
 def sign_out_returns_to_sign_in(harness):
-    app, tabs = signed_in(harness, "teacher_wang")
+    # A user whom no earlier flow gave a wrong password, so no picture code stands in the way.
+    app, tabs = signed_in(harness, "pupil_zhang")
     app.press(tabs[-1])
     # The header row carries the nickname; it opens the own details, whose footer signs out.
-    app.press(app.find("list item", contains="王老师", timeout=15))
+    app.press(app.find("list item", contains="张小明", timeout=15))
     app.find("list item", contains="头像", timeout=15)
     app.press(app.find("push button", "退出登录"))
     # The sheet asks again with a button of the same name, above the footer's.
@@ -140,8 +144,8 @@ def sign_out_returns_to_sign_in(harness):
     app.find("push button", "登录", timeout=15)
     expect(not app.find_all("page tab list"), "the tabs stayed after sign-out:\n" + app.describe())
     # The next user signs in to his own tabs.
-    app.sign_in("parent_li", PASSWORD)
-    expect(len(app.tabs()) == 4, "parent_li after the sign-out: " + app.describe())
+    app.sign_in("visitor_zhao", PASSWORD)
+    expect(len(app.tabs()) == 3, "visitor_zhao after the sign-out: " + app.describe())
 
 
 def visitor_profile_lists_the_settings(harness):
