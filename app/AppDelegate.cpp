@@ -11,12 +11,14 @@
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/AccountScreens.h"
 #include "account/screens/LoginScreens.h"
+#include "profile/screens/ProfileScreens.h"
 #include "app/AccountSetup.h"
 #include "app/ContactsSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
 #include "contacts/screens/ContactsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
+#include "app/ProfileSetup.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/StatusOverlay.h"
 #include "app/AppSessionUI.h"
@@ -343,6 +345,7 @@ void AppDelegate::setUpNavigator() {
   // The browser's module loads with the first page, not at start.
   std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
   registerWebBrowser(registry(), webModule);
+  registerProfileScreens(registry(), profileScreenServices(*core_, webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

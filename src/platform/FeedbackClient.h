@@ -7,20 +7,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Error.h"
 
 namespace qkl {
 
-// The hosted feedback conversation: a message goes to the service's staff, who answer the user
-// outside the client.
-// Thread rule: post() may be called on any thread; the completion runs on a thread of the
+// The hosted feedback conversation: a message goes to the service's staff, whose replies come
+// back into the device's conversation.
+// Thread rule: every call may be made on any thread; completions run on a thread of the
 // implementation's choosing.
 class FeedbackClient {
  public:
   using Message = std::map<std::string, std::string>;
   // Receives the error of a failed post, none after a successful one.
   using Completion = std::function<void(const std::optional<Error>&)>;
+  // One entry of the conversation: "type" ("dev_reply" for the support's replies, anything else
+  // for the user's own messages) and "content".
+  using Entry = std::map<std::string, std::string>;
 
   virtual ~FeedbackClient() = default;
   virtual void post(const Message& message, Completion completion) = 0;
@@ -31,7 +35,19 @@ class FeedbackClient {
     if (done) done(std::nullopt);
   }
   // The new replies held since the last fetch. Default: none.
-  virtual size_t newReplyCount() const { return 0; }
+  virtual size_t newReplyCount() const { return newReplies().size(); }
+  // The replies the last fetch found. Default: none.
+  virtual std::vector<Entry> newReplies() const { return {}; }
+
+  // Hands the service the user's contact information; `done` gets the error, or none. Default:
+  // kept nowhere, `done` runs at once.
+  virtual void updateContact(const Message& contact, Completion done) {
+    if (done) done(std::nullopt);
+  }
+  // Fetches the device's conversation; `done` gets the error, or none. Default: as a poll.
+  virtual void fetchConversation(Completion done) { fetchNewReplies(std::move(done)); }
+  // The conversation as fetched and posted so far, oldest first. Default: empty.
+  virtual std::vector<Entry> conversation() const { return {}; }
 
   // The client in use: the one given to setShared(), else a LocalFeedbackClient over the data
   // folder's "Feedback" file. Thread-safe.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/DataFolder.h"
@@ -46,10 +47,30 @@ void LocalFeedbackClient::post(const Message& message, Completion completion) {
     }
     if (!written) {
       failure = Error{kAppErrorDomain, -1, "反馈未能保存",
-                      {{"file", file_.string()}, {"detail", std::strerror(fd >= 0 ? errno : openError)}}};
+                      {{"file", file_.string()},
+                       {"detail", std::strerror(fd >= 0 ? errno : openError)},
+                       {"NSLocalizedFailureReason", "反馈未能保存"}}};
     }
   }
   if (completion) completion(failure);
+}
+
+std::vector<FeedbackClient::Entry> LocalFeedbackClient::conversation() const {
+  std::vector<Entry> entries;
+  std::lock_guard lock(mutex_);
+  std::ifstream in(file_);
+  std::string line;
+  while (std::getline(in, line)) {
+    nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+    if (!message.is_object()) continue;
+    auto content = message.find("content");
+    if (content == message.end() || !content->is_string()) continue;
+    Entry entry{{"content", content->get<std::string>()}};
+    auto type = message.find("type");
+    entry["type"] = type != message.end() && type->is_string() ? type->get<std::string>() : "user_reply";
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 }  // namespace qkl

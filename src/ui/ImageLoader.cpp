@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -84,6 +85,36 @@ QImage ImageLoader::cachedImage(const std::string& url) const {
 }
 
 void ImageLoader::clearMemory() { memory_.clear(); }
+
+namespace {
+
+Error cacheError(const std::error_code& code) {
+  return Error{kAppErrorDomain, code.value(), code.message(), {{"NSLocalizedFailureReason", "图片缓存未能清除"}}};
+}
+
+}  // namespace
+
+void ImageLoader::clearDisk(std::function<void(const std::optional<Error>& error)> done) {
+  std::weak_ptr<ImageLoader> weak = weak_from_this();
+  io_->post([weak, folder = folder_, done = std::move(done)]() mutable {
+    std::optional<Error> failure;
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+      std::error_code removing;
+      std::filesystem::remove_all(it->path(), removing);
+      if (removing && !failure) failure = cacheError(removing);
+    }
+    // A folder not made yet holds nothing to clear.
+    if (listing && listing != std::errc::no_such_file_or_directory && !failure) {
+      failure = cacheError(listing);
+    }
+    auto self = weak.lock();
+    if (!self) return;
+    self->postToMain([done = std::move(done), failure = std::move(failure)] {
+      if (done) done(failure);
+    });
+  });
+}
 
 void ImageLoader::remember(const std::string& url, const QImage& image) {
   memory_[url] = {image, ++useClock_};

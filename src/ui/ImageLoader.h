@@ -79,6 +79,10 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::filesystem::path diskPath(const std::string& url) const;
   // Forgets the pictures in memory (the disk keeps them).
   void clearMemory();
+  // Removes every picture kept on disk, after the disk work already queued; `done` runs on the
+  // main thread with the first error, or none once the folder is empty. The memory keeps its
+  // pictures. Nothing runs when the loader is gone first.
+  void clearDisk(std::function<void(const std::optional<Error>& error)> done);
 
   // Downloads running now (for tests).
   int runningDownloads() const { return running_; }

@@ -89,18 +89,22 @@ def picture_code_after_three_wrong_passwords(harness):
 def role_switch_keeps_the_tabs(harness):
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[-1])
+    # The profile tab lists rows of its own: the roles are the rows that come with the switch.
+    profile_rows = {row.name for row in app.find_all("list item")}
     app.press(app.find("push button", "角色切换"))
-    rows = app.settled(wait_for("the roles", lambda: app.find_all("list item"), timeout=10))
+    rows = app.settled(wait_for("the roles", lambda: [row for row in app.find_all("list item")
+                                                     if row.name not in profile_rows], timeout=10))
     log("      roles: %s" % [row.name for row in rows])
     # The current role carries the check mark.
     chosen = next(i for i, row in enumerate(rows) if not row.name.endswith("✓"))
     app.press(rows[chosen])
-    app.gone("list item", timeout=10)
     expect(len(app.tabs()) == 4, "the tabs after the switch: " + app.describe())
     # The list shows the chosen role as the current one now.
     app.press(app.tabs()[-1])
+    profile_rows = {row.name for row in app.find_all("list item")}
     app.press(app.find("push button", "角色切换"))
-    rows = app.settled(wait_for("the roles", lambda: app.find_all("list item"), timeout=10))
+    rows = app.settled(wait_for("the roles", lambda: [row for row in app.find_all("list item")
+                                                     if row.name not in profile_rows], timeout=10))
     expect(rows[chosen].name.endswith("✓"),
            "role %d is not the current one after the switch: %s" % (chosen, [row.name for row in rows]))
 
@@ -202,6 +206,34 @@ def a_parent_cannot_call_a_pupil(harness):
     expect(not app.find_all("push button", "打电话"), "a call button on a pupil's page: " + app.describe())
 
 
+def sign_out_returns_to_sign_in(harness):
+    # A user whom no earlier flow gave a wrong password, so no picture code stands in the way.
+    app, tabs = signed_in(harness, "pupil_zhang")
+    app.press(tabs[-1])
+    # The header row carries the nickname; it opens the own details, whose footer signs out.
+    app.press(app.find("list item", contains="张小明", timeout=15))
+    app.find("list item", contains="头像", timeout=15)
+    app.press(app.find("push button", "退出登录"))
+    # The sheet asks again with a button of the same name, above the footer's.
+    buttons = wait_for("the sign-out sheet", lambda: len(app.find_all("push button", "退出登录")) >= 2 and
+                       app.find_all("push button", "退出登录"), timeout=10)
+    app.press(buttons[-1])
+    app.find("push button", "登录", timeout=15)
+    expect(not app.find_all("page tab list"), "the tabs stayed after sign-out:\n" + app.describe())
+    # The next user signs in to his own tabs.
+    app.sign_in("visitor_zhao", PASSWORD)
+    expect(len(app.tabs()) == 3, "visitor_zhao after the sign-out: " + app.describe())
+
+
+def visitor_profile_lists_the_settings(harness):
+    app, tabs = signed_in(harness, "visitor_zhao")
+    app.press(tabs[-1])
+    for title in ["修改密码", "清除缓存", "产品意见反馈"]:
+        app.find("list item", contains=title, timeout=15)
+    app.press(app.find("list item", contains="产品意见反馈"))
+    app.find("list item", contains="小秘书", timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -218,7 +250,8 @@ FLOWS = [
     Flow("a qkl:// link is dropped when nobody is signed in", link_is_dropped_when_signed_out),
     Flow("a call from the address book is confirmed and listed", call_from_the_address_book, needs=SIGN_IN),
     Flow("a parent has no call button on a pupil's page", a_parent_cannot_call_a_pupil, needs=SIGN_IN),
-    Flow("sign-out", skip="no screen offers sign-out yet (the profile tab is a placeholder)"),
+    Flow("sign-out", sign_out_returns_to_sign_in, needs=SIGN_IN),
+    Flow("the visitor's profile lists the settings and feedback", visitor_profile_lists_the_settings, needs=SIGN_IN),
     Flow("token renewal near expiry", token_renewal_near_expiry, needs=SIGN_IN),
 ]
 

@@ -31,6 +31,7 @@
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
+#include "devserver/profile/PortalService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "devserver/web/WebPageServer.h"
 #include "platform/Bundle.h"
@@ -195,6 +196,12 @@ int main(int argc, char** argv) {
   qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
       "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
   server.addService(splash.asService());
+  // Before the shell's banners: a school with portal pictures answers position 1 itself.
+  const auto pictureStorage = qkl::ObjectStorageConfig::fromAppConfig(appConfig());
+  qkl::devserver::PortalService portal([&server](int64_t userId) { return server.userInfo(userId); },
+                                       qkl::devserver::PortalService::bucketBases(pictureStorage.endpoint,
+                                                                                   pictureStorage.imageBucket));
+  server.addService(portal.asService());
   qkl::devserver::ShellService shell;
   server.addService(shell.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);

@@ -1,6 +1,7 @@
 #ifndef QKL_COMMON_SCREENS_LAYOUTCONTROLLER_H_
 #define QKL_COMMON_SCREENS_LAYOUTCONTROLLER_H_
 
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,7 +88,8 @@ class LayoutController : public ViewController, private TableViewDataSource, pri
   Storyboard storyboard_;
   std::shared_ptr<LayoutViewModel> viewModel_;
   std::shared_ptr<CellLayoutStorage> shown_;
-  TableView* table_ = nullptr;
+  // The view may go with its window before the controller does.
+  QPointer<TableView> table_;
   std::map<std::string, std::unique_ptr<TableViewCell>> templates_;
   std::map<IndexPath, double> heights_;
   ScopedDisposable storageObservation_;

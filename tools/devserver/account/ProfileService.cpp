@@ -8,6 +8,8 @@
 namespace qkl::devserver {
 namespace {
 
+constexpr int64_t kMaskBirthday = 8;
+constexpr int64_t kMaskGender = 16;
 constexpr int64_t kMaskMobile = 32;
 constexpr int64_t kMaskCustomId = 128;
 constexpr int64_t kMaskNickName = 256;
@@ -30,6 +32,21 @@ bool validCustomName(const std::string& name) {
 }
 
 MessageServer::ServiceReply refuse(int32_t code, std::string message) { return {code, std::move(message), nullptr, {}}; }
+
+// "yyyy-MM-dd" of a day that exists.
+bool validDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const int year = std::stoi(text.substr(0, 4));
+  const int month = std::stoi(text.substr(5, 2));
+  const int day = std::stoi(text.substr(8, 2));
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
 
 MessageServer::ServiceReply done(std::shared_ptr<ProtocolStruct> body) { return {0, "", std::move(body), {}}; }
 
@@ -142,10 +159,26 @@ MessageServer::ServiceReply ProfileService::registerUser(const std::string& body
 MessageServer::ServiceReply ProfileService::modifyUserInfo(const std::string& body, int64_t userId) {
   auto request = MessageServer::decodeRequest<QKLModifyUserInfoReq>(body);
   const int64_t mask = request->modifyMask();
-  if (mask == 0 || (mask & ~(kMaskMobile | kMaskCustomId | kMaskNickName)) != 0) return refuse(kBadRequest, "不支持的修改");
+  if (mask == 0 || (mask & ~(kMaskMobile | kMaskCustomId | kMaskNickName | kMaskGender | kMaskBirthday)) != 0) {
+    return refuse(kBadRequest, "不支持的修改");
+  }
   std::lock_guard<std::mutex> lock(accounts_.mutex_);
   AccountService::Account* account = ownerOf(userId);
   if (account == nullptr) return refuse(kUnknownAccount, "帐号不存在");
+  const std::shared_ptr<QKLUserInfo> current = record(userId, server_.isLoaded() ? server_.data().userInfo(userId) : nullptr);
+  const int32_t role = current ? current->role() : -1;
+  int32_t gender = 0;
+  if (mask & kMaskGender) {
+    if (role != 0 && role != 1 && role != 3) return refuse(kNotAllowed, "当前身份不能修改性别");
+    gender = request->gender();
+    if (!request->genderIsSet() || (gender != 0 && gender != 1)) return refuse(kBadRequest, "性别不正确");
+  }
+  std::string birthday;
+  if (mask & kMaskBirthday) {
+    if (role != 0) return refuse(kNotAllowed, "当前身份不能修改生日");
+    birthday = request->birthday().value_or("");
+    if (!validDate(birthday)) return refuse(kBadRequest, "生日格式不正确");
+  }
 
   // Every check comes before any change, so that a refused request changes nothing.
   std::string phone;
@@ -181,6 +214,8 @@ MessageServer::ServiceReply ProfileService::modifyUserInfo(const std::string& bo
     if (!account->customId.empty() && account->customId == account->accountName) account->accountName = customId;
     account->customId = customId;
   }
+  if (mask & kMaskGender) roles_[userId].gender = gender;
+  if (mask & kMaskBirthday) roles_[userId].birthday = birthday;
   if (mask & kMaskNickName) {
     account->nickName = nickName;
     for (const AccountService::Role& role : account->roles) roles_[role.userId].nickName = nickName;
@@ -273,6 +308,8 @@ std::shared_ptr<QKLUserInfo> ProfileService::record(int64_t userId, std::shared_
   if (auto changes = roles_.find(userId); changes != roles_.end()) {
     if (changes->second.nickName) info->setNickName(*changes->second.nickName);
     if (changes->second.avatarURL) info->setAvatarURL(*changes->second.avatarURL);
+    if (changes->second.gender) info->setGender(*changes->second.gender);
+    if (changes->second.birthday) info->setBirthday(*changes->second.birthday);
   }
   return info;
 }

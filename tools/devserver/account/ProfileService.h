@@ -20,7 +20,9 @@ namespace qkl::devserver {
 // What it checks as a real service would: a code belongs to the number of its action and
 // follows the account service's limits (lifetime, attempts, one use); a number belongs to one
 // account at a time; a number change needs the account's password; a password change needs the
-// right old password, or a code sent to the account's number.
+// right old password, or a code sent to the account's number. Gender (mask 16) belongs to
+// parents, teachers and school staff, the birthday (mask 8, "yyyy-MM-dd") to parents, whose
+// child's details they are: a pupil's rows are read-only and a visitor has neither.
 //
 // Thread-safe: its state is guarded by the account service's lock. REQUIRES: `accounts` and
 // `server` outlive it.
@@ -33,6 +35,7 @@ class ProfileService : public MessageServer::AccountOverlay {
   static constexpr int32_t kWrongPassword = 3104;
   static constexpr int32_t kNameTaken = 3105;
   static constexpr int32_t kUnknownAccount = 3106;
+  static constexpr int32_t kNotAllowed = 3107;
 
   ProfileService(AccountService& accounts, MessageServer& server);
 
@@ -54,6 +57,8 @@ class ProfileService : public MessageServer::AccountOverlay {
   struct RoleChanges {
     std::optional<std::string> nickName;
     std::optional<std::string> avatarURL;
+    std::optional<int32_t> gender;
+    std::optional<std::string> birthday;
   };
   using Reply = MessageServer::ServiceReply;
 
