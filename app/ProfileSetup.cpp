@@ -2,8 +2,10 @@
 
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/QKLBindUserNameController.h"
+#include "addressbook/AddressBookManager.h"
 #include "app/WebSetup.h"
 #include "common/LinkNavigator.h"
+#include "core/AddressBookModule.h"
 #include "core/ClientCore.h"
 #include "foundation/MainQueue.h"
 #include "foundation/SerialQueue.h"
@@ -62,6 +64,18 @@ ProfileScreenServices profileScreenServices(ClientCore& core, std::shared_ptr<Pr
     auto live = push.lock();
     return live ? live->feedbackNewRepliesDidChanged() : Signal<std::optional<Error>>::never();
   };
+  // The own new avatar goes into the stored address book too, so that the contact screens show it.
+  if (auto* module = core.module<AddressBookModule>()) {
+    std::weak_ptr<AddressBookManager> book = module->addressBook();
+    profile.addressBookAvatarChanged = [book](int64_t userId, const std::string& avatarUrl) {
+      auto live = book.lock();
+      if (!live) return;
+      if (auto person = live->personWithUID(userId)) {
+        person->setAvatarUrl(avatarUrl);
+        live->save();
+      }
+    };
+  }
   profile.feedback = FeedbackClient::shared();
   profile.portalBanners = [] { return QKLPortalBannerManager::shareInstance().bannerList(); };
   profile.portalPicturesChanged = [](const std::vector<std::string>& urls) {
