@@ -44,7 +44,9 @@ struct ProfileServices {
   // Completed role switches (YES); the profile tabs rebuild on them.
   const Channel<std::optional<bool>>* roleSwitchChannel = nullptr;
   // The push manager's profile counts, and how a screen asks it to clear one key's counts.
-  std::shared_ptr<ProfileCountSource> counts;
+  // Held weakly: the push manager goes with the client core, and the screens' factories may
+  // outlive that core.
+  std::weak_ptr<ProfileCountSource> counts;
   std::function<void(const std::string& key)> clearCount;
   // Every completed feedback poll: its error, or none.
   std::function<Signal<std::optional<Error>>()> feedbackPolls;

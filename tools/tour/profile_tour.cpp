@@ -82,7 +82,8 @@ ProfileServices services(std::shared_ptr<QKLUserInfo> user) {
   screens.profile.login = demo.login.get();
   screens.profile.storage = demo.storage.get();
   screens.profile.config = &tourConfig();
-  screens.profile.counts = std::make_shared<DemoCounts>();
+  static const auto counts = std::make_shared<DemoCounts>();
+  screens.profile.counts = counts;
   screens.profile.feedback = std::make_shared<DemoFeedback>();
   screens.profile.canBeShared = [] { return true; };
   screens.profile.measurer = std::make_shared<QtTextMeasurer>();

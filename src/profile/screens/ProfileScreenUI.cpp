@@ -100,8 +100,8 @@ void ProfileScreenUI::fillCell(TableViewCell* cell, const ProfileRowContent& con
     header->roleBackground()->setHidden(!hasRole);
   } else if (auto* plugin = dynamic_cast<QKLIconValue1Cell*>(cell)) {
     if (content.count) plugin->updateBadgeWithCount(*content.count);
-    if (!content.badgeKey.empty() && services_.profile.counts) {
-      plugin->listenBadgeWithKey(content.badgeKey, *services_.profile.counts);
+    if (auto counts = services_.profile.counts.lock(); counts && !content.badgeKey.empty()) {
+      plugin->listenBadgeWithKey(content.badgeKey, *counts);
     }
     plugin->title()->setText(content.title);
     setIcon(plugin->icon(), content);
