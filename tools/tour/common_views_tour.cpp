@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <QPointer>
 
 #include "TourRegistry.h"
 #include "common/LayoutViewModel.h"
@@ -128,7 +129,7 @@ class EmptyListScreen : public ViewController, public TableViewDataSource {
 
  private:
   bool loading_;
-  TableView* table_ = nullptr;
+  QPointer<TableView> table_;  // the window may take the view down first
 };
 
 // Rich text with user, phone and web links, the avatar, the bars and the date texts.

@@ -1,5 +1,6 @@
 // Tour entries of the screen layer itself: navigation, tabs, tables, alerts and the controls.
 
+#include <QPointer>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ class DemoTableScreen : public ViewController, public TableViewDataSource, publi
   TableViewStyle style_;
   std::vector<DemoSection> sections_;
   TableViewCellStyle cellStyle_;
-  TableView* table_ = nullptr;
+  QPointer<TableView> table_;  // the window may take the view down first
 };
 
 std::shared_ptr<DemoTableScreen> settingsScreen() {
