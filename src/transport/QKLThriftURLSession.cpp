@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "foundation/Bytes.h"
 #include "foundation/Log.h"
@@ -96,6 +98,24 @@ struct QKLThriftURLSession::State {
   std::mutex mutex;
   std::optional<std::string> cachedAddress;  // guarded by mutex
   std::shared_ptr<qkl::HttpClient> client;   // guarded by mutex
+
+  // Posts resumed and not yet ended. A cancelled post that had just reached the HTTP client ends
+  // with a completion queued after any marker posted behind the cancellation: waiting for the
+  // marker alone would miss it.
+  void postStarted() {
+    std::lock_guard lock(liveMutex);
+    ++live;
+  }
+  void postEnded() {
+    {
+      std::lock_guard lock(liveMutex);
+      --live;
+    }
+    liveEnded.notify_all();
+  }
+  std::mutex liveMutex;
+  std::condition_variable liveEnded;
+  int64_t live = 0;  // guarded by liveMutex
 };
 
 namespace {
@@ -111,16 +131,23 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       : state_(std::move(state)), request_(std::move(request)), plain_(std::move(plain)), make_(std::move(make)),
         failure_(std::move(failure)), completion_(std::move(completion)) {}
 
+  ~DataTask() override {
+    if (counted_) state_->postEnded();
+  }
+
   void resume() override {
     std::unique_lock lock(mutex_);
     if (started_ || ended_) return;
     started_ = true;
+    counted_ = true;
+    state_->postStarted();
     qkl::Executor* queue = nullptr;
     std::tie(client_, queue) = state_->httpClient();
     if (failure_) {
       ended_ = true;
       lock.unlock();
       queue->post([completion = completion_, error = *failure_] { completion(std::nullopt, error); });
+      release();
       return;
     }
     const bool ownThread = client_->ioQueue() != nullptr;
@@ -148,6 +175,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
       queue->post([state = state_, completion = completion_, client = client] {
         state->finish(qkl::HttpResponse{}, cancelledError(), completion);
       });
+      release();
       return;
     }
     auto task = task_;
@@ -225,18 +253,27 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
     }
   }
 
-  // Lets go of the exchange once its reply was handled: the HTTP task, the client and the
-  // completion (with what the reply's handler kept) end on the queue that handled the reply,
-  // while the caller's thread takes the outcome, instead of later on that thread.
+  // Lets go of the exchange once it ended: the HTTP task, the client, the completion and the body
+  // maker (with what the reply's handler kept) end on the queue that handled the reply, while the
+  // caller's thread takes the outcome, instead of later on that thread. Whatever the caller holds
+  // of this task (its subscription) then holds nothing of the exchange: a post that ended before
+  // it went out keeps no body maker that leads back to the caller.
   void release() {
     std::shared_ptr<qkl::HttpTask> task;
     std::shared_ptr<qkl::HttpClient> client;
     QKLThriftCompletion completion;
+    QKLThriftBodyMaker make;
+    qkl::HttpRequest request;
+    std::string plain;
     std::lock_guard lock(mutex_);
     ended_ = true;
     task.swap(task_);
     client.swap(client_);
     completion.swap(completion_);
+    make.swap(make_);
+    std::swap(request, request_);
+    plain.swap(plain_);
+    if (std::exchange(counted_, false)) state_->postEnded();
   }
 
   // True once cancellAllThriftTasks() was called after resume(). REQUIRES: mutex_ is held.
@@ -247,7 +284,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   std::string plain_;         // guarded by mutex_; moved out when started
   QKLThriftBodyMaker make_;   // guarded by mutex_; moved out when started
   const std::optional<qkl::Error> failure_;
-  // Read before the post goes out; released under mutex_ by release() once its reply is in.
+  // Read before the post goes out; released under mutex_ by release() once the post ended.
   QKLThriftCompletion completion_;
 
   std::mutex mutex_;
@@ -255,6 +292,7 @@ class DataTask final : public QKLThriftDataTask, public std::enable_shared_from_
   bool ended_ = false;                        // guarded by mutex_
   bool cancelled_ = false;                    // guarded by mutex_
   uint64_t cancelRound_ = 0;                  // guarded by mutex_; the session's round at resume()
+  bool counted_ = false;                      // guarded by mutex_; in the session's live posts
   std::shared_ptr<qkl::HttpClient> client_;   // guarded by mutex_; keeps the client alive
   std::shared_ptr<qkl::HttpTask> task_;       // guarded by mutex_
   qkl::Executor* queue_ = nullptr;            // the client's I/O queue; set before start() is posted there
@@ -280,10 +318,15 @@ void QKLThriftURLSession::waitForEndedPosts() {
   }
   qkl::Executor* queue = client ? client->ioQueue() : nullptr;
   if (queue == nullptr || queue->isCurrent()) return;
+  const auto deadline = std::chrono::steady_clock::now() + kLongestDrain;
   auto drained = std::make_shared<std::promise<void>>();
   std::future<void> done = drained->get_future();
   queue->post([drained] { drained->set_value(); });  // a closed queue drops it: done at once
-  done.wait_for(kLongestDrain);
+  done.wait_until(deadline);
+  std::unique_lock lock(state_->liveMutex);
+  if (!state_->liveEnded.wait_until(lock, deadline, [this] { return state_->live == 0; })) {
+    QKL_LOG_WARNING("{} posts still running after {}s", state_->live, kLongestDrain.count());
+  }
 }
 
 std::shared_ptr<QKLThriftDataTask> QKLThriftURLSession::dataTaskWithBody(std::string body, double timeout,

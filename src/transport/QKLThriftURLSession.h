@@ -82,8 +82,9 @@ class QKLThriftURLSession {
   // client with its own I/O queue is kept (its tasks still end), so that completions never run on
   // two threads at once.
   void cancellAllThriftTasks();
-  // Waits, 5 s at most, until what the posts ended so far queued on the HTTP client's I/O thread
-  // (their completions) has run. Returns at once on that thread or without a client.
+  // Waits, 5 s at most, until every resumed post has ended and what they queued on the HTTP
+  // client's I/O thread (their completions) has run. Returns at once on that thread or without a
+  // client. Called after cancellAllThriftTasks(), it waits for the cancelled posts.
   void waitForEndedPosts();
 
   // False when the user default "use_development_server" is on.

@@ -207,9 +207,14 @@ TEST_F(ThriftPostTest, AClientWithAnIoThreadPostsFromThereAndACancelBeforeThenPo
     std::promise<void> release;
     client->io.post([gate = release.get_future().share()] { gate.wait(); });
     std::promise<Delivered> done;
-    auto task = session_->dataTaskWithBody("body", 30, [&](std::optional<std::string> data, std::optional<qkl::Error> error) {
-      done.set_value({std::move(data), std::move(error)});
-    });
+    // What the caller's body maker and completion hold; a caller's subscription holds the task,
+    // so a task that kept either after it ended would keep the caller in a cycle.
+    auto kept = std::make_shared<int>(0);
+    auto task = session_->dataTaskWithBodyMaker(
+        [kept]() -> std::optional<std::string> { return std::string("body"); }, 30,
+        [&, kept](std::optional<std::string> data, std::optional<qkl::Error> error) {
+          done.set_value({std::move(data), std::move(error)});
+        });
     task->resume();
     cancel(*task);
     release.set_value();
@@ -220,6 +225,10 @@ TEST_F(ThriftPostTest, AClientWithAnIoThreadPostsFromThereAndACancelBeforeThenPo
     EXPECT_EQ(outcome.error->code, qkl::kURLErrorCancelled);
     EXPECT_EQ(http_->requests().size(), 1u) << "nothing more was posted";
     EXPECT_FALSE(session_->serverAddress()) << "a cancelled post counts as a failed one";
+    std::promise<void> flushed;
+    client->io.post([&] { flushed.set_value(); });
+    ASSERT_EQ(flushed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(kept.use_count(), 1) << "the ended task still holds its body maker or completion";
     addresses_->waitForPendingChanges();
   }
 }
