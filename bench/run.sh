@@ -13,7 +13,8 @@
 # named ".../real_time", such as the round trips, whose waiting is the point; their three threads
 # take turns on one core, which measures the work, or spread over several with -c 4-7, which also
 # measures how fast an idle core wakes up); the table gives the median ratio,
-# its min-max, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
+# its min-max (marked "noisy" when wider than 0.5), the gap of the medians in microseconds, and
+# the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
 # "=" run once per repetition and report both sides as the counters ours_us and peer_us (the
 # round trip taking turns with its peer in one process).
 set -euo pipefail
@@ -82,6 +83,7 @@ pairs=(
   "codec 1,000-record reply|protocol_codec_benchmark|BM_List1000_Ours|protocol_codec_benchmark|BM_List1000_Stock"
   "store get|storage_bench|BM_StoreGetUserList|storage_bench|BM_LevelDbGetDirect"
   "store put|storage_bench|BM_StorePutUserList|storage_bench|BM_LevelDbPutDirect"
+  "store put, encoders alone|storage_bench|BM_RecordsToBytes|storage_bench|BM_DirectBytes"
   "archive bytes to tree|archive_bench|BM_BytesToTree|archive_bench|BM_LibraryParseBytes"
   "round trip / bare easy post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_BareEasyPost/real_time"
   "round trip / worker-thread post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
@@ -106,7 +108,7 @@ resolve() {
 }
 
 echo "core $core, $reps repetitions, $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-58s %12s %12s %8s %15s %5s\n' "case (A / B)" "A median us" "B median us" "A/B" "min-max" "reps"
+printf '%-58s %12s %12s %10s %8s %15s %5s\n' "case (A / B)" "A median us" "B median us" "A-B us" "A/B" "min-max" "reps"
 for pair in "${pairs[@]}"; do
   IFS='|' read -r label a_program a_name b_program b_name <<<"$pair"
   if [[ -n "$pattern" && ! "$label" =~ $pattern ]]; then continue; fi
@@ -136,6 +138,6 @@ for pair in "${pairs[@]}"; do
       }
       { n++; a[n] = $1; b[n] = $2; r[n] = $1 / $2
         if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
-      END { printf "%-58s %12.1f %12.1f %8.3f %7.3f-%-7.3f %5d\n", label, median(a, n), median(b, n),
-            median(r, n), lo, hi, n }'
+      END { printf "%-58s %12.1f %12.1f %10.1f %8.3f %7.3f-%-7.3f %5d%s\n", label, median(a, n), median(b, n),
+            median(a, n) - median(b, n), median(r, n), lo, hi, n, (hi - lo > 0.5 ? "  noisy" : "") }'
 done

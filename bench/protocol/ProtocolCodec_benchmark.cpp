@@ -1,8 +1,9 @@
 // Encode plus decode of the envelope and of a 1,000-record list reply: the generated structs
 // ("Ours") side by side with Apache Thrift's stock C++ code generated with `templates` ("Stock")
 // for the same definitions, both on TBinaryProtocolT<TMemoryBuffer> without virtual calls. Each
-// iteration writes into a new buffer, copies the bytes out and reads them into a new object, as
-// a client does with one request or reply.
+// iteration writes into a buffer kept from the last one (ours keeps one per thread; the stock side
+// keeps its writer buffer and protocol and resets the buffer), copies the bytes out and reads them
+// into a new object through a new reader, as a client does with one request or reply.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -68,9 +69,10 @@ void oursRoundTrip(benchmark::State& state, const std::shared_ptr<Ours>& value) 
 
 template <class Stock>
 void stockRoundTrip(benchmark::State& state, const Stock& value) {
+  auto out = std::make_shared<TMemoryBuffer>();
+  StockProtocol writer(out);
   for (auto _ : state) {
-    auto out = std::make_shared<TMemoryBuffer>();
-    StockProtocol writer(out);
+    out->resetBuffer();
     value.write(&writer);
     std::string bytes = out->getBufferAsString();
     auto in = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -233,6 +234,27 @@ class DirectReader {
   const char* end_;
 };
 
+constexpr std::array<std::string_view, 11> kFieldOrder = {"accountId", "accountName", "avatarURL", "classNames",
+                                                          "gender",    "mobilePhone", "nickName",  "role",
+                                                          "schoolId",  "schoolName",  "userId"};
+
+// The field at `index` of kFieldOrder.
+void readField(DirectReader& r, QKLUserInfo& u, uint64_t index) {
+  switch (index) {
+    case 0: u.setAccountId(r.integer()); break;
+    case 1: u.setAccountName(std::string(r.text())); break;
+    case 2: u.setAvatarURL(std::string(r.text())); break;
+    case 3: u.setClassNames(std::string(r.text())); break;
+    case 4: u.setGender(static_cast<int32_t>(r.integer())); break;
+    case 5: u.setMobilePhone(std::string(r.text())); break;
+    case 6: u.setNickName(std::string(r.text())); break;
+    case 7: u.setRole(static_cast<int32_t>(r.integer())); break;
+    case 8: u.setSchoolId(r.integer()); break;
+    case 9: u.setSchoolName(std::string(r.text())); break;
+    default: u.setUserId(r.integer()); break;
+  }
+}
+
 Users directRecords(std::string_view bytes) {
   DirectReader r(bytes);
   r.expect(4);
@@ -250,6 +272,12 @@ Users directRecords(std::string_view bytes) {
     auto u = std::make_shared<QKLUserInfo>(qkl::kNoDefaults);
     for (uint64_t f = 0; f < fields; ++f) {
       const std::string_view key = r.text();
+      // Keys come in archive order: the expected one is tried first, as the store's decoder does
+      // with its ordered-key hint; the chain below takes any other order.
+      if (f < kFieldOrder.size() && key == kFieldOrder[f]) {
+        readField(r, *u, f);
+        continue;
+      }
       if (key == "accountId") u->setAccountId(r.integer());
       else if (key == "accountName") u->setAccountName(std::string(r.text()));
       else if (key == "avatarURL") u->setAvatarURL(std::string(r.text()));
@@ -279,10 +307,22 @@ void BM_LevelDbPutDirect(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// The two sides of the get pair read the same records from the same bytes.
+bool sameRecords(const Users& a, const Users& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!a[i]->isEqual(*b[i])) return false;
+  }
+  return true;
+}
+
 void BM_LevelDbGetDirect(benchmark::State& state) {
   const auto folder = benchFolder("directget");
   auto db = openRaw(folder);
   db->Put(leveldb::WriteOptions(), "loginHistorys", qkl::archivedDataOf(users()));
+  if (!sameRecords(directRecords(qkl::archivedDataOf(users())), users())) {
+    state.SkipWithError("the direct reader's records differ");
+  }
   for (auto _ : state) {
     std::string bytes;
     db->Get(leveldb::ReadOptions(), "loginHistorys", &bytes);
@@ -294,7 +334,14 @@ void BM_LevelDbGetDirect(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// The encoders alone, without the memtable copy and the log write that dominate a put.
+void BM_DirectBytes(benchmark::State& state) {
+  if (directBytes(users()) != qkl::archivedDataOf(users())) state.SkipWithError("the direct writer's bytes differ");
+  for (auto _ : state) benchmark::DoNotOptimize(directBytes(users()));
+}
+
 BENCHMARK(BM_StorePutUserList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelDbPutDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelDbGetDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelDbPutBytes)->Unit(benchmark::kMicrosecond);

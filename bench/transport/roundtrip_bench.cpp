@@ -5,10 +5,12 @@
 // - BM_BareEasyPost: one reused easy handle on the calling thread, no thread hop at all (a floor
 //   no client that must keep its main thread free can reach);
 // - BM_WorkerMultiPost: one persistent worker thread with a multi handle on a kept connection,
-//   woken by the main thread, that enciphers, posts, deciphers and decodes there and hops back to
-//   the main loop once (the fair floor).
+//   woken by the main thread, that builds a fresh header and envelope and the fingerprint (the
+//   session's own calls), enciphers, posts, deciphers, checks the reply's header against the
+//   request's and decodes there, and hops back to the main loop once (the fair floor: only the
+//   transport differs from the session's road).
 // All talk to the same in-process development server over one kept-alive connection; logging is
-// at warning level, as the client's release logging is. What the peers leave out is the
+// at warning level, as the client's release logging is. What the bare peer leaves out is the
 // session's own work: a fresh header and envelope, the fingerprint, statistics, the reply checks.
 // Each benchmark also runs alone: --benchmark_filter='^BM_BareEasyPost/' and so on, so that one
 // process's heap and threads cannot flatter another case. The round trips count the process's
@@ -178,14 +180,21 @@ curl_slist* postHeaders() {
 }
 
 // What both peers do with a reply: decipher it, decode the envelope and then the body into the
-// response struct, as the session does.
-bool decodeReply(const std::string& reply, const qkl::Bytes& key) {
+// response struct, as the session does; with the request's header, also the session's check that
+// the reply answers that request.
+bool decodeReply(const std::string& reply, const qkl::Bytes& key, const QKLHeader* sent = nullptr) {
   auto deciphered = qkl::tripleDesDecrypt(qkl::byteView(reply), key);
   if (!deciphered) return false;
   try {
     QKLResponse response;
     response.decode(qkl::toString(*deciphered));
     if (!response.body()) return false;
+    if (sent != nullptr) {
+      const auto& header = response.header();
+      if (!header || header->requestId() != sent->requestId() || header->requestName() != sent->requestName()) {
+        return false;
+      }
+    }
     QKLGetClassListRsp body;
     body.decode(*response.body());
     benchmark::DoNotOptimize(body);
@@ -197,12 +206,15 @@ bool decodeReply(const std::string& reply, const qkl::Bytes& key) {
 
 // The strongest fair form of a client that keeps its main thread free: one persistent worker
 // thread with one multi handle and one easy handle on a kept connection. The main thread hands it
-// the request bytes and wakes it; the worker enciphers, posts, deciphers and decodes the reply,
-// then posts the outcome to the main queue: one hop there, one hop back.
+// the request and wakes it; the worker makes the envelope with a fresh header and its fingerprint,
+// enciphers, posts, deciphers, checks and decodes the reply, then posts the outcome to the main
+// queue: one hop there, one hop back.
 class WorkerPoster {
  public:
-  WorkerPoster(const std::string& address, qkl::Bytes key, std::shared_ptr<LoopMainQueue> main)
-      : key_(std::move(key)), main_(std::move(main)), multi_(curl_multi_init()), easy_(curl_easy_init()) {
+  WorkerPoster(const std::string& address, qkl::Bytes key, std::shared_ptr<LoopMainQueue> main,
+               const QKLThriftSession& session)
+      : key_(std::move(key)), main_(std::move(main)), session_(session), multi_(curl_multi_init()),
+        easy_(curl_easy_init()) {
     curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply_);
@@ -221,22 +233,22 @@ class WorkerPoster {
     curl_multi_cleanup(multi_);
   }
 
-  // `done` runs on the main queue with whether the reply decoded. REQUIRES: `plain` lives until
+  // `done` runs on the main queue with whether the reply decoded. REQUIRES: `request` lives until
   // then.
-  void post(const std::string& plain, std::function<void(bool)> done) {
+  void post(const qkl::ProtocolStruct& request, std::function<void(bool)> done) {
     {
       std::lock_guard lock(mutex_);
-      job_ = Job{&plain, std::move(done)};
+      job_ = Job{&request, std::move(done)};
     }
     curl_multi_wakeup(multi_);
   }
 
   // One exchange from the main thread, running the main loop until its outcome is back there:
   // whether the reply decoded.
-  bool exchangeFromMain(const std::string& plain) {
+  bool exchangeFromMain(const qkl::ProtocolStruct& request) {
     bool done = false;
     bool ok = false;
-    post(plain, [&](bool decoded) {
+    post(request, [&](bool decoded) {
       ok = decoded;
       done = true;
     });
@@ -246,7 +258,7 @@ class WorkerPoster {
 
  private:
   struct Job {
-    const std::string* plain;
+    const qkl::ProtocolStruct* request;
     std::function<void(bool)> done;
   };
 
@@ -262,12 +274,15 @@ class WorkerPoster {
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         continue;
       }
-      const bool ok = exchange(*job->plain);
+      const bool ok = exchange(*job->request);
       main_->post([done = std::move(job->done), ok] { done(ok); });
     }
   }
 
-  bool exchange(const std::string& plain) {
+  bool exchange(const qkl::ProtocolStruct& request) {
+    const std::shared_ptr<QKLRequest> envelope = session_.createRequest(request);
+    benchmark::DoNotOptimize(session_.fpForRequest(*envelope));
+    const std::string plain = envelope->encode();
     auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key_);
     if (!body) return false;
     reply_.clear();
@@ -288,11 +303,12 @@ class WorkerPoster {
       if (!finished) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     curl_multi_remove_handle(multi_, easy_);
-    return result == CURLE_OK && decodeReply(reply_, key_);
+    return result == CURLE_OK && decodeReply(reply_, key_, envelope->header().get());
   }
 
   const qkl::Bytes key_;
   const std::shared_ptr<LoopMainQueue> main_;
+  const QKLThriftSession& session_;
   CURLM* const multi_;
   CURL* const easy_;
   std::string reply_;  // worker only
@@ -305,7 +321,7 @@ class WorkerPoster {
 // One for the process, so that every run of the benchmark finds its thread and connection up.
 WorkerPoster& workerPoster() {
   World& w = world();
-  static auto* worker = new WorkerPoster(w.address, *QKLMessageCipher::shared3DESKey(), w.main);
+  static auto* worker = new WorkerPoster(w.address, *QKLMessageCipher::shared3DESKey(), w.main, *w.session);
   return *worker;
 }
 
@@ -332,6 +348,7 @@ void BM_RawCurlPost(benchmark::State& state) {
   curl_easy_setopt(curl, CURLOPT_URL, w.address.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   for (auto _ : state) {
     const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
     if (!body) state.SkipWithError("request does not encipher");
@@ -362,6 +379,7 @@ void BM_BareEasyPost(benchmark::State& state) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, postHeaders());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   const ProcessUsage usage;
   for (auto _ : state) {
     const auto body = qkl::tripleDesEncrypt(qkl::byteView(plain), key);
@@ -377,15 +395,14 @@ void BM_BareEasyPost(benchmark::State& state) {
 }
 BENCHMARK(BM_BareEasyPost)->UseRealTime();
 
-// The worker-thread peer: everything but the request's encoding on the worker, one hop back to
-// the main loop.
+// The worker-thread peer: the envelope, the post and the reply's handling on the worker, one hop
+// back to the main loop.
 void BM_WorkerMultiPost(benchmark::State& state) {
-  World& w = world();
-  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
+  const QKLGetClassListReq request;
   WorkerPoster& worker = workerPoster();
   const ProcessUsage usage;
   for (auto _ : state) {
-    if (!worker.exchangeFromMain(plain)) state.SkipWithError("reply does not decode");
+    if (!worker.exchangeFromMain(request)) state.SkipWithError("reply does not decode");
   }
   usage.report(state);
 }
@@ -398,7 +415,6 @@ BENCHMARK(BM_WorkerMultiPost)->UseRealTime();
 void BM_RoundTripTurns(benchmark::State& state) {
   World& w = world();
   auto request = std::make_shared<QKLGetClassListReq>();
-  const std::string plain = w.session->createRequest(QKLGetClassListReq())->encode();
   WorkerPoster& worker = workerPoster();
   using Clock = std::chrono::steady_clock;
   auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
@@ -409,7 +425,7 @@ void BM_RoundTripTurns(benchmark::State& state) {
   };
   auto peer = [&] {
     const auto start = Clock::now();
-    if (!worker.exchangeFromMain(plain)) state.SkipWithError("reply does not decode");
+    if (!worker.exchangeFromMain(*request)) state.SkipWithError("reply does not decode");
     return micros(Clock::now() - start);
   };
   std::vector<double> oursTimes;
