@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char* kTimeSpanDefaultsKey = "QNSDK-TimeSpan";
-constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
 constexpr double kRefreshBelowSeconds = 604800;  // 7 days
 
 double secondsSince1970() {

@@ -254,6 +254,9 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   void waitForIdle() const;
 
  private:
+  // The keychain item (and its one key) that holds the signed-in account's id.
+  static constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
+
   struct Dependence;
   ZAVuzuv(Config config, Environment environment);
   void start();

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kCurrentAccountKey = "quarnetSDKCurrentAccountId";
-
 using Dictionary = ZAVuzuv::Dictionary;
 
 std::string bodyText(const Dictionary& reply) { return QNJsonReader::string(reply, "body").value_or(""); }
