@@ -7,8 +7,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<QKLReceiverListManager> sharedManager;  // guarded by sharedMutex
+std::mutex receiverListMutex;
+std::shared_ptr<QKLReceiverListManager> sharedReceiverList;  // guarded by receiverListMutex
 
 void nameMembers(const std::shared_ptr<QKLReceiverListManager::Groups>& groups) {
   if (!groups) return;
@@ -23,13 +23,13 @@ void nameMembers(const std::shared_ptr<QKLReceiverListManager::Groups>& groups) 
 }  // namespace
 
 std::shared_ptr<QKLReceiverListManager> QKLReceiverListManager::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
-  return sharedManager;
+  std::lock_guard lock(receiverListMutex);
+  return sharedReceiverList;
 }
 
 void QKLReceiverListManager::setSharedInstance(std::shared_ptr<QKLReceiverListManager> manager) {
-  std::lock_guard lock(sharedMutex);
-  sharedManager = std::move(manager);
+  std::lock_guard lock(receiverListMutex);
+  sharedReceiverList = std::move(manager);
 }
 
 std::shared_ptr<QKLReceiverListManager> QKLReceiverListManager::create(AddressBookManager::Sender sender,
