@@ -14,6 +14,7 @@
 #include "profile/screens/ProfileScreens.h"
 #include "app/AccountSetup.h"
 #include "app/ContactsSetup.h"
+#include "app/NoticesSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
 #include "contacts/screens/ContactsScreens.h"
 #include "core/AddressBookModule.h"
@@ -42,6 +43,9 @@
 #include "platform/DataFolder.h"
 #include "platform/FileAnalyticsClient.h"
 #include "platform/UserDefaults.h"
+#include "core/NoticesModule.h"
+#include "notices/QKLSystemNoticeManager.h"
+#include "notices/screens/NoticeScreens.h"
 #include "session/QKLLoginManager.h"
 #include "share/QKLShareManager.h"
 #include "shell/QKLConfigInfoManager.h"
@@ -202,7 +206,19 @@ bool AppDelegate::didFinishLaunching() {
   core_->pushManager()->syncPush();
   core_->configInfo().refresh();
   followLifeCycle();
+  installSystemNoticeAlert(*core_, *window_);
+  askForSystemNoticeLater();
   return true;
+}
+
+void AppDelegate::askForSystemNoticeLater() {
+  std::weak_ptr<bool> alive = alive_;
+  MainQueue::current()->postAfter(std::chrono::seconds(3), [this, alive] {
+    if (!alive.lock() || !core_->login().hasLogin()) return;
+    if (auto* notices = core_->module<NoticesModule>(); notices && notices->systemNotices()) {
+      notices->systemNotices()->getSystemNotice();
+    }
+  });
 }
 
 void AppDelegate::setUpStatusOverlay() {
@@ -346,6 +362,7 @@ void AppDelegate::setUpNavigator() {
   std::shared_ptr<ProgramModule> webModule = webBrowserModule(options_.webModule);
   registerWebBrowser(registry(), webModule);
   registerProfileScreens(registry(), profileScreenServices(*core_, webModule));
+  registerNoticeScreens(registry(), noticeScreenServices(*core_, defaults_.get(), webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);
@@ -535,6 +552,7 @@ void AppDelegate::applicationWillEnterForeground() {
   // Cleared until the sync's reply sets it again.
   core_->pushManager()->pushClient()->setApplicationIconBadgeNumber(0);
   NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
+  askForSystemNoticeLater();
 }
 
 void AppDelegate::applicationWillTerminate() {

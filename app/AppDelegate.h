@@ -114,6 +114,8 @@ class AppDelegate {
   void setUpStatusOverlay();
   void setupZAVuzuv();
   void followLifeCycle();
+  // Asks for the system notice 3 s from now, if someone is signed in then.
+  void askForSystemNoticeLater();
   // Over a new main screen: the bind-mobile screen, once per version, to a user without a number.
   void offerMobileBinding(ViewController& root);
   // What the shell's screens are made with.

@@ -11,6 +11,7 @@
 #include "core/ContactsModule.h"
 #include "core/CircleModule.h"
 #include "core/ClassInfoModule.h"
+#include "core/NoticesModule.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
@@ -50,7 +51,8 @@ ClientCore::Environment ClientCore::defaultEnvironment() { return Environment();
 
 std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultModules() {
   return {[] { return std::make_unique<AddressBookModule>(); }, [] { return std::make_unique<ContactsModule>(); },
-          [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); }};
+          [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); },
+          [] { return std::make_unique<NoticesModule>(); }};
 }
 
 ClientCore::ClientCore(Environment environment) {

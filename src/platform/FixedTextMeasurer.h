@@ -13,6 +13,7 @@ class FixedTextMeasurer final : public TextMeasurer {
       : unitWidth_(unitWidth), lineHeight_(lineHeight) {}
 
   Size sizeOfText(std::string_view text, const Font& font, double maxWidth) const override;
+  LimitedSize sizeOfTextInLines(std::string_view text, const Font& font, double maxWidth, int maxLines) const override;
 
  private:
   const double unitWidth_;

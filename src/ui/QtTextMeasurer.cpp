@@ -8,6 +8,11 @@
 namespace qkl {
 
 Size QtTextMeasurer::sizeOfText(std::string_view text, const Font& font, double maxWidth) const {
+  return sizeOfTextInLines(text, font, maxWidth, 0).size;
+}
+
+LimitedSize QtTextMeasurer::sizeOfTextInLines(std::string_view text, const Font& font, double maxWidth,
+                                              int maxLines) const {
   if (text.empty()) return {};
   const QFont qfont = qtFont(font);
   QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -15,19 +20,30 @@ Size QtTextMeasurer::sizeOfText(std::string_view text, const Font& font, double 
   string.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(string, qfont);
   QTextOption option;
-  option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  if (maxWidth <= 0) {
+    option.setWrapMode(QTextOption::NoWrap);
+  } else {
+    option.setWrapMode(font.charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
   layout.setTextOption(option);
   double width = 0;
   double height = 0;
+  int lines = 0;
+  bool cut = false;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    if (maxLines > 0 && lines == maxLines) {
+      cut = true;
+      break;
+    }
     line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
     line.setPosition(QPointF(0, height));
     width = std::max(width, line.naturalTextWidth());
     height += line.height();
+    ++lines;
   }
   layout.endLayout();
-  return {std::ceil(width), std::ceil(height)};
+  return {{std::ceil(width), std::ceil(height)}, lines, cut};
 }
 
 }  // namespace qkl

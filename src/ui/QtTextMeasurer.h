@@ -12,6 +12,7 @@ namespace qkl {
 class QtTextMeasurer final : public TextMeasurer {
  public:
   Size sizeOfText(std::string_view text, const Font& font, double maxWidth) const override;
+  LimitedSize sizeOfTextInLines(std::string_view text, const Font& font, double maxWidth, int maxLines) const override;
 };
 
 }  // namespace qkl

@@ -234,6 +234,29 @@ def visitor_profile_lists_the_settings(harness):
     app.find("list item", contains="小秘书", timeout=15)
 
 
+def notices_by_link(harness):
+    """A teacher started again with the notice link reads the list the server sent, is shown the
+    list's guide once, and deletes a notice of his own after confirming."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://classNotice")
+    app.find(contains="班级通知", timeout=30)
+    app.press(app.find("push button", "我知道了", timeout=20))
+    expect("GetNoticeListByAPPReq" in harness.server_requests(), "no list request")
+    app.press(app.find("push button", "删除", timeout=10))
+    app.press(app.find("push button", "确定", timeout=10))
+    wait_for("the delete on the server", lambda: "DelNoticeReq" in harness.server_requests(), timeout=15)
+
+
+def a_parent_sees_the_system_notice_and_the_buy_guide(harness):
+    """parent_li, started again signed in, is shown the system notice once, and the notice link
+    shows him the buy guide of the service he has not opened."""
+    app = signed_in_with_link(harness, "parent_li", "qkl://classNotice")
+    app.find(name="系统通知", timeout=30)
+    app.press(app.find("push button", "知道了", timeout=10))
+    app.find(name="您尚未开通澜汀卡服务", timeout=30)
+    app.find("push button", "立即开通")
+    expect(harness.server_requests().count("GetSystemNoticeReq") == 1, "asked more than once")
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -253,6 +276,9 @@ FLOWS = [
     Flow("sign-out", sign_out_returns_to_sign_in, needs=SIGN_IN),
     Flow("the visitor's profile lists the settings and feedback", visitor_profile_lists_the_settings, needs=SIGN_IN),
     Flow("token renewal near expiry", token_renewal_near_expiry, needs=SIGN_IN),
+    Flow("the notice list opens by its link and deletes an own notice", notices_by_link, needs=SIGN_IN),
+    Flow("a parent sees the system notice and the buy guide", a_parent_sees_the_system_notice_and_the_buy_guide,
+         needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

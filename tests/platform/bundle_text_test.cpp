@@ -106,5 +106,26 @@ TEST(FixedTextMeasurer, WrapsByUtf16Units) {
   for (const auto& c : cases) EXPECT_EQ(measurer.sizeOfText(c.text, font, c.maxWidth), c.expected) << c.text;
 }
 
+TEST(FixedTextMeasurer, LimitsLinesAndTellsWhetherItCut) {
+  const FixedTextMeasurer measurer(10, 20);
+  const Font font;
+  struct Case {
+    std::string text;
+    double maxWidth;
+    int maxLines;
+    LimitedSize expected;
+  } cases[] = {
+      {"", 100, 1, {{0, 0}, 0, false}},
+      {"abcdef", 40, 0, {{40, 40}, 2, false}},          // no limit
+      {"abcdef", 40, 2, {{40, 40}, 2, false}},          // exactly the limit
+      {"abcdefghi", 40, 2, {{40, 40}, 2, true}},        // a third row left out
+      {"ab\ncdefg", 0, 1, {{20, 20}, 1, true}},         // the widest measured line counts only
+      {"a\n\nb", 100, 2, {{10, 40}, 2, true}},          // an empty line is a line
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(measurer.sizeOfTextInLines(c.text, font, c.maxWidth, c.maxLines), c.expected) << c.text << " " << c.maxLines;
+  }
+}
+
 }  // namespace
 }  // namespace qkl

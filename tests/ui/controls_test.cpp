@@ -254,5 +254,20 @@ TEST_F(ControlsTest, QtTextMeasurerWrapsChineseTextToTheWidth) {
   EXPECT_NEAR(measurer.sizeOfText("a\nb", font, 0).height, 2 * measurer.sizeOfText("a", font, 0).height, 1.0);
 }
 
+TEST_F(ControlsTest, QtTextMeasurerLimitsLinesAndTellsWhetherItCut) {
+  QtTextMeasurer measurer;
+  const Font font{{}, 14, false};
+  const Size one = measurer.sizeOfText("家校通知", font, 0);
+  const std::string text = "家校通知家校通知家校通知";  // three lines at this width
+  const LimitedSize two = measurer.sizeOfTextInLines(text, font, one.width + 1, 2);
+  EXPECT_TRUE(two.cut);
+  EXPECT_NEAR(two.size.height, 2 * one.height, 1.0);
+  const LimitedSize three = measurer.sizeOfTextInLines(text, font, one.width + 1, 3);
+  EXPECT_EQ(two.lines, 2);
+  EXPECT_FALSE(three.cut) << "exactly as many lines as allowed is not cut";
+  EXPECT_EQ(three.lines, 3);
+  EXPECT_EQ(three.size, measurer.sizeOfText(text, font, one.width + 1));
+}
+
 }  // namespace
 }  // namespace qkl

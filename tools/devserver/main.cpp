@@ -14,6 +14,7 @@
 // operation it answers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "AccountService.h"
@@ -28,6 +30,7 @@
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/contacts/ContactsService.h"
+#include "devserver/notices/NoticesService.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
@@ -193,6 +196,34 @@ int main(int argc, char** argv) {
     return photos;
   });
   server.addService(contacts.asService());
+  const auto noticeStorage = qkl::ObjectStorageConfig::fromAppConfig(appConfig());
+  const std::vector<std::string> photoBases =
+      qkl::devserver::PortalService::bucketBases(noticeStorage.endpoint, noticeStorage.imageBucket);
+  qkl::devserver::NoticesService::Options noticeOptions;
+  noticeOptions.photoUrl = [photoBases](int index) {
+    return (photoBases.empty() ? std::string("http://localhost:8082/") : photoBases.front()) + "notice/demo_" +
+           std::to_string(index) + ".jpg";
+  };
+  noticeOptions.isStoredPhoto = [photoBases](const std::string& url) {
+    return std::any_of(photoBases.begin(), photoBases.end(), [&url](const std::string& base) { return url.rfind(base, 0) == 0; });
+  };
+  // The school's receiver list as its staff (20003) gets it.
+  noticeOptions.receiverIds = [&contacts] {
+    std::set<int64_t> ids;
+    auto reply = std::dynamic_pointer_cast<QKLGetReceiverListRsp>(contacts.handle("GetReceiverListReq", "", 20003).body);
+    if (!reply) return ids;
+    for (const auto& groups : {reply->organizations(), reply->classes()}) {
+      if (!groups) continue;
+      for (const auto& group : *groups) {
+        if (!group || !group->memberList()) continue;
+        for (const auto& member : *group->memberList()) ids.insert(member->userId());
+      }
+    }
+    return ids;
+  };
+  noticeOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
+  qkl::devserver::NoticesService notices(server, std::move(noticeOptions));
+  server.addService(notices.asService());
   qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
       "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
   server.addService(splash.asService());

@@ -1,0 +1,25 @@
+#ifndef QKL_APP_NOTICESSETUP_H_
+#define QKL_APP_NOTICESSETUP_H_
+
+#include <memory>
+
+#include "notices/screens/NoticeScreenServices.h"
+
+class ClientCore;
+
+namespace qkl {
+
+class ProgramModule;
+class UserDefaults;
+class Window;
+
+// What the notice screens use, from the running `core`, the program's defaults, statistics and
+// browser module. `core` outlives the screens.
+NoticeScreenServices noticeScreenServices(ClientCore& core, UserDefaults* defaults, std::shared_ptr<ProgramModule> webModule);
+
+// Gives the system-notice manager its alert over `window`'s top screen.
+void installSystemNoticeAlert(ClientCore& core, Window& window);
+
+}  // namespace qkl
+
+#endif  // QKL_APP_NOTICESSETUP_H_
