@@ -235,15 +235,19 @@ bool ImServer::createRoom(const Room& room, std::string* error) {
 }
 
 bool ImServer::sendCommandAsAdmin(const std::string& user, const std::string& command, std::string* error) {
+  return sendCommandTo(options_, user, command, error);
+}
+
+bool ImServer::sendCommandTo(const Options& options, const std::string& user, const std::string& command, std::string* error) {
   ImPeer admin;
-  if (!admin.connect("127.0.0.1", options_.port, "admin@" + options_.domain + "/hook", options_.password)) {
+  if (!admin.connect("127.0.0.1", options.port, "admin@" + options.domain + "/hook", options.password)) {
     return fail(error, "admin cannot sign in");
   }
-  XmlNode message("message", {{"type", "chat"}, {"to", user + "@" + options_.domain}, {"id", "cmd-" + std::to_string(std::random_device{}())}});
+  XmlNode message("message", {{"type", "chat"}, {"to", user + "@" + options.domain}, {"id", "cmd-" + std::to_string(std::random_device{}())}});
   message.addText("command", command).attributes["xmlns"] = stanzas::kCommandNs;
   message.add(XmlNode("store", {{"xmlns", stanzas::kHintsNs}}));
   admin.send(std::move(message));
-  admin.iq(stanzas::ping(options_.domain));  // answered once the message has been routed
+  admin.iq(stanzas::ping(options.domain));  // answered once the message has been routed
   admin.disconnect();
   return true;
 }

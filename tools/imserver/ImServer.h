@@ -54,6 +54,8 @@ class ImServer {
   bool createRoom(const Room& room, std::string* error);
   // Sends, as admin, a one-to-one command message to `user` (a test hook of the service's own).
   bool sendCommandAsAdmin(const std::string& user, const std::string& command, std::string* error);
+  // The same against a server this process did not start (the server's port and password).
+  static bool sendCommandTo(const Options& options, const std::string& user, const std::string& command, std::string* error);
   // Sends, as `from`, a text to a user (or, with `group`, into a room it is a member of).
   bool sendTextAs(const std::string& from, const std::string& to, const std::string& text, bool group, std::string* error);
 
