@@ -1,6 +1,8 @@
 #include "im/StropheConnection.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strophe.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -226,6 +228,12 @@ void StropheConnection::send(XmlNode stanza) {
 void StropheConnection::run() {
   Io& io = *io_;
   tCurrentIo = &io;
+  // A write to a connection the peer or a stall check closed must fail with EPIPE, not end the
+  // process: libstrophe writes without MSG_NOSIGNAL.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {io.fd, POLLIN, 0}};
     nfds_t count = 1;

@@ -8,6 +8,20 @@
 #include "im/ImStanzas.h"
 #include "storage/OrderedStore.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/Uuid.h"
+
 namespace qkl::testing {
 namespace {
 
@@ -101,6 +115,91 @@ class StropheImClientTest : public ::testing::Test {
 };
 
 ImServer* StropheImClientTest::server_ = nullptr;
+
+// A loopback TCP proxy in front of the server whose open connections can be stalled: bytes stop
+// moving both ways, the sockets stay open, as on a network that silently drops everything. New
+// connections pass.
+class StallingProxy {
+ public:
+  explicit StallingProxy(unsigned short target) : target_(target) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 8);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~StallingProxy() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+    for (auto& [a, b, stalled] : pairs_) {
+      close(a);
+      close(b);
+    }
+  }
+  unsigned short port() const { return port_; }
+  void stallOpenConnections() { stallRequested_ = true; }
+
+ private:
+  void run() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    while (!stop_) {
+      if (stallRequested_.exchange(false)) {
+        for (auto& pair : pairs_) std::get<2>(pair) = true;
+      }
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (auto& [a, b, stalled] : pairs_) {
+        fds.push_back({stalled ? -1 : a, POLLIN, 0});
+        fds.push_back({stalled ? -1 : b, POLLIN, 0});
+      }
+      poll(fds.data(), fds.size(), 50);
+      if (fds[0].revents & POLLIN) {
+        int client = accept(listener_, nullptr, nullptr);
+        int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(target_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+          pairs_.emplace_back(client, server, false);
+        } else {
+          close(client);
+          close(server);
+        }
+        continue;
+      }
+      for (size_t i = 0; i < pairs_.size(); ++i) {
+        auto& [a, b, stalled] = pairs_[i];
+        for (int side = 0; side < 2; ++side) {
+          if (!(fds[1 + i * 2 + side].revents & (POLLIN | POLLHUP))) continue;
+          char buffer[16384];
+          const ssize_t n = read(side == 0 ? a : b, buffer, sizeof buffer);
+          if (n <= 0) {
+            stalled = true;  // an ended side: stop moving bytes
+            continue;
+          }
+          if (write(side == 0 ? b : a, buffer, static_cast<size_t>(n)) < 0) stalled = true;
+        }
+      }
+    }
+  }
+
+  unsigned short target_;
+  unsigned short port_ = 0;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> stallRequested_{false};
+  std::vector<std::tuple<int, int, bool>> pairs_;  // the proxy thread's only
+  std::thread thread_;
+};
 
 TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderItsId) {
   auto receiver = peer("30001");
@@ -223,6 +322,70 @@ TEST_F(StropheImClientTest, AMessageSentWhileTheServerIsDownIsDeliveredOnceAfter
   int copies = 0;
   while (auto got = receiver->nextMessage(3s)) copies += got->attr("id") == message->messageId;
   EXPECT_EQ(copies, 1);
+}
+
+TEST_F(StropheImClientTest, AStalledConnectionIsDetectedAndTheQueueSentAfterReconnection) {
+  StallingProxy proxy(server_->port());
+  StropheImClient::Settings settings;
+  settings.keepAlive = 500ms;
+  settings.pingTimeout = 1s;
+  auto sender = makeClient(settings);
+  onMain(*queue_, [&] {
+    // Through the proxy: the client's settings are fixed when it is made.
+    sender.client.reset();
+    auto through = settings;
+    through.host = "127.0.0.1";
+    through.port = proxy.port();
+    sender.client = StropheImClient::create(through);
+    sender.client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
+    sender.client->addDelegate(sender.log);
+    clients_.push_back(sender.client);
+    return 0;
+  });
+  ASSERT_EQ(login(sender, "30004"), 0);
+  auto receiver = peer("30005");
+  proxy.stallOpenConnections();
+  auto message = sendText(sender, "30005", "卡住之后");
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s)) << "the keep-alive noticed the stall and reconnected";
+  int copies = 0;
+  while (auto got = receiver->nextMessage(2s)) copies += got->attr("id") == message->messageId;
+  EXPECT_EQ(copies, 1);
+}
+
+TEST_F(StropheImClientTest, AClientRestartedWithAQueuedMessageSendsItAfterLogin) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-im-restart-" + lowercaseUuidString());
+  StropheImClient::Settings settings;
+  settings.openStore = [folder](const std::string& user) { return OrderedStore::openAt(folder, "IMStore_" + user); };
+  std::string messageId;
+  {
+    auto first = makeClient(settings);
+    ASSERT_EQ(login(first, "30003"), 0);
+    onMain(*queue_, [&] {
+      first.client->logoff(true);
+      return 0;
+    });
+    messageId = sendText(first, "30002", "重启后发送")->messageId;
+    EXPECT_TRUE(first.log->waitFor("will send " + messageId + " 1"));
+    onMain(*queue_, [&] {
+      for (auto& client : clients_) client.reset();
+      clients_.clear();
+      first.client.reset();
+      return 0;
+    });
+  }
+  auto receiver = peer("30002");
+  auto second = makeClient(settings);
+  ASSERT_EQ(login(second, "30003"), 0);
+  EXPECT_TRUE(second.log->waitFor("sent " + messageId + " 2"));
+  int copies = 0;
+  while (auto got = receiver->nextMessage(2s)) copies += got->attr("id") == messageId;
+  EXPECT_EQ(copies, 1);
+  onMain(*queue_, [&] {
+    for (auto& client : clients_) client.reset();
+    clients_.clear();
+    return 0;
+  });
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
