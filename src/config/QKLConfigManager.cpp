@@ -72,7 +72,6 @@ QKLConfigManager::Values read(const std::optional<json>& appConfig) {
   v.messageBodyKey = text(c, "MessageBodyKey");
   v.imPassword = text(c, "IMPassword");
   v.PushServer = text(c, "PushServer");
-  v.imServer = text(c, "IMServer");
   return v;
 }
 

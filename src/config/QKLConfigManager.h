@@ -63,7 +63,6 @@ class QKLConfigManager {
     std::optional<std::string> imPassword;             // "IMPassword": the chat service's shared password
     std::optional<std::string> Course_introduce;       // no key: always none
     std::optional<std::string> PushServer;             // "PushServer": "http://host:port" of the push endpoint
-    std::optional<std::string> imServer;               // "IMServer": "host:port" of the chat server
   };
 
   // A configuration over `appConfig` (none: no dictionary). Tests make their own.
@@ -120,7 +119,6 @@ class QKLConfigManager {
   static std::optional<std::string> imPassword() { return shared().imPassword; }
   static std::optional<std::string> Course_introduce() { return shared().Course_introduce; }
   static std::optional<std::string> PushServer() { return shared().PushServer; }
-  static std::optional<std::string> imServer() { return shared().imServer; }
   // The push client's access id and key: those of the store build.
   static uint32_t pushAccessId() { return XGstartapp_appStore(); }
   static std::optional<std::string> pushAccessKey() { return XGappkey_appStore(); }

@@ -1,6 +1,7 @@
 #include "core/ChatModule.h"
 
 #include "addressbook/AddressBookManager.h"
+#include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "core/AddressBookModule.h"
 #include "core/ClientCore.h"
@@ -36,7 +37,12 @@ ChatModule::~ChatModule() {
 void ChatModule::build(ClientCore& core) {
   QKLStorageManager* storage = &core.storage();
   qkl::StropheImClient::Settings settings;
-  serverOf(core.config().values().imServer, settings.host, settings.port);
+  std::optional<std::string> server;
+  if (auto appConfig = InfoPlist::appConfig(); appConfig && appConfig->is_object()) {
+    auto found = appConfig->find("IMServer");
+    if (found != appConfig->end() && found->is_string()) server = found->get<std::string>();
+  }
+  serverOf(server, settings.host, settings.port);
   settings.openStore = [storage](const std::string& user) { return storage->openImStore(user); };
   client_ = qkl::StropheImClient::create(settings);
 
