@@ -97,7 +97,9 @@ void ChatModule::roleSwitched() {
 QKLCountList ChatModule::conversationCounts() const {
   QKLCountList counts;
   if (!chat_) return counts;
-  for (const auto& row : *chat_->conversationPlugins()) {
+  // Held here: offline the answer is a list of copies that only this reference keeps.
+  const QKLChatManager::Rows rows = chat_->conversationPlugins();
+  for (const auto& row : *rows) {
     if (row && row->count()) counts.push_back(row->count());
   }
   return counts;
