@@ -9,6 +9,7 @@
 #   QKL_STORAGE_PORT  object storage [8082]
 #   QKL_WEB_PORT      the in-app browser's demo pages, HTTPS [8444]
 #   QKL_PUSH_PORT     push endpoint [8083]
+#   QKL_IM_PORT       chat server (a local prosody with the demo users and class rooms) [5222]
 # The client's configuration with these addresses is written to build/default/run/resources/
 # (Info.plist); the server reads it, and a client started with QKL_RESOURCE_DIR naming that
 # folder talks to this server.
@@ -21,8 +22,9 @@ account_port=${QKL_ACCOUNT_PORT:-8443}
 storage_port=${QKL_STORAGE_PORT:-8082}
 web_port=${QKL_WEB_PORT:-8444}
 push_port=${QKL_PUSH_PORT:-8083}
+im_port=${QKL_IM_PORT:-5222}
 for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port" \
-               "QKL_WEB_PORT=$web_port" "QKL_PUSH_PORT=$push_port"; do
+               "QKL_WEB_PORT=$web_port" "QKL_PUSH_PORT=$push_port" "QKL_IM_PORT=$im_port"; do
   value=${setting#*=}
   if [[ ! $value =~ ^[0-9]{1,5}$ ]] || ((10#$value < 1 || 10#$value > 65535)); then
     echo "run: ${setting%%=*} must be a port number from 1 to 65535, not \"$value\"" >&2
@@ -38,18 +40,22 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   echo "run: to see the screens without a display: scripts/tour.sh (PNG files in build/default/tour)" >&2
   exit 3
 fi
-cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl
+cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl_imserver_main qkl
 
 # The configuration: the shipped one with the addresses of this run.
 resources=build/default/run/resources
-QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port bash scripts/run-config.sh "$resources"
+QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port QKL_IM_PORT=$im_port bash scripts/run-config.sh "$resources"
 export QKL_RESOURCE_DIR="$root/$resources"
 
 server=build/default/tools/devserver/qkl_devserver
 echo "run: starting the development server with its demo data (client configuration: $QKL_RESOURCE_DIR)"
 "$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port" --web-port "$web_port" &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null' EXIT
+# The chat server beside it, with the configured chat password.
+im_password=$(grep -A1 '<key>IMPassword</key>' "$resources/Info.plist" | sed -n 's|.*<string>\(.*\)</string>.*|\1|p')
+QKL_IM_PASSWORD="$im_password" build/default/tools/imserver/qkl_imserver --port "$im_port" &
+im_pid=$!
+trap 'kill "$server_pid" "$im_pid" 2>/dev/null; wait "$server_pid" "$im_pid" 2>/dev/null' EXIT
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   kill -0 "$server_pid" 2>/dev/null || { echo "run: the development server did not start" >&2; exit 1; }

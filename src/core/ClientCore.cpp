@@ -8,6 +8,7 @@
 #include "addressbook/AddressBookManager.h"
 #include "addressbook/QKLReceiverListManager.h"
 #include "core/AddressBookModule.h"
+#include "core/ChatModule.h"
 #include "core/ContactsModule.h"
 #include "core/CircleModule.h"
 #include "core/ClassInfoModule.h"
@@ -52,7 +53,8 @@ ClientCore::Environment ClientCore::defaultEnvironment() { return Environment();
 std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultModules() {
   return {[] { return std::make_unique<AddressBookModule>(); }, [] { return std::make_unique<ContactsModule>(); },
           [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); },
-          [] { return std::make_unique<NoticesModule>(); }};
+          [] { return std::make_unique<NoticesModule>(); },
+          [] { return std::make_unique<ChatModule>(); }};
 }
 
 ClientCore::ClientCore(Environment environment) {
@@ -162,6 +164,7 @@ ClientCore::ClientCore(Environment environment) {
   push.pushAccessId = QKLConfigManager::accessIdFromText(config_->values().XGstartapp_appStore);
   push.pushAccessKey = config_->values().XGappkey_appStore.value_or("");
   push.channel = InfoPlist::channel().value_or("");
+  if (ChatModule* chat = module<ChatModule>()) push.conversationPlugins = [chat] { return chat->conversationCounts(); };
   pushManager_ = QKLPushManager::create(std::move(push));
 
   QKLConfigInfoManager::Environment configuration;

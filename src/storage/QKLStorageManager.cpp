@@ -63,6 +63,11 @@ QKLStorageManager& QKLStorageManager::sharedManager() {
   return qkl::RunningInstance<QKLStorageManager>::get("QKLStorageManager::sharedManager");
 }
 
+std::shared_ptr<OrderedStore> QKLStorageManager::openImStore(const std::string& userName) const {
+  if (userName.empty()) return nullptr;
+  return OrderedStore::openAt(environment_.libraryFolder, "IMStore_" + userName);
+}
+
 QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {
   // Side by side: a first start creates both stores, and each creation waits on the disk.
   std::future<std::shared_ptr<KeyValueStore>> loginInfo =

@@ -12,6 +12,7 @@
 #include "foundation/Clock.h"
 #include "foundation/KeyedArchive.h"
 #include "storage/KeyValueStore.h"
+#include "storage/OrderedStore.h"
 
 namespace qkl {
 class UserDefaults;
@@ -70,6 +71,10 @@ class QKLStorageManager {
   // Closes the user store being replaced, opens the store `name` as the user store, and empties
   // and restamps it when its stamp differs from the application's database version.
   void loadUserDB(const std::string& name);
+
+  // The chat's message store of the IM user `userName` ("IMStore_<name>" in the Library folder),
+  // or nullptr when it cannot be opened or the name is no plain folder name. The caller owns it.
+  std::shared_ptr<OrderedStore> openImStore(const std::string& userName) const;
 
   // Empties the common store when it carries a stamp (not -1) other than the application's
   // database version. Writes no stamp. Start-up calls it first thing.

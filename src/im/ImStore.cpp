@@ -1,0 +1,238 @@
+#include "im/ImStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "foundation/Log.h"
+#include "storage/OrderedStore.h"
+
+namespace qkl {
+namespace {
+
+constexpr char kSep = '\x01';
+const std::string kMessagePrefix = std::string("m") + kSep;
+const std::string kIndexPrefix = std::string("i") + kSep;
+const std::string kConversationPrefix = std::string("c") + kSep;
+const std::string kOutboxPrefix = std::string("o") + kSep;
+const std::string kArchivePrefix = std::string("a") + kSep;
+const std::string kSequenceKey = "s";
+
+// Times sort as unsigned numbers with the sign bit flipped, so negative times come first.
+std::string timeText(int64_t timestamp) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, static_cast<uint64_t>(timestamp) ^ (uint64_t{1} << 63));
+  return text;
+}
+
+std::string sequenceText(uint64_t sequence) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, sequence);
+  return text;
+}
+
+std::string chatterPrefix(const std::string& chatter) { return kMessagePrefix + chatter + kSep; }
+
+nlohmann::json bodyJson(const ImMessageBody& body) {
+  nlohmann::json json = {{"kind", static_cast<int>(body.kind)}};
+  switch (body.kind) {
+    case ImBodyKind::kText:
+      json["text"] = body.text;
+      break;
+    case ImBodyKind::kCommand:
+      if (body.command) json["command"] = *body.command;
+      break;
+    default:
+      json["localPath"] = body.localPath;
+      json["remotePath"] = body.remotePath;
+      json["thumbnailLocalPath"] = body.thumbnailLocalPath;
+      json["thumbnailRemotePath"] = body.thumbnailRemotePath;
+      json["width"] = body.width;
+      json["height"] = body.height;
+      json["thumbnailDownloadStatus"] = body.thumbnailDownloadStatus;
+      json["attachmentDownloadStatus"] = body.attachmentDownloadStatus;
+      break;
+  }
+  return json;
+}
+
+std::shared_ptr<ImMessageBody> bodyOf(const nlohmann::json& json) {
+  auto body = std::make_shared<ImMessageBody>();
+  body->kind = static_cast<ImBodyKind>(json.value("kind", 1));
+  body->text = json.value("text", "");
+  if (json.contains("command")) body->command = json.value("command", "");
+  body->localPath = json.value("localPath", "");
+  body->remotePath = json.value("remotePath", "");
+  body->thumbnailLocalPath = json.value("thumbnailLocalPath", "");
+  body->thumbnailRemotePath = json.value("thumbnailRemotePath", "");
+  body->width = json.value("width", 0);
+  body->height = json.value("height", 0);
+  body->thumbnailDownloadStatus = json.value("thumbnailDownloadStatus", 0);
+  body->attachmentDownloadStatus = json.value("attachmentDownloadStatus", 0);
+  return body;
+}
+
+}  // namespace
+
+ImStore::ImStore(std::shared_ptr<OrderedStore> store) : store_(std::move(store)) {
+  if (auto stored = store_->get(kSequenceKey)) sequence_ = std::strtoull(stored->c_str(), nullptr, 10);
+}
+
+std::string ImStore::encode(const ImMessage& message) {
+  nlohmann::json bodies = nlohmann::json::array();
+  for (const auto& body : message.messageBodies) {
+    if (body) bodies.push_back(bodyJson(*body));
+  }
+  nlohmann::json json = {{"id", message.messageId},          {"from", message.from},
+                         {"to", message.to},                 {"chatter", message.conversationChatter},
+                         {"groupSender", message.groupSenderName}, {"type", message.messageType},
+                         {"time", message.timestamp},        {"state", message.deliveryState},
+                         {"read", message.isRead},           {"bodies", std::move(bodies)},
+                         {"ext", message.ext}};
+  return json.dump();
+}
+
+ImMessagePtr ImStore::decode(const std::string& bytes) {
+  const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
+  if (!json.is_object()) return nullptr;
+  try {
+    auto message = std::make_shared<ImMessage>();
+    message->messageId = json.value("id", "");
+    message->from = json.value("from", "");
+    message->to = json.value("to", "");
+    message->conversationChatter = json.value("chatter", "");
+    message->groupSenderName = json.value("groupSender", "");
+    message->messageType = json.value("type", 0);
+    message->timestamp = json.value("time", int64_t{0});
+    message->deliveryState = json.value("state", 0);
+    message->isRead = json.value("read", false);
+    if (json.contains("bodies") && json["bodies"].is_array()) {
+      for (const auto& body : json["bodies"]) {
+        if (body.is_object()) message->messageBodies.push_back(bodyOf(body));
+      }
+    }
+    if (json.contains("ext") && json["ext"].is_object()) message->ext = json["ext"].get<std::map<std::string, std::string>>();
+    return message;
+  } catch (const nlohmann::json::exception& error) {
+    QKL_LOG_WARNING("a stored chat message does not decode: {}", error.what());
+    return nullptr;
+  }
+}
+
+uint64_t ImStore::nextSequence() { return ++sequence_; }
+
+std::string ImStore::messageKey(const ImMessage& message, uint64_t sequence) const {
+  return chatterPrefix(message.conversationChatter) + timeText(message.timestamp) + kSep + sequenceText(sequence);
+}
+
+bool ImStore::insertMessage(const ImMessage& message) {
+  if (message.messageId.empty() || containsMessage(message.messageId)) return false;
+  const uint64_t sequence = nextSequence();
+  const std::string key = messageKey(message, sequence);
+  return store_->write({{key, encode(message)}, {kIndexPrefix + message.messageId, key}, {kSequenceKey, std::to_string(sequence)}});
+}
+
+bool ImStore::updateMessage(const ImMessage& message) {
+  auto key = store_->get(kIndexPrefix + message.messageId);
+  if (!key) return false;
+  return store_->put(*key, encode(message));
+}
+
+bool ImStore::removeMessage(const std::string& messageId) {
+  auto key = store_->get(kIndexPrefix + messageId);
+  if (!key) return false;
+  return store_->write({}, {*key, kIndexPrefix + messageId});
+}
+
+bool ImStore::containsMessage(const std::string& messageId) const { return store_->get(kIndexPrefix + messageId).has_value(); }
+
+ImMessagePtr ImStore::messageWithId(const std::string& messageId) const {
+  auto key = store_->get(kIndexPrefix + messageId);
+  if (!key) return nullptr;
+  auto bytes = store_->get(*key);
+  return bytes ? decode(*bytes) : nullptr;
+}
+
+std::vector<ImMessagePtr> ImStore::messagesBefore(const std::string& chatter, size_t limit, int64_t beforeTimestamp) const {
+  const std::string prefix = chatterPrefix(chatter);
+  std::vector<ImMessagePtr> messages;
+  for (const auto& [key, value] : store_->scanBackward(prefix, prefix + timeText(beforeTimestamp), limit)) {
+    if (auto message = decode(value)) messages.insert(messages.begin(), std::move(message));
+  }
+  return messages;
+}
+
+ImMessagePtr ImStore::latestMessage(const std::string& chatter) const {
+  auto entries = store_->scanBackward(chatterPrefix(chatter), "", 1);
+  return entries.empty() ? nullptr : decode(entries.front().second);
+}
+
+void ImStore::removeMessagesOf(const std::string& chatter) {
+  for (;;) {
+    auto entries = store_->scanForward(chatterPrefix(chatter), "", 256);
+    if (entries.empty()) return;
+    std::vector<std::string> removals;
+    for (const auto& [key, value] : entries) {
+      removals.push_back(key);
+      if (auto message = decode(value)) removals.push_back(kIndexPrefix + message->messageId);
+    }
+    if (!store_->write({}, removals)) return;
+  }
+}
+
+std::vector<ImStore::ConversationRecord> ImStore::conversations() const {
+  std::vector<ConversationRecord> records;
+  for (const auto& [key, value] : store_->scanForward(kConversationPrefix, "", SIZE_MAX)) {
+    const nlohmann::json json = nlohmann::json::parse(value, nullptr, false);
+    if (!json.is_object()) continue;
+    ConversationRecord record;
+    record.chatter = key.substr(kConversationPrefix.size());
+    record.type = json.value("type", 0);
+    record.unread = json.value("unread", 0L);
+    record.hidden = json.value("hidden", false);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::optional<ImStore::ConversationRecord> ImStore::conversation(const std::string& chatter) const {
+  auto value = store_->get(kConversationPrefix + chatter);
+  if (!value) return std::nullopt;
+  const nlohmann::json json = nlohmann::json::parse(*value, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  return ConversationRecord{chatter, json.value("type", 0), json.value("unread", 0L), json.value("hidden", false)};
+}
+
+void ImStore::putConversation(const ConversationRecord& record) {
+  store_->put(kConversationPrefix + record.chatter,
+              nlohmann::json{{"type", record.type}, {"unread", record.unread}, {"hidden", record.hidden}}.dump());
+}
+
+std::vector<std::string> ImStore::outbox() const {
+  std::vector<std::string> ids;
+  for (const auto& [key, value] : store_->scanForward(kOutboxPrefix, "", SIZE_MAX)) ids.push_back(value);
+  return ids;
+}
+
+void ImStore::addToOutbox(const std::string& messageId) {
+  const uint64_t sequence = nextSequence();
+  store_->write({{kOutboxPrefix + sequenceText(sequence), messageId},
+                 {std::string("O") + kSep + messageId, sequenceText(sequence)},
+                 {kSequenceKey, std::to_string(sequence)}});
+}
+
+void ImStore::removeFromOutbox(const std::string& messageId) {
+  const std::string back = std::string("O") + kSep + messageId;
+  auto sequence = store_->get(back);
+  if (!sequence) return;
+  store_->write({}, {kOutboxPrefix + *sequence, back});
+}
+
+std::string ImStore::archivePosition(const std::string& archive) const {
+  return store_->get(kArchivePrefix + archive).value_or("");
+}
+
+void ImStore::setArchivePosition(const std::string& archive, const std::string& id) { store_->put(kArchivePrefix + archive, id); }
+
+}  // namespace qkl

@@ -1,0 +1,263 @@
+#include "im/StropheConnection.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strophe.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "foundation/Log.h"
+
+namespace qkl {
+namespace {
+
+// Warnings and errors only; the message is cut short and stanza text never reaches it at these
+// levels, but a long message is kept out of the log all the same.
+void logHandler(void* userdata, xmpp_log_level_t level, const char* area, const char* message);
+
+XmlNode toNode(xmpp_stanza_t* stanza) {
+  XmlNode node;
+  if (xmpp_stanza_is_text(stanza)) {
+    const char* text = xmpp_stanza_get_text_ptr(stanza);
+    node.text = text ? text : "";
+    return node;
+  }
+  const char* name = xmpp_stanza_get_name(stanza);
+  node.name = name ? name : "";
+  const int count = xmpp_stanza_get_attribute_count(stanza);
+  if (count > 0) {
+    std::vector<const char*> attributes(static_cast<size_t>(count) * 2);
+    const int filled = xmpp_stanza_get_attributes(stanza, attributes.data(), count * 2);
+    for (int i = 0; i + 1 < filled; i += 2) {
+      if (attributes[i] && attributes[i + 1]) node.attributes[attributes[i]] = attributes[i + 1];
+    }
+  }
+  for (xmpp_stanza_t* child = xmpp_stanza_get_children(stanza); child; child = xmpp_stanza_get_next(child)) {
+    node.children.push_back(toNode(child));
+  }
+  return node;
+}
+
+xmpp_stanza_t* toStanza(xmpp_ctx_t* ctx, const XmlNode& node) {
+  xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
+  if (node.isText()) {
+    xmpp_stanza_set_text(stanza, node.text.c_str());
+    return stanza;
+  }
+  xmpp_stanza_set_name(stanza, node.name.c_str());
+  for (const auto& [key, value] : node.attributes) xmpp_stanza_set_attribute(stanza, key.c_str(), value.c_str());
+  for (const auto& child : node.children) {
+    xmpp_stanza_t* made = toStanza(ctx, child);
+    xmpp_stanza_add_child(stanza, made);
+    xmpp_stanza_release(made);
+  }
+  return stanza;
+}
+
+}  // namespace
+
+struct StropheConnection::Io {
+  StropheConnection* owner = nullptr;
+  xmpp_log_t log{logHandler, this};
+  xmpp_ctx_t* ctx = nullptr;
+  xmpp_conn_t* conn = nullptr;
+  int fd = -1;
+  bool authFailed = false;
+  bool requested = false;
+  bool aborted = false;
+  bool ended = false;  // the current connection has reported its end and waits to be released
+  bool up = false;
+
+  ~Io() {
+    release();
+    if (ctx) xmpp_ctx_free(ctx);
+  }
+
+  void release() {
+    if (!conn) return;
+    xmpp_conn_t* old = conn;
+    conn = nullptr;  // no event of a connection being released reaches the owner
+    xmpp_conn_release(old);
+    fd = -1;
+    up = false;
+  }
+
+  static int onStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* userdata) {
+    auto* io = static_cast<Io*>(userdata);
+    if (conn != io->conn) return 1;
+    if (io->owner->events_.stanza) io->owner->events_.stanza(toNode(stanza));
+    return 1;
+  }
+
+  static void onConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
+                           void* userdata) {
+    auto* io = static_cast<Io*>(userdata);
+    if (conn != io->conn) return;
+    if (event == XMPP_CONN_CONNECT) {
+      io->up = true;
+      const char* bound = xmpp_conn_get_bound_jid(conn);
+      if (io->owner->events_.connected) io->owner->events_.connected(bound ? bound : "");
+      return;
+    }
+    if (event == XMPP_CONN_RAW_CONNECT) return;
+    EndReason reason = EndReason::kNetwork;
+    if (io->requested) {
+      reason = EndReason::kRequested;
+    } else if (streamError && streamError->type == XMPP_SE_CONFLICT) {
+      reason = EndReason::kConflict;
+    } else if (io->authFailed || (streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED)) {
+      reason = EndReason::kAuthFailed;
+    }
+    if (error) QKL_LOG_INFO("chat connection ended with socket error {}", error);
+    io->up = false;
+    io->ended = true;
+    if (io->owner->events_.disconnected) io->owner->events_.disconnected(reason);
+  }
+};
+
+namespace {
+
+void logHandler(void* userdata, xmpp_log_level_t level, const char* area, const char* message) {
+  if (level < XMPP_LEVEL_WARN) return;  // below warnings: the authentication exchange and stanzas
+  auto* io = static_cast<StropheConnection::Io*>(userdata);
+  const std::string where = area ? area : "";
+  std::string text = message ? message : "";
+  if (text.size() > 160) text.resize(160);
+  if (level == XMPP_LEVEL_ERROR && (where == "auth" || where == "sasl")) io->authFailed = true;
+  if (level == XMPP_LEVEL_ERROR) {
+    QKL_LOG_ERROR("libstrophe {}: {}", where, text);
+  } else {
+    QKL_LOG_WARNING("libstrophe {}: {}", where, text);
+  }
+}
+
+std::once_flag libraryOnce;
+// The connection state of the I/O thread running now (libstrophe's socket callback takes no
+// context of its own).
+thread_local StropheConnection::Io* tCurrentIo = nullptr;
+
+}  // namespace
+
+StropheConnection::StropheConnection(Events events) : events_(std::move(events)) {
+  std::call_once(libraryOnce, [] { xmpp_initialize(); });
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  io_ = std::make_unique<Io>();
+  io_->owner = this;
+  io_->ctx = xmpp_ctx_new(nullptr, &io_->log);
+  xmpp_ctx_set_verbosity(io_->ctx, 0);
+  thread_ = std::thread([this] { run(); });
+}
+
+StropheConnection::~StropheConnection() {
+  stopping_ = true;
+  const uint64_t one = 1;
+  if (write(wakeFd_, &one, sizeof one) < 0) {
+    // The thread still notices the flag at its next timer tick.
+  }
+  thread_.join();
+  io_.reset();
+  close(wakeFd_);
+}
+
+void StropheConnection::post(std::function<void(Io&)> command) {
+  {
+    std::lock_guard lock(mutex_);
+    commands_.push_back(std::move(command));
+  }
+  const uint64_t one = 1;
+  if (write(wakeFd_, &one, sizeof one) < 0) QKL_LOG_WARNING("cannot wake the chat connection's thread");
+}
+
+void StropheConnection::connect(Settings settings) {
+  post([settings = std::move(settings)](Io& io) {
+    io.release();
+    io.authFailed = false;
+    io.requested = false;
+    io.aborted = false;
+    io.ended = false;
+    io.conn = xmpp_conn_new(io.ctx);
+    long flags = XMPP_CONN_FLAG_DISABLE_SM;
+    flags |= settings.requireTls ? XMPP_CONN_FLAG_MANDATORY_TLS : XMPP_CONN_FLAG_DISABLE_TLS;
+    xmpp_conn_set_flags(io.conn, flags);
+    xmpp_conn_set_jid(io.conn, settings.jid.c_str());
+    xmpp_conn_set_pass(io.conn, settings.password.c_str());
+    xmpp_conn_set_sockopt_callback(io.conn, [](xmpp_conn_t* conn, void* sock) -> int {
+      // The socket the connection polls: kept so the thread polls it beside its wake-up.
+      if (tCurrentIo) tCurrentIo->fd = *static_cast<int*>(sock);
+      return xmpp_sockopt_cb_keepalive(conn, sock);
+    });
+    xmpp_handler_add(io.conn, &Io::onStanza, nullptr, nullptr, nullptr, &io);
+    const int result = xmpp_connect_client(io.conn, settings.host.c_str(), settings.port, &Io::onConnection, &io);
+    if (result != XMPP_EOK) {
+      io.ended = true;
+      if (io.owner->events_.disconnected) io.owner->events_.disconnected(EndReason::kNetwork);
+    }
+  });
+}
+
+void StropheConnection::disconnect() {
+  post([](Io& io) {
+    if (!io.conn || io.ended) return;
+    io.requested = true;
+    xmpp_disconnect(io.conn);
+  });
+}
+
+void StropheConnection::abort() {
+  post([](Io& io) {
+    if (!io.conn || io.ended) return;
+    io.aborted = true;
+    if (io.fd >= 0) shutdown(io.fd, SHUT_RDWR);
+    xmpp_disconnect(io.conn);
+  });
+}
+
+void StropheConnection::send(XmlNode stanza) {
+  post([stanza = std::move(stanza)](Io& io) {
+    if (!io.conn || !io.up) return;
+    xmpp_stanza_t* made = toStanza(io.ctx, stanza);
+    xmpp_send(io.conn, made);
+    xmpp_stanza_release(made);
+  });
+}
+
+void StropheConnection::run() {
+  Io& io = *io_;
+  tCurrentIo = &io;
+  // A write to a connection the peer or a stall check closed must fail with EPIPE, not end the
+  // process: libstrophe writes without MSG_NOSIGNAL.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  while (!stopping_) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {io.fd, POLLIN, 0}};
+    nfds_t count = 1;
+    if (io.conn && !io.ended && io.fd >= 0) {
+      if (xmpp_conn_is_connecting(io.conn) || xmpp_conn_send_queue_len(io.conn) > 0) fds[1].events |= POLLOUT;
+      count = 2;
+    }
+    // libstrophe's own timers (connect and handshake time-outs) need a tick now and then.
+    poll(fds, count, io.conn ? 50 : 1000);
+    if (fds[0].revents & POLLIN) {
+      uint64_t value = 0;
+      if (read(wakeFd_, &value, sizeof value) < 0) {
+        // Nothing was pending; the commands are drained below either way.
+      }
+    }
+    std::deque<std::function<void(Io&)>> commands;
+    {
+      std::lock_guard lock(mutex_);
+      commands.swap(commands_);
+    }
+    for (auto& command : commands) command(io);
+    if (io.conn) xmpp_run_once(io.ctx, 0);
+    if (io.conn && io.ended) io.release();
+  }
+}
+
+}  // namespace qkl

@@ -1,0 +1,392 @@
+#include "im/StropheImClient.h"
+
+#include <gtest/gtest.h>
+
+#include "ImPeer.h"
+#include "ImServer.h"
+#include "ImTesting.h"
+#include "im/ImStanzas.h"
+#include "storage/OrderedStore.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/Uuid.h"
+
+namespace qkl::testing {
+namespace {
+
+using imserver::ImPeer;
+using imserver::ImServer;
+using namespace std::chrono_literals;
+
+// One prosody for the whole suite (it takes seconds to start); each test uses users of its own.
+class StropheImClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ImServer::Options options;
+    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006"};
+    options.rooms = {{"class301", "三年级一班", {"20001", "20011", "20021"}}, {"class302", "三年级二班", {"20001", "20002"}}};
+    std::string error;
+    server_ = ImServer::start(options, &error).release();
+    ASSERT_NE(server_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(server_, nullptr);
+    previous_ = MainQueue::setCurrent(queue_);
+  }
+  void TearDown() override {
+    for (auto& client : clients_) onMain(*queue_, [&] { client.reset(); });
+    clients_.clear();
+    MainQueue::setCurrent(previous_);
+  }
+
+  struct Session {
+    std::shared_ptr<StropheImClient> client;
+    std::shared_ptr<EventLog> log;
+  };
+  Session makeClient(StropheImClient::Settings settings = {}) {
+    settings.host = "127.0.0.1";
+    settings.port = server_->port();
+    Session session;
+    session.log = std::make_shared<EventLog>();
+    session.client = onMain(*queue_, [&] {
+      auto client = StropheImClient::create(settings);
+      client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
+      client->addDelegate(session.log);
+      return client;
+    });
+    clients_.push_back(session.client);
+    return session;
+  }
+  // Logs in and waits for the outcome; the error code, 0 on success.
+  int login(const Session& session, const std::string& user, const std::string& password = "") {
+    auto outcome = std::make_shared<std::promise<int>>();
+    onMain(*queue_, [&] {
+      session.client->asyncLogin(user, password.empty() ? server_->password() : password,
+                                 [outcome](const auto&, const std::optional<ImError>& error) { outcome->set_value(error ? error->errorCode : 0); });
+      return 0;
+    });
+    auto future = outcome->get_future();
+    if (future.wait_for(20s) != std::future_status::ready) return -1;
+    return future.get();
+  }
+  ImMessagePtr sendText(const Session& session, const std::string& to, const std::string& text, bool group = false) {
+    return onMain(*queue_, [&] {
+      auto message = session.client->makeMessage(to, {makeTextBody(text)});
+      message->messageType = group ? kImGroupChat : kImChat;
+      return session.client->asyncSendMessage(message);
+    });
+  }
+  std::unique_ptr<ImPeer> peer(const std::string& user) {
+    auto made = std::make_unique<ImPeer>();
+    EXPECT_TRUE(made->connect("127.0.0.1", server_->port(), user + "@" + server_->domain() + "/peer", server_->password()));
+    made->available();
+    return made;
+  }
+  std::vector<ImGroupPtr> fetchGroups(const Session& session) {
+    auto outcome = std::make_shared<std::promise<std::vector<ImGroupPtr>>>();
+    onMain(*queue_, [&] {
+      session.client->asyncFetchMyGroupsList([outcome](const auto& groups, const auto&) { outcome->set_value(groups); });
+      return 0;
+    });
+    auto future = outcome->get_future();
+    if (future.wait_for(20s) != std::future_status::ready) return {};
+    return future.get();
+  }
+
+  static ImServer* server_;
+  std::shared_ptr<ThreadMainQueue> queue_ = std::make_shared<ThreadMainQueue>("im.test.main");
+  std::shared_ptr<MainQueue> previous_;
+  std::vector<std::shared_ptr<StropheImClient>> clients_;
+};
+
+ImServer* StropheImClientTest::server_ = nullptr;
+
+// A loopback TCP proxy in front of the server whose open connections can be stalled: bytes stop
+// moving both ways, the sockets stay open, as on a network that silently drops everything. New
+// connections pass.
+class StallingProxy {
+ public:
+  explicit StallingProxy(unsigned short target) : target_(target) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 8);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~StallingProxy() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+    for (auto& [a, b, stalled] : pairs_) {
+      close(a);
+      close(b);
+    }
+  }
+  unsigned short port() const { return port_; }
+  void stallOpenConnections() { stallRequested_ = true; }
+
+ private:
+  void run() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    while (!stop_) {
+      if (stallRequested_.exchange(false)) {
+        for (auto& pair : pairs_) std::get<2>(pair) = true;
+      }
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (auto& [a, b, stalled] : pairs_) {
+        fds.push_back({stalled ? -1 : a, POLLIN, 0});
+        fds.push_back({stalled ? -1 : b, POLLIN, 0});
+      }
+      poll(fds.data(), fds.size(), 50);
+      if (fds[0].revents & POLLIN) {
+        int client = accept(listener_, nullptr, nullptr);
+        int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(target_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+          pairs_.emplace_back(client, server, false);
+        } else {
+          close(client);
+          close(server);
+        }
+        continue;
+      }
+      for (size_t i = 0; i < pairs_.size(); ++i) {
+        auto& [a, b, stalled] = pairs_[i];
+        for (int side = 0; side < 2; ++side) {
+          if (!(fds[1 + i * 2 + side].revents & (POLLIN | POLLHUP))) continue;
+          char buffer[16384];
+          const ssize_t n = read(side == 0 ? a : b, buffer, sizeof buffer);
+          if (n <= 0) {
+            stalled = true;  // an ended side: stop moving bytes
+            continue;
+          }
+          if (write(side == 0 ? b : a, buffer, static_cast<size_t>(n)) < 0) stalled = true;
+        }
+      }
+    }
+  }
+
+  unsigned short target_;
+  unsigned short port_ = 0;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> stallRequested_{false};
+  std::vector<std::tuple<int, int, bool>> pairs_;  // the proxy thread's only
+  std::thread thread_;
+};
+
+TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderItsId) {
+  auto receiver = peer("30001");
+  auto sender = makeClient();
+  ASSERT_EQ(login(sender, "30002"), 0);
+  EXPECT_TRUE(sender.log->waitFor("login"));
+
+  auto message = sendText(sender, "30001", "你好 <&>");
+  EXPECT_TRUE(sender.log->waitFor("will send " + message->messageId + " 1"));
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2"));
+  auto got = receiver->nextMessage();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->attr("id"), message->messageId);
+  ASSERT_TRUE(got->child("origin-id", stanzas::kStanzaIdNs));
+  EXPECT_EQ(got->child("origin-id", stanzas::kStanzaIdNs)->attr("id"), message->messageId);
+  EXPECT_EQ(got->child("body")->innerText(), "你好 <&>");
+  EXPECT_EQ(stanzas::bareOf(got->attr("from")), "30002@" + server_->domain());
+}
+
+TEST_F(StropheImClientTest, ASecondLoginEndsTheFirstAsAnotherDeviceWithoutReconnection) {
+  auto first = makeClient();
+  ASSERT_EQ(login(first, "30003"), 0);
+  auto second = makeClient();
+  ASSERT_EQ(login(second, "30003"), 0);
+  EXPECT_TRUE(first.log->waitFor("elsewhere"));
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(onMain(*queue_, [&] { return first.client->isLoggedIn(); }));
+  EXPECT_TRUE(onMain(*queue_, [&] { return second.client->isConnected(); })) << "the first never came back to take over";
+  EXPECT_EQ(second.log->count("elsewhere"), 0u);
+
+  auto refused = makeClient();
+  EXPECT_EQ(login(refused, "30004", "wrong-password"), kImErrorAuthenticationFailed);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(refused.log->events(), (std::vector<std::string>{"login error " + std::to_string(kImErrorAuthenticationFailed)}))
+      << "no reconnection after a refused password";
+}
+
+TEST_F(StropheImClientTest, CommandsAreObeyedFromTheAdministratorOnly) {
+  auto client = makeClient();
+  ASSERT_EQ(login(client, "30005"), 0);
+  std::string error;
+  ASSERT_TRUE(server_->sendCommandAsAdmin("30005", "2", &error)) << error;
+  EXPECT_TRUE(client.log->waitFor("command 2"));
+
+  // The same element from a user is ignored.
+  auto forger = peer("30006");
+  XmlNode message("message", {{"type", "chat"}, {"to", "30005@" + server_->domain()}, {"id", "forged"}});
+  message.addText("command", "0").attributes["xmlns"] = stanzas::kCommandNs;
+  forger->send(std::move(message));
+  forger->iq(stanzas::ping(server_->domain()));
+  ASSERT_TRUE(server_->sendCommandAsAdmin("30005", "3", &error)) << error;
+  EXPECT_TRUE(client.log->waitFor("command 3"));
+  EXPECT_EQ(client.log->count("command 0"), 0u);
+}
+
+TEST_F(StropheImClientTest, GroupsListOnlyRoomsWithTheUserAndGroupSendsAreReflectedAsDelivered) {
+  auto teacher = makeClient();
+  ASSERT_EQ(login(teacher, "20001"), 0);
+  auto groups = fetchGroups(teacher);
+  ASSERT_EQ(groups.size(), 2u);
+  std::map<std::string, ImGroupPtr> byId;
+  for (const auto& group : groups) byId[group->groupId] = group;
+  ASSERT_TRUE(byId.count("class301"));
+  EXPECT_EQ(byId["class301"]->groupSubject, "三年级一班");
+  auto& members = byId["class301"]->members;
+  EXPECT_NE(std::find(members.begin(), members.end(), "20011"), members.end());
+  EXPECT_NE(std::find(members.begin(), members.end(), "admin"), members.end());
+
+  auto parent = makeClient();
+  ASSERT_EQ(login(parent, "20011"), 0);
+  auto parentGroups = fetchGroups(parent);
+  ASSERT_EQ(parentGroups.size(), 1u) << "a non-member does not list class302";
+  EXPECT_EQ(parentGroups[0]->groupId, "class301");
+  std::this_thread::sleep_for(500ms);  // both joined
+
+  auto message = sendText(teacher, "class301", "明天春游", true);
+  EXPECT_TRUE(teacher.log->waitFor("sent " + message->messageId + " 2"));
+  EXPECT_TRUE(parent.log->waitFor("received class301 20001 明天春游"));
+
+  // A member of class302 who takes another's id as nickname is still told apart by real JID.
+  auto impostor = peer("20002");
+  impostor->send(stanzas::joinRoom("class302@" + server_->groupDomain() + "/20011"));
+  XmlNode text("message", {{"type", "groupchat"}, {"to", "class302@" + server_->groupDomain()}, {"id", "nick-1"}});
+  text.addText("body", "我是谁");
+  impostor->send(std::move(text));
+  EXPECT_TRUE(teacher.log->waitFor("received class302 20002 我是谁"));
+  EXPECT_EQ(parent.log->count("received class302 20002 我是谁"), 0u) << "a non-member reads nothing of the room";
+}
+
+TEST_F(StropheImClientTest, MessagesForAnOfflineUserArriveAsTheOfflineBatchAfterItsLogin) {
+  auto sender = makeClient();
+  ASSERT_EQ(login(sender, "20021"), 0);
+  auto first = sendText(sender, "20002", "一");
+  auto second = sendText(sender, "20002", "二");
+  EXPECT_TRUE(sender.log->waitFor("sent " + second->messageId + " 2"));
+
+  auto receiver = makeClient();
+  ASSERT_EQ(login(receiver, "20002"), 0);
+  EXPECT_TRUE(receiver.log->waitFor("offline 20021 20021 二"));
+  EXPECT_EQ(receiver.log->count("offline 20021 20021 一"), 1u);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(receiver.log->count("received 20021 20021 一"), 0u) << "the server's offline copy is dropped as a repeat";
+}
+
+TEST_F(StropheImClientTest, AMessageSentWhileTheServerIsDownIsDeliveredOnceAfterItComesBack) {
+  StropheImClient::Settings settings;
+  settings.keepAlive = 1s;
+  settings.pingTimeout = 1s;
+  auto sender = makeClient(settings);
+  ASSERT_EQ(login(sender, "30006"), 0);
+  server_->stop();
+  auto message = sendText(sender, "30001", "断线重发");
+  EXPECT_TRUE(sender.log->waitFor("login error " + std::to_string(kImErrorConnectionFailure), 10s)) << "the first failed attempt";
+  std::string error;
+  ASSERT_TRUE(server_->restart(&error)) << error;
+  EXPECT_TRUE(sender.log->waitFor("login", 20s));
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s));
+
+  auto receiver = peer("30001");
+  int copies = 0;
+  while (auto got = receiver->nextMessage(3s)) copies += got->attr("id") == message->messageId;
+  EXPECT_EQ(copies, 1);
+}
+
+TEST_F(StropheImClientTest, AStalledConnectionIsDetectedAndTheQueueSentAfterReconnection) {
+  StallingProxy proxy(server_->port());
+  StropheImClient::Settings settings;
+  settings.keepAlive = 500ms;
+  settings.pingTimeout = 1s;
+  auto sender = makeClient(settings);
+  onMain(*queue_, [&] {
+    // Through the proxy: the client's settings are fixed when it is made.
+    sender.client.reset();
+    auto through = settings;
+    through.host = "127.0.0.1";
+    through.port = proxy.port();
+    sender.client = StropheImClient::create(through);
+    sender.client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
+    sender.client->addDelegate(sender.log);
+    clients_.push_back(sender.client);
+    return 0;
+  });
+  ASSERT_EQ(login(sender, "30004"), 0);
+  auto receiver = peer("30005");
+  proxy.stallOpenConnections();
+  auto message = sendText(sender, "30005", "卡住之后");
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s)) << "the keep-alive noticed the stall and reconnected";
+  int copies = 0;
+  while (auto got = receiver->nextMessage(2s)) copies += got->attr("id") == message->messageId;
+  EXPECT_EQ(copies, 1);
+}
+
+TEST_F(StropheImClientTest, AClientRestartedWithAQueuedMessageSendsItAfterLogin) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-im-restart-" + lowercaseUuidString());
+  StropheImClient::Settings settings;
+  settings.openStore = [folder](const std::string& user) { return OrderedStore::openAt(folder, "IMStore_" + user); };
+  std::string messageId;
+  {
+    auto first = makeClient(settings);
+    ASSERT_EQ(login(first, "30003"), 0);
+    onMain(*queue_, [&] {
+      first.client->logoff(true);
+      return 0;
+    });
+    messageId = sendText(first, "30002", "重启后发送")->messageId;
+    EXPECT_TRUE(first.log->waitFor("will send " + messageId + " 1"));
+    onMain(*queue_, [&] {
+      for (auto& client : clients_) client.reset();
+      clients_.clear();
+      first.client.reset();
+      return 0;
+    });
+  }
+  auto receiver = peer("30002");
+  auto second = makeClient(settings);
+  ASSERT_EQ(login(second, "30003"), 0);
+  EXPECT_TRUE(second.log->waitFor("sent " + messageId + " 2"));
+  int copies = 0;
+  while (auto got = receiver->nextMessage(2s)) copies += got->attr("id") == messageId;
+  EXPECT_EQ(copies, 1);
+  onMain(*queue_, [&] {
+    for (auto& client : clients_) client.reset();
+    clients_.clear();
+    return 0;
+  });
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace qkl::testing
