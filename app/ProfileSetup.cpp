@@ -124,8 +124,8 @@ ProfileScreenServices profileScreenServices(ClientCore& core, std::shared_ptr<Pr
     if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, attributes);
   };
   profile.measurer = std::make_shared<QtTextMeasurer>();
-  services.makeWebBrowser = [webModule](const std::string& url, const std::string& title, int) {
-    std::shared_ptr<ViewController> browser = webModule ? makeWebBrowser(*webModule, url, true) : nullptr;
+  services.makeWebBrowser = [webModule](const std::string& url, const std::string& title, int webType) {
+    std::shared_ptr<ViewController> browser = webModule ? makeWebBrowser(*webModule, url, true, webType) : nullptr;
     if (browser) browser->setTitle(title);
     return browser;
   };
