@@ -21,7 +21,7 @@
 #include "core/ClassInfoModule.h"
 #include "app/ProfileSetup.h"
 #include "account/screens/QKLBindMobileController.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "app/AppSessionUI.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/HttpSplashImageLoader.h"

@@ -1,9 +1,12 @@
 #include "app/ProfileSetup.h"
 
+#include <sstream>
+
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/QKLBindUserNameController.h"
 #include "addressbook/AddressBookManager.h"
 #include "app/WebSetup.h"
+#include "classinfo/screens/ClassInfoScreens.h"
 #include "common/LinkNavigator.h"
 #include "core/AddressBookModule.h"
 #include "core/ClientCore.h"
@@ -121,8 +124,8 @@ ProfileScreenServices profileScreenServices(ClientCore& core, std::shared_ptr<Pr
     if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, attributes);
   };
   profile.measurer = std::make_shared<QtTextMeasurer>();
-  services.makeWebBrowser = [webModule](const std::string& url, const std::string& title, int) {
-    std::shared_ptr<ViewController> browser = webModule ? makeWebBrowser(*webModule, url, true) : nullptr;
+  services.makeWebBrowser = [webModule](const std::string& url, const std::string& title, int webType) {
+    std::shared_ptr<ViewController> browser = webModule ? makeWebBrowser(*webModule, url, true, webType) : nullptr;
     if (browser) browser->setTitle(title);
     return browser;
   };
@@ -130,6 +133,14 @@ ProfileScreenServices profileScreenServices(ClientCore& core, std::shared_ptr<Pr
   services.setProperties = [](ViewController& screen, const std::map<std::string, std::string>& properties) {
     if (auto* bind = dynamic_cast<QKLBindUserNameController*>(&screen)) {
       if (auto name = properties.find("originUserName"); name != properties.end()) bind->setOriginUserName(name->second);
+    }
+    // The own details hand the class names over one to a line.
+    if (auto list = properties.find("classList"); list != properties.end()) {
+      std::vector<std::string> names;
+      std::string name;
+      std::istringstream lines(list->second);
+      while (std::getline(lines, name)) names.push_back(name);
+      setClassListNames(screen, std::move(names));
     }
   };
   return services;

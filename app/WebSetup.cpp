@@ -112,8 +112,10 @@ void registerWebBrowser(ScreenRegistry& registry, std::shared_ptr<ProgramModule>
   });
 }
 
-std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden) {
-  return browserOrStandIn(module, [&](WebBrowserModule& loaded) { return loaded.makeBrowser(url, navigationButtonsHidden); });
+std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden,
+                                               int webType) {
+  return browserOrStandIn(module,
+                          [&](WebBrowserModule& loaded) { return loaded.makeBrowser(url, navigationButtonsHidden, webType); });
 }
 
 }  // namespace qkl

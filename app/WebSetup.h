@@ -28,8 +28,10 @@ std::shared_ptr<ProgramModule> webBrowserModule(const std::filesystem::path& pat
 // browser is made. When the module cannot be loaded, or prepareWebEngine() did not run before the
 // application was made, the screen made is a WebUnavailableController that says why.
 void registerWebBrowser(ScreenRegistry& registry, std::shared_ptr<ProgramModule> module);
-// A browser on `url` from `module`, or the same stand-in.
-std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden);
+// A browser on `url` from `module`, or the same stand-in; `webType` is the page kind of its page
+// events (2: the about page).
+std::shared_ptr<ViewController> makeWebBrowser(ProgramModule& module, const std::string& url, bool navigationButtonsHidden,
+                                               int webType = 0);
 
 // The browser's hosts from the configuration dictionary: "WebAllowedHosts" (pages that may read
 // the user and start payments) and "WebOpenPlatformHosts", arrays of host names, lower-cased;

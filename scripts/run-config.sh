@@ -4,7 +4,7 @@
 # the client with what this writes, so the tests run the program as a person's run does.
 # Usage: scripts/run-config.sh <resource folder>
 # Ports (defaults in brackets): QKL_PORT [8080], QKL_ACCOUNT_PORT [8443], QKL_STORAGE_PORT [8082],
-# QKL_PUSH_PORT [8083], QKL_IM_PORT [5222].
+# QKL_PUSH_PORT [8083], QKL_IM_PORT [5222], QKL_WEB_PORT [8444].
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 resources=${1:?usage: run-config.sh <resource folder>}
@@ -14,8 +14,9 @@ account_port=${QKL_ACCOUNT_PORT:-8443}
 storage_port=${QKL_STORAGE_PORT:-8082}
 push_port=${QKL_PUSH_PORT:-8083}
 im_port=${QKL_IM_PORT:-5222}
+web_port=${QKL_WEB_PORT:-8444}
 for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port" \
-               "QKL_PUSH_PORT=$push_port" "QKL_IM_PORT=$im_port"; do
+               "QKL_PUSH_PORT=$push_port" "QKL_IM_PORT=$im_port" "QKL_WEB_PORT=$web_port"; do
   value=${setting#*=}
   if [[ ! $value =~ ^[0-9]{1,5}$ ]] || ((10#$value < 1 || 10#$value > 65535)); then
     echo "run-config: ${setting%%=*} must be a port number from 1 to 65535, not \"$value\"" >&2
@@ -29,6 +30,7 @@ sed -e "s|https://127.0.0.1:8443/|https://127.0.0.1:$account_port/|g" \
     -e "s|http://127.0.0.1:8080|http://127.0.0.1:$port|g" \
     -e "s|http://127.0.0.1:8083|http://127.0.0.1:$push_port|g" \
     -e "s|<string>127.0.0.1:5222</string>|<string>127.0.0.1:$im_port</string>|g" \
+    -e "s|https://127.0.0.1:8444/|https://127.0.0.1:$web_port/|g" \
     "$root/resources/Info.plist" > "$resources/Info.plist.new"
 if ! grep -q '<key>MessageServerAddress' "$resources/Info.plist.new"; then
   sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>MessageServerAddress</key>\n\t\t<string>http://127.0.0.1:$port</string>|}" \

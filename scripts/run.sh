@@ -44,7 +44,7 @@ cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl_ims
 
 # The configuration: the shipped one with the addresses of this run.
 resources=build/default/run/resources
-QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port QKL_IM_PORT=$im_port bash scripts/run-config.sh "$resources"
+QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port QKL_IM_PORT=$im_port QKL_WEB_PORT=$web_port bash scripts/run-config.sh "$resources"
 export QKL_RESOURCE_DIR="$root/$resources"
 
 server=build/default/tools/devserver/qkl_devserver

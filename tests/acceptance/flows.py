@@ -3,7 +3,10 @@
 Run by CTest (label "acceptance") under dbus-run-session; see tests/acceptance/README.md.
 """
 
+import os
+import struct
 import time
+import zlib
 
 import pyatspi
 
@@ -257,6 +260,57 @@ def a_parent_sees_the_system_notice_and_the_buy_guide(harness):
     expect(harness.server_requests().count("GetSystemNoticeReq") == 1, "asked more than once")
 
 
+def write_picture(path, width=320, height=240):
+    """A plain green PNG, as a photo on disk would be."""
+    row = b"\x00" + b"\x39\xb5\x4a" * width
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def pick_file(app, path):
+    """Writes `path` into the file dialog's name field and opens it, as a screen reader's user
+    does."""
+    dialog = app.find(("dialog", "frame", "window"), "选择照片", timeout=15)
+    fields = wait_for("the file name field", lambda: [node for node in app.nodes() if node.getRoleName() == "text" and
+                                                       _inside(node, dialog)], timeout=10)
+    named = [field for field in fields if "name" in (field.name or "").lower() or "文件名" in (field.name or "")]
+    field = (named or fields)[-1]
+    field.queryEditableText().setTextContents(path)
+    wait_for("the name to be taken", lambda: app.text_of(field) == path, timeout=5)
+    buttons = [node for node in app.find_all("push button") if _inside(node, dialog) and node.name in ("Open", "打开")]
+    expect(buttons, "no Open button in the file dialog:\n" + app.describe())
+    app.press(buttons[0])
+
+
+def _inside(node, ancestor):
+    for _ in range(60):
+        node = node.parent
+        if node is None:
+            return False
+        if node == ancestor:
+            return True
+    return False
+
+
+def a_new_avatar_reaches_the_server(harness):
+    """A teacher picks a picture for her avatar from the file dialog and crops it: it goes to the
+    object storage and then to the server as her new avatar."""
+    picture = os.path.join(harness.folder, "avatar.png")
+    write_picture(picture)
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="王老师", timeout=15))
+    app.press(app.find("list item", contains="头像", timeout=15))
+    app.press(app.find("push button", "从相册选取", timeout=10))
+    pick_file(app, picture)
+    app.press(app.settled([app.find("push button", "选择", timeout=15)])[0])
+    wait_for("the avatar change", lambda: "ChangeUserInfoReq" in harness.server_requests(), timeout=30)
+    app.find("list item", contains="头像", timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -279,6 +333,7 @@ FLOWS = [
     Flow("the notice list opens by its link and deletes an own notice", notices_by_link, needs=SIGN_IN),
     Flow("a parent sees the system notice and the buy guide", a_parent_sees_the_system_notice_and_the_buy_guide,
          needs=SIGN_IN),
+    Flow("a new avatar reaches the server", a_new_avatar_reaches_the_server, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

@@ -77,7 +77,8 @@ class Harness:
         self.ports = dict(zip(("message", "account", "storage", "push", "web"), free_ports(5)))
         self.resources = os.path.join(self.folder, "resources")
         env = dict(os.environ, QKL_PORT=str(self.ports["message"]), QKL_ACCOUNT_PORT=str(self.ports["account"]),
-                   QKL_STORAGE_PORT=str(self.ports["storage"]), QKL_PUSH_PORT=str(self.ports["push"]))
+                   QKL_STORAGE_PORT=str(self.ports["storage"]), QKL_PUSH_PORT=str(self.ports["push"]),
+                   QKL_WEB_PORT=str(self.ports["web"]))
         subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "run-config.sh"), self.resources], env=env, check=True)
         self._start_server()
         self._wait_for_accessibility_bus()

@@ -10,22 +10,22 @@
 #include <functional>
 #include <mutex>
 
-#include "AccountServiceLog.h"
-#include "core/CoreTesting.h"
 #include "AccountService.h"
+#include "AccountServiceLog.h"
+#include "CoreAccountServices.h"
+#include "LoopbackAccounts.h"
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "account/screens/AccountScreens.h"
-#include "CoreAccountServices.h"
 #include "account/screens/LoginScreens.h"
 #include "account/screens/QKLPersonRegisterViewController.h"
 #include "account/screens/QKLUserMobileController.h"
-#include "account/screens/StatusOverlay.h"
 #include "account/screens/SuccessDetailsOverlay.h"
-#include "ui/Label.h"
 #include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
+#include "common/screens/StatusOverlay.h"
 #include "core/ClientCore.h"
+#include "core/CoreTesting.h"
 #include "foundation/MainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +36,7 @@
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/QtMainQueue.h"
 #include "ui/ScreenRegistry.h"
@@ -43,7 +44,6 @@
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
 #include "zavuzuv/ZAVuzuv.h"
-#include "LoopbackAccounts.h"
 
 namespace qkl {
 namespace {

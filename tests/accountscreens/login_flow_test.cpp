@@ -10,17 +10,18 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/CoreTesting.h"
 #include "AccountService.h"
-#include "MessageServer.h"
 #include "CoreAccountServices.h"
+#include "LoopbackAccounts.h"
+#include "MessageServer.h"
 #include "account/screens/LoginScreens.h"
 #include "account/screens/QKLLoginController.h"
 #include "account/screens/QKLRoleSelectedTableViewCell.h"
 #include "account/screens/QKLRoleSelectedViewController.h"
-#include "account/screens/StatusOverlay.h"
 #include "account/screens/VerCodeController.h"
+#include "common/screens/StatusOverlay.h"
 #include "core/ClientCore.h"
+#include "core/CoreTesting.h"
 #include "foundation/MainQueue.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
@@ -37,7 +38,6 @@
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
 #include "zavuzuv/ZAVuzuv.h"
-#include "LoopbackAccounts.h"
 
 namespace qkl {
 namespace {

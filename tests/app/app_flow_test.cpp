@@ -20,7 +20,7 @@
 #include "account/screens/QKLPersonRegisterViewController.h"
 #include "account/screens/QKLRoleSelectedViewController.h"
 #include "account/screens/SetPwdViewController.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "account/screens/UpdatePwdViewController.h"
 #include "account/screens/VerCodeViewController.h"
 #include "app/AppDelegate.h"

@@ -15,7 +15,7 @@
 #include "core/CoreTesting.h"
 #include "MessageServer.h"
 #include "account/screens/QKLBindMobileController.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "app/AppDelegate.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/LazyAudioOutput.h"

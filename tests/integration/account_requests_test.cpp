@@ -186,5 +186,44 @@ TEST_F(AccountRequestsTest, MalformedRequestsAreRefusedAndChangeNothing) {
   EXPECT_EQ(user->avatarURL(), "");
 }
 
+TEST_F(AccountRequestsTest, GenderAndBirthdayChangeOnlyForTheRolesWhoseRowsAreEditable) {
+  auto gender = [this](int32_t value) {
+    auto request = modify(16);
+    request->setGender(value);
+    return codeOf(send(request));
+  };
+  auto birthday = [this](const std::string& value) {
+    auto request = modify(8);
+    request->setBirthday(value);
+    return codeOf(send(request));
+  };
+  const int64_t allowed = 0;
+  const int64_t refused = ProfileService::kNotAllowed;
+  const struct {
+    const char* account;
+    int64_t gender;
+    int64_t birthday;
+  } cases[] = {
+      {"parent_li", allowed, allowed},      // the child's details
+      {"teacher_wang", allowed, refused},   // the teacher's own gender, no birthday row
+      {"pupil_zhang", refused, refused},    // read-only rows
+      {"visitor_zhao", refused, refused},   // no rows at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.account);
+    auto before = signedInUser(c.account, "demo123");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(gender(1), c.gender);
+    EXPECT_EQ(birthday("2010-03-05"), c.birthday);
+    auto after = signedInUser(c.account, "demo123");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->gender(), c.gender == allowed ? 1 : before->gender()) << "a refusal changes nothing";
+    EXPECT_EQ(after->birthday(), c.birthday == allowed ? std::optional<std::string>("2010-03-05") : before->birthday());
+  }
+  ASSERT_TRUE(signedInUser("parent_li", "demo123"));
+  EXPECT_EQ(gender(2), ProfileService::kBadRequest);
+  for (const char* date : {"2010-3-5", "2010-02-30", "05/03/2010", ""}) EXPECT_EQ(birthday(date), ProfileService::kBadRequest) << date;
+}
+
 }  // namespace
 }  // namespace qkl::testing

@@ -1,12 +1,15 @@
-// Tour entries of the class picker: the demo teacher's current classes, a graduated one left
-// out, one class preselected.
+// Tour entries of the class information screens: the class picker (the demo teacher's current
+// classes, a graduated one left out, one class preselected), the person picker, and the class
+// list that the own details open.
 
 #include <memory>
 
 #include "AccountTourServices.h"
 #include "TourRegistry.h"
+#include "classinfo/screens/ClassInfoScreens.h"
 #include "classinfo/screens/QKLClassPickerController.h"
 #include "classinfo/screens/QKLPersonPickerViewController.h"
+#include "common/screens/LayoutController.h"
 #include "ui/NavigationController.h"
 
 namespace qkl::tour {
@@ -59,6 +62,12 @@ QKL_TOUR_ENTRY("classinfo_person_picker", [] {
   picker->selectPersons({chosen});
   picker->setSelectedPersonDidChanged([](const QKLPersonPickerViewModel::Members&, size_t, bool) {});
   return TourScene{std::make_shared<NavigationController>(picker), {}};
+});
+
+QKL_TOUR_ENTRY("classinfo_class_list", [] {
+  auto list = makeClassListScreen({"三年级一班", "三年级二班", "四年级一班（英语）"});
+  list->setTitle("班级");
+  return TourScene{std::make_shared<NavigationController>(list), {}};
 });
 
 }  // namespace

@@ -6,18 +6,18 @@
 
 #include "account/AccountSignIn.h"
 #include "account/Password.h"
-#include "account/screens/AccountServices.h"
 #include "account/Utils.h"
+#include "account/screens/AccountServices.h"
 #include "account/screens/SmsCountdown.h"
-#include "account/screens/StatusOverlay.h"
-#include "ui/TextField.h"
-#include "ui/Button.h"
 #include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/Error.h"
 #include "foundation/MainQueue.h"
 #include "ui/Button.h"
+#include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 
 #include <cmath>
 #include "ui/TextField.h"

@@ -2,8 +2,8 @@
 
 #include "account/screens/AccountForm.h"
 #include "account/screens/AccountServices.h"
-#include "account/screens/StatusOverlay.h"
 #include "account/screens/VerCodeController.h"
+#include "common/screens/StatusOverlay.h"
 #include "ui/NavigationController.h"
 #include "zavuzuv/QNSDKError.h"
 

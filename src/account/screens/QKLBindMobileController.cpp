@@ -7,7 +7,7 @@
 #include "account/QKLBindMobileViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/MainQueue.h"
 #include "protocol/accounts/AccountsTypes.h"

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "account/Password.h"
-#include "account/screens/QKLAvatarCell.h"
 #include "account/QKLLoginViewModel.h"
-#include "account/screens/StatusOverlay.h"
+#include "account/screens/QKLAvatarCell.h"
 #include "account/screens/VerCodeController.h"
 #include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/StatusOverlay.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"

@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/QKLPersonRegisterViewModel.h"
 #include "account/Utils.h"
-#include "account/AccountSignIn.h"
 #include "account/screens/AccountForm.h"
-#include "account/screens/StatusOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/MainQueue.h"
 #include "platform/HttpClient.h"
 #include "session/QKLLoginManager.h"

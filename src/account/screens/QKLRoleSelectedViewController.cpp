@@ -3,7 +3,7 @@
 #include "account/QKLRoleSelectedViewModel.h"
 #include "account/QKLRoleSwitchManager.h"
 #include "account/screens/QKLRoleSelectedTableViewCell.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"

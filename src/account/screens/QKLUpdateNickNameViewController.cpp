@@ -6,7 +6,7 @@
 #include "account/QKLUpdateNickNameViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "transport/QKLThriftSession.h"

@@ -10,7 +10,7 @@
 #include "account/screens/PictureCodePrompt.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "account/screens/SetUserImageViewController.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "platform/HttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <QVBoxLayout>
 
+#include "common/screens/OverlayHost.h"
 #include "common/screens/ProgressOverlay.h"
 #include "foundation/MainQueue.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/ViewController.h"
-#include "ui/Window.h"
 
 namespace qkl {
 namespace {
@@ -21,13 +20,6 @@ constexpr int kWidth = 260;
 QPointer<SuccessDetailsOverlay>& shown() {
   static auto* overlay = new QPointer<SuccessDetailsOverlay>;
   return *overlay;
-}
-
-QWidget* rootView() {
-  Window* window = Window::keyWindow();
-  if (!window) return nullptr;
-  std::shared_ptr<ViewController> root = window->rootViewController();
-  return root ? root->view() : window;
 }
 
 Label* whiteLabel(const QString& text, const QFont& font, QWidget* parent) {

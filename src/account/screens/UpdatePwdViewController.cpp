@@ -2,14 +2,14 @@
 
 #include <QVBoxLayout>
 
+#include "account/AccountSignIn.h"
 #include "account/UpdatePwdViewModel.h"
 #include "account/Utils.h"
-#include "account/AccountSignIn.h"
 #include "account/screens/AccountForm.h"
 #include "account/screens/PictureCodePrompt.h"
 #include "account/screens/QKLBindMobileController.h"
-#include "account/screens/StatusOverlay.h"
 #include "common/screens/ProgressOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/MainQueue.h"
 #include "platform/HttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"

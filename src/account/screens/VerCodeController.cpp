@@ -4,15 +4,15 @@
 #include <QVBoxLayout>
 
 #include "account/AccountSignIn.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "foundation/Bytes.h"
 #include "platform/HttpClient.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
-#include "ui/View.h"
 #include "ui/TextField.h"
+#include "ui/View.h"
 #include "zavuzuv/QNSDKError.h"
 #include "zavuzuv/ZAVuzuv.h"
 

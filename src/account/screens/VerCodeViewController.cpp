@@ -7,7 +7,7 @@
 #include "account/QKLVerifyCodeViewModel.h"
 #include "account/Utils.h"
 #include "account/screens/AccountForm.h"
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 #include "platform/HttpClient.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/Fonts.h"

@@ -7,11 +7,10 @@
 #include <cmath>
 
 #include "common/TipLayout.h"
+#include "common/screens/OverlayHost.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
-#include "ui/ViewController.h"
-#include "ui/Window.h"
 
 namespace qkl {
 namespace {
@@ -19,13 +18,6 @@ namespace {
 QPointer<ProgressOverlay>& currentOverlay() {
   static auto* overlay = new QPointer<ProgressOverlay>;
   return *overlay;
-}
-
-QWidget* rootView() {
-  Window* window = Window::keyWindow();
-  if (!window) return nullptr;
-  std::shared_ptr<ViewController> root = window->rootViewController();
-  return root ? root->view() : window;
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ class WebBrowserModule {
   // The browser as routes make it ("QKLWebBrowser"): without the bottom bar, with the desktop's
   // photo picker, taking the route values "url" and "navigationButtonsHidden".
   virtual std::shared_ptr<ViewController> makeBrowser() = 0;
-  // The same on `url`.
-  virtual std::shared_ptr<ViewController> makeBrowser(const std::string& url, bool navigationButtonsHidden) = 0;
+  // The same on `url`, its page events of the page kind `webType` (0 none, 2 the about page).
+  virtual std::shared_ptr<ViewController> makeBrowser(const std::string& url, bool navigationButtonsHidden,
+                                                      int webType) = 0;
 };
 
 using WebBrowserModuleEntry = WebBrowserModule* (*)();

@@ -18,11 +18,13 @@ class Module final : public WebBrowserModule {
 
   std::shared_ptr<ViewController> makeBrowser() override { return screens_.instantiate("QKLWebBrowser"); }
 
-  std::shared_ptr<ViewController> makeBrowser(const std::string& url, bool navigationButtonsHidden) override {
+  std::shared_ptr<ViewController> makeBrowser(const std::string& url, bool navigationButtonsHidden,
+                                              int webType) override {
     auto browser = screens_.instantiate<QKLWebBrowser>("QKLWebBrowser");
     if (!browser) return nullptr;
     browser->setUrl(url);
     browser->setNavigationButtonsHidden(navigationButtonsHidden);
+    browser->setWebType(webType);
     return browser;
   }
 

@@ -1,4 +1,4 @@
-#include "account/screens/StatusOverlay.h"
+#include "common/screens/StatusOverlay.h"
 
 #include <algorithm>
 

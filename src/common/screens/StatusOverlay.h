@@ -1,5 +1,5 @@
-#ifndef QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
-#define QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
+#ifndef QKL_COMMON_SCREENS_STATUSOVERLAY_H_
+#define QKL_COMMON_SCREENS_STATUSOVERLAY_H_
 
 #include <QString>
 #include <string>
@@ -8,9 +8,9 @@
 
 namespace qkl {
 
-// The account screens' status overlay: a busy state that stays until dismissed, and success,
-// information and error states that hide themselves. Drawn by the progress overlay over the key
-// window's root screen. The last state and text stay readable (screens' tests check what the
+// The status overlay that the account screens and the start share: a busy state that stays until
+// dismissed, and success, information and error states that hide themselves. Drawn by the
+// progress overlay over the key window's root screen. The last state and text stay readable (screens' tests check what the
 // user was told).
 // Main thread only.
 class StatusOverlay {
@@ -40,4 +40,4 @@ class StatusOverlay {
 
 }  // namespace qkl
 
-#endif  // QKL_ACCOUNT_SCREENS_STATUSOVERLAY_H_
+#endif  // QKL_COMMON_SCREENS_STATUSOVERLAY_H_
