@@ -194,7 +194,9 @@ bool AppDelegate::didFinishLaunching() {
 
   registerShellScreens(registry(), shellServices());
   registerNewsScreens(registry(), newsScreenServices(*core_, statistics_, shellServices().bannerServices()));
-  registerCourseScreens(registry(), courseScreenServices(*core_, statistics_, shellServices().bannerServices()));
+  CourseScreenServices course = courseScreenServices(*core_, statistics_, shellServices().bannerServices());
+  course.userDefaults = defaults_.get();
+  registerCourseScreens(registry(), course);
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.

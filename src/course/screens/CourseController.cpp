@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "common/screens/FeatureGuideView.h"
 #include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/QKLControl.h"
 #include "common/screens/ViewTips.h"
 #include "course/screens/CourseCollectionHeaderView.h"
 #include "course/screens/CourseItemCell.h"
 #include "protocol/vq/VqTypes.h"
+#include "foundation/MainQueue.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
 #include "ui/View.h"
 
 namespace qkl {
@@ -49,7 +53,30 @@ void CourseController::viewDidAppear(bool) {
   load();
 }
 
+void CourseController::viewWillDisappear(bool) { FeatureGuideView::dismissFeatureGuideViewOnView(guideHost()); }
+
 void CourseController::viewDidDisappear(bool) { courseModel_->setActive(false); }
+
+QWidget* CourseController::guideHost() const {
+  TabBarController* tabs = tabBarController();
+  if (tabs && tabs->isViewLoaded()) return tabs->view();
+  return table_ ? table_->window() : nullptr;
+}
+
+void CourseController::showFeatureGuideViewIfNeedWithCell(CourseItemCell* cell) {
+  if (!services_.userDefaults) return;
+  QPointer<CourseItemCell> target = cell;
+  std::weak_ptr<bool> alive = alive_;
+  MainQueue::current()->postAfter(std::chrono::milliseconds(300), [this, alive, target] {
+    if (alive.expired() || !target || !services_.userDefaults || !isAppeared()) return;
+    if (FeatureGuideView::hasShownFeatureGuide(*services_.userDefaults, kGuideKey, kGuideVersion)) return;
+    NavigationController* navigation = navigationController();
+    if (navigation && navigation->topViewController().get() != this) return;
+    std::vector<FeatureGuideItem> items{
+        FeatureGuideItem::withView(target, 0, EdgeInsets{}, "txt_feature_homework_review_4.1.png", "我知道了")};
+    FeatureGuideView::showGuideViewWithItems(std::move(items), guideHost(), kGuideKey, kGuideVersion, *services_.userDefaults);
+  });
+}
 
 void CourseController::load() {
   if (!table_) return;
@@ -142,6 +169,7 @@ void CourseController::reloadGrid() {
       cell->touchControl()->setBorderLineDirection(row % 3 == 2 ? QKLControl::kBottom : QKLControl::kBottom | QKLControl::kRight);
       cell->setAccessibleName(QString::fromStdString(plugin ? plugin->title().value_or("") : std::string()));
       cells_.push_back(cell);
+      if (plugin && plugin->key() == "lesson.zyjc") showFeatureGuideViewIfNeedWithCell(cell);
     }
   }
   layoutGrid();

@@ -29,6 +29,8 @@ class CourseController : public ViewController, public TableViewDataSource {
   static constexpr const char* kFailed = "对不起，加载失败了...";
   static constexpr const char* kRetry = "刷新";
   static constexpr double kItemHeight = 100;
+  static constexpr const char* kGuideKey = "course_homeworkReview";
+  static constexpr const char* kGuideVersion = "4.1.0";
 
   explicit CourseController(CourseScreenServices services);
   ~CourseController() override;
@@ -36,6 +38,7 @@ class CourseController : public ViewController, public TableViewDataSource {
   void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   // Loads the modules (the tab's selection and the retry button).
@@ -52,6 +55,9 @@ class CourseController : public ViewController, public TableViewDataSource {
 
  private:
   void setTableHeadView();
+  // Points the homework-review guide at `cell` once, 0.3 s later, while this page is on top.
+  void showFeatureGuideViewIfNeedWithCell(CourseItemCell* cell);
+  QWidget* guideHost() const;
   // Rebuilds the grid of the current modules and gives the footer its height.
   void reloadGrid();
   void layoutGrid();

@@ -10,6 +10,8 @@
 
 namespace qkl {
 
+class UserDefaults;
+
 // What the course screens use, handed to each when the registry makes it. A missing service
 // leaves its part out, never a crash. Main thread only.
 struct CourseScreenServices {
@@ -18,6 +20,8 @@ struct CourseScreenServices {
   BannerStripMaker makeBanner;
   // Records the entry event of a link (the statistics' eventWithJumpUrl).
   std::function<void(const std::string& jumpUrl, const std::map<std::string, std::string>& attributes)> jumpEvent;
+  // Where the feature guide remembers that it was shown; none: no guide.
+  UserDefaults* userDefaults = nullptr;
   // The screen's width in points.
   double screenWidth = 375;
 };
