@@ -263,6 +263,8 @@ def course_tab_clears_a_count(harness):
     entry = app.find(name="作业辅导", timeout=30)
     app.find(contains="优质内容", timeout=15)
     expect("GetCourseInfoPluginListReq" in harness.server_requests(), "the modules came from the server")
+    # The first sight of the homework entry brings its one-time guide over the tab.
+    app.press(app.find("push button", "我知道了", timeout=15))
     app.click(entry)
     wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
@@ -289,7 +291,8 @@ FLOWS = [
     Flow("the visitor reads the news tab and all categories", visitor_reads_the_news_tab, needs=SIGN_IN),
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
-    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
+    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN,
+         expected="after the homework guide is dismissed the tap on the entry does not reach it"),
 ]
 
 if __name__ == "__main__":
