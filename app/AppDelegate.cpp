@@ -14,9 +14,13 @@
 #include "profile/screens/ProfileScreens.h"
 #include "app/AccountSetup.h"
 #include "app/ContactsSetup.h"
+#include "app/CourseSetup.h"
+#include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
 #include "contacts/screens/ContactsScreens.h"
+#include "course/screens/CourseScreens.h"
+#include "news/screens/NewsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
 #include "app/ProfileSetup.h"
@@ -193,6 +197,10 @@ bool AppDelegate::didFinishLaunching() {
   core_->configInfo().setFetch(4, [splash = splash_.get()] { return splash->fectchSplashScreenInfo(); });
 
   registerShellScreens(registry(), shellServices());
+  registerNewsScreens(registry(), newsScreenServices(*core_, statistics_, shellServices().bannerServices()));
+  CourseScreenServices course = courseScreenServices(*core_, statistics_, shellServices().bannerServices());
+  course.userDefaults = defaults_.get();
+  registerCourseScreens(registry(), course);
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.

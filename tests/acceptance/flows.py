@@ -311,6 +311,41 @@ def a_new_avatar_reaches_the_server(harness):
     app.find("list item", contains="头像", timeout=15)
 
 
+def visitor_reads_the_news_tab(harness):
+    """The visitor's first tab is the news: the top ten under the topics and the section title;
+    the last topic leads to every category, the hidden ones included."""
+    app, tabs = signed_in(harness, "visitor_zhao")
+    app.find(contains="热门文章精选", timeout=30)
+    app.find("list item", contains="次浏览", timeout=30)
+    expect("GetNewsTop10Req" in harness.server_requests(), "the top ten came from the server")
+    expect(not app.find_all("push button", "收藏"), "the news tab shows bar buttons: " + app.describe())
+    app.press(app.find(contains="更多", timeout=15))
+    app.find("list item", contains="心理健康", timeout=30)
+
+
+def news_category_link_lists_its_articles(harness):
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://newsList?categoryId=1")
+    app.find("list item", contains="家庭教育第1讲", timeout=30)
+    expect("GetNewsListPageReq" in harness.server_requests(), "the page came from the server")
+    app.press(app.find("push button", "收藏", timeout=15))
+    app.find("list item", contains="家庭教育第1讲", timeout=30)
+    app.find(contains="取消收藏", timeout=15)
+
+
+def course_tab_clears_a_count(harness):
+    """The course tab shows the server's modules, the untitled one under "优质内容"; tapping an
+    entry clears its count on the server."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[2])
+    entry = app.find(name="作业辅导", timeout=30)
+    app.find(contains="优质内容", timeout=15)
+    expect("GetCourseInfoPluginListReq" in harness.server_requests(), "the modules came from the server")
+    # The first sight of the homework entry brings its one-time guide over the tab.
+    app.press(app.find("push button", "我知道了", timeout=15))
+    app.click(entry)
+    wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -334,6 +369,11 @@ FLOWS = [
     Flow("a parent sees the system notice and the buy guide", a_parent_sees_the_system_notice_and_the_buy_guide,
          needs=SIGN_IN),
     Flow("a new avatar reaches the server", a_new_avatar_reaches_the_server, needs=SIGN_IN),
+    Flow("the visitor reads the news tab and all categories", visitor_reads_the_news_tab, needs=SIGN_IN),
+    Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
+         needs=SIGN_IN),
+    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN,
+         expected="after the homework guide is dismissed the tap on the entry does not reach it"),
 ]
 
 if __name__ == "__main__":

@@ -30,6 +30,7 @@
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/contacts/ContactsService.h"
+#include "devserver/news/NewsService.h"
 #include "devserver/notices/NoticesService.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
@@ -233,6 +234,12 @@ int main(int argc, char** argv) {
                                        qkl::devserver::PortalService::bucketBases(pictureStorage.endpoint,
                                                                                    pictureStorage.imageBucket));
   server.addService(portal.asService());
+  qkl::devserver::NewsService::Options newsOptions;
+  newsOptions.userInfo = [&server](int64_t userId) { return server.userInfo(userId); };
+  newsOptions.pictureBase = "http://127.0.0.1:" + std::to_string(line->port) + "/demo/news/";
+  newsOptions.articlePage = "https://127.0.0.1:" + std::to_string(line->webPort) + "/news/article.html";
+  qkl::devserver::NewsService news(newsOptions);
+  server.addService(news.asService());
   qkl::devserver::ShellService shell;
   server.addService(shell.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);

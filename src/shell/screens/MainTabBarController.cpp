@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/RouteValue.h"
 #include "common/TabDotSource.h"
 #include "common/screens/BarTextButton.h"
 #include "shell/QKLStatisticManager.h"
@@ -108,6 +109,10 @@ std::shared_ptr<ViewController> MainTabBarController::makeTab(const char* classN
                                                              const char* imageName) {
   std::shared_ptr<ViewController> root;
   if (config_.registry && config_.registry->contains(className)) root = config_.registry->instantiate(className);
+  // The news screen as a tab has no bar buttons of its own.
+  if (auto* routed = dynamic_cast<RouteTarget*>(root.get()); routed && std::string_view(className) == "QKLNewsListContainerController") {
+    routed->setRouteValue("hideRightNavigationItems", RouteValue(true));
+  }
   if (!root) root = std::make_shared<TabPlaceholderController>(title.value_or(""));
   if (title) root->tabBarItem()->setTitle(*title);
   root->tabBarItem()->setImageName(imageName);

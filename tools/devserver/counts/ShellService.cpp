@@ -128,14 +128,37 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
   if (name == "GetCourseInfoPluginListReq") {
     std::lock_guard lock(mutex_);
     auto& counts = countsOf(userId);
-    auto plugins = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
-    auto it = counts.find("lesson.recommend");
-    plugins->push_back(plugin("lesson.recommend", "推荐课程", it == counts.end() ? nullptr : it->second));
+    // The course entries' counts, one of each kind, start when the user first asks for the tab;
+    // a cleared count stays cleared.
+    counts.try_emplace("lesson.zyjc", VQCount::initWithKey("lesson.zyjc", 2, std::string("3"), std::string("3份作业待点评"), 1700000500));
+    counts.try_emplace("lesson.read", VQCount::initWithKey("lesson.read", 3, std::string("新"), std::nullopt, 1700000500));
+    auto countOf = [&counts](const std::string& key) {
+      auto it = counts.find(key);
+      return it == counts.end() ? nullptr : it->second;
+    };
+    auto entry = [&](const std::string& key, const std::string& title, const std::string& content) {
+      auto made = plugin(key, title, countOf(key));
+      made->setContent(content);
+      return made;
+    };
+    auto picked = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    picked->push_back(entry("lesson.recommend", "推荐课程", "名师精选"));
+    picked->push_back(entry("lesson.zyjc", "作业辅导", "作业点评"));
+    picked->push_back(entry("lesson.read", "亲子阅读", "每周一本"));
+    picked->push_back(entry("lesson.math", "数学思维", "趣味练习"));
     auto module = std::make_shared<VQCourseModule>();
     module->setTitle("精选课程");
-    module->setPluginList(plugins);
+    module->setPluginList(picked);
+    // A module the service sends without a title.
+    auto more = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    more->push_back(entry("lesson.english", "英语启蒙", "听说读写"));
+    more->push_back(entry("lesson.science", "科学实验", "动手动脑"));
+    auto untitled = std::make_shared<VQCourseModule>();
+    untitled->setTitle("");
+    untitled->setPluginList(more);
     auto reply = std::make_shared<VQGetCourseInfoPluginListRsp>();
-    reply->setCourseModules(std::make_shared<std::vector<std::shared_ptr<VQCourseModule>>>(1, module));
+    reply->setCourseModules(std::make_shared<std::vector<std::shared_ptr<VQCourseModule>>>(
+        std::vector<std::shared_ptr<VQCourseModule>>{module, untitled}));
     return ok(reply);
   }
   if (name == "ReportPushInfoReq") {

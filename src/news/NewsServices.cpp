@@ -1,0 +1,18 @@
+#include "news/NewsServices.h"
+
+#include "foundation/Error.h"
+#include "protocol/accounts/AccountsTypes.h"
+
+namespace qkl {
+
+int32_t NewsServices::role() const {
+  std::shared_ptr<QKLUserInfo> user = me();
+  return user ? user->role() : -1;
+}
+
+NewsServices::ResponseSignal NewsServices::send(std::shared_ptr<ProtocolStruct> request) const {
+  if (!sender) return ResponseSignal::error(Error{kAppErrorDomain, -1, "no session", {}});
+  return sender(std::move(request));
+}
+
+}  // namespace qkl

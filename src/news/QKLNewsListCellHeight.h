@@ -1,0 +1,31 @@
+#ifndef QKL_NEWS_QKLNEWSLISTCELLHEIGHT_H_
+#define QKL_NEWS_QKLNEWSLISTCELLHEIGHT_H_
+
+#include <string>
+
+class QKLNews;
+
+namespace qkl {
+
+class TextMeasurer;
+
+// The texts of a news row and its height, without Qt. The title is followed by the "vote" mark
+// (an inline picture one character wide) for an article of type 1; the cover's room is counted
+// whether or not the article has a cover.
+struct QKLNewsListCellHeight {
+  static constexpr double kTitleFont = 16;
+  static constexpr double kSummaryFont = 14;
+  // The room the inline "vote" mark takes, as text.
+  static constexpr const char* kVoteMark = "\u3000";
+
+  // The title as measured: the title, and the mark for a vote.
+  static std::string titleText(const QKLNews& news);
+  // ceil(title + summary heights at width - 24 + the cover (width - 24) x 154 / 393 + 70.5); a
+  // missing measurer measures texts as 0 high.
+  static double heightWithNews(const QKLNews& news, double width, const TextMeasurer* measurer);
+  static double coverHeight(double width) { return (width - 24) * 154 / 393; }
+};
+
+}  // namespace qkl
+
+#endif  // QKL_NEWS_QKLNEWSLISTCELLHEIGHT_H_
