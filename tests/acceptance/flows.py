@@ -337,12 +337,14 @@ def course_tab_clears_a_count(harness):
     entry clears its count on the server."""
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[2])
-    entry = app.find(name="作业辅导", timeout=30)
+    app.find(name="作业辅导", timeout=30)
     app.find(contains="优质内容", timeout=15)
     expect("GetCourseInfoPluginListReq" in harness.server_requests(), "the modules came from the server")
     # The first sight of the homework entry brings its one-time guide over the tab.
     app.press(app.find("push button", "我知道了", timeout=15))
-    app.click(entry)
+    # Found again: the grid is made anew when the modules come back, so the entry found first
+    # may be gone.
+    app.click(app.find(name="作业辅导", timeout=15))
     wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
 
@@ -372,8 +374,7 @@ FLOWS = [
     Flow("the visitor reads the news tab and all categories", visitor_reads_the_news_tab, needs=SIGN_IN),
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
-    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN,
-         expected="after the homework guide is dismissed the tap on the entry does not reach it"),
+    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":
