@@ -143,7 +143,11 @@ class StallingProxy {
     }
   }
   unsigned short port() const { return port_; }
-  void stallOpenConnections() { stallRequested_ = true; }
+  // Returns once the proxy's thread has stalled them, so that nothing sent afterwards passes.
+  void stallOpenConnections() {
+    stallRequested_ = true;
+    while (stallRequested_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 
  private:
   void run() {
@@ -152,8 +156,9 @@ class StallingProxy {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!stop_) {
-      if (stallRequested_.exchange(false)) {
+      if (stallRequested_) {
         for (auto& pair : pairs_) std::get<2>(pair) = true;
+        stallRequested_ = false;
       }
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
       for (auto& [a, b, stalled] : pairs_) {
