@@ -9,6 +9,7 @@
 #include "common/PhotoPicker.h"
 #include "common/QNSystemLimitsHelper.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/screens/RgbImages.h"
 #include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
 #include "platform/LinuxDevicePermissions.h"
@@ -23,18 +24,6 @@
 
 namespace qkl {
 namespace {
-
-RgbImage rgbOf(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  RgbImage out;
-  out.width = rgb.width();
-  out.height = rgb.height();
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
-  for (int y = 0; y < out.height; ++y) {
-    std::copy_n(rgb.constScanLine(y), out.width * 3, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width * 3);
-  }
-  return out;
-}
 
 // The picked photo with its pixels upright: a phone stores a photo as the sensor saw it and
 // says in its EXIF data how to turn it, which a plain decode ignores.
@@ -152,7 +141,7 @@ void SetUserImageViewController::picked(const QImage& image) {
     return;
   }
   StatusOverlay::showBusy("上传中");
-  subscriptions_.add(viewModel_->setAvatar(rgbOf(image)).subscribe(
+  subscriptions_.add(viewModel_->setAvatar(rgbImageOf(image)).subscribe(
       [](const bool&) {}, [](const Error& error) { StatusOverlay::showError(QString::fromStdString(errorMessage(error))); },
       [login = services_.login] {
         StatusOverlay::showSuccess("修改成功");

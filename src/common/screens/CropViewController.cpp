@@ -6,6 +6,7 @@
 #include "common/screens/CropViewControllerDelegate.h"
 #include "common/screens/FreeCropView.h"
 #include "common/screens/MainScreen.h"
+#include "common/screens/RgbImages.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
@@ -18,26 +19,6 @@ namespace {
 constexpr double kPixelsPerPoint = 2;
 constexpr double kStatusBarHeight = 20;
 constexpr double kBarHeight = 72;
-
-RgbImage toRgb(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  RgbImage out;
-  out.width = rgb.width();
-  out.height = rgb.height();
-  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3);
-  for (int y = 0; y < out.height; ++y) {
-    std::copy_n(rgb.constScanLine(y), out.width * 3, out.pixels.data() + static_cast<size_t>(y) * out.width * 3);
-  }
-  return out;
-}
-
-QImage toQImage(const RgbImage& image) {
-  QImage out(image.width, image.height, QImage::Format_RGB888);
-  for (int y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.data() + static_cast<size_t>(y) * image.width * 3, image.width * 3, out.scanLine(y));
-  }
-  return out;
-}
 
 // Mouse-wheel zoom for the desktop (the phone pinches).
 class ZoomFilter : public QObject {
@@ -192,7 +173,7 @@ void CropViewController::done() {
     RgbImage photo;
     if (!editImage_.isNull()) {
       const QSizeF size = editImage_.size();
-      photo = toRgb(editImage_.toImage(size, std::max(1.0, kPixelsPerPoint * frame.width / std::max(1.0, size.width()))));
+      photo = rgbImageOf(editImage_.toImage(size, std::max(1.0, kPixelsPerPoint * frame.width / std::max(1.0, size.width()))));
       // The window in the photo's points.
       const double sx = size.width() / std::max(1e-9, frame.width);
       const double sy = size.height() / std::max(1e-9, frame.height);
@@ -201,7 +182,7 @@ void CropViewController::done() {
                      .intersected(QRect(QPoint(0, 0), size.toSize()));
     }
     const RgbImage cropped = cropPhoto(photo, frame, geometry_.viewWidth, geometry_.cropHeight, kPixelsPerPoint);
-    image = Image::fromImage(toQImage(cropped), kPixelsPerPoint);
+    image = Image::fromImage(qImageOf(cropped), kPixelsPerPoint);
   }
   if (cropImage_) cropImage_(image);
   if (auto delegate = takeDelegate()) delegate->cropViewControllerDidCropToImage(*this, image, cropRect, angle);

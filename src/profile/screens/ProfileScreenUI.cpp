@@ -17,6 +17,7 @@
 #include "common/screens/QKLBaseImage4Cell.h"
 #include "common/screens/QKLBaseValue1Cell.h"
 #include "common/screens/QKLBaseValue2Cell.h"
+#include "common/screens/RgbImages.h"
 #include "common/screens/QKLDatePickerView.h"
 #include "common/screens/QKLIconValue1Cell.h"
 #include "common/screens/UIColorHexColors.h"
@@ -59,18 +60,6 @@ void setDetail(Label* label, const ProfileRowContent& content) {
   if (!label) return;
   label->setText(content.detail.value_or(""));
   if (!content.detailColor.empty()) label->setTextColor(hexColor(content.detailColor));
-}
-
-RgbImage rgbOf(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  RgbImage out;
-  out.width = rgb.width();
-  out.height = rgb.height();
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
-  for (int y = 0; y < out.height; ++y) {
-    std::copy_n(rgb.constScanLine(y), out.width * 3, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width * 3);
-  }
-  return out;
 }
 
 }  // namespace
@@ -243,7 +232,7 @@ void ProfileScreenUI::pickPhoto(ViewController* from, double whRatio, std::funct
         live->navigationController()->popViewController(true);
       }
       const QImage pixels = cropped.toImage(cropped.size(), 2);
-      if (!pixels.isNull() && picked) picked(rgbOf(pixels));
+      if (!pixels.isNull() && picked) picked(rgbImageOf(pixels));
     });
     cropper->setHidesBottomBarWhenPushed(true);
     if (NavigationController* navigation = screen->navigationController()) navigation->pushViewController(cropper, true);
