@@ -12,6 +12,7 @@
 #include "shell/QNAnalysisManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftURLSession.h"
+#include "transport/QNNetworkReachability.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void serverOf(const std::optional<std::string>& text, std::string& host, unsigne
 }  // namespace
 
 ChatModule::~ChatModule() {
+  networkBack_.dispose();
   if (chat_) QKLChatManager::setSharedInstance(nullptr);
 }
 
@@ -45,6 +47,12 @@ void ChatModule::build(ClientCore& core) {
   serverOf(server, settings.host, settings.port);
   settings.openStore = [storage](const std::string& user) { return storage->openImStore(user); };
   client_ = qkl::StropheImClient::create(settings);
+  if (const auto& reachability = core.networkReachability()) {
+    std::weak_ptr<qkl::StropheImClient> client = client_;
+    networkBack_ = reachability->observeNetworkBack([client] {
+      if (auto running = client.lock()) running->networkAvailable();
+    });
+  }
 
   QKLChatManager::Environment environment;
   environment.client = client_;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/ClientModule.h"
+#include "foundation/Disposable.h"
 #include "shell/QKLCountChannel.h"
 
 class QKLChatManager;
@@ -14,7 +15,8 @@ class StropheImClient;
 // Chat in the client core: the XMPP client (to the configured "IMServer", with the user's message
 // store from the storage manager) and the chat manager over it. Start-up registers the client;
 // a session load registers it again, reads the user's rows and signs in; sign-out signs out and
-// forgets the rows; a role switch signs out and in again and reads the new role's rows. While it
+// forgets the rows; a role switch signs out and in again and reads the new role's rows. When the
+// network comes back, a connection waiting for its next attempt tries at once. While it
 // lives its manager is the running one (QKLChatManager::sharedInstance()).
 class ChatModule : public ClientModule {
  public:
@@ -33,6 +35,7 @@ class ChatModule : public ClientModule {
  private:
   std::shared_ptr<qkl::StropheImClient> client_;
   std::shared_ptr<QKLChatManager> chat_;
+  qkl::Disposable networkBack_;
 };
 
 #endif  // QKL_CORE_CHATMODULE_H_

@@ -1,6 +1,7 @@
 #include "transport/QNNetworkReachability.h"
 
 #include <mutex>
+#include <vector>
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
@@ -73,7 +74,18 @@ std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monit
 }
 
 void QNNetworkReachability::hostChanged(uint64_t state) {
-  scNetworkStatus_ = state;
+  const uint64_t previous = scNetworkStatus_.exchange(state);
+  if (previous == kNotReachable && state != kNotReachable) {
+    qkl::runOnMainThread([this, alive = alive_] {
+      if (!alive->value) return;
+      std::vector<std::function<void()>> observers;
+      {
+        std::lock_guard lock(backMutex_);
+        for (const auto& [id, back] : backObservers_) observers.push_back(back);
+      }
+      for (const auto& back : observers) back();
+    });
+  }
   if (state == kReachableViaWWAN) {
     status_ = kStatusCellular;
     updateCellularDetailStatus();
@@ -83,6 +95,17 @@ void QNNetworkReachability::hostChanged(uint64_t state) {
     status_ = kStatusNone;
   }
   QKL_LOG_INFO("current network type:{}", status_.load());
+}
+
+qkl::Disposable QNNetworkReachability::observeNetworkBack(std::function<void()> back) {
+  std::lock_guard lock(backMutex_);
+  const uint64_t id = nextBackId_++;
+  backObservers_.emplace(id, std::move(back));
+  return qkl::Disposable([this, id, alive = alive_] {
+    if (!alive->value) return;
+    std::lock_guard lock(backMutex_);
+    backObservers_.erase(id);
+  });
 }
 
 void QNNetworkReachability::updateCellularDetailStatus() {

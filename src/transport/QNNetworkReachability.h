@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -76,6 +78,10 @@ class QNNetworkReachability {
   // Refines a cellular status() from the radio access technology, on the main queue.
   void updateCellularDetailStatus();
 
+  // Calls `back` on the main queue each time the network becomes reachable after it was not,
+  // until the returned disposable is disposed (then it no longer runs).
+  qkl::Disposable observeNetworkBack(std::function<void()> back);
+
  private:
   struct Alive {
     std::atomic<bool> value{true};
@@ -86,6 +92,9 @@ class QNNetworkReachability {
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   std::atomic<uint64_t> status_{kStatusNone};
   std::atomic<uint64_t> scNetworkStatus_{kNotReachable};
+  std::mutex backMutex_;
+  uint64_t nextBackId_ = 0;                                  // guarded by backMutex_
+  std::map<uint64_t, std::function<void()>> backObservers_;  // guarded by backMutex_; main queue only
   qkl::Disposable radioObserver_;
   std::unique_ptr<HostMonitor> monitor_;  // last: stopped first when destroyed
 };

@@ -122,4 +122,22 @@ TEST(NetworkStatusReachabilityTest, FollowsTheNetworkStatus) {
   qkl::MainQueue::setCurrent(previous);
 }
 
+TEST_F(ReachabilityTest, NetworkBackIsHeardOnlyWhenReachabilityReturns) {
+  make();
+  int backs = 0;
+  qkl::Disposable observer = reachability_->observeNetworkBack([&backs] { ++backs; });
+  host(QNNetworkReachability::kReachableViaWiFi);
+  EXPECT_EQ(backs, 1);
+  host(QNNetworkReachability::kReachableViaWWAN);  // another way out is not a return
+  EXPECT_EQ(backs, 1);
+  host(QNNetworkReachability::kNotReachable);
+  EXPECT_EQ(backs, 1);
+  host(QNNetworkReachability::kReachableViaWWAN);
+  EXPECT_EQ(backs, 2);
+  host(QNNetworkReachability::kNotReachable);
+  observer.dispose();
+  host(QNNetworkReachability::kReachableViaWiFi);
+  EXPECT_EQ(backs, 2);
+}
+
 }  // namespace
