@@ -10,11 +10,12 @@
 # Builds the release preset first (configuring it when needed). Each repetition runs the two
 # sides of a pair one after the other (A B, then B A, alternating), pinned to one core with
 # taskset, and takes the ratio of their CPU times pair by pair (wall-clock times for benchmarks
-# named ".../real_time", such as the round trips, whose waiting is the point; their three threads
-# take turns on one core, which measures the work, or spread over several with -c 4-7, which also
-# measures how fast an idle core wakes up); the table gives the median ratio,
-# its min-max (marked "noisy" when wider than 0.5), the gap of the medians in microseconds, and
-# the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
+# named ".../real_time", such as the round trips, whose waiting is the point, and the times the
+# benchmark measured itself for ".../manual_time" ones, such as the chat's, whose prosody shares
+# the core; the round trips' three threads take turns on one core, which measures the work, or
+# spread over several with -c 4-7, which also measures how fast an idle core wakes up); the table
+# gives the median ratio, its min-max (marked "noisy" when wider than 0.5), the gap of the medians
+# in microseconds, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
 # "=" run once per repetition and report both sides as the counters ours_us and peer_us (the
 # round trip taking turns with its peer in one process).
 set -euo pipefail
@@ -39,7 +40,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
 if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench >/dev/null
+cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench >/dev/null
 
 program_path() {
   case "$1" in
@@ -47,6 +48,7 @@ program_path() {
     storage_bench) echo "$build/bench/storage/storage_bench" ;;
     archive_bench) echo "$build/bench/foundation/archive_bench" ;;
     transport_roundtrip_bench) echo "$build/bench/transport/transport_roundtrip_bench" ;;
+    im_bench) echo "$build/bench/im/im_bench" ;;
   esac
 }
 
@@ -56,7 +58,7 @@ cpu_time() {
   local program="$1" name="$2"
   taskset -c "$core" "$program" --benchmark_filter="^${name}\$" --benchmark_min_time="$min_time" \
     --benchmark_format=csv 2>/dev/null |
-    awk -F, -v name="\"$name\"" -v column="$([[ "$name" == */real_time ]] && echo 3 || echo 4)" '$1 == name {
+    awk -F, -v name="\"$name\"" -v column="$([[ "$name" == */real_time || "$name" == */manual_time ]] && echo 3 || echo 4)" '$1 == name {
       t = $column; u = $5
       if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1000000
       printf "%.3f\n", t; found = 1 }
@@ -89,10 +91,12 @@ pairs=(
   "round trip / worker-thread post|transport_roundtrip_bench|BM_SessionRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
   "round trip, HTTP client alone / worker-thread post|transport_roundtrip_bench|BM_HttpClientRoundTrip/real_time|transport_roundtrip_bench|BM_WorkerMultiPost/real_time"
   "round trip / worker-thread post, taking turns|transport_roundtrip_bench|BM_RoundTripTurns/real_time|=|"
+  "chat, 1,000 texts first send to last arrival / bare sender|im_bench|BM_ImClient1000/manual_time|im_bench|BM_BareSender1000/manual_time"
+  "chat, median latency of 1,000 texts / bare sender|im_bench|BM_ImClientMedianLatency/manual_time|im_bench|BM_BareSenderMedianLatency/manual_time"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

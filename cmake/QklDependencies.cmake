@@ -14,6 +14,7 @@ pkg_check_modules(LEVELDB IMPORTED_TARGET leveldb)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(AMRNB IMPORTED_TARGET opencore-amrnb)
 pkg_check_modules(TURBOJPEG IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(STROPHE REQUIRED IMPORTED_TARGET libstrophe)
 find_program(THRIFT_EXECUTABLE thrift REQUIRED)
 
 if(NOT TARGET PkgConfig::LEVELDB)
@@ -43,6 +44,12 @@ if(NOT QKL_SHARED_LIBRARIES)
   _qkl_link_archives(PkgConfig::LEVELDB libleveldb.a libsnappy.a)
   _qkl_link_archives(PkgConfig::TURBOJPEG libturbojpeg.a)
   _qkl_link_archives(PkgConfig::AMRNB libopencore-amrnb.a)
+  # libstrophe's archive needs what its shared library brings along: expat, the resolver and TLS.
+  find_library(_qkl_strophe_archive NAMES libstrophe.a NO_CACHE)
+  if(_qkl_strophe_archive)
+    set_target_properties(PkgConfig::STROPHE PROPERTIES INTERFACE_LINK_LIBRARIES
+      "${_qkl_strophe_archive};expat;resolv;OpenSSL::SSL;OpenSSL::Crypto;Threads::Threads")
+  endif()
 endif()
 
 # Debian builds cpp-httplib as a shared library (with OpenSSL support); link it with its header.

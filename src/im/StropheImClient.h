@@ -115,6 +115,9 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   // Sending.
   void transmit(const ImMessagePtr& message);
   void requestAck();
+  // One acknowledgement request after the current turn of the main queue, covering every message
+  // sent in it: a burst of sends costs the server one ping, not one per message.
+  void scheduleAck();
   void markDelivered(const std::string& messageId);
   void markFailed(const std::string& messageId, const ImError& error, bool forGood);
   XmlNode stanzaOf(const ImMessage& message) const;
@@ -150,6 +153,7 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   std::map<std::string, std::string> occupants_;
 
   bool connected_ = false;          // a stream is up
+  bool ackScheduled_ = false;       // scheduleAck() has a request waiting for its turn
   bool loggedIn_ = false;           // signed in (possibly reconnecting)
   bool wanted_ = false;             // the session should be up: reconnect when it drops
   bool reportedDown_ = false;       // the failed reconnection was announced

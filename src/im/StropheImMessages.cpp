@@ -127,7 +127,7 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
   QKL_LOG_INFO("chat message {} queued", message->messageId);
   if (connected_) {
     transmit(message);
-    requestAck();
+    scheduleAck();
   }
   const std::string id = message->messageId;
   std::weak_ptr<StropheImClient> weak = weak_from_this();
@@ -154,6 +154,20 @@ void StropheImClient::transmit(const ImMessagePtr& message) {
   connection_->send(stanzaOf(*message));
   // A group message is acknowledged by the room's reflection.
   if (message->messageType != kImGroupChat) unacked_.push_back(message->messageId);
+}
+
+void StropheImClient::scheduleAck() {
+  if (ackScheduled_) return;
+  auto queue = requireMainQueue("StropheImClient");
+  if (!queue) return requestAck();
+  ackScheduled_ = true;
+  std::weak_ptr<StropheImClient> weak = weak_from_this();
+  queue->post([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->ackScheduled_ = false;
+    self->requestAck();
+  });
 }
 
 void StropheImClient::requestAck() {
