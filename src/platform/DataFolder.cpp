@@ -51,4 +51,9 @@ std::optional<Error> createDataFolder() {
   return std::nullopt;
 }
 
+bool isPlainFolderName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 }  // namespace qkl

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "foundation/Error.h"
 
@@ -24,6 +25,10 @@ void setDataFolder(const std::filesystem::path& folder);
 // owner (mode 0700) even when it existed already: the stores inside hold session tokens. Call it
 // at start-up before anything writes there. Returns the error otherwise.
 std::optional<Error> createDataFolder();
+
+// A name that stays one folder inside its parent: not empty, ".", "..", nor holding a '/' or a
+// NUL. Stores are opened under such names only.
+bool isPlainFolderName(const std::string& name);
 
 }  // namespace qkl
 

@@ -8,21 +8,12 @@
 #include "foundation/Log.h"
 #include "platform/DataFolder.h"
 
-namespace {
-
-bool isPlainFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-}  // namespace
-
 std::shared_ptr<KeyValueStore> KeyValueStore::openInLibrary(const std::string& name) {
   return openAt(qkl::dataFolder(), name);
 }
 
 std::shared_ptr<KeyValueStore> KeyValueStore::openAt(const std::filesystem::path& parent, const std::string& name) {
-  if (!isPlainFolderName(name)) {
+  if (!qkl::isPlainFolderName(name)) {
     QKL_LOG_ERROR("refusing to open a store named \"{}\"", name);
     return nullptr;
   }

@@ -6,13 +6,9 @@
 #include <system_error>
 
 #include "foundation/Log.h"
+#include "platform/DataFolder.h"
 
 namespace {
-
-bool isPlainFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -128,7 +124,7 @@ class MemoryOrderedStore final : public OrderedStore {
 }  // namespace
 
 std::shared_ptr<OrderedStore> OrderedStore::openAt(const std::filesystem::path& parent, const std::string& name) {
-  if (!isPlainFolderName(name)) {
+  if (!qkl::isPlainFolderName(name)) {
     QKL_LOG_ERROR("refusing to open an ordered store named \"{}\"", name);
     return nullptr;
   }
