@@ -1,0 +1,143 @@
+// Tour entries of the homework review pieces: the rows of a reviewed homework (results, note,
+// voice), the analysis and tutor rows, the service page's head and lines, the popups' radio
+// buttons, and a tutor's text comment over the whole window.
+
+#include <QPropertyAnimation>
+#include <memory>
+
+#include "TourRegistry.h"
+#include "homework/ReviewRowModels.h"
+#include "homework/screens/FullScreenTextView.h"
+#include "homework/screens/PopRadioButton.h"
+#include "homework/screens/QKLDetailInformationCell.h"
+#include "homework/screens/QKLHeadView.h"
+#include "homework/screens/QKLHomeworkCheckingAdditionCell.h"
+#include "homework/screens/QKLHomeworkCheckingAudioCell.h"
+#include "homework/screens/QKLHomeworkCheckingResultCell.h"
+#include "homework/screens/QKLServiceInfoCell.h"
+#include "homework/screens/QKLTeacherInfoCommentCell.h"
+#include "protocol/zq/ZqTypes.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
+
+namespace qkl::tour {
+namespace {
+
+ZQHomework demoHomework() {
+  ZQHomework homework;
+  homework.setRightCount(18);
+  homework.setWrongCount(2);
+  homework.setRightRatio("90%");
+  homework.setLevel("良好");
+  homework.setComment("计算认真，应用题要注意单位。");
+  homework.setMemo("第5题孩子不会，麻烦老师讲一下");
+  homework.setAudioURL("http://127.0.0.1/voice.amr");
+  return homework;
+}
+
+class ReviewRowsScreen : public ViewController {
+ public:
+  ReviewRowsScreen() { setTitle("批改结果"); }
+  void loadView() override {
+    auto* root = new View;
+    root->setBackgroundColor(QColor(0xf0, 0xf0, 0xf0));
+    setView(root);
+    const ZQHomework homework = demoHomework();
+    int y = 0;
+    auto place = [&](QWidget* row, int height) {
+      row->setParent(root);
+      row->setGeometry(0, y, 375, height);
+      y += height + 1;
+    };
+    auto addition = new QKLHomeworkCheckingAdditionCell;
+    addition->refreshUIWithModel(*QKLHomeworkCheckingAdditionModel::modelWithHomework(homework));
+    place(addition, 40);
+    for (const auto& result : QKLHomeworkCheckingResultModel::resultsWithHomework(homework)) {
+      auto cell = new QKLHomeworkCheckingResultCell;
+      cell->refreshUIWithModel(result);
+      place(cell, 36);
+    }
+    auto audio = new QKLHomeworkCheckingAudioCell(nullptr);
+    place(audio, static_cast<int>(QKLHomeworkCheckingAudioModel::kRowHeight));
+
+    auto info = new QKLDetailInformationCell;
+    info->title()->setText(std::string("从业经历"));
+    info->content()->setText(std::string("北京师范大学数学系毕业，从事小学数学教学十二年，擅长应用题与计算方法的讲解。"));
+    place(info, static_cast<int>(info->heightForWidth(375)));
+
+    auto comment = new QKLTeacherInfoCommentCell;
+    comment->avatar()->setImage(Image::named("avatar_default"));
+    comment->name()->setText(std::string("李明的家长"));
+    comment->mark()->setText(std::string("三年级"));
+    comment->comment()->setText(std::string("讲解很耐心，孩子一下就听懂了！"));
+    comment->date()->setText(std::string("发布时间：2026-12-01"));
+    place(comment, static_cast<int>(comment->heightForWidth(375)));
+
+    const char* lines[] = {"专业老师一对一批改", "错题语音讲解"};
+    const char* icons[] = {"homework_service_1", "homework_service_2"};
+    for (int i = 0; i < 2; ++i) {
+      auto line = new QKLServiceInfoCell;
+      line->icon()->setImage(Image::named(icons[i]));
+      line->info()->setText(std::string(lines[i]));
+      place(line, 50);
+    }
+
+    auto* radios = new View(root);
+    radios->setBackgroundColor(Qt::white);
+    radios->setGeometry(0, y + 8, 375, 90);
+    auto* first = new PopRadioButton(radios);
+    first->setTitle("老师讲解有误");
+    first->setSelected(true);
+    first->setGeometry(20, 10, 335, static_cast<int>(first->sizeThatFits(QSizeF(335, 0)).height()) + 2);
+    auto* second = new PopRadioButton(radios);
+    second->setTitle("讲解太简单，没有说明为什么这样做，孩子还是不明白，希望老师能讲得更详细一些");
+    second->setGeometry(20, 40, 335, static_cast<int>(second->sizeThatFits(QSizeF(335, 0)).height()) + 2);
+  }
+};
+
+class ServiceHeadScreen : public ViewController {
+ public:
+  explicit ServiceHeadScreen(bool coupon) : coupon_(coupon) { setTitle("作业批改"); }
+  void loadView() override {
+    auto* root = new View;
+    root->setBackgroundColor(Qt::white);
+    setView(root);
+    auto* head = new QKLHeadView(root);
+    head->tips()->setText(std::string(coupon_ ? "您已获得作业批改免费体验资格，体验期内可免费提交作业批改"
+                                              : "开通作业批改服务，专业老师帮孩子检查作业"));
+    head->letfDays()->setText(std::string("剩余3天"));
+    head->ticketImage()->setHidden(!coupon_);
+    head->clickBtn()->setTitle(coupon_ ? "立即体验" : "立即开通");
+    head->setGeometry(0, 0, 375, static_cast<int>(head->heightWithCoupon(coupon_, 375)));
+  }
+
+ private:
+  bool coupon_;
+};
+
+QKL_TOUR_ENTRY("homework_review_rows", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<ReviewRowsScreen>()), {}};
+});
+QKL_TOUR_ENTRY("homework_service_head_trial", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<ServiceHeadScreen>(true)), {}};
+});
+QKL_TOUR_ENTRY("homework_service_head", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<ServiceHeadScreen>(false)), {}};
+});
+QKL_TOUR_ENTRY("homework_full_screen_text", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<ReviewRowsScreen>()), [](ViewController& root) {
+                     FullScreenTextView* text = FullScreenTextView::showText(
+                         "第5题：先算出每行有几棵树，再乘以行数。\n\n答案：6×8=48（棵）", root.view()->window());
+                     // The picture shows the text once faded in.
+                     if (text) {
+                       for (auto* fade : text->findChildren<QPropertyAnimation*>()) fade->setCurrentTime(fade->duration());
+                     }
+                   }};
+});
+
+}  // namespace
+}  // namespace qkl::tour
