@@ -2,11 +2,15 @@
 // voice), the analysis and tutor rows, the service page's head and lines, the popups' radio
 // buttons, and a tutor's text comment over the whole window.
 
+#include <QPainter>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <memory>
 
 #include "TourRegistry.h"
 #include "homework/ReviewRowModels.h"
+#include "homework/screens/AnnotateImageView.h"
+#include "homework/screens/Annotation.h"
 #include "homework/screens/FullScreenTextView.h"
 #include "homework/screens/PopRadioButton.h"
 #include "homework/screens/QKLDetailInformationCell.h"
@@ -119,6 +123,74 @@ class ServiceHeadScreen : public ViewController {
   bool coupon_;
 };
 
+// A photographed exercise sheet, drawn: 800 x 600 pixels.
+Image paperPhoto() {
+  QImage image(800, 600, QImage::Format_RGB32);
+  image.fill(QColor(0xfb, 0xf8, 0xf0));
+  QPainter painter(&image);
+  painter.setPen(QColor(0xc8, 0xd6, 0xe5));
+  for (int y = 60; y < 600; y += 60) painter.drawLine(0, y, 800, y);
+  painter.setPen(QColor(0x33, 0x33, 0x33));
+  QFont font = painter.font();
+  font.setPixelSize(30);
+  painter.setFont(font);
+  const char* lines[] = {"1. 25 + 37 = 62", "2. 84 - 29 = 55", "3. 6 × 8 = 46", "4. 72 ÷ 9 = 8", "5. 一共有多少棵树？ 48棵"};
+  for (int i = 0; i < 5; ++i) painter.drawText(40, 100 + i * 100, QString::fromUtf8(lines[i]));
+  return Image::fromImage(image);
+}
+
+class AnnotatedPaperScreen : public ViewController {
+ public:
+  AnnotatedPaperScreen() { setTitle("批改详情"); }
+  void loadView() override {
+    auto* root = new View;
+    root->setBackgroundColor(Qt::black);
+    setView(root);
+    photo_ = new AnnotateImageView(root);
+    photo_->imageView()->setImage(paperPhoto());
+    struct Mark {
+      double x, y;
+      const char* icon;
+      bool badge;
+      const char* title;
+    };
+    const Mark marks[] = {{0.32, 0.1, "homeworkreview_ticket", false, ""}, {0.32, 0.27, "homeworkreview_ticket", false, ""},
+                          {0.3, 0.43, "homeworkreview_review", false, ""}, {0.3, 0.6, "homework_complain", false, ""},
+                          {0.75, 0.77, "homework_audio_3", true, "语音讲解"}, {0.6, 0.9, "homework_text", true, "解题思路"}};
+    int number = 1;
+    for (const Mark& mark : marks) {
+      auto annotation = std::make_shared<Annotation>();
+      annotation->position = QPointF(mark.x, mark.y);
+      annotation->image = Image::named(mark.icon);
+      annotation->showMarker = mark.badge;
+      annotation->number = number++;
+      annotation->title = std::string(mark.title);
+      photo_->addAnnotation(annotation);
+    }
+    photo_->setImageHeight(600);
+    photo_->setImageWidth(800);
+    root->setLayoutBlock([this](View& view) { photo_->setGeometry(view.rect()); });
+  }
+  AnnotateImageView* photo() const { return photo_; }
+
+ private:
+  AnnotateImageView* photo_ = nullptr;
+};
+
+void turnOnce(ViewController& root) {
+  auto* navigation = dynamic_cast<NavigationController*>(&root);
+  auto paper = navigation ? std::dynamic_pointer_cast<AnnotatedPaperScreen>(navigation->topViewController()) : nullptr;
+  if (!paper || !paper->photo()) return;
+  paper->photo()->rotateRight();
+  for (auto* turn : paper->photo()->findChildren<QVariantAnimation*>()) turn->setCurrentTime(turn->duration());
+}
+
+QKL_TOUR_ENTRY("homework_paper_marks", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<AnnotatedPaperScreen>()), {}};
+});
+QKL_TOUR_ENTRY("homework_paper_turned", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<AnnotatedPaperScreen>()), turnOnce};
+});
 QKL_TOUR_ENTRY("homework_review_rows", [] {
   return TourScene{std::make_shared<NavigationController>(std::make_shared<ReviewRowsScreen>()), {}};
 });
