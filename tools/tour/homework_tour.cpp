@@ -12,6 +12,13 @@
 #include "homework/screens/AnnotateImageView.h"
 #include "homework/screens/Annotation.h"
 #include "homework/screens/FullScreenTextView.h"
+#include "homework/screens/QKLHomeworkCheckingCellLayoutManager.h"
+#include "homework/screens/QKLHomeworkCheckingContentCell.h"
+#include "homework/screens/QKLHomeworkCheckingHeaderCell.h"
+#include "homework/screens/QKLTopIntroductionCell.h"
+#include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
 #include "homework/screens/PopRadioButton.h"
 #include "homework/screens/QKLDetailInformationCell.h"
 #include "homework/screens/QKLHeadView.h"
@@ -185,6 +192,83 @@ void turnOnce(ViewController& root) {
   for (auto* turn : paper->photo()->findChildren<QVariantAnimation*>()) turn->setCurrentTime(turn->duration());
 }
 
+std::shared_ptr<ZQHomework> listHomework(int64_t id, int32_t state, size_t photos, bool reviewed) {
+  auto h = std::make_shared<ZQHomework>();
+  h->setHomeworkId(id);
+  h->setState(state);
+  h->setCreateTime(1765771200 - id * 86400);
+  auto subject = std::make_shared<ZQSubjectInfo>();
+  subject->setSubjectId(1);
+  subject->setName(id % 2 ? "数学" : "语文");
+  h->setSubject(subject);
+  std::vector<std::string> urls(photos, "");
+  h->setPhotoList(std::make_shared<std::vector<std::string>>(urls));
+  if (reviewed) {
+    ZQHomework demo = demoHomework();
+    h->setRightCount(demo.rightCount());
+    h->setWrongCount(demo.wrongCount());
+    h->setRightRatio(demo.rightRatio());
+    h->setLevel(demo.level());
+    h->setComment(demo.comment());
+    h->setMemo(demo.memo());
+    h->setAudioURL(demo.audioURL());
+    h->setProgress("已批改2页");
+    auto teacher = std::make_shared<ZQTeacherInfo>();
+    teacher->setTeacherId(7);
+    teacher->setName("张老师");
+    h->setTeacher(teacher);
+  }
+  return h;
+}
+
+class ReviewListRowsScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+ public:
+  ReviewListRowsScreen() {
+    setTitle("作业批改");
+    managers_.push_back(QKLHomeworkCheckingCellLayoutManager::serviceIntroductionLayoutManager());
+    for (auto homework : {listHomework(1, 0, 3, false), listHomework(2, 2, 4, true), listHomework(3, 4, 1, false)}) {
+      auto manager = std::make_shared<QKLHomeworkCheckingCellLayoutManager>();
+      manager->setHomework(homework);
+      managers_.push_back(manager);
+    }
+  }
+  void loadView() override {
+    table_ = new TableView;
+    table_->registerCell(QKLTopIntroductionCell::kIdentifier, [] { return new QKLTopIntroductionCell; });
+    table_->registerCell(QKLHomeworkCheckingContentCell::kIdentifier, [] { return new QKLHomeworkCheckingContentCell; });
+    table_->registerCell(QKLHomeworkCheckingAdditionCell::kIdentifier, [] { return new QKLHomeworkCheckingAdditionCell; });
+    table_->registerCell(QKLHomeworkCheckingResultCell::kIdentifier, [] { return new QKLHomeworkCheckingResultCell; });
+    table_->registerCell(QKLHomeworkCheckingHeaderCell::kIdentifier, [] { return new QKLHomeworkCheckingHeaderCell; });
+    table_->registerCell(QKLHomeworkCheckingAudioCell::kIdentifier, [] { return new QKLHomeworkCheckingAudioCell(nullptr); });
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    setView(table_);
+  }
+  int numberOfSections(TableView&) override { return static_cast<int>(managers_.size()); }
+  int numberOfRows(TableView& table, int section) override {
+    auto& manager = managers_[static_cast<size_t>(section)];
+    manager->layoutWithContainer(&table);
+    return static_cast<int>(manager->rowCount());
+  }
+  TableViewCell* cellForRow(TableView& table, const IndexPath& path) override {
+    auto& manager = managers_[static_cast<size_t>(path.section)];
+    TableViewCell* cell = table.dequeueReusableCell(manager->identifierForRow(path.row));
+    if (cell) manager->configCell(cell, path.row, &table);
+    return cell;
+  }
+  double heightForRow(TableView&, const IndexPath& path) override {
+    return managers_[static_cast<size_t>(path.section)]->heightForRow(path.row);
+  }
+  double heightForHeader(TableView&, int section) override { return section == 0 ? 0 : 8; }
+
+ private:
+  TableView* table_ = nullptr;
+  std::vector<std::shared_ptr<QKLHomeworkCheckingCellLayoutManager>> managers_;
+};
+
+QKL_TOUR_ENTRY("homework_review_list_rows", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<ReviewListRowsScreen>()), {}};
+});
 QKL_TOUR_ENTRY("homework_paper_marks", [] {
   return TourScene{std::make_shared<NavigationController>(std::make_shared<AnnotatedPaperScreen>()), {}};
 });
