@@ -18,6 +18,7 @@
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
+#include "homework/QKLHomeworkManager.h"
 #include "media/AudioManager.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/FeedbackClient.h"
@@ -125,6 +126,7 @@ ClientCore::ClientCore(Environment environment) {
       std::move(output),
       std::make_shared<qkl::AudioDownloadSession>(std::move(voiceHttp), qkl::requireMainQueue("ClientCore"), documents),
       qkl::AudioAmrUtil(documents), qkl::NotificationCenter::defaultCenter());
+  homeworkManager_ = std::make_shared<qkl::QKLHomeworkManager>();
 
   analysis_ = QNAnalysisManager::create(QNAnalysisManager::Environment{
       session_.get(), login_.get(), storage_.get(),

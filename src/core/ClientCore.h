@@ -17,6 +17,7 @@
 namespace qkl {
 class PushClient;
 class AudioManager;
+class QKLHomeworkManager;
 class AudioOutput;
 class DevicePermissions;
 class HttpClient;
@@ -143,6 +144,8 @@ class ClientCore {
   SocketSessionConfiguration& socketConfiguration() { return *socketConfiguration_; }
   const std::shared_ptr<qkl::QNSystemLimitsHelper>& systemLimits() const { return systemLimits_; }
   const std::shared_ptr<qkl::AudioManager>& audio() const { return audio_; }
+  // The homework review screens' announcements to one another.
+  const std::shared_ptr<qkl::QKLHomeworkManager>& homeworkManager() const { return homeworkManager_; }
   // Request statistics: the service session reports every reply to it.
   const std::shared_ptr<QNAnalysisManager>& analysis() const { return analysis_; }
   // The unread counts, the tab dots and the device's push binding.
@@ -175,6 +178,7 @@ class ClientCore {
   std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
   std::shared_ptr<qkl::QNSystemLimitsHelper> systemLimits_;
   std::shared_ptr<qkl::AudioManager> audio_;
+  std::shared_ptr<qkl::QKLHomeworkManager> homeworkManager_;
   std::shared_ptr<QNAnalysisManager> analysis_;
   std::shared_ptr<QKLTaskManager> tasks_;
   std::vector<std::unique_ptr<ClientModule>> modules_;

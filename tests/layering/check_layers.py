@@ -35,7 +35,7 @@ TIERS = [
     ["zavuzuv"],
     ["transport", "storage"],
     ["session", "viewmodel", "channels"],
-    ["common", "circlemodel", "addressbook"],  # what features share; the class circle's model, below the
+    ["common", "circlemodel", "addressbook", "media"],  # what features share (voices too); the class circle's model, below the
                                              # queue; the address book and receiver lists
     ["taskqueue"],              # the persistent task queue that features queue their work through
     None,                       # features: every folder not named elsewhere
