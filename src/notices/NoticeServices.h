@@ -2,6 +2,7 @@
 #define QKL_NOTICES_NOTICESERVICES_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,12 +10,16 @@
 
 #include "foundation/Signal.h"
 #include "notices/NoticeRowMetrics.h"
+#include "protocol/accounts/AccountsTypes.h"
 #include "protocol/common/ProtocolStruct.h"
 
 class KeyValueStore;
 class QKLChannelCenter;
+class QKLReceiverListManager;
+class QKLTask;
 class QKLStorageManager;
 class QKLUserInfo;
+class VQCount;
 
 namespace qkl {
 
@@ -32,6 +37,15 @@ struct NoticeServices {
   const QKLChannelCenter* channels = nullptr;
   NoticeRowMetrics metrics;
   std::function<void(const std::string& eventId, const std::map<std::string, std::string>& attributes)> statistic;
+
+  // The composer's: the author's classes (the class information's fetchClassList), the school's
+  // receiver list, an upload task staging one photo file (none when it cannot be read), and
+  // the messages tab's entry raised as if pushed.
+  using ClassList = std::vector<std::shared_ptr<QKLClassInfo>>;
+  std::function<Signal<std::shared_ptr<ClassList>>()> fetchClassList;
+  std::shared_ptr<QKLReceiverListManager> receiverList;
+  std::function<std::shared_ptr<QKLTask>(const std::filesystem::path& photo)> makeUploadTask;
+  std::function<void(std::shared_ptr<VQCount>)> fakeRemoteNotice;
 
   std::shared_ptr<QKLUserInfo> loginUser() const;
   int64_t loginUserId() const;

@@ -260,6 +260,19 @@ def a_parent_sees_the_system_notice_and_the_buy_guide(harness):
     expect(harness.server_requests().count("GetSystemNoticeReq") == 1, "asked more than once")
 
 
+def a_teacher_reads_who_has_read_his_notice(harness):
+    """teacher_wang opens the read status of his newest class notice, to two classes, and sees the
+    pupils of the first class, asked from the server once."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://classNotice")
+    app.find(contains="班级通知", timeout=30)
+    app.press(app.find("push button", "我知道了", timeout=20))
+    app.press(app.find("push button", "查看反馈", timeout=10))
+    wait_for("the read status on the server", lambda: "GetNoticeCheckFeedbackReq" in harness.server_requests(),
+             timeout=15)
+    app.find(contains="张小明", timeout=15)
+    expect(harness.server_requests().count("GetNoticeCheckFeedbackReq") == 1, "asked more than once")
+
+
 def write_picture(path, width=320, height=240):
     """A plain green PNG, as a photo on disk would be."""
     row = b"\x00" + b"\x39\xb5\x4a" * width
@@ -375,6 +388,7 @@ FLOWS = [
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
     Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
+    Flow("a teacher reads who has read his notice", a_teacher_reads_who_has_read_his_notice, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

@@ -182,7 +182,13 @@ TEST_F(NoticesServiceTest, ReadStatusCountsThePupilsOfTheClass) {
   school.setNoticeId(3);
   auto [schoolCode, schoolReply] = ask<QKLGetSchoolNoticeFeedBackRsp>("GetSchoolNoticeFeedBackReq", school, 20003);
   ASSERT_EQ(schoolCode, 0);
-  EXPECT_FALSE(schoolReply->feedBackList()->empty());
+  EXPECT_FALSE(schoolReply->feedBackList()) << "a notice to the whole school has rates only";
+  EXPECT_GT(schoolReply->viewRate(), 0);
+  school.setNoticeId(6);  // to the staff
+  auto [staffCode, staffReply] = ask<QKLGetSchoolNoticeFeedBackRsp>("GetSchoolNoticeFeedBackReq", school, 20003);
+  ASSERT_EQ(staffCode, 0);
+  ASSERT_TRUE(staffReply->feedBackList());
+  EXPECT_FALSE(staffReply->feedBackList()->empty());
   EXPECT_EQ((ask<QKLGetSchoolNoticeFeedBackRsp>("GetSchoolNoticeFeedBackReq", school, 20001).first), NoticesService::kRefused);
 }
 

@@ -8,6 +8,9 @@
 #include "TourRegistry.h"
 #include "common/screens/FeatureGuideView.h"
 #include "devserver/notices/NoticesService.h"
+#include "common/screens/QKLReadStatusController.h"
+#include "notices/QKLClassNoticeReadStatusModel.h"
+#include "notices/QKLSchoolNoticeReadStatusModel.h"
 #include "notices/screens/NoticeScreenServices.h"
 #include "notices/screens/NoticeScreens.h"
 #include "notices/screens/QKLSchoolNoticeController.h"
@@ -117,6 +120,35 @@ QKL_TOUR_ENTRY("notices_system_notice_alert", [] {
     root.presentViewController(alert, false);
   };
   return scene;
+});
+
+// Read status of the teacher's class notice 1 (classes 301 and 302) with its class menu open, and
+// of the staff's notice 3 to the whole school, which comes with rates only.
+QKL_TOUR_ENTRY("notices_read_status_classes", [] {
+  auto services = servicesFor(kTeacher);
+  auto feed = std::make_shared<QKLNoticeFeed>();
+  feed->setNoticeId(1);
+  auto classes = std::make_shared<std::vector<std::shared_ptr<QKLClassInfo>>>();
+  for (int64_t id : {301, 302}) classes->push_back(server().data().classInfo(id, false));
+  feed->setClassInfos(classes);
+  auto screen = QKLReadStatusController::instantiateWithViewModel(QKLClassNoticeReadStatusModel::initWithNotice(feed, services.models));
+  screen->setTitle("学校通知");
+  TourScene scene{std::make_shared<NavigationController>(screen), {}};
+  scene.afterShown = [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    auto status = navigation ? std::dynamic_pointer_cast<QKLReadStatusController>(navigation->topViewController()) : nullptr;
+    if (status && status->titleView()) status->titleView()->actionTitleTouched();
+  };
+  return scene;
+});
+
+QKL_TOUR_ENTRY("notices_read_status_ratio", [] {
+  auto services = servicesFor(20003);
+  auto feed = std::make_shared<QKLSchoolNoticeFeed>();
+  feed->setNoticeId(3);
+  auto screen = QKLReadStatusController::instantiateWithViewModel(QKLSchoolNoticeReadStatusModel::initWithNotice(feed, services.models));
+  screen->setTitle("学校通知");
+  return TourScene{std::make_shared<NavigationController>(screen), {}};
 });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/screens/FeatureGuideView.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLPayGuide.h"
+#include "common/screens/QKLReadStatusController.h"
 #include "common/screens/QKLUnreadTableViewCell.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
@@ -12,6 +13,9 @@
 #include "foundation/ErrorReason.h"
 #include "foundation/KeyedArchive.h"
 #include "foundation/NotificationCenter.h"
+#include "notices/NoticeConverters.h"
+#include "notices/QKLClassNoticeReadStatusModel.h"
+#include "notices/QKLSchoolNoticeReadStatusModel.h"
 #include "notices/screens/QKLNoticeTableViewCell.h"
 #include "ui/AlertController.h"
 #include "ui/Label.h"
@@ -252,12 +256,15 @@ void QKLSchoolNoticeController::confirm(const std::shared_ptr<QKLNoticeCellModel
   } else if (style == 3) {
     auto notice = viewModel_->noticeByCellModel(*row);
     if (!notice) return;
-    services_.models.record("20400_02");
-    auto status = services_.instantiate("QKLReadStatusController");
-    if (!status) return;
-    if (auto* routed = dynamic_cast<RouteTarget*>(status.get())) {
-      routed->setRouteValue("notice", RouteValue(archiveEncode(notice)));
+    std::shared_ptr<QKLReadStatusModelProtocol> model;
+    if (!qkl::isSchoolNotice(*notice) && notice->classNotice()) {
+      model = QKLClassNoticeReadStatusModel::initWithNotice(notice->classNotice(), services_.models);
+    } else if (notice->schoolNotice()) {
+      model = QKLSchoolNoticeReadStatusModel::initWithNotice(notice->schoolNotice(), services_.models);
     }
+    if (!model) return;
+    services_.models.record("20400_02");
+    auto status = QKLReadStatusController::instantiateWithViewModel(std::move(model));
     status->setTitle("学校通知");
     push(status);
   }

@@ -69,6 +69,7 @@ void NoticesService::seed() {
       n.scopeInfo = n.wholeSchool ? "全校" : "全体教职工";
       n.content = i % 6 == 2 ? std::string(kLongText) : "学校通知 " + std::to_string(n.id) + "：请查看附件。";
       n.needConfirm = true;
+      n.viewedBy.insert(kParentLi);
     } else {
       n.creator = kTeacher;
       n.classIds = i % 2 == 0 ? std::vector<int64_t>{301, 302} : std::vector<int64_t>{i % 4 == 1 ? 301 : 302};
@@ -312,7 +313,8 @@ MessageServer::ServiceReply NoticesService::schoolFeedback(const QKLGetSchoolNot
   reply->setConfirmedUsers(listOf(confirmedNames));
   reply->setNoConfirmedUsers(listOf(waiting));
   reply->setRealConfirmUsers(listOf(confirmedNames));
-  reply->setFeedBackList(list);
+  // A whole school is too many people to list: its notices answer with the rates alone.
+  if (!n->wholeSchool) reply->setFeedBackList(list);
   reply->setRate(total > 0 ? static_cast<double>(confirmedNames.size()) / total : 0);
   reply->setViewRate(total > 0 ? static_cast<double>(std::count_if(list->begin(), list->end(), [](const auto& f) {
                                    return f->isView();
