@@ -364,7 +364,7 @@ def messages_tab_lists_the_rows_and_opens_the_publish_menu(harness):
 
 def a_web_row_opens_its_page_and_clears_its_count(harness):
     app, tabs = signed_in(harness, "parent_li")
-    app.click(app.find("list item", contains="校园风采", timeout=30))
+    app.press(app.find("list item", contains="校园风采", timeout=30))
     wait_for("the row's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
 
