@@ -15,6 +15,8 @@
 #include "app/AccountSetup.h"
 #include "app/ContactsSetup.h"
 #include "app/CourseSetup.h"
+#include "app/ChatSetup.h"
+#include "chat/screens/ChatScreens.h"
 #include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
@@ -201,6 +203,8 @@ bool AppDelegate::didFinishLaunching() {
   CourseScreenServices course = courseScreenServices(*core_, statistics_, shellServices().bannerServices());
   course.userDefaults = defaults_.get();
   registerCourseScreens(registry(), course);
+  registerChatScreens(registry(), chatScreenServices(*core_, statistics_, splash_.get(), defaults_.get(),
+                                                     shellServices().bannerServices()));
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.

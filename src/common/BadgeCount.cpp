@@ -43,4 +43,23 @@ BadgeUpdate badgeUpdateForCount(const VQCount& count) {
   }
 }
 
+BadgeUpdate sessionBadgeUpdateForCount(const VQCount* count) {
+  switch (count ? count->type() : 0) {
+    case 0:
+      return BadgeUpdate{true, "0"};
+    case 1:
+      return BadgeUpdate{!count->value().has_value(), "0"};
+    case 2: {
+      const int64_t n = integerValue(count->value().value_or(""));
+      if (n <= 0) return BadgeUpdate{std::nullopt, "0"};
+      return BadgeUpdate{std::nullopt, n < 100 ? std::to_string(n) : "99+"};
+    }
+    case 3:
+      if (count->value() && !count->value()->empty()) return BadgeUpdate{std::nullopt, *count->value()};
+      return BadgeUpdate{};
+    default:
+      return BadgeUpdate{};
+  }
+}
+
 }  // namespace qkl

@@ -20,6 +20,11 @@ struct BadgeUpdate {
 
 BadgeUpdate badgeUpdateForCount(const VQCount& count);
 
+// The same for a row of the messages tab and its conversation list: no record clears both; a
+// number of 0 or less hides the badge; a text record without a value and any type above 3 leave
+// the badge (and all but type 1 the dot) as they are.
+BadgeUpdate sessionBadgeUpdateForCount(const VQCount* count);
+
 }  // namespace qkl
 
 #endif  // QKL_COMMON_BADGECOUNT_H_

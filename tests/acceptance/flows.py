@@ -361,6 +361,26 @@ def course_tab_clears_a_count(harness):
     wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
 
+def messages_tab_lists_the_rows_and_opens_the_publish_menu(harness):
+    """teacher_wang's first tab lists the service's rows of his role; "+" opens the publish menu,
+    whose call action opens the address book."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.find("list item", contains="家庭作业", timeout=30)
+    app.find("list item", contains="在校表现")
+    expect("GetMainPluginListReq" in harness.server_requests(), "the rows came from the server")
+    expect(not app.find_all("list item", contains="作业统计"), "a staff row for a teacher: " + app.describe())
+    app.press(app.find("push button", "+", timeout=10))
+    app.find("push button", "发作业", timeout=10)
+    app.press(app.find("push button", "打电话"))
+    app.find(name="三年级一班", timeout=30)
+
+
+def a_web_row_opens_its_page_and_clears_its_count(harness):
+    app, tabs = signed_in(harness, "parent_li")
+    app.press(app.find("list item", contains="校园风采", timeout=30))
+    wait_for("the row's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -389,6 +409,10 @@ FLOWS = [
          needs=SIGN_IN),
     Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
     Flow("a teacher reads who has read his notice", a_teacher_reads_who_has_read_his_notice, needs=SIGN_IN),
+    Flow("the messages tab lists the rows and opens the publish menu",
+         messages_tab_lists_the_rows_and_opens_the_publish_menu, needs=SIGN_IN),
+    Flow("a web row of the messages tab opens its page and clears its count",
+         a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ TIERS = [
     ["common", "circlemodel", "addressbook", "media"],  # what features share (voices too); the class circle's model, below the
                                              # queue; the address book and receiver lists
     ["taskqueue"],              # the persistent task queue that features queue their work through
+    ["im"],                     # the IM client and chat manager, below the messages tab and chat screens
     None,                       # features: every folder not named elsewhere
     ["core"],                   # the composition root
     ["ui"],

@@ -241,6 +241,12 @@ int main(int argc, char** argv) {
   qkl::devserver::NewsService news(newsOptions);
   server.addService(news.asService());
   qkl::devserver::ShellService shell;
+  shell.setRoleOf(
+      [&server](int64_t userId) -> std::optional<int32_t> {
+        auto user = server.userInfo(userId);
+        return user ? std::optional<int32_t>(user->role()) : std::nullopt;
+      },
+      "https://127.0.0.1:" + std::to_string(line->webPort));
   server.addService(shell.asService());
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;

@@ -44,6 +44,12 @@ std::map<std::string, std::shared_ptr<VQCount>>& ShellService::countsOf(int64_t 
   return it->second;
 }
 
+void ShellService::setRoleOf(std::function<std::optional<int32_t>(int64_t userId)> roleOf, std::string webBase) {
+  std::lock_guard lock(mutex_);
+  roleOf_ = std::move(roleOf);
+  webBase_ = std::move(webBase);
+}
+
 void ShellService::setCount(int64_t userId, const std::string& key, int32_t type, std::optional<std::string> value,
                             std::optional<std::string> content) {
   std::lock_guard lock(mutex_);
@@ -112,6 +118,36 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
       auto it = counts.find(key);
       return it == counts.end() ? nullptr : it->second;
     };
+    if (name == "GetMainPluginListReq" && roleOf_) {
+      const int32_t role = roleOf_(userId).value_or(7);
+      // Each entry's count starts with the first list; a cleared count stays cleared.
+      auto entry = [&](const std::string& key, const std::string& title, const std::string& content) {
+        counts.try_emplace(key, VQCount::initWithKey(key, 2, std::string("1"), std::nullopt, 1700000150));
+        auto made = std::make_shared<VQPlugin>();
+        made->setKey(key);
+        made->setTitle(title);
+        made->setContent(content);
+        if (auto count = countOf(key)) made->setCount(count->copy());
+        list->push_back(made);
+        return made;
+      };
+      const bool staff = role == 3;
+      if (role != 7) {
+        if (staff || role == 0) entry("main.schoolNotice", "学校通知", "学校发布的通知");
+        entry("main.classNotice", "班级通知", "老师发布的通知");
+        if (!staff) entry("main.homework", "家庭作业", "每天的作业");
+        if (staff) entry("main.homeworkCount", "作业统计", "今日作业统计");
+        if (role == 1 || role == 0) entry("main.behavior", "在校表现", "孩子在学校的表现");
+        if (staff) entry("main.behaviorCount", "表现统计", "全校的表现记录");
+        if (role != 3) entry("main.score", "成绩报告", "考试成绩");
+        if (role != 2) entry("main.addressbook", "通讯录", "老师和家长");
+        entry("main.campus", "校园风采", "学校的网页")->setJumpUrl(webBase_ + "/plain.html");
+        entry("main.news", "教育资讯", "最新资讯")->setJumpUrl("qkl://news?newsId=1");
+      }
+      auto reply = std::make_shared<VQGetMainPluginListRsp>();
+      reply->setPluginList(list);
+      return ok(reply);
+    }
     if (name == "GetMainPluginListReq") {
       list->push_back(plugin("main.classNotice", "班级通知", countOf("main.classNotice")));
       list->push_back(plugin("main.homework", "作业", countOf("main.homework")));

@@ -2,6 +2,7 @@
 #define QKL_TOOLS_DEVSERVER_COUNTS_SHELLSERVICE_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,11 @@ class ShellService {
   std::optional<MessageServer::ServiceReply> handle(const std::string& requestName, const std::string& body,
                                                     int64_t userId);
 
+  // The main plugin list by the session user's role (1 teacher, 0 parent, 2 pupil, 3 staff, 7
+  // visitor), with one web page under `webBase` and one app link; without it, the short list of
+  // the first demo.
+  void setRoleOf(std::function<std::optional<int32_t>(int64_t userId)> roleOf, std::string webBase);
+
   // Sets (replaces) the count of `key` for `userId`.
   void setCount(int64_t userId, const std::string& key, int32_t type, std::optional<std::string> value,
                 std::optional<std::string> content = std::nullopt);
@@ -59,6 +65,8 @@ class ShellService {
   std::vector<Upload> uploads_;
   std::map<int64_t, std::string> clientIds_;
   std::map<int32_t, int64_t> configTimes_;
+  std::function<std::optional<int32_t>(int64_t)> roleOf_;  // constant once serving
+  std::string webBase_;
 };
 
 }  // namespace qkl::devserver

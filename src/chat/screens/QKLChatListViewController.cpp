@@ -1,0 +1,102 @@
+#include "chat/screens/QKLChatListViewController.h"
+
+#include <QMenu>
+
+#include "chat/screens/SessionRowSupport.h"
+#include "common/screens/QKLSessionListTableViewCell.h"
+#include "foundation/MainQueue.h"
+#include "im/QKLChatManager.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+
+namespace qkl {
+
+QKLChatListViewController::QKLChatListViewController(ChatScreenServices services) : services_(std::move(services)) {
+  setTitle("聊天列表");
+}
+
+QKLChatListViewController::~QKLChatListViewController() { *alive_ = false; }
+
+void QKLChatListViewController::loadView() {
+  table_ = new TableView(TableViewStyle::kPlain);
+  table_->registerCell(QKLSessionListTableViewCell::kIdentifier, [] { return new QKLSessionListTableViewCell; });
+  table_->setRowHeight(kRowHeight);
+  table_->setAccessibleName(QStringLiteral("聊天列表"));
+  setView(table_);
+}
+
+void QKLChatListViewController::viewDidLoad() {
+  viewModel_ = std::make_shared<QKLChatListViewModel>(services_.model);
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+  table_->setTableFooterView(new QWidget());
+  std::weak_ptr<bool> alive = alive_;
+  following_ += viewModel_->sessionList().values().subscribeNext([this, alive](const auto& rows) {
+    if (!rows) return;
+    MainQueue::current()->post([this, alive] {
+      if (!alive.expired() && table_) table_->reloadData();
+    });
+  });
+  if (const auto& chat = services_.model.chat) {
+    following_ += chat->imHasLoginSignal().signal().subscribeNext([this, alive](const std::optional<bool>& login) {
+      if (!alive.expired() && login && table_) table_->reloadData();
+    });
+  }
+}
+
+void QKLChatListViewController::viewWillAppear(bool) {
+  if (table_) table_->reloadData();
+}
+
+int QKLChatListViewController::numberOfRows(TableView&, int) { return static_cast<int>(viewModel_->sessionCount()); }
+
+TableViewCell* QKLChatListViewController::cellForRow(TableView& table, const IndexPath& indexPath) {
+  auto* cell = static_cast<QKLSessionListTableViewCell*>(table.dequeueReusableCell(QKLSessionListTableViewCell::kIdentifier));
+  const int64_t row = indexPath.row;
+  if (!cell->property("qklRowMenu").toBool()) {
+    cell->setProperty("qklRowMenu", true);
+    std::weak_ptr<bool> alive = alive_;
+    cell->installEventFilter(new RowMenuFilter(cell, [this, alive](QWidget* watched, const QPoint& at) {
+      if (alive.expired()) return;
+      if (QMenu* menu = showEditMenu(watched->property("qklRow").toInt(), at)) menu->setParent(watched, menu->windowFlags());
+    }));
+  }
+  cell->setProperty("qklRow", static_cast<int>(row));
+  setIcon(*cell->iconImageView(), viewModel_->iconWithIndexPath(row));
+  const QKLSessionListViewModel::Text title = viewModel_->titleForIndexPath(row);
+  setRuns(*cell->titleLabel(), title);
+  cell->updateBadgeWithCount(viewModel_->badgeNumberWithIndexPath(row));
+  setRuns(*cell->detailLabel(), viewModel_->subTitleForIndexPath(row));
+  cell->dateLabel()->setText(QString::fromStdString(viewModel_->timeStringWithIndexPath(row)));
+  cell->setAccessibleName(plainText(title));
+  return cell;
+}
+
+void QKLChatListViewController::didSelectRow(TableView& table, const IndexPath& indexPath) {
+  table.deselectRow(indexPath, false);
+  std::optional<QKLChatListViewModel::Destination> destination = viewModel_->desControllerWithIndexPath(indexPath.row);
+  if (!destination) return;
+  std::shared_ptr<ViewController> screen = makeDestination(services_, *destination);
+  if (screen && navigationController()) navigationController()->pushViewController(screen, true);
+}
+
+QMenu* QKLChatListViewController::showEditMenu(int row, const QPoint& globalPosition) {
+  if (!viewModel_->canEditingWithIndexPath(row)) return nullptr;
+  auto* menu = new QMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* remove = menu->addAction(QStringLiteral("删除"));
+  std::weak_ptr<bool> alive = alive_;
+  QObject::connect(remove, &QAction::triggered, [this, alive, row] {
+    if (!alive.expired()) commitDelete(row);
+  });
+  menu->popup(globalPosition);
+  return menu;
+}
+
+void QKLChatListViewController::commitDelete(int row) {
+  if (!viewModel_->canEditingWithIndexPath(row) || !table_) return;
+  viewModel_->deleteConversationAtIndexPath(row);
+  table_->deleteRows({IndexPath{0, row}}, TableViewRowAnimation::kNone);
+}
+
+}  // namespace qkl

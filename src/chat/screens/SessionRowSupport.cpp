@@ -1,0 +1,72 @@
+#include "chat/screens/SessionRowSupport.h"
+
+#include <QContextMenuEvent>
+#include <QTextLayout>
+
+#include "chat/screens/ChatScreenServices.h"
+#include "common/RouteValue.h"
+#include "common/screens/ImageViewThumbnail.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+void setRuns(Label& label, const QKLSessionListViewModel::Text& runs) {
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  for (const auto& run : runs) {
+    const QString piece = QString::fromStdString(run.text);
+    if (run.red) {
+      QTextLayout::FormatRange range;
+      range.start = static_cast<int>(text.size());
+      range.length = static_cast<int>(piece.size());
+      range.format.setForeground(QColor(Qt::red));
+      formats.push_back(range);
+    }
+    text += piece;
+  }
+  label.setText(text);
+  label.setFormats(formats);
+}
+
+QString plainText(const QKLSessionListViewModel::Text& runs) {
+  QString text;
+  for (const auto& run : runs) text += QString::fromStdString(run.text);
+  return text;
+}
+
+void setIcon(ImageView& view, const QKLSessionListViewModel::Icon& icon) {
+  if (icon.kind == QKLSessionListViewModel::Icon::kURL) {
+    qkl_setImageWithURL(view, icon.url, icon.imageName.empty() ? Image() : Image::named(icon.imageName));
+  } else if (icon.kind == QKLSessionListViewModel::Icon::kImage) {
+    view.setImage(Image::named(icon.imageName));
+  }
+}
+
+std::shared_ptr<ViewController> makeDestination(const ChatScreenServices& services,
+                                                const QKLSessionListViewModel::Destination& destination) {
+  std::shared_ptr<ViewController> screen = services.instantiate(destination.className);
+  if (!screen) return nullptr;
+  if (destination.title) screen->setTitle(*destination.title);
+  screen->setHidesBottomBarWhenPushed(destination.hidesBottomBarWhenPushed || destination.className == "QKLChatViewController");
+  if (auto* routed = dynamic_cast<RouteTarget*>(screen.get())) {
+    if (destination.subTitle) routed->setRouteValue("subTitle", RouteValue(*destination.subTitle));
+    if (!destination.chatter.empty()) {
+      routed->setRouteValue("chatter", RouteValue(destination.chatter));
+      routed->setRouteValue("isGroup", RouteValue(destination.isGroup));
+    }
+  }
+  return screen;
+}
+
+RowMenuFilter::RowMenuFilter(QObject* parent, std::function<void(QWidget*, const QPoint&)> menu)
+    : QObject(parent), menu_(std::move(menu)) {}
+
+bool RowMenuFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ContextMenu) return false;
+  menu_(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(event)->globalPos());
+  return true;
+}
+
+}  // namespace qkl

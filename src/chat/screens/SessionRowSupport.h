@@ -1,0 +1,45 @@
+#ifndef QKL_CHAT_SCREENS_SESSIONROWSUPPORT_H_
+#define QKL_CHAT_SCREENS_SESSIONROWSUPPORT_H_
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include "chat/QKLSessionListViewModel.h"
+
+namespace qkl {
+
+struct ChatScreenServices;
+class ImageView;
+class Label;
+class ViewController;
+
+// What the messages tab and the conversation list do alike with a row: its texts with their red
+// marks, its icon, the screen a tap opens, and the context menu that stands for a phone's swipe.
+
+void setRuns(Label& label, const QKLSessionListViewModel::Text& runs);
+QString plainText(const QKLSessionListViewModel::Text& runs);
+void setIcon(ImageView& view, const QKLSessionListViewModel::Icon& icon);
+// The screen of `destination`, made from the registry with its title and route values set;
+// nullptr without a registry.
+std::shared_ptr<ViewController> makeDestination(const ChatScreenServices& services,
+                                                const QKLSessionListViewModel::Destination& destination);
+
+// Hands a widget's context-menu click to `menu` (the widget, the global position).
+class RowMenuFilter : public QObject {
+ public:
+  RowMenuFilter(QObject* parent, std::function<void(QWidget*, const QPoint&)> menu);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(QWidget*, const QPoint&)> menu_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_CHAT_SCREENS_SESSIONROWSUPPORT_H_

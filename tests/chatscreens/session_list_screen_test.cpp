@@ -1,0 +1,278 @@
+// The messages tab on screen, offscreen, over the development server's plugin list and a scripted
+// chat: the loading and failure tips, rows and badges, the publish menu by role and the list it
+// opens afterwards, taps and deletion.
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <filesystem>
+
+#include "channels/QKLChannelCenter.h"
+#include "chat/SessionCountSource.h"
+#include "chat/screens/ChatScreenServices.h"
+#include "chat/screens/ChatScreens.h"
+#include "chat/screens/QKLSessionListPublishView.h"
+#include "chat/screens/QKLSessionListViewController.h"
+#include "common/RouteValue.h"
+#include "common/screens/QKLBadgeView.h"
+#include "common/screens/QKLSessionListTableViewCell.h"
+#include "common/screens/QNTipView.h"
+#include "common/screens/ViewTips.h"
+#include "devserver/counts/ShellService.h"
+#include "foundation/ReplaySubject.h"
+#include "foundation/Uuid.h"
+#include "im/FakeImClient.h"
+#include "im/QKLChatManager.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "protocol/notices/NoticesTypes.h"
+#include "protocol/vq/VqTypes.h"
+#include "storage/DraftManager.h"
+#include "storage/FakeKeyValueStore.h"
+#include "storage/QKLStorageManager.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/QtMainQueue.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/TableView.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+// A screen of another feature, as the registry would make it, remembering its route values.
+class OtherScreen : public ViewController, public RouteTarget {
+ public:
+  explicit OtherScreen(std::string name) : name(std::move(name)) {}
+  void setRouteValue(const std::string& key, const RouteValue& value) override { values[key] = value; }
+  std::string name;
+  std::map<std::string, RouteValue> values;
+};
+
+class ScriptedCounts : public SessionCountSource {
+ public:
+  ScriptedCounts() : feed(1) {}
+  Counts fetchUserCountWithKey(const std::string& key) const override {
+    auto it = stored.find(key);
+    return it == stored.end() ? nullptr : std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, it->second);
+  }
+  std::shared_ptr<VQCount> totalNoticeCount() const override { return total; }
+  void updatePushDataWithUserCount(const std::shared_ptr<VQCount>& c) override { stored[c->key().value_or("")] = c; }
+  void syncPush() override {}
+  void noticeTabbarToUpdateRedDot() override {}
+  Signal<Counts> remoteNoticePluginFeed() const override { return feed.signal(); }
+  void clearPluginKey(const std::string& key) override { cleared.push_back(key); }
+  std::map<std::string, std::shared_ptr<VQCount>> stored;
+  std::shared_ptr<VQCount> total;
+  std::vector<std::string> cleared;
+  ReplaySubject<SessionCountSource::Counts> feed;
+};
+
+class SessionListScreenTest : public ::testing::Test {
+ protected:
+  SessionListScreenTest() {
+    previous_ = MainQueue::setCurrent(queue_);
+    QKLStorageManager::Environment environment;
+    environment.libraryFolder = std::filesystem::temp_directory_path() / ("qkl-chatscreens-" + lowercaseUuidString());
+    environment.databaseVersion = [] { return int64_t{1}; };
+    environment.shortVersion = [] { return std::string("1.0"); };
+    storage_ = std::make_unique<QKLStorageManager>(environment);
+    storage_->setUserDB(FakeKeyValueStore::create("user"));
+    drafts_ = std::make_unique<DraftManager>(*storage_);
+    QKLChatManager::Environment chat;
+    chat.client = client_;
+    chat.userStore = [this] { return storage_->userDB(); };
+    chat.loginUserId = [] { return std::optional<int64_t>(20001); };
+    chat.imPassword = "configured";
+    chat.personWithUID = [](int64_t id) -> std::shared_ptr<QKLPerson> {
+      auto person = std::make_shared<QKLPerson>();
+      person->setUserId(id);
+      person->setName(id == 20011 ? "李妈妈" : "张爸爸");
+      return person;
+    };
+    chat_ = QKLChatManager::create(chat);
+    shell_.setRoleOf([this](int64_t) { return std::optional<int32_t>(user_->role()); }, "https://web.local");
+    for (const char* name : {"QKLSendNotificationController", "HomeworkViewController", "QKLSchoolNoticeController",
+                             "ContactAndCallViewController", "QKLChatViewController", "QKLEmptyPluginController"}) {
+      registry_.add(name, [this, name]() -> std::shared_ptr<ViewController> {
+        auto made = std::make_shared<OtherScreen>(name);
+        made_.push_back(made);
+        return made;
+      });
+    }
+  }
+  ~SessionListScreenTest() override {
+    window_.setRootViewController(nullptr);
+    test::settle();
+    MainQueue::setCurrent(previous_);
+  }
+
+  std::shared_ptr<QKLSessionListViewController> show(int32_t role) {
+    user_->setRole(role);
+    ChatScreenServices services;
+    services.model.sender = [this](std::shared_ptr<ProtocolStruct> request) {
+      if (failure_) return Signal<std::shared_ptr<ProtocolStruct>>::error(*failure_);
+      auto reply = shell_.asService()(request->command(), request->encode(), 20001);
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply ? reply->body : nullptr);
+    };
+    services.model.storage = storage_.get();
+    services.model.drafts = drafts_.get();
+    services.model.counts = counts_;
+    services.model.chat = chat_;
+    services.model.postHomeworkChannel = &center_.postHomeworkChannel();
+    services.model.postNoticeChannel = &center_.postNoticeChannel();
+    services.model.loginUser = [this] { return user_; };
+    services.model.statistic = [this](const std::string& id, const std::map<std::string, std::string>& a) {
+      events_.push_back(a.count("title") ? id + ":" + a.at("title") : id);
+    };
+    services.model.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    registerChatScreens(registry_, services);
+    auto screen = registry_.instantiate<QKLSessionListViewController>("QKLSessionListViewController");
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  static QKLSessionListTableViewCell* cell(QKLSessionListViewController& screen, int row) {
+    return dynamic_cast<QKLSessionListTableViewCell*>(screen.tableView()->cellForRow(IndexPath{0, row}));
+  }
+  static std::vector<std::string> titles(QKLSessionListViewController& screen) {
+    std::vector<std::string> out;
+    for (int row = 0; row < screen.numberOfRows(*screen.tableView(), 0); ++row) {
+      if (auto* c = cell(screen, row)) out.push_back(c->titleLabel()->text().toStdString());
+    }
+    return out;
+  }
+  void chatWith(const std::vector<std::string>& chatters) {
+    int64_t time = 1'700'000'000'000;
+    for (const auto& chatter : chatters) {
+      auto message = std::make_shared<ImMessage>();
+      message->messageId = chatter;
+      message->from = message->conversationChatter = chatter;
+      message->timestamp = time += 1000;
+      message->messageBodies = {makeTextBody("你好")};
+      client_->addStored(message, true, false);
+    }
+    chat_->asyncLogin();
+    test::settle();
+  }
+
+  test::ApplicationScope app_;
+  std::shared_ptr<QtMainQueue> queue_ = std::make_shared<QtMainQueue>();
+  std::shared_ptr<MainQueue> previous_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<DraftManager> drafts_;
+  std::shared_ptr<FakeImClient> client_ = std::make_shared<FakeImClient>();
+  std::shared_ptr<QKLChatManager> chat_;
+  std::shared_ptr<ScriptedCounts> counts_ = std::make_shared<ScriptedCounts>();
+  QKLChannelCenter center_;
+  devserver::ShellService shell_;
+  std::shared_ptr<QKLUserInfo> user_ = std::make_shared<QKLUserInfo>();
+  std::optional<Error> failure_;
+  ScreenRegistry registry_;
+  std::vector<std::shared_ptr<OtherScreen>> made_;
+  std::vector<std::string> events_;
+  std::vector<std::string> opened_;
+  Window window_;
+};
+
+TEST_F(SessionListScreenTest, AFailedFirstLoadLeavesItsTextAsTheTip) {
+  failure_ = Error{kAppErrorDomain, -1004, "", {}};
+  auto screen = show(0);
+  QNTipView* tip = tipView(screen->tableView());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->tipLabel()->text(), QStringLiteral("网络连接失败"));
+}
+
+TEST_F(SessionListScreenTest, RowsBadgesAndPushedCounts) {
+  chatWith({"20011", "20012"});
+  counts_->total = VQCount::initWithKey("main.classNotice", 2, std::string("100"), std::string("全部通知"), 0);
+  auto screen = show(0);
+  ASSERT_EQ(titles(*screen), (std::vector<std::string>{"班级通知", "家庭作业", "在校表现", "成绩报告", "通讯录", "校园风采",
+                                                       "教育资讯", "张爸爸", "李妈妈"}));
+  QKLSessionListTableViewCell* notice = cell(*screen, 0);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->bageView()->text(), QStringLiteral("99+"));
+  EXPECT_EQ(notice->detailLabel()->text(), QStringLiteral("全部通知"));
+  // A school-notice push reaches the class-notice row with the combined record; another key does not.
+  counts_->total = VQCount::initWithKey("main.classNotice", 2, std::string("0"), std::nullopt, 0);
+  counts_->feed.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(
+      1, VQCount::initWithKey("main.schoolNotice", 2, std::string("5"), std::nullopt, 0)));
+  test::settle();
+  EXPECT_FALSE(notice->bageView()->isVisible());
+  QKLSessionListTableViewCell* homework = cell(*screen, 1);
+  const QString before = homework->bageView()->text();
+  counts_->feed.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(
+      1, VQCount::initWithKey("main.score", 2, std::string("7"), std::nullopt, 0)));
+  EXPECT_EQ(homework->bageView()->text(), before);
+}
+
+TEST_F(SessionListScreenTest, ThePublishMenuFollowsTheRoleAndItsListOpensAfterAPublish) {
+  auto parent = show(0);
+  EXPECT_TRUE(parent->navigationItem()->rightBarButtonItems().empty());
+  auto staff = show(3);
+  ASSERT_EQ(staff->navigationItem()->rightBarButtonItems().size(), 1u);
+  staff->navigationItem()->rightBarButtonItems().front()->action();
+  QKLSessionListPublishView* menu = staff->publishView();
+  EXPECT_EQ(menu->viewType(), 1);
+  EXPECT_TRUE(menu->isVisible());
+  menu->finishAnimations();
+  EXPECT_EQ(menu->actionVIewTopConstraint(), 0);
+  menu->actionNotice();
+  EXPECT_TRUE(menu->isDismissing());
+  test::settle();
+  ASSERT_FALSE(made_.empty());
+  EXPECT_EQ(made_.back()->name, "QKLSendNotificationController");
+  EXPECT_EQ(std::get<int64_t>(made_.back()->values.at("notificationType")), 1);
+  EXPECT_EQ(staff->destinationController(), "QKLSchoolNoticeController");
+  // Coming back without a publish opens nothing; after one, the notice list opens by itself.
+  staff->navigationController()->popViewController(false);
+  test::settle();
+  EXPECT_EQ(made_.back()->name, "QKLSendNotificationController");
+  staff->navigationItem()->rightBarButtonItems().front()->action();
+  menu->actionNotice();
+  center_.postNoticeChannel().leadingTerminal().sendNext(std::make_shared<QKLUnifiedNotice>());
+  staff->navigationController()->popViewController(false);
+  test::settle();
+  EXPECT_EQ(made_.back()->name, "QKLSchoolNoticeController");
+  EXPECT_FALSE(staff->destinationController());
+  EXPECT_FALSE(staff->viewModel()->needPush());
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "20000_01"), events_.end());
+}
+
+TEST_F(SessionListScreenTest, TapsOpenScreensAndLinksAndOneToOneRowsCanBeDeleted) {
+  client_->serverGroups = {std::make_shared<ImGroup>(ImGroup{"class301", "三年级一班", {}, {}})};
+  chatWith({"20011"});
+  auto screen = show(1);
+  const int rows = screen->numberOfRows(*screen->tableView(), 0);
+  ASSERT_EQ(titles(*screen).back(), "李妈妈");
+  screen->didSelectRow(*screen->tableView(), IndexPath{0, rows - 2});  // the group
+  test::settle();
+  ASSERT_FALSE(made_.empty());
+  EXPECT_EQ(made_.back()->name, "QKLChatViewController");
+  EXPECT_EQ(std::get<std::string>(made_.back()->values.at("chatter")), "class301");
+  EXPECT_TRUE(std::get<bool>(made_.back()->values.at("isGroup")));
+  EXPECT_EQ(made_.back()->title(), "三年级一班");
+  screen->navigationController()->popViewController(false);
+  // The web row opens its link, clears its count and pushes nothing.
+  const size_t pushed = made_.size();
+  screen->didSelectRow(*screen->tableView(), IndexPath{0, rows - 4});
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://web.local/plain.html"});
+  EXPECT_EQ(counts_->cleared, std::vector<std::string>{"main.campus"});
+  EXPECT_EQ(made_.size(), pushed);
+  EXPECT_EQ(events_.back(), "sessionList_item_touched:校园风采");
+  // Only the one-to-one row offers deletion.
+  EXPECT_EQ(screen->showEditMenu(rows - 2, QPoint()), nullptr);
+  QMenu* menu = screen->showEditMenu(rows - 1, QPoint());
+  ASSERT_NE(menu, nullptr);
+  menu->actions().front()->trigger();
+  test::settle();
+  EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), rows - 1);
+  EXPECT_EQ(titles(*screen).back(), "三年级一班");
+  EXPECT_TRUE(chat_->client()->conversations().empty() || chat_->conversationPlugins()->size() == 1);
+}
+
+}  // namespace
+}  // namespace qkl
