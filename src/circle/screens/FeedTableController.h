@@ -1,17 +1,17 @@
 #ifndef QKL_CIRCLE_SCREENS_FEEDTABLECONTROLLER_H_
 #define QKL_CIRCLE_SCREENS_FEEDTABLECONTROLLER_H_
 
+#include <QPointer>
 #include <memory>
 #include <vector>
 
 #include "circle/screens/FeedLayoutManager.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "circle/screens/LayoutTableView.h"
 #include "ui/ViewController.h"
 
 namespace qkl {
-
-class LayoutTableView;
 
 // A screen of posts, one table section per post, each laid out by its FeedLayoutManager on a
 // LayoutTableView with the feed cells' margins. The screens that list posts build on it.
@@ -41,7 +41,8 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
  private:
   FeedLayoutManager* layoutOf(int section);
 
-  LayoutTableView* table_ = nullptr;
+  // The view may go before the screen.
+  QPointer<LayoutTableView> table_;
   std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
   double laidOutWidth_ = -1;
 };
