@@ -57,8 +57,14 @@ std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed,
   std::shared_ptr<QKLUserInfo> user = loginUser();
   auto& likes = *feed->likeList();
   if (like && user) {
-    likes.insert(likes.begin(), user);
-    feed->setLikeCount(feed->likeCount() + 1);
+    // A second like of the same user (a double tap, a stale row) is no new like.
+    const bool alreadyLiked = std::any_of(likes.begin(), likes.end(), [&](const std::shared_ptr<QKLUserInfo>& liker) {
+      return liker && liker->isEqual(*user);
+    });
+    if (!alreadyLiked) {
+      likes.insert(likes.begin(), user);
+      feed->setLikeCount(feed->likeCount() + 1);
+    }
   } else {
     if (user) {
       std::erase_if(likes, [&](const std::shared_ptr<QKLUserInfo>& liker) { return liker && liker->isEqual(*user); });

@@ -174,12 +174,15 @@ TEST_F(CircleTest, PlaceholderFeedOfANewPost) {
   EXPECT_EQ(*placeholder->photoList(), std::vector<std::string>{"file:///a.jpg"});
 }
 
-TEST_F(CircleTest, LikesCountEachCallButUnlikeRemovesEveryEntryAndStopsAtZero) {
+TEST_F(CircleTest, ALikeCountsOnceAndUnlikeRemovesEveryEntryAndStopsAtZero) {
   auto f = feed(3, std::nullopt);
   FeedProvdier::udpateFeed(f, true);
   FeedProvdier::udpateFeed(f, true);
-  EXPECT_EQ(f->likeCount(), 2);
-  EXPECT_EQ(f->likeList()->size(), 2u);
+  EXPECT_EQ(f->likeCount(), 1) << "liking a liked feed adds nothing";
+  EXPECT_EQ(f->likeList()->size(), 1u);
+  // A list that already holds the user twice (an older copy) loses both entries.
+  f->likeList()->push_back(user_);
+  f->setLikeCount(2);
   FeedProvdier::udpateFeed(f, false);
   EXPECT_EQ(f->likeCount(), 1);
   EXPECT_TRUE(f->likeList()->empty());
@@ -213,3 +216,17 @@ TEST_F(CircleTest, CommentsAreAddedAndDeletedLocally) {
 }
 
 }  // namespace
+
+TEST_F(CircleTest, DisplayFlagsLiveOnlyInMemory) {
+  auto shown = feed(0, "u-flags");
+  shown->showAllSummary = true;
+  shown->showMoreSummary = true;
+  auto plain = feed(0, "u-flags");
+  EXPECT_TRUE(shown->isEqual(*plain));
+  EXPECT_EQ(shown->description(), plain->description());
+  post(shown);
+  const auto kept = stored(storeA_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(kept[0]->showAllSummary);
+  EXPECT_FALSE(kept[0]->showMoreSummary);
+}

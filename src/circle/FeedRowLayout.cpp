@@ -1,0 +1,263 @@
+#include "circle/FeedRowLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/AttributedTextSize.h"
+#include "common/QKLLinkTextAddition.h"
+#include "foundation/Utf16.h"
+
+namespace qkl {
+namespace {
+
+bool hasText(const std::shared_ptr<QKLLinkText>& text) { return text && text->text() && !text->text()->empty(); }
+
+double nearest(double x) { return std::floor(x + 0.5); }
+
+double measure(const FeedLayoutMetrics& metrics, const AttributedText& text, double width, int lines = 0,
+               bool* cut = nullptr) {
+  return sizeThatFitsAttributedString(*metrics.measurer, text, {width, 0}, lines, cut).height;
+}
+
+std::shared_ptr<QKLLinkText> userPiece(const QKLUserInfo* user, bool canViewUserInfo) {
+  return canViewUserInfo ? roleTailLinkTextWithUser(user) : roleTailFakeLinkTextWithUser(user);
+}
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FeedRowLayout::createLikeLayout() {
+  const auto& likers = feed ? feed->likeList() : nullptr;
+  if (!likers || likers->empty()) {
+    likeList = nullptr;
+    return;
+  }
+  likeList = linkTextWithString(std::string());
+  const size_t n = likers->size();
+  if (!showAllLikes && static_cast<uint64_t>(maxShowlikeCount) < n) {
+    const int64_t m = maxShowlikeCount;
+    for (int64_t i = 0; i < m; ++i) {
+      appendText(*likeList, *userPiece((*likers)[static_cast<size_t>(i)].get(), canViewUserInfo));
+      if (i != m - 1) appendText(*likeList, *linkTextWithString("，"));
+    }
+    const std::string count = "等" + std::to_string(n) + "人";
+    auto countLinks = std::make_shared<std::vector<std::shared_ptr<QKLLink>>>();
+    auto link = std::make_shared<QKLLink>();
+    link->setLocation(0);
+    link->setLength(static_cast<int32_t>(utf16Length(count)));
+    countLinks->push_back(std::move(link));
+    appendText(*likeList, *QKLLinkText::initWithText(count, std::move(countLinks)));
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) appendText(*likeList, *linkTextWithString("，"));
+    appendText(*likeList, *userPiece((*likers)[i].get(), canViewUserInfo));
+  }
+}
+
+void FeedRowLayout::createCommentLayout() {
+  const auto& comments = feed ? feed->commentList() : nullptr;
+  if (!comments || comments->empty()) {
+    commentList.reset();
+    return;
+  }
+  commentList.emplace();
+  for (const auto& comment : *comments) {
+    auto text = userPiece(comment ? comment->user().get() : nullptr, canViewUserInfo);
+    if (comment && comment->reply()) {
+      appendText(*text, *linkTextWithString("回复"));
+      appendText(*text, *userPiece(comment->reply().get(), canViewUserInfo));
+    }
+    appendText(*text, *linkTextWithString("："));
+    if (comment && comment->content()) {
+      // A comment's links are found again in its text, as a post's are, so that a link opens
+      // what it shows rather than a target the server put under it.
+      auto content = linkTextWithString(comment->content()->text());
+      auto links = detectLinks(*content);
+      if (links && !links->empty()) content->setLinks(std::move(links));
+      appendText(*text, *content);
+    }
+    commentList->push_back(std::move(text));
+  }
+}
+
+std::shared_ptr<QKLLinkText> FeedRowLayout::safeScope(const QKLLinkText* scope) {
+  if (scope == nullptr) return nullptr;
+  auto safe = linkTextWithString(scope->text());
+  if (scope->links()) {
+    auto kept = std::make_shared<std::vector<std::shared_ptr<QKLLink>>>();
+    for (const auto& link : *scope->links()) {
+      if (!link || !link->link()) continue;
+      const std::string& target = *link->link();
+      if (startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://") ||
+          startsWithNoCase(target, "qkl://")) {
+        kept->push_back(QKLLink::initWithLocation(link->location(), link->length(), target));
+      }
+    }
+    if (!kept->empty()) safe->setLinks(std::move(kept));
+  }
+  return safe;
+}
+
+double FeedRowLayout::photoSide(const FeedLayoutMetrics& m) {
+  return (m.width - m.leftMargin - m.rightMargin - 2 * m.padding) / 3;
+}
+
+void FeedRowLayout::layoutWithMetrics(const FeedLayoutMetrics& metrics) {
+  if (hasLayout) return;
+  hasLayout = true;
+  containers.clear();
+  photoOffset_ = 0;
+  if (hasText(subTitle)) {
+    layoutUserInfo(metrics);
+    if (hasText(summary)) layoutSummary(metrics);
+  } else if (hasText(summary)) {
+    layoutSummaryFeed(metrics);
+  } else if (photos.size() == 1) {
+    layoutSinglePhotoFeed(metrics);
+  } else if (photos.size() >= 2) {
+    layoutMutiPhotoFeed(metrics);
+  } else {
+    layoutSummaryFeed(metrics);
+  }
+  layoutPhotos(metrics);
+  if (feed && feed->feedType() == 1) layoutShare(metrics);
+  layoutAction(metrics);
+  layoutLikeList(metrics);
+  layoutComment(metrics);
+  layoutFooter(metrics);
+}
+
+std::string FeedRowLayout::identifierForRow(int64_t row) const {
+  if (row < 0 || row >= rowCount()) return {};
+  return containers[static_cast<size_t>(row)].identifer;
+}
+
+double FeedRowLayout::heightForRow(int64_t row) const {
+  if (row < 0 || row >= rowCount()) return 0;
+  return containers[static_cast<size_t>(row)].itemHeight;
+}
+
+void FeedRowLayout::layoutUserInfo(const FeedLayoutMetrics&) {
+  containers.push_back({"QKLUserInfoFeedCell", 60, subTitle, 0});
+}
+
+double FeedRowLayout::measureSummary(const FeedLayoutMetrics& metrics, double width) {
+  bool cut = false;
+  const double height = measure(metrics, bodyAttributeString(*summary), width,
+                                showAllSummary ? 0 : kFoldedSummaryLines, &cut);
+  summaryCut_ = !showAllSummary && cut;
+  return height;
+}
+
+void FeedRowLayout::appendFullSummaryRow() {
+  if (feed && summaryCut_) feed->showMoreSummary = true;
+  summaryCut_ = false;
+  if (feed && feed->showMoreSummary) containers.push_back({"QKLFullSummaryCell", 22, {}, 0});
+}
+
+void FeedRowLayout::layoutSummaryFeed(const FeedLayoutMetrics& metrics) {
+  const double p = metrics.padding;
+  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  double h = p + std::max(metrics.summaryTitleFontSize, titleHeight) + metrics.summaryTitleY + 3;
+  if (hasText(summary)) h += measureSummary(metrics, metrics.width - metrics.leftMargin - metrics.rightMargin) + p;
+  h = std::max(h, p + 46);
+  containers.push_back({"QKLSummaryFeedCell", h, summary, 0});
+  appendFullSummaryRow();
+}
+
+void FeedRowLayout::layoutSummary(const FeedLayoutMetrics& metrics) {
+  double h = 0;
+  if (hasText(summary)) {
+    h = measureSummary(metrics, metrics.width - metrics.leftMargin - metrics.rightMargin) + 2 + metrics.padding;
+  }
+  containers.push_back({"QKLSummaryCell", h, summary, 0});
+  appendFullSummaryRow();
+}
+
+void FeedRowLayout::layoutSinglePhotoFeed(const FeedLayoutMetrics& metrics) {
+  const double p = metrics.padding;
+  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  double h = metrics.singlePhotoTitleY + titleHeight + p + 3 + photoSide(metrics) + p;
+  h = std::max(h, p + 46);
+  photoOffset_ = 1;
+  containers.push_back({"QKLSinglePhotoFeedCell", h, photos.front(), 0});
+}
+
+void FeedRowLayout::layoutMutiPhotoFeed(const FeedLayoutMetrics& metrics) {
+  const double p = metrics.padding;
+  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  double h = metrics.treblePhotoTitleY + titleHeight + p + 3 + photoSide(metrics) + p;
+  std::vector<std::string> row = nextPhotoRow();
+  h = std::max(h, metrics.treblePhotoAvatarBottom + p);
+  containers.push_back({"QKLTreblePhotoFeedCell", h, std::move(row), 0});
+}
+
+std::vector<std::string> FeedRowLayout::nextPhotoRow() {
+  const size_t perRow = photos.size() == 4 ? 2 : 3;
+  const size_t begin = std::min(static_cast<size_t>(photoOffset_), photos.size());
+  const size_t end = std::min(begin + perRow, photos.size());
+  photoOffset_ = static_cast<int64_t>(end);
+  return {photos.begin() + static_cast<std::ptrdiff_t>(begin), photos.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+void FeedRowLayout::layoutPhotos(const FeedLayoutMetrics& metrics) {
+  if (photos.empty() || static_cast<size_t>(photoOffset_) >= photos.size()) return;
+  const double h = nearest(photoSide(metrics) + metrics.padding);
+  if (photos.size() == 1) {
+    photoOffset_ = 1;
+    containers.push_back({"QKLSinglePhotoCell", h, photos.front(), 0});
+    return;
+  }
+  while (static_cast<size_t>(photoOffset_) < photos.size()) {
+    containers.push_back({"QKLTreblePhotoCell", h, nextPhotoRow(), 0});
+  }
+}
+
+void FeedRowLayout::layoutShare(const FeedLayoutMetrics&) {
+  if (!feed || !feed->share()) return;
+  containers.push_back({"QKLShareDefaultCell", 56, {}, 0});
+}
+
+bool FeedRowLayout::hasLikesOrComments() const { return likeList || (commentList && !commentList->empty()); }
+
+void FeedRowLayout::layoutAction(const FeedLayoutMetrics&) {
+  containers.push_back({"QKLFeedActionCell", hasLikesOrComments() ? 36.0 : 25.0, {}, 0});
+}
+
+void FeedRowLayout::layoutLikeList(const FeedLayoutMetrics& metrics) {
+  if (!hasText(likeList)) return;
+  const double h =
+      2 * metrics.likeMargin + measure(metrics, subheadAttributeString(*likeList), metrics.width - metrics.likeLabelInset);
+  containers.push_back({"QKLLikeListCell", h, likeList, 0});
+}
+
+void FeedRowLayout::layoutComment(const FeedLayoutMetrics& metrics) {
+  const size_t count = commentList ? commentList->size() : 0;
+  const size_t shown =
+      (count <= static_cast<uint64_t>(maxShowCommentCount) || showAllComment) ? count : static_cast<size_t>(maxShowCommentCount);
+  if (shown > 0) {
+    commentOffset = rowCount();
+    for (size_t i = 0; i < shown; ++i) {
+      const auto& text = (*commentList)[i];
+      double h = 2 * metrics.commentMargin;
+      if (hasText(text)) h += measure(metrics, subheadAttributeString(*text), metrics.width - metrics.commentLabelInset);
+      containers.push_back({"QKLCommentCell", h, FeedCommentRow{i == 0, text}, 0});
+    }
+  }
+  if (shown < count) containers.push_back({"QKLMoreCommentCell", 22, {}, 0});
+}
+
+void FeedRowLayout::layoutFooter(const FeedLayoutMetrics&) {
+  containers.push_back({"QKLFooterCell", hasLikesOrComments() ? 24.0 : 20.0, {}, 0});
+}
+
+}  // namespace qkl

@@ -1,0 +1,130 @@
+#ifndef QKL_CIRCLE_FEEDROWLAYOUT_H_
+#define QKL_CIRCLE_FEEDROWLAYOUT_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/LayoutContainer.h"
+#include "protocol/circle/CircleTypes.h"
+
+namespace qkl {
+
+class TextMeasurer;
+
+// What the rows of one post are measured against: the table's width and its padding and
+// margins, and the positions and sizes read from the template cells (points).
+struct FeedLayoutMetrics {
+  const TextMeasurer* measurer = nullptr;
+  double width = 0;
+  double padding = 0;
+  double leftMargin = 0;
+  double rightMargin = 0;
+  // The text-head cell: its title label's font size and top.
+  double summaryTitleFontSize = 15;
+  double summaryTitleY = 0;
+  // The one-photo head cell: its title label's top.
+  double singlePhotoTitleY = 0;
+  // The several-photos head cell: its title label's top and its avatar's bottom edge.
+  double treblePhotoTitleY = 0;
+  double treblePhotoAvatarBottom = 0;
+  // The like and comment cells: their margin, and their content width less their label's width.
+  double likeMargin = 0;
+  double likeLabelInset = 0;
+  double commentMargin = 0;
+  double commentLabelInset = 0;
+};
+
+// The content of a comment row: the first one carries the comment icon.
+struct FeedCommentRow {
+  bool showIcon = false;
+  std::shared_ptr<QKLLinkText> text;
+};
+
+// The rows of one class-circle post, without the widgets: the like line and comment texts, the
+// choice of rows and their heights. The owner fills the fields, calls createLikeLayout() and
+// createCommentLayout(), then layoutWithMetrics(); the rows are computed once until `hasLayout`
+// is cleared. Identifiers are the cells' class names. Main thread only (it marks the feed).
+class FeedRowLayout {
+ public:
+  static constexpr int kFoldedSummaryLines = 6;
+
+  virtual ~FeedRowLayout() = default;
+
+  std::vector<LayoutContainer> containers;
+  std::shared_ptr<QKLFeed> feed;
+  std::shared_ptr<QKLLinkText> title;
+  std::shared_ptr<QKLLinkText> subTitle;
+  std::optional<std::string> avatarURL;
+  std::shared_ptr<QKLLinkText> summary;
+  std::vector<std::string> photos;
+  std::shared_ptr<QKLLinkText> likeList;
+  std::optional<std::vector<std::shared_ptr<QKLLinkText>>> commentList;
+  std::string timeString;
+  bool isLiked = false;
+  bool isCollected = false;
+  bool isMine = false;
+  int64_t feedId = 0;
+  int64_t commentOffset = 0;
+  bool showAllComment = false;
+  bool showAllSummary = false;
+  bool showAllLikes = true;
+  bool canEditFeed = true;
+  bool canViewUserInfo = true;
+  int64_t maxShowCommentCount = 20;
+  int64_t maxShowlikeCount = 3;
+  bool sendFailed = false;
+  bool hasLayout = false;
+
+  // The like line from the feed's likers; none when it has none.
+  void createLikeLayout();
+  // One text per comment: author, "回复" and the answered user when there is one, "：", the
+  // comment's text with its links found again in the text (the server's are not followed).
+  void createCommentLayout();
+
+  // Computes the rows once; does nothing while `hasLayout` is set.
+  virtual void layoutWithMetrics(const FeedLayoutMetrics& metrics);
+
+  int64_t rowCount() const { return static_cast<int64_t>(containers.size()); }
+  std::string identifierForRow(int64_t row) const;
+  double heightForRow(int64_t row) const;
+
+  // The feed's scope line as the rows may show it: only its http(s) and "qkl://" links kept.
+  static std::shared_ptr<QKLLinkText> safeScope(const QKLLinkText* scope);
+  // The photo side: a third of the width inside the margins and two gaps.
+  static double photoSide(const FeedLayoutMetrics& metrics);
+
+  // The layout steps, each appending rows; subclasses call them from their own layout.
+  void layoutUserInfo(const FeedLayoutMetrics& metrics);
+  void layoutSummaryFeed(const FeedLayoutMetrics& metrics);
+  void layoutSummary(const FeedLayoutMetrics& metrics);
+  void layoutSinglePhotoFeed(const FeedLayoutMetrics& metrics);
+  void layoutMutiPhotoFeed(const FeedLayoutMetrics& metrics);
+  virtual void layoutPhotos(const FeedLayoutMetrics& metrics);
+  void layoutShare(const FeedLayoutMetrics& metrics);
+  void layoutAction(const FeedLayoutMetrics& metrics);
+  void layoutLikeList(const FeedLayoutMetrics& metrics);
+  void layoutComment(const FeedLayoutMetrics& metrics);
+  void layoutFooter(const FeedLayoutMetrics& metrics);
+
+ protected:
+  // The index in `photos` of the first photo not yet placed in a row.
+  int64_t photoOffset_ = 0;
+
+ private:
+  // Measures the text with the folded line limit unless the whole text is asked for, and marks
+  // the feed when the limit cut it.
+  double measureSummary(const FeedLayoutMetrics& metrics, double width);
+  void appendFullSummaryRow();
+  bool hasLikesOrComments() const;
+  // The next photos of a row: three, or two when the post has exactly four.
+  std::vector<std::string> nextPhotoRow();
+
+  bool summaryCut_ = false;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_CIRCLE_FEEDROWLAYOUT_H_

@@ -1,0 +1,74 @@
+#include "circle/screens/FeedTableController.h"
+
+#include "circle/screens/FeedCells.h"
+#include "circle/screens/LayoutTableView.h"
+#include "ui/TableViewCell.h"
+
+namespace qkl {
+
+FeedTableController::FeedTableController() = default;
+
+FeedTableController::~FeedTableController() {
+  if (table_) {
+    table_->setDataSource(nullptr);
+    table_->setDelegate(nullptr);
+  }
+}
+
+void FeedTableController::loadView() {
+  table_ = new LayoutTableView;
+  table_->padding = feedcell::kPadding;
+  table_->leftMargin = feedcell::kLeftMargin;
+  table_->rightMargin = feedcell::kRightMargin;
+  table_->setBackgroundColor(Qt::white);
+  setView(table_);
+}
+
+void FeedTableController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+}
+
+void FeedTableController::setLayouts(std::vector<std::shared_ptr<FeedLayoutManager>> layouts) {
+  layouts_ = std::move(layouts);
+  for (const auto& layout : layouts_) layout->setParentController(this);
+  if (table_) table_->reloadData();
+}
+
+FeedLayoutManager* FeedTableController::layoutOf(int section) {
+  if (section < 0 || static_cast<size_t>(section) >= layouts_.size()) return nullptr;
+  FeedLayoutManager* layout = layouts_[static_cast<size_t>(section)].get();
+  // Rows measured for another width are measured again.
+  if (table_ && table_->width() != laidOutWidth_) {
+    laidOutWidth_ = table_->width();
+    for (const auto& each : layouts_) each->hasLayout = false;
+  }
+  layout->layoutWithContainer(table_);
+  return layout;
+}
+
+int FeedTableController::numberOfSections(TableView&) { return static_cast<int>(layouts_.size()); }
+
+int FeedTableController::numberOfRows(TableView&, int section) {
+  FeedLayoutManager* layout = layoutOf(section);
+  return layout ? static_cast<int>(layout->rowCount()) : 0;
+}
+
+TableViewCell* FeedTableController::cellForRow(TableView& table, const IndexPath& indexPath) {
+  FeedLayoutManager* layout = layoutOf(indexPath.section);
+  if (!layout) return nullptr;
+  const std::string identifier = layout->identifierForRow(indexPath.row);
+  TableViewCell* cell = table.dequeueReusableCell(identifier);
+  if (!cell) cell = table.dequeueReusableCell("QKLFooterCell");
+  layout->setParentController(this);
+  layout->configCell(cell, indexPath.row, &table);
+  return cell;
+}
+
+double FeedTableController::heightForRow(TableView&, const IndexPath& indexPath) {
+  FeedLayoutManager* layout = layoutOf(indexPath.section);
+  return layout ? layout->heightForRow(indexPath.row) : 0;
+}
+
+}  // namespace qkl

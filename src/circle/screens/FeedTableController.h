@@ -1,0 +1,52 @@
+#ifndef QKL_CIRCLE_SCREENS_FEEDTABLECONTROLLER_H_
+#define QKL_CIRCLE_SCREENS_FEEDTABLECONTROLLER_H_
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "circle/screens/FeedLayoutManager.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include "circle/screens/LayoutTableView.h"
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+// A screen of posts, one table section per post, each laid out by its FeedLayoutManager on a
+// LayoutTableView with the feed cells' margins. The screens that list posts build on it.
+// Main thread only.
+class FeedTableController : public ViewController, public FeedActionHost, protected TableViewDataSource,
+                            protected TableViewDelegate {
+ public:
+  FeedTableController();
+  ~FeedTableController() override;
+
+  LayoutTableView* tableView() const { return table_; }
+  const std::vector<std::shared_ptr<FeedLayoutManager>>& layouts() const { return layouts_; }
+  // Shows `layouts` (laid out against the table when asked) and reloads the table.
+  void setLayouts(std::vector<std::shared_ptr<FeedLayoutManager>> layouts);
+
+  FeedActionViewModel* feedActionViewModel() override { return nullptr; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+  int numberOfSections(TableView& table) override;
+  int numberOfRows(TableView& table, int section) override;
+  TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
+  double heightForRow(TableView& table, const IndexPath& indexPath) override;
+
+ private:
+  FeedLayoutManager* layoutOf(int section);
+
+  // The view may go before the screen.
+  QPointer<LayoutTableView> table_;
+  std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
+  double laidOutWidth_ = -1;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_CIRCLE_SCREENS_FEEDTABLECONTROLLER_H_

@@ -1,0 +1,98 @@
+// Tour entries of the class circle's feed rows: posts with a long text folded to six lines, one,
+// two, four, five and nine photos, likers and comments (the more-comments row), a shared link,
+// and the user's own placeholder whose sending was given up.
+
+#include <memory>
+
+#include "TourRegistry.h"
+#include "circle/screens/FeedTableController.h"
+#include "common/QKLLinkTextAddition.h"
+#include "ui/NavigationController.h"
+#include "ui/QtTextMeasurer.h"
+
+namespace qkl::tour {
+namespace {
+
+constexpr int64_t kMe = 20001;
+
+std::shared_ptr<QKLUserInfo> person(int64_t id, const std::string& name, const std::string& tag = {}) {
+  auto u = std::make_shared<QKLUserInfo>();
+  u->setUserId(id);
+  u->setNickName(name);
+  if (!tag.empty()) u->setTag(tag);
+  return u;
+}
+
+std::shared_ptr<QKLFeed> post(int64_t id, std::shared_ptr<QKLUserInfo> author, const std::string& text, int photos,
+                              int likers, int comments) {
+  auto feed = std::make_shared<QKLFeed>();
+  feed->setFeedId(id);
+  feed->setUuid("tour-" + std::to_string(id));
+  feed->setUser(std::move(author));
+  feed->setCreateTime(1765700000 - id * 3600);
+  if (!text.empty()) feed->setContent(linkTextWithString(text));
+  auto list = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < photos; ++i) list->push_back("http://img.demo.cn/circle/" + std::to_string(id) + "-" + std::to_string(i) + ".jpg");
+  feed->setPhotoList(list);
+  auto likes = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
+  const char* names[] = {"李妈妈", "张爸爸", "陈妈妈", "赵爸爸", "刘妈妈"};
+  for (int i = 0; i < likers; ++i) likes->push_back(person(20011 + i, names[i % 5]));
+  feed->setLikeList(likes);
+  feed->setLikeCount(likers);
+  auto list2 = std::make_shared<std::vector<std::shared_ptr<QKLComment>>>();
+  for (int i = 0; i < comments; ++i) {
+    auto comment = std::make_shared<QKLComment>();
+    comment->setUser(person(20011 + i % 5, names[i % 5]));
+    comment->setContent(linkTextWithString(i % 3 == 0 ? "孩子们玩得真开心！" : "谢谢王老师的照片"));
+    if (i % 4 == 1) comment->setReply(person(kMe, "王老师"));
+    list2->push_back(comment);
+  }
+  feed->setCommentList(list2);
+  feed->setCollectedCount(id % 3);
+  return feed;
+}
+
+std::shared_ptr<ViewController> feedRows(bool placeholderFirst) {
+  auto services = std::make_shared<FeedRowServices>();
+  services->loginUserId = [] { return kMe; };
+  services->measurer = std::make_shared<QtTextMeasurer>();
+  auto teacher = person(kMe, "王老师", "班主任");
+  std::vector<std::shared_ptr<QKLFeed>> feeds;
+  if (placeholderFirst) {
+    auto pending = post(0, teacher, "今天的手工课作品，请家长们欣赏。", 2, 0, 0);
+    pending->setUuid("3f2b8c1e-5d4a-4e6f-9a7b-1c2d3e4f5a6b");
+    feeds.push_back(pending);
+  }
+  feeds.push_back(post(11, teacher,
+                       "春游通知：本周五全班同学去植物园春游，请家长为孩子准备好午餐、饮用水和雨具。\n"
+                       "集合时间：早上七点半，在学校南门集合。\n请穿运动鞋，不要携带贵重物品。\n"
+                       "活动结束后统一乘车返回学校，预计下午三点到校。\n请家长准时接孩子。\n如有疑问请联系班主任。\n"
+                       "谢谢大家的配合！",
+                       0, 5, 0));
+  feeds.push_back(post(12, person(20011, "李妈妈"), "", 1, 0, 1));
+  feeds.push_back(post(13, teacher, "运动会的精彩瞬间", 4, 2, 3));
+  feeds.push_back(post(14, teacher, "", 9, 3, 25));
+  auto shared = post(15, teacher, "推荐一个亲子活动", 0, 0, 0);
+  shared->setFeedType(1);
+  auto share = std::make_shared<QKLShare>();
+  share->setTitle("亲子阅读月活动");
+  share->setJumpUrl("qkl://activity?activityId=7");
+  shared->setShare(share);
+  feeds.push_back(shared);
+  std::vector<std::shared_ptr<FeedLayoutManager>> layouts;
+  for (const auto& feed : feeds) {
+    auto layout = std::make_shared<FeedLayoutManager>(services);
+    layout->fillWithFeed(feed, false);
+    layout->sendFailed = feed->feedId() == 0;
+    layouts.push_back(layout);
+  }
+  auto screen = std::make_shared<FeedTableController>();
+  screen->setTitle("班级圈");
+  screen->setLayouts(std::move(layouts));
+  return std::make_shared<NavigationController>(screen);
+}
+
+QKL_TOUR_ENTRY("circle_feed_rows", [] { return TourScene{feedRows(true), {}}; });
+
+}  // namespace
+}  // namespace qkl::tour
