@@ -25,8 +25,8 @@ Button* makeCollectButton(QWidget* parent) {
   button->setTitle("收藏");
   button->setTitle("已收藏", ControlState::kSelected);
   button->setTitleFont(systemFont(15));
-  button->setTitleColor(Qt::white);
-  button->setTitleColor(colorWithRGB(0xFFD75E), ControlState::kSelected);
+  button->setTitleColor(colorWithRGB(0x337FA6));
+  button->setTitleColor(colorWithRGB(0xF5A623), ControlState::kSelected);
   button->setAccessibleName(QStringLiteral("收藏"));
   button->resize(56, 30);
   return button;
