@@ -403,7 +403,8 @@ FLOWS = [
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
     Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
-    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN),
+    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
+         expected="the article page's link is not in the accessibility tree (the web document shows empty)"),
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 
