@@ -22,6 +22,7 @@
 #include "classinfo/screens/ClassInfoScreens.h"
 #include "contacts/screens/ContactsScreens.h"
 #include "course/screens/CourseScreens.h"
+#include "credits/screens/CreditTip.h"
 #include "news/screens/NewsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
@@ -208,7 +209,10 @@ bool AppDelegate::didFinishLaunching() {
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.
-  sessionUI_ = std::make_shared<AppSessionUI>(*window_);
+  sessionUI_ = std::make_shared<AppSessionUI>(*window_, [window = window_.get()](const std::string& tip) {
+    std::shared_ptr<ViewController> root = window->rootViewController();
+    CreditTip::showTip(tip, root ? root->view() : nullptr);
+  });
   core_->session().setUI(sessionUI_);
   showRootUI();
   setUpStatusOverlay();

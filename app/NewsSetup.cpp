@@ -4,8 +4,16 @@
 
 #include "common/LinkNavigator.h"
 #include "common/screens/ProgressOverlay.h"
+#include "config/QKLConfigManager.h"
 #include "core/ClientCore.h"
 #include "news/QKLNewsManager.h"
+#include "protocol/circle/CircleTypes.h"
+#include "share/QKLCircleActivity.h"
+#include "share/QKLClassCircleActivity.h"
+#include "share/QKLQQActivity.h"
+#include "share/QKLQzoneActivity.h"
+#include "share/QKLWeChatActivity.h"
+#include "share/screens/QKLActivityViewController.h"
 #include "shell/QKLStatisticManager.h"
 #include "shell/screens/QKLAutoScrollBanner.h"
 #include "storage/QKLUserProfileManager.h"
@@ -64,6 +72,27 @@ NewsScreenServices newsScreenServices(ClientCore& core, std::shared_ptr<QKLStati
     if (auto live = weakStatistics.lock()) live->cancelPageEvent(eventId);
   };
   services.makeBanner = bannerStripMaker(banners);
+  services.appName = core.config().values().appName.value_or("");
+  services.presentShare = [session, profile](std::shared_ptr<QKLShare> item, bool classCircle, QWidget* host,
+                                             std::function<void(const std::string&)> chosen) -> std::shared_ptr<void> {
+    if (!host || !item) return nullptr;
+    std::vector<std::shared_ptr<QKLSNSShareActivity>> targets = {
+        std::make_shared<QKLWeChatActivity>(), std::make_shared<QKLCircleActivity>(), std::make_shared<QKLQQActivity>(),
+        std::make_shared<QKLQzoneActivity>()};
+    if (classCircle) {
+      targets.push_back(std::make_shared<QKLClassCircleActivity>(
+          *session, [profile] { return profile->tabBar2(); },
+          [](bool success, const std::string& text) {
+            ProgressOverlay::showWithImage(success ? "hud_success" : "hud_error", QString::fromStdString(text));
+          }));
+    }
+    auto sheet = std::make_shared<QKLActivityViewController>(std::vector<std::shared_ptr<ProtocolStruct>>{item}, targets);
+    sheet->setCompletionHandler([chosen](QKLSNSShareActivity& target) {
+      if (chosen) chosen(target.eventName());
+    });
+    sheet->presentInView(host);
+    return sheet;
+  };
   return services;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Signal.h"
 
@@ -34,12 +35,25 @@ struct NewsServices {
   std::function<void(const std::string& url)> openURL;
   // The status overlay: a success mark with `text`, or the error mark.
   std::function<void(bool success, const std::string& text)> status;
+  // An alert without title: `message` and its buttons in order; `chosen` gets the index of the
+  // button tapped. None: every alert ends as if the first button was tapped.
+  std::function<void(const std::string& message, const std::vector<std::string>& buttons,
+                     std::function<void(size_t chosen)> chosen)>
+      alert;
 
   std::shared_ptr<QKLUserInfo> me() const { return loginUser ? loginUser() : nullptr; }
   int32_t role() const;
   ResponseSignal send(std::shared_ptr<ProtocolStruct> request) const;
   void record(const std::string& eventId, const std::map<std::string, std::string>& attributes = {}) const {
     if (statistic) statistic(eventId, attributes);
+  }
+  void showAlert(const std::string& message, const std::vector<std::string>& buttons,
+                 std::function<void(size_t)> chosen) const {
+    if (alert) {
+      alert(message, buttons, std::move(chosen));
+    } else if (chosen) {
+      chosen(0);
+    }
   }
   void showStatus(bool success, const std::string& text) const {
     if (status) status(success, text);

@@ -166,10 +166,9 @@ def link_opens_when_signed_in(harness):
     folder = harness.new_data_folder()
     signed_in(harness, "parent_li", data_folder=folder)
     harness.stop_app()
-    # Started again by a link, signed in: the link opens its route (news is not built yet: the
-    # update page stands in for it).
+    # Started again by a link, signed in: the link opens its route, here the article.
     app = harness.start_app(folder, link="qkl://news?newsId=1")
-    app.find("label", "您的版本过低，需更新后才能使用此功能", timeout=15)
+    app.find("push button", "分享", timeout=30)
 
 
 def link_is_dropped_when_signed_out(harness):
@@ -381,6 +380,35 @@ def a_web_row_opens_its_page_and_clears_its_count(harness):
     wait_for("the row's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
 
+def a_reader_comments_from_all_comments(harness):
+    """An article opened by its link shows the service's page; the page's link opens all
+    comments, where a posted comment tops the newest list and its reply brings the flower tip."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://news?newsId=1")
+    app.find("push button", "分享", timeout=30)
+    wait_for("the article's detail", lambda: "GetNewsDetailReq" in harness.server_requests(), timeout=30)
+    app.press(app.find("link", "查看全部评论", timeout=90))
+    app.find("push button", "热门评论", timeout=30)
+    app.find(contains="第14条评论", timeout=30)
+    app.type_into(app.find("text", "发表我的观点...", timeout=15), "Good points, thanks 42")
+    harness.xdotool("key", "Return")
+    app.find(contains="Good points, thanks 42", timeout=30)
+    app.find(contains="奖励2朵小红花", timeout=10)
+    expect("PostWriteCommentReq" in harness.server_requests(), "the comment reached the server")
+
+
+def a_parent_asks_the_editors(harness):
+    """A category's ask button opens the question screen; a sent question reaches the server and
+    the screen closes."""
+    app = signed_in_with_link(harness, "parent_li", "qkl://newsList?categoryId=1")
+    app.press(app.find("push button", "提问", timeout=30))
+    send = app.find("push button", "发送", timeout=15)
+    expect(not send.getState().contains(pyatspi.STATE_ENABLED), "发送 is on with an empty field")
+    app.type_into(app.find("text", contains="您的观点", timeout=15), "How much homework is enough?")
+    app.press(app.find("push button", "发送"))
+    wait_for("the question", lambda: "PostQuestionReq" in harness.server_requests(), timeout=30)
+    app.gone("push button", "发送", timeout=15)
+
+
 SIGN_IN = "each demo user signs in to the role's tabs"
 
 FLOWS = [
@@ -413,6 +441,9 @@ FLOWS = [
          messages_tab_lists_the_rows_and_opens_the_publish_menu, needs=SIGN_IN),
     Flow("a web row of the messages tab opens its page and clears its count",
          a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
+    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
+         expected="the article page's link is not in the accessibility tree (the web document shows empty)"),
+    Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 
 if __name__ == "__main__":

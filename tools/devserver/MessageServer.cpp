@@ -259,7 +259,9 @@ MessageServer::Reply MessageServer::handle(const std::string& body) {
     header->setUserId(session.userId);
     if (const auto account = accountWithId(session.accountId)) header->setAccountName(account->accountName);
   }
-  if (fault && fault->kind == FaultKind::kExtraExt) header->setExt(std::make_shared<std::map<std::string, std::string>>(fault->ext));
+  std::map<std::string, std::string> ext = outcome.ext;
+  if (fault && fault->kind == FaultKind::kExtraExt) ext.insert(fault->ext.begin(), fault->ext.end());
+  if (!ext.empty()) header->setExt(std::make_shared<std::map<std::string, std::string>>(std::move(ext)));
   if (fault && fault->kind == FaultKind::kWrongRequestId) header->setRequestId(header->requestId() + 1000);
   if (fault && fault->kind == FaultKind::kWrongRequestName) header->setRequestName(context.name + "X");
 
@@ -315,7 +317,7 @@ MessageServer::Outcome MessageServer::dispatch(const Context& context) {
     }
     for (const Service& service : services) {
       if (auto reply = service(context.name, context.body, userId)) {
-        return {reply->code, reply->message, reply->body, reply->grantedToken};
+        return {reply->code, reply->message, reply->body, reply->grantedToken, reply->ext};
       }
     }
   } catch (const apache::thrift::TException& e) {

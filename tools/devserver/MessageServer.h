@@ -134,6 +134,8 @@ class MessageServer {
     std::shared_ptr<ProtocolStruct> body;
     // A session token of grantSession() that the reply hands out (its header carries it).
     std::optional<std::string> grantedToken = std::nullopt;
+    // Values for the reply header's `ext` map ("pointCard": a credit reward's text).
+    std::map<std::string, std::string> ext = {};
   };
   // A service mounted beside the built-in requests (the class circle, ...): asked, in the order
   // added, for a request that is none of those, with the request name, its encoded body and the
@@ -197,6 +199,7 @@ class MessageServer {
     std::string message;
     std::shared_ptr<ProtocolStruct> body;
     std::optional<std::string> grantedToken = std::nullopt;  // set when the reply grants a session
+    std::map<std::string, std::string> ext = {};             // the reply header's `ext` values
   };
   struct Context;
 

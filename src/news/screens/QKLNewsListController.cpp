@@ -232,6 +232,8 @@ void QKLNewsListController::didSelectRow(TableView& table, const IndexPath& inde
     routed->setRouteValue("newsId", RouteValue(news->newsId()));
     if (news->title()) routed->setRouteValue("newsTitle", RouteValue(*news->title()));
   }
+  // The article shares the row's record, so a collect there shows here at once.
+  if (auto* holder = dynamic_cast<NewsRecordHolder*>(article.get())) holder->setNews(news);
   navigation->pushViewController(article, true);
 }
 

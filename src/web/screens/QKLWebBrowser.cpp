@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 
 #include "common/LinkNavigator.h"
+#include "common/NewsCommentHost.h"
 #include "common/PhotoPicker.h"
 #include "common/screens/CropViewController.h"
 #include "common/screens/PhotoSourceSheet.h"
@@ -597,7 +598,13 @@ void QKLWebBrowser::answerSelectedImage(const QImage& image) {
 }
 
 bool QKLWebBrowser::showNewsComment() {
-  // No article screen embeds the browser yet; a page outside one gets false.
+  // Only a page inside an article screen can open its comments; any other page gets false.
+  for (ViewController* parent = parentViewController(); parent != nullptr; parent = parent->parentViewController()) {
+    if (auto* host = dynamic_cast<NewsCommentHost*>(parent)) {
+      host->showNewsComment();
+      return true;
+    }
+  }
   return false;
 }
 

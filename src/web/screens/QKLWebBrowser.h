@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/NewsCommentHost.h"
 #include "common/screens/CropViewControllerDelegate.h"
 #include "foundation/Disposable.h"
 #include "ui/ViewController.h"
@@ -32,7 +33,10 @@ struct BarButtonItem;
 // an error view with refresh when the first page fails for want of a network, a progress line,
 // page statistics, and the page's bridge to the client.
 // Main thread only.
-class QKLWebBrowser : public ViewController, public QKLJSBridgeHost, public CropViewControllerDelegate {
+class QKLWebBrowser : public ViewController,
+                      public QKLJSBridgeHost,
+                      public CropViewControllerDelegate,
+                      public NewsCommentPage {
  public:
   // Snapshot of the page that a link or form left.
   struct SnapShot {
@@ -106,6 +110,9 @@ class QKLWebBrowser : public ViewController, public QKLJSBridgeHost, public Crop
   void selectLocalImage(Answer answer) override;
   bool showNewsComment() override;
   void callPageHandler(const std::string& name, const nlohmann::json& data) override;
+  // NewsCommentPage: the first page, and a call of the page's "reloadComment" handler.
+  void setPageAddress(const std::string& url) override { setUrl(url); }
+  void reloadComment() override { callPageHandler("reloadComment", nullptr); }
 
   // Load events, as the page reports them.
   bool shouldStartLoad(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);

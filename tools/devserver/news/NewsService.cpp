@@ -269,7 +269,10 @@ MessageServer::ServiceReply NewsService::writeComment(const std::string& body, i
   found->comments.push_back(comment);
   auto reply = std::make_shared<QKLPostWriteCommentRsp>();
   reply->setCommentDetail(commentRecord(comment, userId));
-  return ok(reply);
+  MessageServer::ServiceReply answer = ok(reply);
+  // A comment earns credits: the reply's header carries the reward's text.
+  answer.ext["pointCard"] = kCommentReward;
+  return answer;
 }
 
 MessageServer::ServiceReply NewsService::action(const std::string& body, int64_t userId) {

@@ -37,6 +37,8 @@ class NewsService {
   static constexpr size_t kPageSize = 10;
   // In characters (code points).
   static constexpr size_t kMaxText = 500;
+  // The credit reward a posted comment's reply carries ("pointCard").
+  static constexpr const char* kCommentReward = "发表评论成功，奖励2朵小红花";
 
   struct Options {
     std::function<std::shared_ptr<QKLUserInfo>(int64_t userId)> userInfo;

@@ -67,6 +67,12 @@ void WebPageServer::mount(httplib::Server& server) {
   server.Get("/applink", [](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("qkl://news?newsId=2");
   });
+  // The news service's article pages: one page whatever the article ("?newsId=N").
+  server.Get("/news/article.html", [](const httplib::Request&, httplib::Response& response) {
+    std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/article.html", std::ios::binary);
+    response.set_content(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                         "text/html; charset=utf-8");
+  });
   server.Get(R"(/([a-z]+\.html))", [](const httplib::Request& request, httplib::Response& response) {
     // The name is one lower-case word: no path of the request's choosing reaches the disk.
     std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/" + request.matches[1].str(), std::ios::binary);

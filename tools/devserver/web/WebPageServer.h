@@ -20,7 +20,9 @@ namespace qkl::devserver {
 // Demo web pages for the in-app browser, over HTTP or HTTPS on loopback: the files of pages/
 // ("/bridge.html" calls every bridge handler, "/plain.html" and "/second.html" are plain pages
 // with links, "/frames.html?inner=ADDRESS" holds a page in a frame and lists what reaches it,
-// "/intruder.html" tries the bridge from a frame), "/applink", which redirects to an app link,
+// "/intruder.html" tries the bridge from a frame), "/news/article.html", the news service's
+// article page, whose link asks the client for the comments and which counts the client's
+// "reloadComment" calls in window.reloadCount, "/applink", which redirects to an app link,
 // and "/connect..." on the open platform, which answers a page showing the query that reached it. Every request's path and query are recorded.
 // Thread-safe.
 class WebPageServer {
