@@ -1,6 +1,7 @@
 #include "reports/screens/QKLBehaveBrowseViewController.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <cmath>
 
 #include "common/screens/BarTextButton.h"
@@ -9,7 +10,6 @@
 #include "common/screens/ScrollViewRefreshSignals.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
-#include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "protocol/accounts/QKLClassInfoExtension.h"
 #include "reports/QKLBehaveRecordManager.h"
@@ -248,7 +248,8 @@ void QKLBehaveBrowseViewController::pageArrived() {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  MainQueue::current()->post([this, alive] {
+  // After the merge, on the next turn of the main loop.
+  QTimer::singleShot(0, view(), [this, alive] {
     auto live = alive.lock();
     if (live && *live) showPage();
   });
