@@ -377,5 +377,17 @@ FLOWS = [
     Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
 ]
 
+def behaviour_reports_by_link(harness):
+    """teacher_wang, started again with the behaviour link, sees his first class in the title,
+    its pupils' reports and the record button."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://behaviour?classId=301")
+    app.find(contains="三年级一班", timeout=30)
+    app.find(contains="张小明", timeout=30)
+    app.find("push button", "登记", timeout=20)
+    expect("GetPerformanceReportReq" in harness.server_requests(), "no report request")
+
+
+FLOWS.append(Flow("the behaviour reports open by their link", behaviour_reports_by_link, needs=SIGN_IN))
+
 if __name__ == "__main__":
     run(FLOWS)
