@@ -240,6 +240,12 @@ TEST(CategoryModel, ChoosesTheClassAndListsItsSubjects) {
     EXPECT_EQ(model.chooseClass(), c.title) << c.name;
     EXPECT_EQ(model.classId(), c.chosen) << c.name;
     EXPECT_EQ(model.numberOfBehaveCategory(), c.rows) << c.name;
+    if (c.chosen == 301) {
+      EXPECT_EQ(model.nameOfBehaveCategoryAtIndexPath(1), "作业");
+      EXPECT_EQ(model.subjectIdWithIndex(1), 300);
+      EXPECT_EQ(model.subjectIdWithIndex(2), -1);
+      EXPECT_EQ(model.nameOfBehaveCategoryAtIndexPath(2), std::nullopt);
+    }
     EXPECT_NE(model.classList().empty() ? nullptr : model.classList().front().get(), list->front().get())
         << "the model keeps copies";
   }
