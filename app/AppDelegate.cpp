@@ -53,6 +53,8 @@
 #include "core/NoticesModule.h"
 #include "notices/QKLSystemNoticeManager.h"
 #include "notices/screens/NoticeScreens.h"
+#include "app/ReportsSetup.h"
+#include "reports/screens/ReportScreens.h"
 #include "session/QKLLoginManager.h"
 #include "share/QKLShareManager.h"
 #include "shell/QKLConfigInfoManager.h"
@@ -379,6 +381,7 @@ void AppDelegate::setUpNavigator() {
   registerWebBrowser(registry(), webModule);
   registerProfileScreens(registry(), profileScreenServices(*core_, webModule));
   registerNoticeScreens(registry(), noticeScreenServices(*core_, defaults_.get(), webModule));
+  registerReportScreens(registry(), reportScreenServices(*core_, webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

@@ -13,6 +13,7 @@
 #include "core/CircleModule.h"
 #include "core/ClassInfoModule.h"
 #include "core/NoticesModule.h"
+#include "core/ReportsModule.h"
 #include "config/InfoPlist.h"
 #include "config/QKLConfigManager.h"
 #include "foundation/Log.h"
@@ -55,7 +56,8 @@ std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultM
   return {[] { return std::make_unique<AddressBookModule>(); }, [] { return std::make_unique<ContactsModule>(); },
           [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); },
           [] { return std::make_unique<NoticesModule>(); },
-          [] { return std::make_unique<ChatModule>(); }};
+          [] { return std::make_unique<ChatModule>(); },
+          [] { return std::make_unique<ReportsModule>(); }};
 }
 
 ClientCore::ClientCore(Environment environment) {

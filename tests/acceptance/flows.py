@@ -446,5 +446,17 @@ FLOWS = [
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 
+def behaviour_reports_by_link(harness):
+    """teacher_wang, started again with the behaviour link, sees his first class in the title,
+    its pupils' reports and the record button."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://behaviour?classId=301")
+    app.find(contains="三年级一班", timeout=30)
+    app.find(contains="张小明", timeout=30)
+    app.find("push button", "登记", timeout=20)
+    expect("GetPerformanceReportReq" in harness.server_requests(), "no report request")
+
+
+FLOWS.append(Flow("the behaviour reports open by their link", behaviour_reports_by_link, needs=SIGN_IN))
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -69,7 +69,7 @@ std::optional<DemoData> DemoData::load(const std::filesystem::path& demoFile, co
       data.users_.push_back(std::move(user));
     }
     for (const auto& s : demo->at("behaviourSubjects")) {
-      Subject subject{s.at("subjectId").get<uint8_t>(), s.at("subjectName").get<std::string>(), {}};
+      Subject subject{s.at("subjectId").get<int64_t>(), s.at("subjectName").get<std::string>(), {}};
       for (const auto& v : s.at("values")) {
         subject.values.push_back({v.at("type").get<uint8_t>(), v.at("value").get<int32_t>(), v.value("icon", "")});
       }
@@ -232,24 +232,31 @@ std::map<int64_t, std::shared_ptr<QKLPerformanceReportConfig>> DemoData::behavio
     std::vector<std::shared_ptr<QKLPerformanceReportSubject>> subjects;
     for (const auto& s : subjects_) {
       std::vector<std::shared_ptr<QKLPerformanceReportValue>> values;
+      std::vector<std::shared_ptr<QKLPerformanceReportValue>> supported;
       for (const auto& v : s.values) {
         auto value = std::make_shared<QKLPerformanceReportValue>();
         value->setType(v.type);
-        value->setValue(v.value);
         value->setIconOperationURL("http://127.0.0.1/icons/" + v.icon + "_op.png");
         value->setIconPresentationURL("http://127.0.0.1/icons/" + v.icon + ".png");
+        // A supported value names a kind of mark; it carries no count.
+        supported.push_back(std::make_shared<QKLPerformanceReportValue>(*value));
+        value->setValue(v.value);
         values.push_back(std::move(value));
       }
       auto subject = std::make_shared<QKLPerformanceReportSubject>();
-      subject->setSubjectId(s.subjectId);
+      subject->setSubjectId(static_cast<uint8_t>(s.subjectId & 0xFF));
       subject->setSubjectName(s.subjectName);
       subject->setSubjectId64(s.subjectId);
       subject->setValues(listOf(values));
-      subject->setSupportValues(listOf(std::move(values)));
+      subject->setSupportValues(listOf(std::move(supported)));
       subjects.push_back(std::move(subject));
     }
     auto config = std::make_shared<QKLPerformanceReportConfig>();
     config->setSubjectList(listOf(std::move(subjects)));
+    auto fallback = std::make_shared<QKLPerformanceReportValue>();
+    fallback->setType(0);
+    fallback->setIconPresentationURL(std::string("http://127.0.0.1/icons/default.png"));
+    config->setDefaultOperationType(std::move(fallback));
     configs[classId] = std::move(config);
   }
   return configs;

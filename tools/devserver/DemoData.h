@@ -80,7 +80,7 @@ class DemoData {
     std::string icon;
   };
   struct Subject {
-    uint8_t subjectId = 0;
+    int64_t subjectId = 0;  // above 255: travels as subjectId64 beside its low byte
     std::string subjectName;
     std::vector<Value> values;
   };

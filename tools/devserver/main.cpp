@@ -32,6 +32,7 @@
 #include "devserver/contacts/ContactsService.h"
 #include "devserver/news/NewsService.h"
 #include "devserver/notices/NoticesService.h"
+#include "devserver/reports/ReportsService.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
@@ -225,6 +226,10 @@ int main(int argc, char** argv) {
   noticeOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
   qkl::devserver::NoticesService notices(server, std::move(noticeOptions));
   server.addService(notices.asService());
+  qkl::devserver::ReportsService::Options reportOptions;
+  reportOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
+  qkl::devserver::ReportsService reports(server, std::move(reportOptions));
+  server.addService(reports.asService());
   qkl::devserver::SplashService splash(qkl::devserver::SplashService::demoList(
       "http://127.0.0.1:" + std::to_string(line->port) + "/demo/splash.png"));
   server.addService(splash.asService());

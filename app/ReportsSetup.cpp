@@ -1,0 +1,54 @@
+#include "app/ReportsSetup.h"
+
+#include "app/WebSetup.h"
+#include "classinfo/QKLClassInfoManager.h"
+#include "core/ClassInfoModule.h"
+#include "core/ClientCore.h"
+#include "core/ReportsModule.h"
+#include "foundation/NotificationCenter.h"
+#include "shell/QKLConfigInfoManager.h"
+#include "shell/QKLPushManager.h"
+#include "shell/QKLStatisticManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "transport/QKLThriftSession.h"
+
+namespace qkl {
+
+ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<ProgramModule> webModule) {
+  ReportScreenServices services;
+  QKLThriftSession* session = &core.session();
+  services.models.send = [session](std::shared_ptr<ProtocolStruct> request) {
+    return session->sendHttpRequest(std::move(request));
+  };
+  QKLUserProfileManager* profile = &core.profile();
+  services.models.currentUser = [profile] { return profile->loginUser(); };
+  if (auto* module = core.module<ClassInfoModule>(); module && module->classes()) {
+    QKLClassInfoManager* classes = module->classes();
+    services.models.fetchClassList = [classes] { return classes->fetchClassList(); };
+    services.models.classInfoWithId = [classes](int64_t id) { return classes->classInfoWithId(id); };
+    services.models.studentWithId = [classes](int64_t id) { return classes->studentWithId(id); };
+  }
+  QKLConfigInfoManager* configs = &core.configInfo();
+  services.models.fetchBehaviourConfig = [configs] { return configs->fetchBehaviourConfig(); };
+  services.models.behaviourConfig = [configs] { return configs->behaviourConfig(); };
+  services.models.presentationIconUrls = [configs] { return configs->presentationIconUrls(); };
+  services.models.operationIconUrls = [configs](int64_t subjectId) {
+    auto found = configs->operationIconUrls().find(std::to_string(subjectId));
+    return found == configs->operationIconUrls().end() ? std::vector<std::string>{} : found->second;
+  };
+  if (auto* module = core.module<ReportsModule>()) services.models.recordManager = module->recordManager();
+  services.models.statistic = [](const std::string& eventId, const std::map<std::string, std::string>& attributes) {
+    if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, attributes);
+  };
+  services.notifications = &NotificationCenter::defaultCenter();
+  std::weak_ptr<QKLPushManager> push = core.pushManager();
+  services.clearCount = [push](const std::string& key) {
+    if (auto live = push.lock()) live->remoteNoticePluginFeed().sendKey(key);
+  };
+  services.makeWebBrowser = [webModule](const std::string& url) -> std::shared_ptr<ViewController> {
+    return webModule ? makeWebBrowser(*webModule, url, true) : nullptr;
+  };
+  return services;
+}
+
+}  // namespace qkl

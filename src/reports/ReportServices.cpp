@@ -1,0 +1,18 @@
+#include "reports/ReportServices.h"
+
+#include "protocol/accounts/AccountsTypes.h"
+
+namespace qkl {
+
+std::shared_ptr<QKLUserInfo> ReportServices::loginUser() const { return currentUser ? currentUser() : nullptr; }
+
+int32_t ReportServices::loginRole() const {
+  auto user = loginUser();
+  return user ? user->role() : -1;
+}
+
+std::shared_ptr<ReportServices::BehaviourConfig> ReportServices::cachedBehaviourConfig() const {
+  return behaviourConfig ? behaviourConfig() : nullptr;
+}
+
+}  // namespace qkl

@@ -1,0 +1,38 @@
+#ifndef QKL_REPORTS_SCREENS_REPORTSCREENSERVICES_H_
+#define QKL_REPORTS_SCREENS_REPORTSCREENSERVICES_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reports/ReportServices.h"
+
+namespace qkl {
+
+class NotificationCenter;
+class ScreenRegistry;
+class ViewController;
+
+// What the behaviour screens use beyond the models' services, filled by the app (and the tour and
+// tests with what they need). A missing service leaves its action without effect.
+// Main thread only.
+struct ReportScreenServices {
+  ReportServices models;
+  // Screens by class name (the category and record screens, the web browser).
+  ScreenRegistry* screens = nullptr;
+  // Announces "BaseServiceBuySuccess" after a purchase on a web page.
+  NotificationCenter* notifications = nullptr;
+  // Clears the first tab's unread count of a count key ("main.behavior").
+  std::function<void(const std::string& key)> clearCount;
+  // Makes the in-app browser on an address, navigation buttons hidden; none: the registry's
+  // "QKLWebBrowser" with route values.
+  std::function<std::shared_ptr<ViewController>(const std::string& url)> makeWebBrowser;
+
+  std::shared_ptr<ViewController> instantiate(const std::string& className) const;
+  // The in-app browser on an http(s) `url`; nullptr for any other address or without a browser.
+  std::shared_ptr<ViewController> webBrowser(const std::string& url) const;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_REPORTS_SCREENS_REPORTSCREENSERVICES_H_

@@ -1,0 +1,127 @@
+// The behaviour reports of the development server: who sees which reports, and the refusals of
+// the recordings the client only hides its button for.
+
+#include "devserver/reports/ReportsService.h"
+
+#include <gtest/gtest.h>
+
+namespace qkl::devserver {
+namespace {
+
+constexpr int64_t kTeacher = 20001;
+constexpr int64_t kParentOfTeacher = 20002;
+constexpr int64_t kStaff = 20003;
+constexpr int64_t kParentLi = 20011;
+constexpr int64_t kPupilZhang = 20021;
+constexpr int64_t kVisitor = 20031;
+
+class ReportsServiceTest : public ::testing::Test {
+ protected:
+  ReportsServiceTest() : server_(MessageServer::Options{}), service_(server_, {}) {}
+
+  MessageServer::ServiceReply reports(int64_t userId, int64_t classId) {
+    QKLGetPerformanceReportReq request;
+    request.setClassId(classId);
+    return service_.handle("GetPerformanceReportReq", request.encode(), userId);
+  }
+  static std::shared_ptr<QKLPerformanceReportRecord> mark(int64_t pupil, int subject8, int64_t subject64, int type, int count) {
+    auto value = std::make_shared<QKLPerformanceReportValue>();
+    value->setType(static_cast<uint8_t>(type));
+    value->setValue(count);
+    auto record = std::make_shared<QKLPerformanceReportRecord>();
+    record->setReportValue(value);
+    record->setSubjectId(static_cast<uint8_t>(subject8));
+    if (subject64) record->setSubjectId64(subject64);
+    record->setStudentId(pupil);
+    return record;
+  }
+  MessageServer::ServiceReply record(int64_t userId, std::vector<std::shared_ptr<QKLPerformanceReportRecord>> records,
+                                     int64_t insteadOf = 0) {
+    QKLRecordPerformanceReportReq request;
+    request.setRecords(std::make_shared<std::vector<std::shared_ptr<QKLPerformanceReportRecord>>>(std::move(records)));
+    if (insteadOf) request.setInsteadOfUserId(insteadOf);
+    return service_.handle("RecordPerformanceReportReq", request.encode(), userId);
+  }
+
+  MessageServer server_;
+  ReportsService service_;
+};
+
+TEST_F(ReportsServiceTest, EachRoleSeesWhatItMay) {
+  struct Case {
+    int64_t user, classId;
+    int32_t code;
+    std::vector<int64_t> pupils;
+  };
+  const Case cases[] = {
+      {kTeacher, 301, 0, {40001, 40002}},
+      {kTeacher, 999, ReportsService::kRefused, {}},
+      {kStaff, 302, 0, {40003}},
+      {kParentLi, 301, 0, {}},  // not opened: the page is there, its reports hidden
+      {kParentOfTeacher, 302, 0, {40003}},
+      {kParentOfTeacher, 301, ReportsService::kRefused, {}},
+      {kPupilZhang, 301, 0, {40001}},
+      {kVisitor, 301, ReportsService::kRefused, {}},
+  };
+  for (const auto& c : cases) {
+    auto reply = reports(c.user, c.classId);
+    EXPECT_EQ(reply.code, c.code) << c.user << " " << c.classId;
+    if (reply.code != 0) {
+      EXPECT_FALSE(reply.message.empty());
+      continue;
+    }
+    auto page = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reply.body);
+    ASSERT_TRUE(page);
+    std::vector<int64_t> pupils;
+    if (page->privilegeStatus() != 1) {
+      for (const auto& r : *page->reports()) pupils.push_back(r->student()->studentId());
+    }
+    EXPECT_EQ(pupils, c.pupils) << c.user;
+  }
+  auto locked = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kParentLi, 301).body);
+  EXPECT_EQ(locked->privilegeStatus(), 1);
+  EXPECT_EQ(locked->buyUrl()->rfind("https://", 0), 0u);
+  service_.openService(kParentLi);
+  EXPECT_EQ(std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kParentLi, 301).body)->privilegeStatus(), 0);
+  auto tipped = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kPupilZhang, 301).body);
+  EXPECT_EQ(tipped->privilegeStatus(), 2);
+  EXPECT_TRUE(tipped->tip() && tipped->tip()->url());
+}
+
+TEST_F(ReportsServiceTest, RecordsAreCheckedWholeAndStoredOnlyWhenAllPass) {
+  const int32_t before = service_.marks(40001, 300, 1);
+  struct Case {
+    const char* name;
+    int64_t user;
+    std::vector<std::shared_ptr<QKLPerformanceReportRecord>> records;
+    int64_t insteadOf;
+  };
+  const Case refusals[] = {
+      {"a parent", kParentLi, {mark(40001, 44, 300, 1, 1)}, 0},
+      {"another user's name", kTeacher, {mark(40001, 44, 300, 1, 1)}, kParentLi},
+      {"a pupil of no class of his", kTeacher, {mark(40001, 44, 300, 1, 1), mark(49999, 44, 300, 1, 1)}, 0},
+      {"the 8-bit id alone names another subject", kTeacher, {mark(40001, 44, 0, 1, 1)}, 0},
+      {"an unsupported type", kTeacher, {mark(40001, 44, 300, 0, 1)}, 0},
+      {"a count of 0", kTeacher, {mark(40001, 44, 300, 1, 0)}, 0},
+      {"a count of 100", kTeacher, {mark(40001, 44, 300, 1, 100)}, 0},
+      {"nothing", kTeacher, {}, 0},
+  };
+  for (const auto& c : refusals) {
+    auto reply = record(c.user, c.records, c.insteadOf);
+    EXPECT_EQ(reply.code, ReportsService::kRefused) << c.name;
+    EXPECT_FALSE(reply.message.empty()) << c.name;
+  }
+  EXPECT_EQ(service_.marks(40001, 300, 1), before) << "a refused request stores nothing";
+
+  auto accepted = record(kTeacher, {mark(40001, 44, 300, 1, 2), mark(40002, 1, 0, 0, 1)}, kTeacher);
+  EXPECT_EQ(accepted.code, 0) << accepted.message;
+  EXPECT_EQ(service_.marks(40001, 300, 1), before + 2);
+  auto page = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kTeacher, 301).body);
+  const auto& subjects = *page->reports()->at(0)->subjects();
+  const auto polite = std::find_if(subjects.begin(), subjects.end(), [](const auto& s) { return s->subjectId64() == 300; });
+  ASSERT_NE(polite, subjects.end());
+  EXPECT_EQ((*polite)->values()->at(0)->value(), before + 2);
+}
+
+}  // namespace
+}  // namespace qkl::devserver
