@@ -45,10 +45,10 @@ namespace {
 using devserver::AccountService;
 using devserver::MessageServer;
 
-constexpr const char* kAppKey = "login-flow-app-key-0123456789";
+constexpr const char* kLoginAppKey = "login-flow-app-key-0123456789";
 
 // Runs the event loop until `done` holds or 20 s pass.
-bool waitFor(const std::function<bool()>& done) {
+bool loopUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -70,7 +70,7 @@ class LoginFlowTest : public ::testing::Test {
     Bundle::resetMainBundle();
 
     AccountService::Options accountOptions;
-    accountOptions.appKey = kAppKey;
+    accountOptions.appKey = kLoginAppKey;
     accounts_ = std::make_shared<AccountService>(accountOptions);
     const int accountPort = test::listenWithTestCertificate(*accounts_);
     ASSERT_GT(accountPort, 0);
@@ -78,7 +78,7 @@ class LoginFlowTest : public ::testing::Test {
     server_ = std::make_shared<MessageServer>(serverOptions);
     ASSERT_GT(server_->listen(), 0);
 
-    sdk_ = test::loopbackAccountLibrary(accountPort, dir_, "app-flow", kAppKey);
+    sdk_ = test::loopbackAccountLibrary(accountPort, dir_, "app-flow", kLoginAppKey);
 
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     ClientCore::Environment environment;
@@ -125,7 +125,7 @@ class LoginFlowTest : public ::testing::Test {
   static void tapLogin(QKLLoginController& screen) {
     ASSERT_TRUE(screen.loginButton()->isEnabled());
     QTest::mouseClick(screen.loginButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([] { return StatusOverlay::state() != StatusOverlay::State::kBusy; }));
+    ASSERT_TRUE(loopUntil([] { return StatusOverlay::state() != StatusOverlay::State::kBusy; }));
   }
 
   void signOut() {
@@ -158,7 +158,7 @@ TEST_F(LoginFlowTest, TeacherSignsInSwitchesToParentSignsOutAndBackFromHistory) 
   EXPECT_TRUE(login->loginButton()->isEnabled());
   type(login->password(), "demo123");
   tapLogin(*login);
-  ASSERT_TRUE(waitFor([&] { return rebuilds_ == 1; })) << StatusOverlay::text().toStdString();
+  ASSERT_TRUE(loopUntil([&] { return rebuilds_ == 1; })) << StatusOverlay::text().toStdString();
   EXPECT_TRUE(core_->login().hasLogin());
   ASSERT_TRUE(core_->profile().roleList());
   EXPECT_EQ(core_->profile().roleList()->size(), 3u);
@@ -180,7 +180,7 @@ TEST_F(LoginFlowTest, TeacherSignsInSwitchesToParentSignsOutAndBackFromHistory) 
   auto* parentCell = roles->tableView()->cellForRow({0, parentRow});
   ASSERT_TRUE(parentCell);
   QTest::mouseClick(parentCell, Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return navigation_->topViewController() != roles; }))
+  ASSERT_TRUE(loopUntil([&] { return navigation_->topViewController() != roles; }))
       << StatusOverlay::text().toStdString();
   EXPECT_EQ(core_->profile().loginUser()->userId(), 20002);
   EXPECT_EQ(core_->login().cookie()->userId(), 20002);
@@ -193,7 +193,7 @@ TEST_F(LoginFlowTest, TeacherSignsInSwitchesToParentSignsOutAndBackFromHistory) 
   EXPECT_EQ(login->userName()->text(), "teacher_wang") << "the history's account";
   type(login->password(), "demo123");
   tapLogin(*login);
-  ASSERT_TRUE(waitFor([&] { return rebuilds_ == 3; })) << StatusOverlay::text().toStdString();
+  ASSERT_TRUE(loopUntil([&] { return rebuilds_ == 3; })) << StatusOverlay::text().toStdString();
   EXPECT_TRUE(core_->login().hasLogin());
   EXPECT_EQ(core_->login().loginHistorys().size(), 1u);
 }
@@ -211,16 +211,16 @@ TEST_F(LoginFlowTest, WrongPasswordsShowTheServiceMessageThenThePictureCodePasse
 
   type(login->password(), "demo123");
   tapLogin(*login);
-  ASSERT_TRUE(waitFor([&] { return login->presentedViewController() != nullptr; }));
+  ASSERT_TRUE(loopUntil([&] { return login->presentedViewController() != nullptr; }));
   auto* presented = dynamic_cast<NavigationController*>(login->presentedViewController());
   ASSERT_TRUE(presented);
   auto dialog = std::dynamic_pointer_cast<VerCodeController>(presented->topViewController());
   ASSERT_TRUE(dialog);
-  ASSERT_TRUE(waitFor([&] { return !dialog->session().empty(); }));
+  ASSERT_TRUE(loopUntil([&] { return !dialog->session().empty(); }));
   // A tap on the picture fetches another; the code of the newest picture is the one that counts.
   const std::string first = dialog->session();
   QTest::mouseClick(dialog->codeImage(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return dialog->session() != first; }));
+  ASSERT_TRUE(loopUntil([&] { return dialog->session() != first; }));
   auto code = accounts_->pictureCodeForSession(dialog->session());
   ASSERT_TRUE(code);
   type(dialog->code(), QString::fromStdString(code->substr(0, 3)));
@@ -228,7 +228,7 @@ TEST_F(LoginFlowTest, WrongPasswordsShowTheServiceMessageThenThePictureCodePasse
   type(dialog->code(), QString::fromStdString(*code));
   ASSERT_TRUE(dialog->confirmButton()->isEnabled());
   QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return rebuilds_ == 1; })) << StatusOverlay::text().toStdString();
+  ASSERT_TRUE(loopUntil([&] { return rebuilds_ == 1; })) << StatusOverlay::text().toStdString();
   EXPECT_TRUE(core_->login().hasLogin());
   EXPECT_EQ(login->presentedViewController(), nullptr);
 }

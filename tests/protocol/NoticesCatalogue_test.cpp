@@ -33,7 +33,7 @@ std::shared_ptr<QKLPostSchoolNoticeReq> schoolNotice(int32_t scope, std::shared_
                                                     std::move(classes), nullptr);
 }
 
-struct WriteCase {
+struct NoticesWriteCase {
   const char* name;
   std::function<std::shared_ptr<qkl::ProtocolStruct>()> make;
   const char* hex;
@@ -41,7 +41,7 @@ struct WriteCase {
   bool readsBackEqual;
 };
 
-const WriteCase kWriteCases[] = {
+const NoticesWriteCase kNoticesWriteCases[] = {
     {"EmptyHomeworkListRequest", [] { return std::make_shared<QKLGetHomeworkListReq>(); }, "00", true},
     {"EmptyUnifiedListRequest", [] { return std::make_shared<QKLGetNoticeListByAPPReq>(); }, "00", true},
     {"EmailPageWithoutCursor", [] { return std::make_shared<QKLGetEmailListByPageReq>(); }, "00", true},
@@ -108,10 +108,10 @@ const WriteCase kWriteCases[] = {
     {"DeleteNoEmail", [] { return QKLDelEmailReq::initWithEmailIds(texts({})); }, "0f 0001 0b 00000000  00", true},
 };
 
-class NoticesWrite : public testing::TestWithParam<WriteCase> {};
+class NoticesWrite : public testing::TestWithParam<NoticesWriteCase> {};
 
 TEST_P(NoticesWrite, WritesGoldenBytesAndReadsThemBack) {
-  const WriteCase& c = GetParam();
+  const NoticesWriteCase& c = GetParam();
   std::shared_ptr<qkl::ProtocolStruct> made = c.make();
   const std::string golden = bytesFromHex(c.hex);
   EXPECT_EQ(hexOf(made->encode()), hexOf(golden));
@@ -122,7 +122,7 @@ TEST_P(NoticesWrite, WritesGoldenBytesAndReadsThemBack) {
   EXPECT_EQ(read->isEqual(*made), c.readsBackEqual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, NoticesWrite, testing::ValuesIn(kWriteCases),
+INSTANTIATE_TEST_SUITE_P(Golden, NoticesWrite, testing::ValuesIn(kNoticesWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ValidateCase {

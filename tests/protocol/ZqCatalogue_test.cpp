@@ -23,7 +23,7 @@ using qkl::test::with;
 using qkl::test::writtenBytes;
 
 
-struct WriteCase {
+struct ZqWriteCase {
   const char* name;
   std::function<std::shared_ptr<qkl::ProtocolStruct>()> make;
   const char* hex;
@@ -31,7 +31,7 @@ struct WriteCase {
   bool readsBackEqual;
 };
 
-const WriteCase kWriteCases[] = {
+const ZqWriteCase kZqWriteCases[] = {
     {"ReviewListFirstPage", [] { return std::make_shared<ZQGetHomeworkReviewListReq>(); }, "00", true},
     {"AnalysisListPageSetToNil",
      [] { return with<ZQGetLearningAnalysisListReq>([](auto& r) { r.setPage(nullptr); }); }, "00", false},
@@ -102,10 +102,10 @@ const WriteCase kWriteCases[] = {
      false},
 };
 
-class ZqWrite : public testing::TestWithParam<WriteCase> {};
+class ZqWrite : public testing::TestWithParam<ZqWriteCase> {};
 
 TEST_P(ZqWrite, WritesGoldenBytesAndReadsThemBack) {
-  const WriteCase& c = GetParam();
+  const ZqWriteCase& c = GetParam();
   std::shared_ptr<qkl::ProtocolStruct> made = c.make();
   const std::string golden = bytesFromHex(c.hex);
   EXPECT_EQ(hexOf(made->encode()), hexOf(golden));
@@ -116,10 +116,10 @@ TEST_P(ZqWrite, WritesGoldenBytesAndReadsThemBack) {
   EXPECT_EQ(read->isEqual(*made), c.readsBackEqual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, ZqWrite, testing::ValuesIn(kWriteCases),
+INSTANTIATE_TEST_SUITE_P(Golden, ZqWrite, testing::ValuesIn(kZqWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct ValidateCase {
+struct ZqValidateCase {
   const char* name;
   std::function<std::shared_ptr<qkl::ProtocolStruct>()> make;
   const char* missing;  // nullptr: validation passes
@@ -130,7 +130,7 @@ std::function<std::shared_ptr<qkl::ProtocolStruct>()> empty() {
   return [] { return std::make_shared<T>(); };
 }
 
-const ValidateCase kValidateCases[] = {
+const ZqValidateCase kZqValidateCases[] = {
     {"SubmitWithNothing", empty<ZQPostHomeworkReq>(), "photoList"},
     {"SubmitWithPhotosOnly",
      [] { return with<ZQPostHomeworkReq>([](auto& r) { r.setPhotoList(std::make_shared<std::vector<std::string>>()); }); },
@@ -176,15 +176,15 @@ const ValidateCase kValidateCases[] = {
     {"TutorNeedsNothing", empty<ZQTeacherInfo>(), nullptr},
 };
 
-class ZqValidate : public testing::TestWithParam<ValidateCase> {};
+class ZqValidate : public testing::TestWithParam<ZqValidateCase> {};
 
 TEST_P(ZqValidate, NamesFirstMissingRequiredField) {
-  const ValidateCase& c = GetParam();
+  const ZqValidateCase& c = GetParam();
   std::shared_ptr<qkl::ProtocolStruct> s = c.make();
   EXPECT_EQ(qkl::test::validationFailure(*s), qkl::test::missingFieldMessage(c.missing ? c.missing : ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Required, ZqValidate, testing::ValuesIn(kValidateCases),
+INSTANTIATE_TEST_SUITE_P(Required, ZqValidate, testing::ValuesIn(kZqValidateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A field whose id is known but whose type is not is skipped; the readers then see 0.

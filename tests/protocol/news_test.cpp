@@ -9,12 +9,12 @@ namespace {
 
 using qkl::test::with;
 
-std::shared_ptr<QKLCommonPageContext> cursor() {
+std::shared_ptr<QKLCommonPageContext> newsCursor() {
   return QKLCommonPageContext::initWithMember("a", 7);
 }
 
 // The cursor as it is written inside a field: member "a", timeStamp 7, stop.
-constexpr const char* kCursor = "0b0001 00000001 61 0a0002 0000000000000007 00";
+constexpr const char* kNewsCursor = "0b0001 00000001 61 0a0002 0000000000000007 00";
 
 TEST(NewsCatalogue, EveryStructRoundTripsWithEveryFieldSet) {
   qkl::test::checkCatalogue("news", 30);
@@ -46,9 +46,9 @@ TEST(NewsCatalogue, GoldenBytes) {
        with<QKLGetNewsCommentListReq>([](auto& r) {
          r.setNewsId(5);
          r.setActType(2);
-         r.setContext(cursor());
+         r.setContext(newsCursor());
        }),
-       std::string("0a0001 0000000000000005 060002 0002 0c0003 ") + kCursor + " 00"},
+       std::string("0a0001 0000000000000005 060002 0002 0c0003 ") + kNewsCursor + " 00"},
       {"collect: no extraId",
        with<QKLPostNewsActionReq>([](auto& r) {
          r.setNewsId(5);
@@ -80,16 +80,16 @@ TEST(NewsCatalogue, GoldenBytes) {
        with<QKLGetNewsCommentListRsp>([](auto& r) {
          r.setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLNewsCommentDetail>>>());
          r.setHasMore(true);
-         r.setContext(cursor());
+         r.setContext(newsCursor());
        }),
-       std::string("0f0001 0c 00000000 020002 01 0c0003 ") + kCursor + " 00"},
+       std::string("0f0001 0c 00000000 020002 01 0c0003 ") + kNewsCursor + " 00"},
       {"news page: cursor at 2, hasMore at 3",
        with<QKLGetNewsListPageRsp>([](auto& r) {
          r.setNewsListPage(std::make_shared<std::vector<std::shared_ptr<QKLNews>>>());
-         r.setContext(cursor());
+         r.setContext(newsCursor());
          r.setHasMore(true);
        }),
-       std::string("0f0001 0c 00000000 0c0002 ") + kCursor + " 020003 01 00"},
+       std::string("0f0001 0c 00000000 0c0002 ") + kNewsCursor + " 020003 01 00"},
   });
 }
 

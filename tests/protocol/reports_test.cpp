@@ -13,8 +13,8 @@ using qkl::test::with;
 template <class T>
 using ListOf = std::vector<std::shared_ptr<T>>;
 
-std::shared_ptr<QKLCommonPageContext> cursor() { return QKLCommonPageContext::initWithMember("a", 7); }
-constexpr const char* kCursor = "0b0001 00000001 61 0a0002 0000000000000007 00";
+std::shared_ptr<QKLCommonPageContext> reportsCursor() { return QKLCommonPageContext::initWithMember("a", 7); }
+constexpr const char* kReportsCursor = "0b0001 00000001 61 0a0002 0000000000000007 00";
 
 std::vector<std::string> archiveKeys(const qkl::ProtocolStruct& s) {
   qkl::ArchiveValue coder = qkl::ArchiveValue::object(s.className());
@@ -37,9 +37,9 @@ TEST(ReportsCatalogue, GoldenBytes) {
       {"report page with class and cursor",
        with<QKLGetPerformanceReportReq>([](auto& r) {
          r.setClassId(3);
-         r.setContext(cursor());
+         r.setContext(reportsCursor());
        }),
-       std::string("0a0001 0000000000000003 0c0003 ") + kCursor + " 00"},
+       std::string("0a0001 0000000000000003 0c0003 ") + kReportsCursor + " 00"},
       {"no marks", with<QKLRecordPerformanceReportReq>([](auto& r) {
          r.setRecords(std::make_shared<ListOf<QKLPerformanceReportRecord>>());
        }),
@@ -76,15 +76,15 @@ TEST(ReportsCatalogue, GoldenBytes) {
       // Exams
       {"score configuration request", std::make_shared<QKLGetExamConfigReq>(), "00"},
       {"first exam summary page", std::make_shared<QKLGetExamSumReq>(), "00"},
-      {"next exam summary page", with<QKLGetExamSumReq>([](auto& r) { r.setContext(cursor()); }),
-       std::string("0c0001 ") + kCursor + " 00"},
+      {"next exam summary page", with<QKLGetExamSumReq>([](auto& r) { r.setContext(reportsCursor()); }),
+       std::string("0c0001 ") + kReportsCursor + " 00"},
       {"last exam summary page writes hasMore false",
        with<QKLGetExamSumRsp>([](auto& r) {
          r.setExamInfo(std::make_shared<ListOf<QKLExamInfo>>());
-         r.setContext(cursor());
+         r.setContext(reportsCursor());
          r.setHasMore(false);
        }),
-       std::string("0f0001 0c 00000000 0c0002 ") + kCursor + " 020003 00 00"},
+       std::string("0f0001 0c 00000000 0c0002 ") + kReportsCursor + " 020003 00 00"},
       {"summary entry without text", with<QKLExamIdToData>([](auto& d) {
          d.setActionId(1);
          d.setData(-2);
@@ -202,7 +202,7 @@ TEST(ReportsCatalogue, Validation) {
       {"empty exam summary", std::make_shared<QKLExamInfo>(), "examId"},
       {"summary page without hasMore", with<QKLGetExamSumRsp>([](auto& r) {
          r.setExamInfo(std::make_shared<ListOf<QKLExamInfo>>());
-         r.setContext(cursor());
+         r.setContext(reportsCursor());
        }),
        "hasMore"},
       {"exam totals without maxScore", examTotals(false), "maxScore"},

@@ -226,7 +226,7 @@ TEST_F(SessionRequestTest, AnIncompleteRequestFailsWithoutBeingSent) {
   qkl::MainQueue::setCurrent(previous);
 }
 
-class RecordingAnalysis final : public QNAnalysisReporter {
+class SessionRecordingAnalysis final : public QNAnalysisReporter {
  public:
   void reportWithRequestName(const std::optional<std::string>& requestName, int16_t, double, int16_t code) override {
     std::lock_guard lock(mutex);
@@ -266,7 +266,7 @@ class GatedSessionTest : public SessionRequestTest {
   std::shared_ptr<qkl::MainQueue> previous_;
   std::shared_ptr<qkl::FakeHttpClient> http_ = std::make_shared<qkl::FakeHttpClient>();
   std::shared_ptr<qkl::test::IoQueueClient> client_ = std::make_shared<qkl::test::IoQueueClient>(http_);
-  std::shared_ptr<RecordingAnalysis> analysis_ = std::make_shared<RecordingAnalysis>();
+  std::shared_ptr<SessionRecordingAnalysis> analysis_ = std::make_shared<SessionRecordingAnalysis>();
   std::promise<void> gate_;
   bool opened_ = false;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kKey = "A7D4E9B05C3368AF12B7D94E";
+constexpr const char* kPostKey = "A7D4E9B05C3368AF12B7D94E";
 
 struct Delivered {
   std::optional<std::string> data;
@@ -35,7 +35,7 @@ class ThriftPostTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     defaults_ = std::make_shared<qkl::UserDefaults>(dir_ / "defaults.json");
     addresses_ = std::make_shared<QNServerAddressManager>(std::vector<std::string>{"http://a:1", "http://b:2"}, *defaults_);
-    useKey(kKey);
+    useKey(kPostKey);
   }
   void TearDown() override {
     session_.reset();
@@ -58,7 +58,7 @@ class ThriftPostTest : public ::testing::Test {
   }
 
   static qkl::HttpBytes encipher(const std::string& plain) {
-    return *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(plain), QKLMessageCipher::keyFromText(kKey));
+    return *QKLMessageCipher::ECB3DESEncryptByKey(qkl::byteView(plain), QKLMessageCipher::keyFromText(kPostKey));
   }
 
   // Posts `body` with the next scripted reply and waits for the completion.
@@ -95,7 +95,7 @@ TEST_F(ThriftPostTest, PostsTheCipherOfTheBodyToTheCurrentAddress) {
     EXPECT_EQ(sent.timeout, std::chrono::milliseconds(30000));
     EXPECT_FALSE(sent.acceptCompressed) << "an enciphered reply never compresses";
     EXPECT_FALSE(sent.readsHeaders) << "the reply is read for its body alone";
-    auto plain = QKLMessageCipher::ECB3DESDecryptByKey(sent.body, QKLMessageCipher::keyFromText(kKey));
+    auto plain = QKLMessageCipher::ECB3DESDecryptByKey(sent.body, QKLMessageCipher::keyFromText(kPostKey));
     ASSERT_TRUE(plain);
     EXPECT_EQ(qkl::toString(*plain), body);
   }

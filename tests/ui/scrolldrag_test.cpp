@@ -14,7 +14,7 @@
 namespace qkl {
 namespace {
 
-class Rows : public TableViewDataSource, public TableViewDelegate {
+class DragRows : public TableViewDataSource, public TableViewDelegate {
  public:
   int numberOfRows(TableView&, int) override { return 100; }
   TableViewCell* cellForRow(TableView& table, const IndexPath& path) override {
@@ -60,7 +60,7 @@ class ScrollDragTest : public ::testing::Test {
   void waitForRest() { ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 5000)); }
 
   test::ApplicationScope app_;
-  Rows rows_;
+  DragRows rows_;
   std::unique_ptr<TableView> table_;
   std::vector<std::string> journal_;
   int scrolls_ = 0;

@@ -12,7 +12,7 @@
 
 namespace qkl {
 namespace {
-constexpr double kTop = 64;
+constexpr double kMenuTop = 64;
 }  // namespace
 
 QKLSelectedPopView::QKLSelectedPopView(std::vector<std::string> titles, std::function<void(int64_t)> selectedBlock,
@@ -23,11 +23,11 @@ QKLSelectedPopView::QKLSelectedPopView(std::vector<std::string> titles, std::fun
   const QSizeF screen = MainScreen::size();
   resize(screen.toSize());
   auto* dim = new View(this);
-  dim->setGeometry(QRectF(0, kTop, screen.width(), screen.height() - kTop).toAlignedRect());
+  dim->setGeometry(QRectF(0, kMenuTop, screen.width(), screen.height() - kMenuTop).toAlignedRect());
   dim->setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.7));
   dim->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* container = new View(this);
-  container->setGeometry(QRectF(0, kTop, screen.width(), listHeight()).toAlignedRect());
+  container->setGeometry(QRectF(0, kMenuTop, screen.width(), listHeight()).toAlignedRect());
   tableView_ = new TableView(TableViewStyle::kPlain, container);
   tableView_->setSeparatorsVisible(false);
   tableView_->setBackgroundColor(Qt::white);
