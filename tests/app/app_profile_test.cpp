@@ -68,7 +68,7 @@ namespace {
 
 using devserver::PortalService;
 
-constexpr int64_t kTeacher = 20001;  // teacher_wang as a teacher of classes 301 and 302
+constexpr int64_t kProfileTeacher = 20001;  // teacher_wang as a teacher of classes 301 and 302
 constexpr int64_t kStaff = 20003;    // teacher_wang as school staff
 constexpr int64_t kPupil = 20021;    // pupil_zhang
 
@@ -303,12 +303,12 @@ class AppProfileTest : public ::testing::Test {
 };
 
 TEST_F(AppProfileTest, ANewAvatarReachesTheStorageTheServerAndTheStoredAddressBook) {
-  signIn("teacher_wang", kTeacher);
+  signIn("teacher_wang", kProfileTeacher);
   std::shared_ptr<AddressBookManager> book = fetchedBook();
   ASSERT_TRUE(book->hasLoaded());
   // A book that lists its owner too, as a class's book on the service may.
   auto self = std::make_shared<QKLPerson>();
-  self->setUserId(kTeacher);
+  self->setUserId(kProfileTeacher);
   self->setName("王老师");
   self->setTel("");
   self->setAvatarUrl("");
@@ -331,11 +331,11 @@ TEST_F(AppProfileTest, ANewAvatarReachesTheStorageTheServerAndTheStoredAddressBo
   auto stored = storage_->object("qkl-avatars", url.substr(url.rfind('/') + 1));
   ASSERT_TRUE(stored) << url;
   EXPECT_FALSE(stored->body.empty());
-  EXPECT_EQ(server_->userInfo(kTeacher)->avatarURL(), url) << "ChangeUserInfoReq reached the server";
-  EXPECT_EQ(book->personWithUID(kTeacher)->avatarUrl(), url);
+  EXPECT_EQ(server_->userInfo(kProfileTeacher)->avatarURL(), url) << "ChangeUserInfoReq reached the server";
+  EXPECT_EQ(book->personWithUID(kProfileTeacher)->avatarUrl(), url);
   book->loadAddressBook();
-  ASSERT_TRUE(book->personWithUID(kTeacher));
-  EXPECT_EQ(book->personWithUID(kTeacher)->avatarUrl(), url) << "the stored book has it too";
+  ASSERT_TRUE(book->personWithUID(kProfileTeacher));
+  EXPECT_EQ(book->personWithUID(kProfileTeacher)->avatarUrl(), url) << "the stored book has it too";
 
   // Two classes: the class row lists them on a screen of their own.
   auto [again, detailsModel] = layoutOnTop<QKLUserDetailViewModel>();
@@ -375,7 +375,7 @@ TEST_F(AppProfileTest, APupilsGenderIsReadOnlyAndTheServerRefusesItsChange) {
 }
 
 TEST_F(AppProfileTest, AfterTheFootersSignOutTheNextUserHasHisOwnBookAndCalls) {
-  signIn("teacher_wang", kTeacher);
+  signIn("teacher_wang", kProfileTeacher);
   std::shared_ptr<AddressBookManager> book = fetchedBook();
   ASSERT_TRUE(book->personWithUID(kPupil));
   const std::set<int64_t> teachers = idsOf(*book);
@@ -432,7 +432,7 @@ TEST_F(AppProfileTest, StaffChangeThePortalPictureWhichThePortalBannersThenShow)
   EXPECT_EQ(answer->bannerList()->front()->picUrl(), url);
 
   // The same post in the teacher's role is refused with the server's text.
-  signIn("teacher_wang", kTeacher);
+  signIn("teacher_wang", kProfileTeacher);
   std::optional<Error> refused;
   bool done = false;
   model->postPortalBannersWithPhotoUrls({url}).subscribe([](const auto&) {}, [&](const Error& e) {

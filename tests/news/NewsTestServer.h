@@ -15,6 +15,11 @@
 
 namespace qkl::testing {
 
+// The demo users the news tests sign in as.
+inline constexpr int64_t kTeacher = 20001;
+inline constexpr int64_t kParent = 20011;
+inline constexpr int64_t kVisitor = 20031;
+
 // The development server's news service behind a sender that holds each request until the test
 // answers it, so a test decides the order in which replies arrive. Replies are the service's
 // own, decoded as the transport would.

@@ -17,8 +17,6 @@
 namespace qkl::testing {
 namespace {
 
-constexpr int64_t kTeacher = 20001;
-constexpr int64_t kParent = 20011;
 
 const Error kOffline{kAppErrorDomain, -1001, "网络不给力", {}};
 const std::string kOfflineStatus = "error:" + errorMessage(kOffline);

@@ -13,8 +13,6 @@
 namespace qkl::testing {
 namespace {
 
-constexpr int64_t kTeacher = 20001;
-constexpr int64_t kVisitor = 20031;
 
 class NewsListTest : public ::testing::Test {
  protected:

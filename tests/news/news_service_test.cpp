@@ -10,9 +10,6 @@
 namespace qkl::testing {
 namespace {
 
-constexpr int64_t kTeacher = 20001;
-constexpr int64_t kParent = 20011;
-constexpr int64_t kVisitor = 20031;
 constexpr int64_t kGone = devserver::NewsService::kArticleGone;
 
 class NewsServiceTest : public ::testing::Test {

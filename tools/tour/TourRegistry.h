@@ -47,6 +47,6 @@ class TourRegistry {
 #define QKL_TOUR_CONCAT_(a, b) a##b
 #define QKL_TOUR_NAME_(line) QKL_TOUR_CONCAT_(qklTourEntry, line)
 #define QKL_TOUR_ENTRY(name, ...) \
-  [[maybe_unused]] static const bool QKL_TOUR_NAME_(__LINE__) = ::qkl::tour::TourRegistry::shared().add(name, __VA_ARGS__)
+  [[maybe_unused]] static const bool QKL_TOUR_NAME_(__COUNTER__) = ::qkl::tour::TourRegistry::shared().add(name, __VA_ARGS__)
 
 #endif  // QKL_TOOLS_TOUR_TOURREGISTRY_H_
