@@ -44,9 +44,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kMessages = 1000;
 
-// The one prosody of this process, with the three users the benchmarks sign in as.
+// The one prosody of this process, with the three users the benchmarks sign in as; stopped when
+// the process exits.
 qkl::imserver::ImServer& server() {
-  static qkl::imserver::ImServer* running = [] {
+  static std::unique_ptr<qkl::imserver::ImServer> running = [] {
     qkl::resetLogging(spdlog::level::warn);
     qkl::imserver::ImServer::Options options;
     options.users = {"sender", "baresender", "receiver"};
@@ -56,7 +57,7 @@ qkl::imserver::ImServer& server() {
       std::fprintf(stderr, "prosody did not start: %s\n", error.c_str());
       std::exit(1);
     }
-    return made.release();
+    return made;
   }();
   return *running;
 }
@@ -189,8 +190,9 @@ class Receiver {
   std::string fault_;                        // guarded by mutex_
 };
 
+// Made after the server, so it goes before it at exit.
 Receiver& receiver() {
-  static Receiver* running = new Receiver();
+  static auto running = std::make_unique<Receiver>();
   return *running;
 }
 

@@ -442,7 +442,7 @@ FLOWS = [
     Flow("a web row of the messages tab opens its page and clears its count",
          a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
     Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
-         expected="the article page's link is not in the accessibility tree (the web document shows empty)"),
+         skip="the article page's link is not in the accessibility tree (the web document shows empty)"),
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 

@@ -357,9 +357,10 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
-  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
   skipGuide();
   launch();
+  // The stand-in replaces the article screen the program registered at launch.
+  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
   signIn();
   auto now = static_cast<int64_t>(std::time(nullptr));
   // A picture of the resizing image host: downloaded at the screen's size.
@@ -422,9 +423,9 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
 }
 
 TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
-  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
   skipGuide();
   launch();
+  ScreenRegistry::shared().add<TestNewsController>("QKLNewsController");
   // Signed out, a link from outside opens nothing.
   delegate_->openURLFromBrowser("qkl://news?newsId=5");
   QTest::qWait(1200);

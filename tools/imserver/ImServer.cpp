@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +166,8 @@ bool ImServer::launch(std::string* error) {
       dup2(fileno(out), STDOUT_FILENO);
       dup2(fileno(out), STDERR_FILENO);
     }
+    // A test or benchmark that dies without stopping its server takes the server along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const std::string config = configPath().string();
     execlp("prosody", "prosody", "--config", config.c_str(), "-F", static_cast<char*>(nullptr));
     _exit(127);
