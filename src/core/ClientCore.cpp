@@ -205,6 +205,8 @@ ClientCore::~ClientCore() {
   // ending: their ends on the HTTP client's thread, then the address list's writes they queued.
   urlSession_->waitForEndedPosts();
   addresses_->waitForPendingChanges();
+  // A task or a reply may still hold the statistics; they must not reach the stores below.
+  analysis_->close();
 }
 
 ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::find(); }

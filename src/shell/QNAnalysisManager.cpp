@@ -133,6 +133,16 @@ void QNAnalysisManager::save() {
   ++saveCount_;
 }
 
+void QNAnalysisManager::close() {
+  if (saveScheduled_) save();
+  saveScheduled_ = false;
+  environment_.session = nullptr;
+  environment_.login = nullptr;
+  environment_.storage = nullptr;
+  environment_.loginUserId = nullptr;
+  environment_.networkStatus = nullptr;
+}
+
 void QNAnalysisManager::restore() {
   records_.clear();
   auto store = environment_.storage ? environment_.storage->commonDB() : nullptr;

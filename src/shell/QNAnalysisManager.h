@@ -27,7 +27,7 @@ class QKLThriftSession;
 //
 // Thread rule: reportWithRequestName() may be called on any thread; everything else runs on the
 // main thread, where the records land. REQUIRES: a main queue is installed; the collaborators
-// outlive the manager.
+// outlive the manager or its close().
 class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_shared_from_this<QNAnalysisManager> {
  public:
   static constexpr std::chrono::seconds kSaveDelay{5};
@@ -68,6 +68,10 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   void upload();
   // Writes the pending records now.
   void save();
+  // Writes what is pending and lets go of the collaborators: the client core calls it as it ends,
+  // because a task or a request may still hold the manager. Afterwards records are kept in memory
+  // only and nothing is uploaded.
+  void close();
   void restore();
 
   // The pending records (binary encodings of VZNetRecord) of `userId` (0: nobody), oldest first.
@@ -88,7 +92,7 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   std::optional<qkl::Clock::TimePoint> storedUploadDate() const;
   void storeUploadDate(qkl::Clock::TimePoint date);
 
-  const Environment environment_;
+  Environment environment_;  // emptied by close()
   std::map<int64_t, std::vector<std::string>> records_;
   qkl::Clock::TimePoint lastUploadReportDate_;
   bool realTimeUpload_ = false;

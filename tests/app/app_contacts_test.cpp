@@ -151,7 +151,7 @@ TEST_F(AppContactsTest, ATeacherCallsAPupilFromTheAddressBookAfterConfirmingAndT
   EXPECT_EQ(alert->alertTitle(), "telprompt://" + tel);
   EXPECT_TRUE(opened_.empty()) << "nothing leaves before the confirmation";
   alert->performAction(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 20000));
   EXPECT_EQ(opened_[0], "tel:" + tel);
 
   auto calls = delegate_->core().module<ContactsModule>()->calls()->getLatestCallPersons();

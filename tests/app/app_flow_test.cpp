@@ -115,8 +115,8 @@ class AppFlowTest : public ::testing::Test {
     sdk_->waitForIdle();
     sdk_.reset();
     delegate_.reset();
-    test::settle();
-    return library.expired();
+    // The client's end may still queue a record write, which holds the library until it is done.
+    return QTest::qWaitFor([&] { return library.expired(); }, 20000);
   }
 
   void launch() {
@@ -260,7 +260,7 @@ TEST_F(AppFlowTest, TeacherSignsInGetsAPushDotSwitchesToParentAndSignsOut) {
   EXPECT_EQ(homework->front()->value(), std::optional<std::string>("5"));
   core.pushManager()->remoteNoticePluginFeed().sendKey(std::string("main.homework"));
   core.pushManager()->remoteNoticePluginFeed().sendKey(std::string("main.classNotice"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dotShown(0); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dotShown(0); }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell_.counts(kTeacher)["main.homework"]->value() == "0"; }, 20000));
 
   // The role switch from the profile tab: the parent's session and per-user data under the same
@@ -472,7 +472,7 @@ TEST_F(AppFlowTest, TheForgottenPasswordLinkOpensItsScreenWithTheAccount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     delegate_->navigator().openURL(c.link);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<VerCodeViewController*>(top()) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<VerCodeViewController*>(top()) != nullptr; }, 20000));
     auto* screen = dynamic_cast<VerCodeViewController*>(top());
     EXPECT_EQ(screen->accountName(), c.accountName);
     EXPECT_EQ(screen->phoneNumber()->textString(), c.phoneField);

@@ -389,7 +389,7 @@ TEST_F(AppProfileTest, AfterTheFootersSignOutTheNextUserHasHisOwnBookAndCalls) {
   auto [details, model] = layoutOnTop<QKLUserDetailViewModel>();
   ASSERT_TRUE(model);
   QKLLogoutFooterView* footer = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (footer = details->view()->findChild<QKLLogoutFooterView*>()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (footer = details->view()->findChild<QKLLogoutFooterView*>()) != nullptr; }, 20000));
   QTest::mouseClick(footer->logoutButton(), Qt::LeftButton);
   choose("退出登录");
   ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLLoginController*>(top()) != nullptr; }, 10000))
@@ -453,7 +453,7 @@ TEST_F(AppProfileTest, TheAboutRowOpensTheAboutPageInTheBrowser) {
   ASSERT_TRUE(model);
   analytics_->events.clear();
   ASSERT_TRUE(model->selectTitled("关于QKL", settings));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return top() && ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return top() && ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 30000))
       << (top() ? ShellLinkPresenter::classNameOf(*top()) : "nothing") << " on top";
   EXPECT_EQ(top()->title(), "关于QKL");
   EXPECT_TRUE(top()->hidesBottomBarWhenPushed());

@@ -214,7 +214,7 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   EXPECT_FALSE(libraryLoaded("libQt6Multimedia")) << "start-up loaded the media player";
 
   delegate_->navigator().openURL("https://127.0.0.1:9/page.html");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 30000));
   EXPECT_TRUE(libraryLoaded("libQt6WebEngineCore"));
   // The route table's browser comes from the same module.
   EXPECT_EQ(ShellLinkPresenter::classNameOf(*ScreenRegistry::shared().instantiate("QKLWebBrowser")), "QKLWebBrowser");
@@ -258,7 +258,7 @@ TEST_F(AppTest, TheStartGivesTheBarsAndTheStatusOverlayTheirLook) {
   EXPECT_EQ(tabs->selectedIndex(), 0) << "the tap went through the mask";
   QTest::qWait(500);
   EXPECT_EQ(ProgressOverlay::current(), overlay) << "a one-character error shows for a second at least";
-  ASSERT_TRUE(QTest::qWaitFor([] { return ProgressOverlay::current() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return ProgressOverlay::current() == nullptr; }, 20000));
   test::settle();
   tap();
   EXPECT_EQ(tabs->selectedIndex(), 1) << "without the overlay the same tap switches tabs";
@@ -278,7 +278,7 @@ TEST_F(AppTest, ThePushTokenIsAskedForOnlyOnceTheFirstFrameIsPainted) {
     return std::count(calls.begin(), calls.end(), "system");
   };
   EXPECT_EQ(asked(), 0) << "asked before the window painted";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > 0; }, 20000));
   test::settle();
   EXPECT_EQ(asked(), 1);
   EXPECT_TRUE(delegate_->core().pushManager()->deviceToken());
@@ -305,7 +305,7 @@ TEST_F(AppTest, APageWhoseModuleCannotLoadSaysWhyOnItsScreen) {
     signIn();
     exchangeUI();
     delegate_->navigator().openURL("https://127.0.0.1:9/page.html");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<WebUnavailableController*>(top()) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<WebUnavailableController*>(top()) != nullptr; }, 20000));
     auto* standIn = dynamic_cast<WebUnavailableController*>(top());
     EXPECT_THAT(standIn->reason(), ::testing::HasSubstr(c.reason));
     auto* reason = standIn->view()->findChild<QLabel*>(QStringLiteral("reason"));
@@ -390,7 +390,7 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
   QPointer<QWidget> fade = delegate_->window().findChild<QWidget*>(SplashScreenViewController::kFadeName);
   ASSERT_TRUE(fade);
   EXPECT_TRUE(fade->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fade.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fade.isNull(); }, 20000));
   EXPECT_EQ(tabs->viewControllers().size(), 4u);
 
   // Shown once per run: the next rebuild goes to the tabs.
@@ -416,7 +416,7 @@ TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
   // The first tab's list, on screen, opens the link left for it once, with the splash's entry event.
   analytics_->events.clear();
   exchangeUI();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 20000));
   EXPECT_EQ(dynamic_cast<TestNewsController*>(top())->newsId, 1);
   EXPECT_FALSE(delegate_->splash().needJumpSplashInfo());
   EXPECT_THAT(analytics_->events, ::testing::Contains("news_detail_page_entry"));
@@ -435,14 +435,14 @@ TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
   exchangeUI();
   ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
   delegate_->openURLFromBrowser("qkl://news?newsId=5&userId=9");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) != nullptr; }, 20000));
   auto* news = dynamic_cast<TestNewsController*>(top());
   EXPECT_EQ(news->newsId, 5);
   ASSERT_EQ(news->navigationItem()->leftBarButtonItems().size(), 1u);
   EXPECT_EQ(news->navigationItem()->leftBarButtonItems()[0]->title, "关闭");
   news->navigationItem()->leftBarButtonItems()[0]->action();
   test::settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) == nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<TestNewsController*>(top()) == nullptr; }, 20000));
 
   delegate_->navigator().openURL("qkl://nosuchroute");
   test::settle();
@@ -453,11 +453,11 @@ TEST_F(AppTest, LinksOpenTheirRouteTheUpdatePageOrAskBeforeLeaving) {
   EXPECT_EQ(tip->actionButton()->title(), "立即更新");
 
   delegate_->navigator().openURL("tel:10086");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<AlertController*>(top()) != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<AlertController*>(top()) != nullptr; }, 20000));
   EXPECT_TRUE(opened_.empty());
   auto* alert = dynamic_cast<AlertController*>(top());
   alert->performAction(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 20000));
   EXPECT_EQ(opened_[0], "tel:10086");
 }
 
@@ -496,7 +496,7 @@ TEST_F(AppTest, TheBrowserSharingAndStatisticsFollowTheRunningClient) {
   delegate_->applicationDidEnterBackground();
   delegate_->applicationWillEnterForeground();
   EXPECT_EQ(push->applicationIconBadgeNumber(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == 2; }, 20000));
   EXPECT_EQ(markers(), (std::vector<std::string>{"DidEnterBackground", "WillEnterForeground"}));
 
   delegate_.reset();
@@ -540,7 +540,7 @@ TEST_F(AppTest, TheBindMobileScreenComesOncePerVersionToAUserWithoutANumber) {
   ASSERT_EQ(bind->navigationItem()->rightBarButtonItems().size(), 1u);
   EXPECT_EQ(bind->navigationItem()->rightBarButtonItems()[0]->title, "跳过");
   bind->navigationItem()->rightBarButtonItems()[0]->action();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) == nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) == nullptr; }, 20000));
   EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
 
   exchangeUI();

@@ -215,8 +215,6 @@ TEST_F(CircleTest, CommentsAreAddedAndDeletedLocally) {
   EXPECT_TRUE(f->commentList()->empty());
 }
 
-}  // namespace
-
 TEST_F(CircleTest, DisplayFlagsLiveOnlyInMemory) {
   auto shown = feed(0, "u-flags");
   shown->showAllSummary = true;
@@ -230,3 +228,5 @@ TEST_F(CircleTest, DisplayFlagsLiveOnlyInMemory) {
   EXPECT_FALSE(kept[0]->showAllSummary);
   EXPECT_FALSE(kept[0]->showMoreSummary);
 }
+
+}  // namespace

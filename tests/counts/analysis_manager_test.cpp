@@ -101,5 +101,29 @@ TEST_F(AnalysisManagerTest, ABatchCarriesTheSignedInUsersRecordsAndAFailedOneCom
   EXPECT_TRUE(eventually([&] { return manager_->pendingCount() == 5; })) << "another user's records wait for them";
 }
 
+// The client core closes the manager as it ends, while a task may still hold it: the pending
+// burst is written at once, and nothing afterwards reaches the collaborators that are gone.
+TEST_F(AnalysisManagerTest, ClosingWritesThePendingBurstAndLetsTheCollaboratorsGo) {
+  report(3);
+  ASSERT_TRUE(eventually([&] { return manager_->pendingCount() == 3; }));
+  onMain([&] {
+    EXPECT_EQ(manager_->saveCount(), 0u) << "the burst waits for its delay";
+    manager_->close();
+    EXPECT_EQ(manager_->saveCount(), 1u);
+  });
+  report(2);
+  ASSERT_TRUE(eventually([&] { return manager_->pendingCount() == 5; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  onMain([&] {
+    manager_->upload();
+    EXPECT_EQ(manager_->saveCount(), 1u) << "a closed manager writes nothing";
+    QNAnalysisManager::Environment environment;
+    environment.session = &session();
+    environment.storage = storage_;
+    EXPECT_EQ(QNAnalysisManager::create(environment)->records(kTeacher).size(), 3u);
+  });
+  EXPECT_TRUE(shell_.uploads().empty());
+}
+
 }  // namespace
 }  // namespace qkl::testing

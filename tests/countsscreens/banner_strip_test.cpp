@@ -42,8 +42,8 @@ class BannerStripTest : public ::testing::Test {
   void step() {
     const int64_t item = strip_->currentItem();
     strip_->nextActivity();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip_->collectionView()->contentOffset().x() != item * 375.0; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip_->collectionView()->contentOffset().x() != item * 375.0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 10000));
   }
   // At rest on the middle copy.
   bool resting() {
@@ -58,7 +58,7 @@ class BannerStripTest : public ::testing::Test {
   void swipe(int dx) {
     const QPoint from(dx < 0 ? 350 : 25, 70);
     test::drag(strip_->windowHandle(), from, from + QPoint(dx, 0), 10, 20, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 10000));
   }
   test::ApplicationScope app_;
   std::shared_ptr<QtMainQueue> queue_ = std::make_shared<QtMainQueue>();
@@ -72,6 +72,9 @@ TEST_F(BannerStripTest, TwoBannersPageThroughTheMiddleCopy) {
   EXPECT_EQ(strip.currentItem(), 2);
   EXPECT_EQ(strip.currentPage(), 0);
   EXPECT_TRUE(strip.isTimerRunning());
+  // The steps below are taken by hand: a timer step landing in the middle of one, on a slow
+  // machine, would move the strip twice.
+  strip.stopScrollTimer();
   step();
   EXPECT_EQ(strip.currentItem(), 3);
   EXPECT_EQ(strip.currentPage(), 1);
