@@ -66,6 +66,12 @@ int main(int argc, char** argv) {
   qkl::MainQueue::setCurrent(queue);
   QStringList arguments = app.arguments().mid(1);
   const bool printAccessibility = arguments.removeAll(QStringLiteral("--accessibility")) > 0;
+  for (const QString& argument : arguments) {
+    if (argument.startsWith(QLatin1Char('-'))) {
+      std::fprintf(stderr, "usage: tour [--accessibility] [<output folder>] [<name filter>]\n");
+      return argument == QLatin1String("--help") || argument == QLatin1String("-h") ? 0 : 2;
+    }
+  }
   const QString folder = arguments.size() > 0 ? arguments[0] : QStringLiteral("tour");
   const QString filter = arguments.size() > 1 ? arguments[1] : QString();
   if (!QDir().mkpath(folder)) {
