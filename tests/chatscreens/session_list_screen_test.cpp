@@ -94,13 +94,16 @@ class SessionListScreenTest : public ::testing::Test {
     chat_ = QKLChatManager::create(chat);
     shell_.setRoleOf([this](int64_t) { return std::optional<int32_t>(user_->role()); }, "https://web.local");
     for (const char* name : {"QKLSendNotificationController", "HomeworkViewController", "QKLSchoolNoticeController",
-                             "ContactAndCallViewController", "QKLChatViewController", "QKLEmptyPluginController"}) {
-      registry_.add(name, [this, name]() -> std::shared_ptr<ViewController> {
-        auto made = std::make_shared<OtherScreen>(name);
-        made_.push_back(made);
-        return made;
-      });
+                             "ContactAndCallViewController", "QKLEmptyPluginController"}) {
+      addStub(name);
     }
+  }
+  void addStub(const char* name) {
+    registry_.add(name, [this, name]() -> std::shared_ptr<ViewController> {
+      auto made = std::make_shared<OtherScreen>(name);
+      made_.push_back(made);
+      return made;
+    });
   }
   ~SessionListScreenTest() override {
     window_.setRootViewController(nullptr);
@@ -128,6 +131,8 @@ class SessionListScreenTest : public ::testing::Test {
     };
     services.model.openURL = [this](const std::string& url) { opened_.push_back(url); };
     registerChatScreens(registry_, services);
+    // The chat screen stands in, so that what a row opens can be read back.
+    addStub("QKLChatViewController");
     auto screen = registry_.instantiate<QKLSessionListViewController>("QKLSessionListViewController");
     window_.setRootViewController(std::make_shared<NavigationController>(screen));
     window_.show();

@@ -35,6 +35,11 @@ struct ChatScreenServices {
   // Page events: started while the screen is shown, cancelled when it goes.
   std::function<void(const std::string& pageId)> pageEvent;
   std::function<void(const std::string& pageId)> cancelPageEvent;
+  // The administrator's avatar in a group chat.
+  std::string adminAvatarURL;
+  // Whether a chat picture may be opened from an address: http(s) on the image host, or a file
+  // of the client's own IM media folder. None: no full picture opens.
+  std::function<bool(const std::string&)> mayOpenImage;
   // The application's name, the title when the school's name does not fit.
   std::string appName = "QKL";
 

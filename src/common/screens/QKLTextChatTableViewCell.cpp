@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/ActivityIndicatorView.h"
+#include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 
@@ -23,6 +25,7 @@ constexpr int kPadding = 8;
 constexpr int kBottom = 50 - kTop - kNameHeight - 1 - 2 * kPadding;
 // The text may take the row's width less the avatars and margins of both sides.
 constexpr int kTextInset = 115;
+constexpr int kStateSize = 22;
 
 }  // namespace
 
@@ -47,6 +50,16 @@ QKLTextChatTableViewCell::QKLTextChatTableViewCell(std::string reuseIdentifier, 
   mine_ ? content_->setWhiteLinkAttributes() : content_->setBlackLinkAttributes();
   bubble_->installEventFilter(this);
   content_->installEventFilter(this);
+  warningBtn_ = new Button(contentView());
+  warningBtn_->setImage(Image::named("icon_warning"));
+  warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
+  warningBtn_->setTapAction([this] {
+    if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
+  });
+  warningBtn_->hide();
+  indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, contentView());
+  indicator_->setHidesWhenStopped(true);
+  indicator_->stopAnimating();
   longPress_->setSingleShot(true);
   longPress_->setInterval(500);
   connect(longPress_, &QTimer::timeout, this, [this] { showMenu(); });
@@ -58,6 +71,19 @@ void QKLTextChatTableViewCell::prepareForReuse() {
   content_->setAttributedText(AttributedText{});
   content_->clearLinks();
   avatarImageView_->setImage(Image::named("avatar_default"));
+  canEditMenu_ = false;
+  warningBtn_->hide();
+  indicator_->stopAnimating();
+  resendCommand_ = nullptr;
+  deleteCommand_ = nullptr;
+  warningAction_ = nullptr;
+}
+
+void QKLTextChatTableViewCell::updateUIWithState(int64_t state) {
+  state_ = state;
+  indicator_->stopAnimating();
+  warningBtn_->setVisible(state == 3);
+  if (state == 1) indicator_->startAnimating();
 }
 
 QSizeF QKLTextChatTableViewCell::bubbleSize(double width) const {
@@ -80,6 +106,11 @@ void QKLTextChatTableViewCell::layoutSubviews() {
   nameLabel_->setGeometry(textLeft, kTop, std::max(0, width - 2 * textLeft), kNameHeight);
   const int bubbleX = mine_ ? static_cast<int>(width - textLeft - bubble.width()) : textLeft;
   bubble_->setGeometry(bubbleX, kTop + kNameHeight + 1, static_cast<int>(bubble.width()), static_cast<int>(bubble.height()));
+  // The state sits beside the bubble, on the side away from the avatar.
+  const int stateX = mine_ ? bubbleX - kStateSize - 4 : bubbleX + static_cast<int>(bubble.width()) + 4;
+  const int stateY = kTop + kNameHeight + 1 + static_cast<int>(bubble.height() - kStateSize) / 2;
+  warningBtn_->setGeometry(stateX, stateY, kStateSize, kStateSize);
+  indicator_->setGeometry(stateX, stateY, kStateSize, kStateSize);
   content_->setGeometry(kPadding, kPadding, static_cast<int>(bubble.width()) - 2 * kPadding,
                         static_cast<int>(bubble.height()) - 2 * kPadding);
 }
@@ -88,6 +119,15 @@ QMenu* QKLTextChatTableViewCell::showMenu() {
   if (menu_) menu_->deleteLater();
   menu_ = new QMenu(this);
   menu_->addAction(QStringLiteral("复制"), this, [this] { copyText(); });
+  if (canEditMenu_ && state_ == 3) {
+    menu_->addAction(QStringLiteral("重新发送"), this, [this] {
+      if (auto run = resendCommand_) run();  // a copy: the run may reuse the cell
+    });
+    menu_->addAction(QStringLiteral("删除"), this, [this] {
+      if (auto run = deleteCommand_) run();  // a copy: the run may reuse the cell
+    });
+  }
+  if (longPressedBlock_) longPressedBlock_(this);
   menu_->popup(bubble_->mapToGlobal(QPoint(bubble_->width() / 2, 0)));
   return menu_;
 }

@@ -1,5 +1,6 @@
 #include "contacts/screens/PersonInfoViewController.h"
 
+#include "common/RouteValue.h"
 #include "common/screens/UIColorHexColors.h"
 #include "contacts/ContactRows.h"
 #include "contacts/screens/ContactAlbumCell.h"
@@ -92,6 +93,12 @@ void PersonInfoViewController::viewDidLoad() {
       }
       services_.record("50000_01");
       if (auto chat = services_.instantiate("QKLChatViewController")) {
+        if (auto* routed = dynamic_cast<RouteTarget*>(chat.get())) {
+          routed->setRouteValue("chatter", RouteValue(std::to_string(person_ ? person_->userId() : user_id_)));
+          routed->setRouteValue("isGroup", RouteValue(false));
+        }
+        if (person_) chat->setTitle(person_->name().value_or(""));
+        chat->setHidesBottomBarWhenPushed(true);
         if (navigationController()) navigationController()->pushViewController(chat, true);
       }
     });

@@ -1,5 +1,6 @@
 #include "contacts/screens/PersonalParticularsController.h"
 
+#include "common/RouteValue.h"
 #include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/UIColorHexColors.h"
 #include "common/screens/ViewTips.h"
@@ -102,6 +103,14 @@ void PersonalParticularsController::chat() {
   }
   services_.record("50000_01");
   if (auto chat = services_.instantiate("QKLChatViewController")) {
+    if (auto person = this->person()) {
+      if (auto* routed = dynamic_cast<RouteTarget*>(chat.get())) {
+        routed->setRouteValue("chatter", RouteValue(std::to_string(person->userId())));
+        routed->setRouteValue("isGroup", RouteValue(false));
+      }
+      chat->setTitle(person->name().value_or(""));
+    }
+    chat->setHidesBottomBarWhenPushed(true);
     if (navigationController()) navigationController()->pushViewController(chat, true);
   }
 }

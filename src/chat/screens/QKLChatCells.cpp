@@ -1,0 +1,204 @@
+#include "chat/screens/QKLChatCells.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <algorithm>
+
+#include "common/screens/PhotoBrowser.h"
+#include "ui/ActivityIndicatorView.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/Image.h"
+#include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
+
+namespace qkl {
+namespace {
+
+constexpr int kAvatar = 40;
+constexpr int kMargin = 10;
+constexpr int kTop = 5;
+constexpr int kNameHeight = 16;
+constexpr int kStateSize = 22;
+// The picture's height is the row's less this.
+constexpr int kImageInset = 40;
+
+}  // namespace
+
+QKLChatImageView::QKLChatImageView(QWidget* parent) : QKLTouchedImageView(parent) {}
+
+std::vector<QKLImageChatTableViewCell*> QKLChatImageView::findImageCells() const {
+  std::vector<QKLImageChatTableViewCell*> cells;
+  TableViewCell* own = nullptr;
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+    if (!own) own = qobject_cast<TableViewCell*>(up);
+    auto* table = qobject_cast<TableView*>(up);
+    if (!table) continue;
+    if (!own) break;
+    std::optional<IndexPath> path = table->indexPathForCell(own);
+    if (!path) break;
+    const int rows = table->numberOfRows(path->section);
+    for (int row = 0; row < rows; ++row) {
+      if (auto* cell = qobject_cast<QKLImageChatTableViewCell*>(table->cellForRow(IndexPath{path->section, row}))) {
+        cells.push_back(cell);
+      }
+    }
+    break;
+  }
+  return cells;
+}
+
+void QKLChatImageView::showPhotoBrowser() {
+  std::vector<PhotoBrowserPhoto> photos;
+  int64_t start = 0;
+  for (QKLImageChatTableViewCell* cell : findImageCells()) {
+    if (cell->contentImageView() == this) start = static_cast<int64_t>(photos.size());
+    photos.push_back(PhotoBrowserPhoto{cell->fullImageUrl(), cell->contentImageView()});
+  }
+  if (photos.empty()) return;
+  auto browser = std::make_shared<PhotoBrowser>(std::move(photos));
+  browser->setCurrentPhotoIndex(start);
+  browser->show();
+}
+
+QKLImageChatTableViewCell::QKLImageChatTableViewCell(std::string reuseIdentifier, QWidget* parent)
+    : TableViewCell(TableViewCellStyle::kDefault, reuseIdentifier, parent),
+      mine_(reuseIdentifier == kMineIdentifier),
+      longPress_(new QTimer(this)) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setSeparator(false, QColor());
+  avatarImageView_ = new ImageView(Image::named("avatar_default"), contentView());
+  avatarImageView_->setCornerRadius(kAvatar / 2.0);
+  nameLabel_ = new Label(contentView());
+  nameLabel_->setTextFont(systemFont(12));
+  nameLabel_->setTextColor(QColor(0x99, 0x99, 0x99));
+  nameLabel_->setTextAlignment(mine_ ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  contentImageView_ = new QKLChatImageView(contentView());
+  contentImageView_->setCornerRadius(6);
+  contentImageView_->setBackgroundColor(QColor(0xe8, 0xe8, 0xe8));
+  contentImageView_->setAccessibleName(QStringLiteral("图片"));
+  warningBtn_ = new Button(contentView());
+  warningBtn_->setImage(Image::named("icon_warning"));
+  warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
+  warningBtn_->setTapAction([this] {
+    if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
+  });
+  warningBtn_->hide();
+  indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, contentView());
+  indicator_->setHidesWhenStopped(true);
+  indicator_->stopAnimating();
+  contentImageView_->installEventFilter(this);
+  longPress_->setSingleShot(true);
+  longPress_->setInterval(500);
+  connect(longPress_, &QTimer::timeout, this, [this] { showMenu(); });
+}
+
+void QKLImageChatTableViewCell::setContentWidth(double width) {
+  contentWidth_ = std::max(0.0, width);
+  layoutSubviews();
+}
+
+void QKLImageChatTableViewCell::updateUIWithState(int64_t state) {
+  state_ = state;
+  indicator_->stopAnimating();
+  warningBtn_->setVisible(state == 3);
+  if (state == 1) indicator_->startAnimating();
+}
+
+void QKLImageChatTableViewCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  canEditMenu_ = false;
+  contentImageView_->cancelImageLoad();
+  contentImageView_->setImage(Image());
+  contentImageView_->setPhotoUrls({});
+  avatarImageView_->setImage(Image::named("avatar_default"));
+  nameLabel_->setText(QString());
+  indicator_->stopAnimating();
+  fullImageUrl_.clear();
+  resendCommand_ = nullptr;
+  deleteCommand_ = nullptr;
+  warningAction_ = nullptr;
+}
+
+void QKLImageChatTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const int width = contentView()->width();
+  const int avatarX = mine_ ? width - kMargin - kAvatar : kMargin;
+  avatarImageView_->setGeometry(avatarX, kTop + 3, kAvatar, kAvatar);
+  const int textLeft = kMargin + kAvatar + kMargin;
+  nameLabel_->setGeometry(textLeft, kTop, std::max(0, width - 2 * textLeft), kNameHeight);
+  const int imageWidth = static_cast<int>(contentWidth_);
+  const int imageHeight = std::max(0, contentView()->height() - kImageInset);
+  const int imageX = mine_ ? width - textLeft - imageWidth : textLeft;
+  const int imageY = kTop + kNameHeight + 1;
+  contentImageView_->setGeometry(imageX, imageY, imageWidth, imageHeight);
+  const int stateX = mine_ ? imageX - kStateSize - 4 : imageX + imageWidth + 4;
+  const int stateY = imageY + (imageHeight - kStateSize) / 2;
+  warningBtn_->setGeometry(stateX, stateY, kStateSize, kStateSize);
+  indicator_->setGeometry(stateX, stateY, kStateSize, kStateSize);
+}
+
+QMenu* QKLImageChatTableViewCell::showMenu() {
+  if (!canEditMenu_ || state_ != 3) return nullptr;
+  if (menu_) menu_->deleteLater();
+  menu_ = new QMenu(this);
+  menu_->addAction(QStringLiteral("重新发送"), this, [this] {
+    if (auto run = resendCommand_) run();
+  });
+  menu_->addAction(QStringLiteral("删除"), this, [this] {
+    if (auto run = deleteCommand_) run();
+  });
+  menu_->popup(contentImageView_->mapToGlobal(QPoint(contentImageView_->width() / 2, 0)));
+  return menu_;
+}
+
+bool QKLImageChatTableViewCell::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ContextMenu:
+      showMenu();
+      return true;
+    case QEvent::MouseButtonPress:
+      longPress_->start();
+      break;
+    case QEvent::MouseButtonRelease:
+      longPress_->stop();
+      break;
+    default:
+      break;
+  }
+  return TableViewCell::eventFilter(watched, event);
+}
+
+QKLChatTimeTableViewCell::QKLChatTimeTableViewCell(std::string reuseIdentifier, QWidget* parent)
+    : TableViewCell(TableViewCellStyle::kDefault, reuseIdentifier, parent) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setSeparator(false, QColor());
+  timeLabel_ = new Label(contentView());
+  timeLabel_->setTextFont(systemFont(12));
+  timeLabel_->setTextColor(QColor(0x99, 0x99, 0x99));
+  timeLabel_->setTextAlignment(Qt::AlignCenter);
+}
+
+void QKLChatTimeTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  timeLabel_->setGeometry(0, 0, contentView()->width(), contentView()->height());
+}
+
+QKLChatUnsupportedTableViewCell::QKLChatUnsupportedTableViewCell(std::string reuseIdentifier, QWidget* parent)
+    : TableViewCell(TableViewCellStyle::kDefault, reuseIdentifier, parent) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setSeparator(false, QColor());
+  label_ = new Label(contentView());
+  label_->setTextFont(systemFont(13));
+  label_->setTextColor(QColor(0x99, 0x99, 0x99));
+  label_->setTextAlignment(Qt::AlignCenter);
+  label_->setText(QString::fromUtf8(kText));
+}
+
+void QKLChatUnsupportedTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  label_->setGeometry(0, 0, contentView()->width(), contentView()->height());
+}
+
+}  // namespace qkl

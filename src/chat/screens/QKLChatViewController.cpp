@@ -1,0 +1,363 @@
+#include "chat/screens/QKLChatViewController.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+
+#include "chat/screens/QKLChatCells.h"
+#include "chat/screens/QKLGroupInfoViewController.h"
+#include "common/screens/Keyboard.h"
+#include "common/screens/QKLTextChatTableViewCell.h"
+#include "common/screens/UIViewFindSubView.h"
+#include "im/QKLChatManager.h"
+#include "storage/DraftManager.h"
+#include "ui/ActivityIndicatorView.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/NavigationController.h"
+#include "ui/View.h"
+
+namespace qkl {
+namespace {
+
+std::string trimmedOfBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+const QColor kBackground(0xf2, 0xf2, 0xf2);
+
+}  // namespace
+
+QKLChatTableView::QKLChatTableView(QWidget* parent) : TableView(TableViewStyle::kPlain, parent) {}
+
+void QKLChatTableView::mousePressEvent(QMouseEvent* event) {
+  // A tap on the messages closes the keyboard of the chat's input bar; the tap goes on.
+  if (QWidget* root = parentWidget()) {
+    for (InputBar* bar : root->findChildren<InputBar*>()) {
+      if (bar->textView()) bar->textView()->resignFirstResponder();
+    }
+  }
+  TableView::mousePressEvent(event);
+}
+
+QKLChatViewController::QKLChatViewController(ChatScreenServices services) : services_(std::move(services)) {}
+
+QKLChatViewController::~QKLChatViewController() {
+  *alive_ = false;
+  stopKeyboardTracking();
+}
+
+void QKLChatViewController::setRouteValue(const std::string& name, const RouteValue& value) {
+  if (name == "chatter") {
+    if (const auto* text = std::get_if<std::string>(&value)) chatter_ = *text;
+    if (const auto* number = std::get_if<int64_t>(&value)) chatter_ = std::to_string(*number);
+  } else if (name == "isGroup") {
+    if (const auto* flag = std::get_if<bool>(&value)) isGroup_ = *flag;
+  }
+}
+
+void QKLChatViewController::loadView() {
+  auto* root = new View;
+  root->setBackgroundColor(kBackground);
+  tableView_ = new QKLChatTableView(root);
+  tableView_->setBackgroundColor(kBackground);
+  tableView_->setSeparatorsVisible(false);
+  tableView_->setAllowsSelection(false);
+  tableView_->setAccessibleName(QStringLiteral("消息"));
+  tableView_->registerCell(QKLTextChatTableViewCell::kMineIdentifier,
+                           [] { return new QKLTextChatTableViewCell(QKLTextChatTableViewCell::kMineIdentifier); });
+  tableView_->registerCell(QKLTextChatTableViewCell::kOtherIdentifier,
+                           [] { return new QKLTextChatTableViewCell(QKLTextChatTableViewCell::kOtherIdentifier); });
+  tableView_->registerCell(QKLImageChatTableViewCell::kMineIdentifier,
+                           [] { return new QKLImageChatTableViewCell(QKLImageChatTableViewCell::kMineIdentifier); });
+  tableView_->registerCell(QKLImageChatTableViewCell::kOtherIdentifier,
+                           [] { return new QKLImageChatTableViewCell(QKLImageChatTableViewCell::kOtherIdentifier); });
+  tableView_->registerCell(QKLChatTimeTableViewCell::kIdentifier, [] { return new QKLChatTimeTableViewCell; });
+  tableView_->registerCell(QKLChatUnsupportedTableViewCell::kIdentifier, [] { return new QKLChatUnsupportedTableViewCell; });
+  tableView_->registerCell("", [] { return new TableViewCell(TableViewCellStyle::kDefault, ""); });
+  inputBar_ = new InputBar(root);
+  reloginButton_ = new Button(root);
+  reloginButton_->setTitle(kReloginTitle);
+  reloginButton_->setTitleFont(systemFont(14));
+  reloginButton_->setTitleColor(QColor(0x99, 0x66, 0x00));
+  reloginButton_->setBackgroundColor(QColor(0xff, 0xf5, 0xd6));
+  reloginButton_->setTapAction([this] { relogin(); });
+  loadingHistory_ = new View;
+  loadingHistory_->resize(320, 36);
+  loadingHistoryActivity_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, loadingHistory_);
+  loadingHistory_->setLayoutBlock([this](View& header) {
+    if (loadingHistoryActivity_) loadingHistoryActivity_->setGeometry(header.width() / 2 - 10, header.height() / 2 - 10, 20, 20);
+  });
+  root->setLayoutBlock([this](View&) { layout(); });
+  setView(root);
+}
+
+void QKLChatViewController::layout() {
+  QWidget* root = view();
+  if (!root || !tableView_ || !inputBar_) return;
+  const int width = root->width();
+  const int barTop = static_cast<int>(root->height() - bottomHeight_ - inputBarHeight_);
+  tableView_->setGeometry(0, 0, width, std::max(0, barTop));
+  inputBar_->setGeometry(0, barTop, width, static_cast<int>(inputBarHeight_));
+  if (reloginButton_) {
+    reloginButton_->setGeometry(0, static_cast<int>(topMargin_), width, static_cast<int>(kBannerHeight));
+    reloginButton_->setVisible(topMargin_ > -kBannerHeight);
+    reloginButton_->raise();
+  }
+  if (loadingHistory_) loadingHistory_->resize(width, loadingHistory_->height());
+}
+
+void QKLChatViewController::viewDidLoad() {
+  tableView_->setTableHeaderView(nullptr);
+  const std::shared_ptr<QKLChatManager>& chat = services_.model.chat;
+  if (chat) {
+    chat->messageChangedChannel().leadingTerminal().sendNext(std::nullopt);
+    chat->messageWillSendChannel().leadingTerminal().sendNext(std::nullopt);
+  }
+  rowContext_ = std::make_shared<ChatRowContext>();
+  rowContext_->loginUser = services_.model.loginUser;
+  rowContext_->personWithUID = services_.groupInfo.personWithUID;
+  rowContext_->adminAvatarURL = services_.adminAvatarURL;
+  rowContext_->mayOpenImage = services_.mayOpenImage;
+  std::weak_ptr<bool> alive = alive_;
+  rowContext_->resend = [this, alive](const ImMessagePtr& message) {
+    if (!alive.expired() && viewModel_) viewModel_->resendMessage(message);
+  };
+  rowContext_->remove = [this, alive](const ImMessagePtr& message) {
+    if (!alive.expired() && viewModel_) viewModel_->removeMessage(message);
+  };
+  if (chat) {
+    QKLChatViewModel::Services modelServices;
+    modelServices.chat = chat;
+    modelServices.addressBookHasGroups = services_.groupInfo.addressBookHasGroups;
+    modelServices.fetchAddressBook = services_.groupInfo.fetchAddressBook;
+    viewModel_ = QKLChatViewModel::create(std::move(modelServices), chatter_, isGroup_);
+  }
+  if (isGroup_) {
+    auto info = std::make_shared<BarButtonItem>();
+    info->title = "群信息";
+    info->imageName = "nav_group";
+    info->action = [this, alive] {
+      if (!alive.expired()) openGroupInfo();
+    };
+    navigationItem()->setRightBarButtonItem(info);
+  } else {
+    navigationItem()->setRightBarButtonItems({});
+  }
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  if (chat) {
+    following_ += chat->messageWillSendChannel().followingTerminal().signal().subscribe(
+        [this, alive](const std::optional<bool>& value) {
+          if (!alive.expired() && value) reload();
+        },
+        [](const Error&) {}, {});
+    following_ += chat->messageChangedChannel().followingTerminal().signal().subscribe(
+        [this, alive](const std::optional<bool>& value) {
+          if (!alive.expired() && value) messagesChanged(*value);
+        },
+        [](const Error&) {}, {});
+    following_ += chat->imHasLoginSignal().signal().subscribeNext([this, alive](const std::optional<bool>& login) {
+      if (!alive.expired() && login) showLogin(*login);
+    });
+    topMargin_ = chat->imHasLogin() ? -kBannerHeight : 0;
+  }
+  GrowingTextView* text = textView();
+  text->setDelegate(this);
+  text->internalTextView()->setAccessibleName(QStringLiteral("输入消息"));
+  layout();
+}
+
+void QKLChatViewController::openGroupInfo() {
+  if (!isGroup_) return;
+  if (services_.model.statistic) services_.model.statistic("60000_01", {});
+  auto screen = services_.instantiate("QKLGroupInfoViewController");
+  if (!screen) return;
+  if (auto* info = dynamic_cast<QKLGroupInfoViewController*>(screen.get())) {
+    info->setGroupTitle(title());
+    info->setGroupId(chatter_);
+  } else if (auto* routed = dynamic_cast<RouteTarget*>(screen.get())) {
+    routed->setRouteValue("groupTitle", RouteValue(title()));
+    routed->setRouteValue("groupId", RouteValue(chatter_));
+  }
+  screen->setHidesBottomBarWhenPushed(true);
+  if (navigationController()) navigationController()->pushViewController(screen, true);
+}
+
+void QKLChatViewController::showLogin(bool loggedIn) {
+  if (!reloginButton_) return;
+  reloginButton_->setTitle(loggedIn ? kLoggedInTitle : kReloginTitle);
+  topMargin_ = loggedIn ? -kBannerHeight : 0;
+  layout();
+  // The banner keeps the failure text for its next appearance.
+  reloginButton_->setTitle(kReloginTitle);
+}
+
+void QKLChatViewController::relogin() {
+  if (reloginButton_) reloginButton_->setTitle(kLoggingInTitle);
+  if (services_.model.chat) services_.model.chat->asyncLogin();
+}
+
+void QKLChatViewController::reload() {
+  if (!tableView_ || !viewModel_) return;
+  // Managers stay with their messages so that each row is laid out once.
+  std::map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> kept;
+  for (const auto& message : viewModel_->rows()) {
+    auto found = managers_.find(message.get());
+    if (found != managers_.end() && found->second->message() == message) kept.emplace(found->first, found->second);
+  }
+  managers_ = std::move(kept);
+  tableView_->reloadData();
+}
+
+void QKLChatViewController::messagesChanged(bool scrollToNewest) {
+  if (!tableView_ || !viewModel_) return;
+  tableView_->setTableHeaderView(viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr);
+  reload();
+  if (loadingHistoryActivity_) loadingHistoryActivity_->stopAnimating();
+  loadingMore_ = false;
+  const int rows = static_cast<int>(viewModel_->rows().size());
+  if (scrollToNewest || !hasScollToBottom_) {
+    scrollToBottom();
+    hasScollToBottom_ = true;
+    return;
+  }
+  const int64_t before = viewModel_->preMessageCount();
+  if (before < rows && rows > 0) {
+    const int added = static_cast<int>(rows - before);
+    const QRectF rect = tableView_->rectForRow(IndexPath{0, std::min(added, rows - 1)});
+    const double header = tableView_->tableHeaderView() ? tableView_->tableHeaderView()->height() : 0;
+    tableView_->setContentOffset(QPointF(rect.x(), std::max(0.0, rect.y() - header)), false);
+  }
+}
+
+void QKLChatViewController::scrollToBottom() {
+  if (!tableView_ || !viewModel_ || viewModel_->rows().empty()) return;
+  tableView_->scrollToRow(IndexPath{0, static_cast<int>(viewModel_->rows().size()) - 1}, TableViewScrollPosition::kBottom, false);
+}
+
+std::shared_ptr<QKLChatCellLayoutManager> QKLChatViewController::managerForRow(int row) {
+  if (!viewModel_ || row < 0 || row >= static_cast<int>(viewModel_->rows().size())) return nullptr;
+  const ImMessagePtr& message = viewModel_->rows()[static_cast<size_t>(row)];
+  auto& manager = managers_[message.get()];
+  if (!manager || manager->message() != message) {
+    manager = std::make_shared<QKLChatCellLayoutManager>(message, message->messageId == QKLChatViewModel::kTimeMarkerId ? false : isGroup_,
+                                                         rowContext_);
+  }
+  manager->setParentController(this);
+  manager->layoutWithContainer(view());
+  return manager;
+}
+
+int QKLChatViewController::numberOfRows(TableView&, int) {
+  return viewModel_ ? static_cast<int>(viewModel_->rows().size()) : 0;
+}
+
+double QKLChatViewController::heightForRow(TableView&, const IndexPath& indexPath) {
+  auto manager = managerForRow(indexPath.row);
+  return manager ? manager->heightForRow(0) : 0;
+}
+
+TableViewCell* QKLChatViewController::cellForRow(TableView& table, const IndexPath& indexPath) {
+  auto manager = managerForRow(indexPath.row);
+  const std::string identifier = manager ? manager->identifierForRow(0) : "";
+  TableViewCell* cell = table.dequeueReusableCell(identifier);
+  if (manager) manager->configCell(cell, 0, &table);
+  if (auto* text = qobject_cast<QKLTextChatTableViewCell*>(cell)) {
+    // The menu takes the focus; the keyboard comes back when it closes.
+    text->setLongPressedBlock([](QKLTextChatTableViewCell* pressed) { pressed->setFocus(); });
+  }
+  return cell;
+}
+
+void QKLChatViewController::didScroll(TableView& table) {
+  if (!viewModel_ || !hasScollToBottom_ || loadingMore_) return;
+  if (table.contentOffset().y() > 0 || !viewModel_->hasMore().value_or(false)) return;
+  loadingMore_ = true;
+  if (loadingHistoryActivity_) loadingHistoryActivity_->startAnimating();
+  viewModel_->loadMoreMessages();
+}
+
+bool QKLChatViewController::shouldChangeText(GrowingTextView&, int, int, const QString& replacement) {
+  if (replacement == QStringLiteral("\n")) {
+    send();
+    return false;
+  }
+  return true;
+}
+
+void QKLChatViewController::willChangeHeight(GrowingTextView&, double height) {
+  inputBarHeight_ = height + 10;
+  layout();
+}
+
+void QKLChatViewController::send() {
+  GrowingTextView* text = textView();
+  if (!text) return;
+  const std::string typed = text->text();
+  if (!trimmedOfBlanks(typed).empty() && viewModel_) {
+    viewModel_->sendTextMessage(typed);
+    if (services_.model.drafts) services_.model.drafts->removeDraftOfChatter(chatter_);
+  }
+  text->setText("");
+}
+
+void QKLChatViewController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  startKeyboardTracking();
+  GrowingTextView* text = textView();
+  if (!text) return;
+  if (isKeyboadOpenning_) text->becomeFirstResponder();
+  if (services_.model.drafts) {
+    const std::string draft = services_.model.drafts->getDraftOfChatter(chatter_).value_or("");
+    if (!draft.empty()) {
+      text->becomeFirstResponder();
+      text->setText(draft);
+    }
+  }
+}
+
+void QKLChatViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  GrowingTextView* text = textView();
+  if (text && services_.model.drafts) {
+    const std::string draft = trimmedOfBlanks(text->text());
+    if (!draft.empty()) {
+      services_.model.drafts->setDraft(draft, chatter_);
+    } else if (!services_.model.drafts->getDraftOfChatter(chatter_).value_or("").empty()) {
+      services_.model.drafts->removeDraftOfChatter(chatter_);
+    }
+  }
+  isKeyboadOpenning_ = text && text->isFirstResponder();
+  if (text) text->resignFirstResponder();
+  stopKeyboardTracking();
+}
+
+void QKLChatViewController::startKeyboardTracking() {
+  stopKeyboardTracking();
+  keyboardShow_ = QObject::connect(&Keyboard::shared(), &Keyboard::willShow, view(), [this](QRectF endFrame) {
+    QWidget* root = view();
+    const double top = root->mapFrom(root->window(), endFrame.topLeft().toPoint()).y();
+    bottomHeight_ = std::max(0.0, root->height() - top);
+    layout();
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(10, root, [this, alive] {
+      if (!alive.expired()) scrollToBottom();
+    });
+  });
+  keyboardHide_ = QObject::connect(&Keyboard::shared(), &Keyboard::willHide, view(), [this] {
+    bottomHeight_ = 0;
+    layout();
+  });
+}
+
+void QKLChatViewController::stopKeyboardTracking() {
+  QObject::disconnect(keyboardShow_);
+  QObject::disconnect(keyboardHide_);
+}
+
+}  // namespace qkl

@@ -1,0 +1,288 @@
+// The chat screen offscreen over a scripted chat client: history and time rows, sending and the
+// states of a sent row, resend and delete from a failed row, drafts, the rows of others, links
+// and pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <filesystem>
+
+#include "chat/screens/ChatScreenServices.h"
+#include "chat/screens/ChatScreens.h"
+#include "chat/screens/QKLChatCellLayoutManager.h"
+#include "chat/screens/QKLChatCells.h"
+#include "chat/screens/QKLChatViewController.h"
+#include "common/screens/QKLTextChatTableViewCell.h"
+#include "foundation/Uuid.h"
+#include "im/FakeImClient.h"
+#include "im/QKLChatManager.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "storage/DraftManager.h"
+#include "storage/FakeKeyValueStore.h"
+#include "storage/QKLStorageManager.h"
+#include "ui/ActivityIndicatorView.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/QtMainQueue.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+ImMessagePtr textFrom(const std::string& from, const std::string& chatter, int64_t time, const std::string& text) {
+  auto made = std::make_shared<ImMessage>();
+  made->messageId = from + "-" + std::to_string(time);
+  made->from = from;
+  made->to = from == "20001" ? chatter : "20001";
+  made->conversationChatter = chatter;
+  made->timestamp = time;
+  made->deliveryState = kImDelivered;
+  made->messageBodies = {makeTextBody(text)};
+  return made;
+}
+
+class ChatScreenTest : public ::testing::Test {
+ protected:
+  ChatScreenTest() {
+    previous_ = MainQueue::setCurrent(queue_);
+    QKLStorageManager::Environment environment;
+    environment.libraryFolder = std::filesystem::temp_directory_path() / ("qkl-chatscreen-" + lowercaseUuidString());
+    environment.databaseVersion = [] { return int64_t{1}; };
+    environment.shortVersion = [] { return std::string("1.0"); };
+    storage_ = std::make_unique<QKLStorageManager>(environment);
+    storage_->setUserDB(FakeKeyValueStore::create("user"));
+    drafts_ = std::make_unique<DraftManager>(*storage_);
+    QKLChatManager::Environment chat;
+    chat.client = client_;
+    chat.userStore = [this] { return storage_->userDB(); };
+    chat.loginUserId = [] { return std::optional<int64_t>(20001); };
+    chat.imPassword = "configured";
+    chat_ = QKLChatManager::create(chat);
+    user_->setUserId(20001);
+    user_->setNickName(std::string("王老师"));
+    user_->setRole(1);
+  }
+  ~ChatScreenTest() override {
+    window_.setRootViewController(nullptr);
+    test::settle();
+    MainQueue::setCurrent(previous_);
+  }
+
+  std::shared_ptr<QKLChatViewController> show(const std::string& chatter = "20011", bool group = false, bool online = true) {
+    if (online) {
+      chat_->asyncLogin();
+      test::settle();
+    }
+    ChatScreenServices services;
+    services.model.drafts = drafts_.get();
+    services.model.chat = chat_;
+    services.model.loginUser = [this] { return user_; };
+    services.groupInfo.personWithUID = [](int64_t id) -> std::shared_ptr<QKLPerson> {
+      if (id != 20011) return nullptr;
+      auto person = std::make_shared<QKLPerson>();
+      person->setUserId(id);
+      person->setName(std::string("李妈妈"));
+      return person;
+    };
+    services.mayOpenImage = [](const std::string& url) { return url.rfind("https://img.local/", 0) == 0; };
+    registerChatScreens(registry_, services);
+    auto screen = registry_.instantiate<QKLChatViewController>("QKLChatViewController");
+    screen->setRouteValue("chatter", RouteValue(chatter));
+    screen->setRouteValue("isGroup", RouteValue(group));
+    screen->setTitle(group ? "三年级一班" : "李妈妈");
+    auto root = std::make_shared<ViewController>();
+    navigation_ = std::make_shared<NavigationController>(root);
+    window_.setRootViewController(navigation_);
+    window_.resize(375, 667);
+    window_.show();
+    test::settle();
+    navigation_->pushViewController(screen, false);
+    test::settle();
+    return screen;
+  }
+  template <class Cell>
+  Cell* cellAt(QKLChatViewController& screen, int row) {
+    return qobject_cast<Cell*>(screen.tableView()->cellForRow(IndexPath{0, row}));
+  }
+  int rows(QKLChatViewController& screen) { return screen.tableView()->numberOfRows(0); }
+
+  test::ApplicationScope app_;
+  std::shared_ptr<QtMainQueue> queue_ = std::make_shared<QtMainQueue>();
+  std::shared_ptr<MainQueue> previous_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<DraftManager> drafts_;
+  std::shared_ptr<FakeImClient> client_ = std::make_shared<FakeImClient>();
+  std::shared_ptr<QKLChatManager> chat_;
+  std::shared_ptr<QKLUserInfo> user_ = std::make_shared<QKLUserInfo>();
+  ScreenRegistry registry_;
+  std::shared_ptr<NavigationController> navigation_;
+  Window window_;
+};
+
+TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLinks) {
+  const int64_t t0 = 1'700'000'000'000;
+  client_->addStored(textFrom("20011", "20011", t0, "王老师您好"), true, false);
+  client_->addStored(textFrom("20001", "20011", t0 + 60'000, "好的"), false, true);
+  client_->addStored(textFrom("20011", "20011", t0 + 3 * 3'600'000, "电话 13800000011 qkl://user?userId=1 https://a.example/x"), true,
+                     false);
+  auto screen = show();
+  ASSERT_EQ(rows(*screen), 4);
+  auto* first = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->isMine());
+  EXPECT_EQ(first->nameLabel()->text(), QStringLiteral("李妈妈"));
+  auto* mine = cellAt<QKLTextChatTableViewCell>(*screen, 1);
+  ASSERT_TRUE(mine);
+  EXPECT_TRUE(mine->isMine());
+  EXPECT_EQ(mine->nameLabel()->text(), QStringLiteral("王老师"));
+  ASSERT_TRUE(cellAt<QKLChatTimeTableViewCell>(*screen, 2));
+  auto* links = cellAt<QKLTextChatTableViewCell>(*screen, 3);
+  ASSERT_TRUE(links);
+  std::vector<std::string> targets;
+  for (const LabelLink& link : links->content()->links()) targets.push_back(link.target.value_or(""));
+  EXPECT_EQ(targets.size(), 2u);
+  for (const auto& target : targets) EXPECT_EQ(target.find("qkl://"), std::string::npos) << target;
+  // Reading the chat marks it read.
+  EXPECT_EQ(client_->conversationForChatter("20011", kImChat)->unreadMessagesCount, 0);
+}
+
+TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedAndAFailedRowResendsOrDeletes) {
+  auto screen = show();
+  client_->holdSends = true;
+  GrowingTextView* text = screen->textView();
+  text->setText("   \t ");
+  screen->send();
+  EXPECT_EQ(rows(*screen), 0);
+  EXPECT_EQ(text->text(), "");
+
+  drafts_->setDraft(std::string("old draft"), "20011");
+  text->setText(" 明天见 ");
+  screen->send();
+  test::settle();
+  ASSERT_EQ(rows(*screen), 1);
+  ASSERT_EQ(client_->sent.size(), 1u);
+  EXPECT_EQ(client_->sent[0]->firstBody()->text, " 明天见 ");
+  EXPECT_EQ(drafts_->getDraftOfChatter("20011"), std::nullopt);
+  EXPECT_EQ(text->text(), "");
+  auto* row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->indicator()->isAnimating());
+  EXPECT_FALSE(row->warningBtn()->isVisible());
+  // Only the user's own failed row offers more than copying.
+  QMenu* menu = row->showMenu();
+  EXPECT_EQ(menu->actions().size(), 1);
+
+  client_->sendError = ImError{kImErrorConnectionFailure, "down"};
+  client_->finishSends();
+  test::settle();
+  row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  EXPECT_FALSE(row->indicator()->isAnimating());
+  EXPECT_TRUE(row->warningBtn()->isVisible());
+  menu = row->showMenu();
+  ASSERT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("重新发送"));
+  EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("删除"));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("明天见"));
+
+  client_->sendError.reset();
+  client_->holdSends = false;
+  menu->actions()[1]->trigger();
+  test::settle();
+  EXPECT_EQ(client_->sent.back()->deliveryState, kImDelivered);
+  row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  EXPECT_FALSE(row->warningBtn()->isVisible());
+
+  client_->sendError = ImError{kImErrorFailure, "refused"};
+  text->setText("第二条");
+  screen->send();
+  test::settle();
+  ASSERT_EQ(rows(*screen), 2);
+  cellAt<QKLTextChatTableViewCell>(*screen, 1)->showMenu()->actions()[2]->trigger();
+  test::settle();
+  EXPECT_EQ(rows(*screen), 1);
+}
+
+TEST_F(ChatScreenTest, ADraftIsKeptTrimmedWhenLeavingAndComesBack) {
+  auto screen = show();
+  screen->textView()->setText("  明天上午九点  ");
+  navigation_->popViewController(false);
+  test::settle();
+  EXPECT_EQ(drafts_->getDraftOfChatter("20011"), std::optional<std::string>("明天上午九点"));
+  navigation_->pushViewController(screen, false);
+  test::settle();
+  EXPECT_EQ(screen->textView()->text(), "明天上午九点");
+  screen->textView()->setText("   ");
+  navigation_->popViewController(false);
+  test::settle();
+  EXPECT_EQ(drafts_->getDraftOfChatter("20011"), std::nullopt);
+}
+
+TEST_F(ChatScreenTest, AnswersArriveAndTheBannerFollowsTheChatLogin) {
+  auto screen = show("20011", false, false);
+  EXPECT_EQ(screen->topMargin(), 0);
+  EXPECT_TRUE(screen->reloginButton()->isVisible());
+  screen->reloginButton()->click();
+  test::settle();
+  EXPECT_EQ(screen->topMargin(), -QKLChatViewController::kBannerHeight);
+  EXPECT_EQ(client_->loginCount, 1);
+  client_->receive(textFrom("20011", "20011", 1'700'000'000'000, "收到"));
+  client_->receive(textFrom("20041", "20041", 1'700'000'000'000, "别的对话"));
+  test::settle();
+  ASSERT_EQ(rows(*screen), 1);
+  EXPECT_EQ(cellAt<QKLTextChatTableViewCell>(*screen, 0)->content()->text(), QStringLiteral("收到"));
+}
+
+TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNotSupported) {
+  auto picture = [](const std::string& id, const std::string& remote) {
+    auto made = textFrom("20011", "20011", 1'700'000'000'000 + static_cast<int64_t>(id.size()), "");
+    made->messageId = id;
+    auto body = std::make_shared<ImMessageBody>();
+    body->kind = ImBodyKind::kImage;
+    body->remotePath = remote;
+    body->width = 600;
+    body->height = 300;
+    body->thumbnailDownloadStatus = kImDownloadDone;
+    made->messageBodies = {body};
+    return made;
+  };
+  client_->addStored(picture("a", "https://img.local/a.jpg"), true, true);
+  client_->addStored(picture("bb", "file:///etc/passwd"), true, true);
+  auto voice = textFrom("20011", "20011", 1'700'000'000'100, "");
+  voice->messageBodies[0]->kind = ImBodyKind::kVoice;
+  client_->addStored(voice, true, true);
+  auto screen = show();
+  ASSERT_EQ(rows(*screen), 3);
+  auto* allowed = cellAt<QKLImageChatTableViewCell>(*screen, 0);
+  auto* refused = cellAt<QKLImageChatTableViewCell>(*screen, 1);
+  ASSERT_TRUE(allowed && refused);
+  EXPECT_EQ(allowed->fullImageUrl(), "https://img.local/a.jpg");
+  EXPECT_EQ(refused->fullImageUrl(), "");
+  // A delivered picture of someone else has no menu.
+  EXPECT_EQ(allowed->showMenu(), nullptr);
+  ASSERT_TRUE(cellAt<QKLChatUnsupportedTableViewCell>(*screen, 2));
+  EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 2u);
+}
+
+TEST(ChatRowLayoutTest, PicturesAreScaledIntoAThirdOfTheWidth) {
+  struct Case {
+    double w, h, shownWidth, rowHeight;
+  } cases[] = {
+      {600, 300, 320.0 / 3, 320.0 / 6 + 40},
+      {100, 1000, 20, 240},
+      {60, 60, 60, 100},
+      {0, 50, 0, 46},
+  };
+  for (const Case& c : cases) {
+    auto [width, height] = QKLChatCellLayoutManager::imageLayout(320, c.w, c.h);
+    EXPECT_NEAR(width, c.shownWidth, 0.01) << c.w << "x" << c.h;
+    EXPECT_NEAR(height, c.rowHeight, 0.01) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace qkl
