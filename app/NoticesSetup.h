@@ -17,6 +17,10 @@ class Window;
 // browser module. `core` outlives the screens.
 NoticeScreenServices noticeScreenServices(ClientCore& core, UserDefaults* defaults, std::shared_ptr<ProgramModule> webModule);
 
+// The composer's and the receiver chooser's: the author's classes and the class picker, the
+// school's receiver list with the person picker as its pages, and the messages tab's entry.
+void addComposerServices(ClientCore& core, NoticeScreenServices& services);
+
 // Gives the system-notice manager its alert over `window`'s top screen.
 void installSystemNoticeAlert(ClientCore& core, Window& window);
 

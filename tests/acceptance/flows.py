@@ -460,3 +460,24 @@ FLOWS.append(Flow("the behaviour reports open by their link", behaviour_reports_
 
 if __name__ == "__main__":
     run(FLOWS)
+
+
+def a_teacher_publishes_a_class_notice(harness):
+    """teacher_wang opens the composer from the notice list, chooses a class, writes a notice and
+    publishes it; the list shows it on top."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://classNotice")
+    app.find(contains="班级通知", timeout=30)
+    app.press(app.find("push button", "我知道了", timeout=20))
+    app.press(app.find("push button", "发通知", timeout=10))
+    app.press(app.find(name="尚未选择班级", timeout=15))
+    app.press(app.find(contains="三年级一班", timeout=15))
+    app.press(app.find("push button", "确定", timeout=10))
+    app.find(name="三年级一班", timeout=10)
+    app.type_into(app.find("text", "内容", timeout=10), "明天春游，请带好水杯")
+    app.press(app.find("push button", "发布", timeout=10))
+    wait_for("the notice on the server", lambda: "PostNoticeFeedReq" in harness.server_requests(), timeout=20)
+    app.find(contains="明天春游，请带好水杯", timeout=20)
+
+
+FLOWS.append(Flow("a teacher publishes a class notice and sees it in the list", a_teacher_publishes_a_class_notice,
+                  needs=SIGN_IN, skip="not yet run against the built program"))

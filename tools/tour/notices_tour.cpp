@@ -3,6 +3,8 @@
 // his own notices), the unchecked list, the empty list, the buy guide, a load error, a folded row
 // with nine photos and attachments, the feature guide and the system-notice alert.
 
+#include <QImage>
+#include <filesystem>
 #include <memory>
 
 #include "TourRegistry.h"
@@ -13,7 +15,12 @@
 #include "notices/QKLSchoolNoticeReadStatusModel.h"
 #include "notices/screens/NoticeScreenServices.h"
 #include "notices/screens/NoticeScreens.h"
+#include "notices/screens/QKLReceiverListViewController.h"
 #include "notices/screens/QKLSchoolNoticeController.h"
+#include "notices/screens/QKLSendNotificationController.h"
+#include "classinfo/QKLPersonPickerViewModel.h"
+#include "classinfo/screens/QKLPersonPickerViewController.h"
+#include "ui/TextView.h"
 #include "platform/UserDefaults.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationBar.h"
@@ -150,6 +157,135 @@ QKL_TOUR_ENTRY("notices_read_status_ratio", [] {
   screen->setTitle("学校通知");
   return TourScene{std::make_shared<NavigationController>(screen), {}};
 });
+
+// The composer of each kind: nothing chosen yet (the red line) with photo files, a class notice
+// to two classes, homework's own first line, and a school notice to all staff and a class.
+std::filesystem::path tourPhoto(int index) {
+  const auto path = std::filesystem::temp_directory_path() / ("qkl-tour-composer-" + std::to_string(index) + ".png");
+  QImage image(240, 240, QImage::Format_RGB32);
+  image.fill(QColor::fromHsv(index * 70 % 360, 120, 220));
+  image.save(QString::fromStdString(path.string()));
+  return path;
+}
+
+std::shared_ptr<QKLGetReceiverListRsp> tourReceivers() {
+  auto member = [](int64_t id, const char* name, bool isGroup) {
+    auto m = std::make_shared<QKLMember>();
+    m->setUserId(id);
+    m->setName(std::string(name));
+    m->setIsGroup(isGroup);
+    return m;
+  };
+  auto group = [](const char* name, std::vector<std::shared_ptr<QKLMember>> members) {
+    auto g = std::make_shared<QKLGroupV2>();
+    g->setGroupName(std::string(name));
+    g->setMemberList(std::make_shared<std::vector<std::shared_ptr<QKLMember>>>(std::move(members)));
+    return g;
+  };
+  auto reply = std::make_shared<QKLGetReceiverListRsp>();
+  reply->setOrganizations(std::make_shared<NoticeScreenServices::Groups>(NoticeScreenServices::Groups{
+      group("校长室", {member(30001, "赵校长", false)}),
+      group("教务处", {member(30002, "钱主任", false), member(30003, "孙老师", false), member(30001, "赵校长", false)})}));
+  reply->setClasses(std::make_shared<NoticeScreenServices::Groups>(NoticeScreenServices::Groups{
+      group("三年级", {member(301, "三年级一班", true), member(302, "三年级二班", true)})}));
+  return reply;
+}
+
+NoticeScreenServices composerServices(int64_t viewer) {
+  NoticeScreenServices services = servicesFor(viewer);
+  auto send = services.models.send;
+  services.models.send = [send](std::shared_ptr<ProtocolStruct> request) {
+    if (request->command() == "GetReceiverListReq") return Signal<std::shared_ptr<ProtocolStruct>>::just(tourReceivers());
+    return send(std::move(request));
+  };
+  services.models.fetchClassList = [] {
+    auto classes = std::make_shared<NoticeServices::ClassList>();
+    for (int64_t id : {301, 302}) classes->push_back(server().data().classInfo(id, false));
+    return Signal<std::shared_ptr<NoticeServices::ClassList>>::just(classes);
+  };
+  services.models.receiverList = QKLReceiverListManager::create(services.models.send, [] { return nullptr; });
+  services.makePersonPage = [] {
+    auto model = std::make_shared<QKLPersonPickerViewModel>();
+    auto picker = QKLPersonPickerViewController::instantiateWithViewModel(model);
+    NoticeScreenServices::PersonPage page;
+    page.screen = picker;
+    std::weak_ptr<QKLPersonPickerViewController> weak = picker;
+    page.setGroupList = [model](std::shared_ptr<NoticeScreenServices::Groups> groups) { model->setGroupList(std::move(groups)); };
+    page.selectPersons = [weak](NoticeScreenServices::Members members) {
+      if (auto live = weak.lock()) live->selectPersons(std::move(members));
+    };
+    page.setSelectionChanged = [weak](std::function<void(size_t)> changed) {
+      if (auto live = weak.lock()) {
+        live->setSelectedPersonDidChanged(
+            [changed](const QKLPersonPickerViewModel::Members&, size_t distinct, bool) { if (changed) changed(distinct); });
+      }
+    };
+    page.getSelectedPerson = [model] { return model->getSelectedPerson(); };
+    page.isAllPersonSelectd = [model] { return model->isAllPersonSelectd(); };
+    return page;
+  };
+  return services;
+}
+
+TourScene composerScene(int64_t viewer, int64_t kind, std::function<void(QKLSendNotificationController&)> fill) {
+  auto composer = QKLSendNotificationController::instantiate(composerServices(viewer));
+  composer->setNotificationType(kind);
+  TourScene scene{std::make_shared<NavigationController>(composer), {}};
+  scene.afterShown = [composer, fill](ViewController&) {
+    if (fill) fill(*composer);
+  };
+  return scene;
+}
+
+QKL_TOUR_ENTRY("notices_composer_class_unchosen", [] {
+  return composerScene(kTeacher, 2, [](QKLSendNotificationController& composer) {
+    composer.textView()->setTextString("下周一上午九点在操场举行升旗仪式，请同学们穿好校服，佩戴红领巾，准时到校。");
+    composer.addPhotos({tourPhoto(1), tourPhoto(2)});
+  });
+});
+
+QKL_TOUR_ENTRY("notices_composer_class_chosen", [] {
+  return composerScene(kTeacher, 2, [](QKLSendNotificationController& composer) {
+    composer.viewModel()->setSelectedRecivers(*composer.viewModel()->reciverList());
+    composer.tableView()->reloadData();
+    composer.textView()->setTextString("明天下午春游，请带好水杯和帽子。");
+    composer.addPhotos({tourPhoto(3)});
+  });
+});
+
+QKL_TOUR_ENTRY("notices_composer_homework", [] {
+  return composerScene(kTeacher, 0, [](QKLSendNotificationController& composer) {
+    composer.addPhotos({tourPhoto(1), tourPhoto(2), tourPhoto(3)});
+  });
+});
+
+QKL_TOUR_ENTRY("notices_composer_school", [] {
+  return composerScene(20003, 1, [](QKLSendNotificationController& composer) {
+    auto receivers = tourReceivers();
+    QKLSendNotificationViewModel::Receivers chosen;
+    for (const auto& m : *receivers->organizations()->at(1)->memberList()) chosen.push_back(m);
+    chosen.push_back(receivers->classes()->front()->memberList()->front());
+    composer.viewModel()->setSelectedRecivers(chosen);
+    composer.viewModel()->setIsSelectStaffAll(true);
+    composer.tableView()->reloadData();
+    composer.textView()->setTextString("本周五下午三点全体教职工在会议室开会，请准时参加。");
+  });
+});
+
+TourScene chooserScene(int page) {
+  auto chooser = QKLReceiverListViewController::instantiate(composerServices(20003));
+  auto receivers = tourReceivers();
+  chooser->setAlreadySelectedMembers({receivers->organizations()->at(1)->memberList()->at(0),
+                                      receivers->classes()->front()->memberList()->at(1)});
+  TourScene scene{std::make_shared<NavigationController>(chooser), {}};
+  scene.afterShown = [chooser, page](ViewController&) {
+    if (page > 0) chooser->didSelectItem(page);
+  };
+  return scene;
+}
+
+QKL_TOUR_ENTRY("notices_receiver_chooser_staff", [] { return chooserScene(0); });
+QKL_TOUR_ENTRY("notices_receiver_chooser_classes", [] { return chooserScene(1); });
 
 }  // namespace
 }  // namespace qkl::tour

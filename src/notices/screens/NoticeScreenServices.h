@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "notices/NoticeServices.h"
+#include "protocol/accounts/AccountsTypes.h"
 
 namespace qkl {
 
 class NotificationCenter;
+class PhotoPicker;
 class ScreenRegistry;
 class UserDefaults;
 class ViewController;
@@ -34,6 +37,31 @@ struct NoticeScreenServices {
   // Makes the in-app browser on an address, navigation buttons hidden; none: the registry's
   // "QKLWebBrowser" with route values.
   std::function<std::shared_ptr<ViewController>(const std::string& url)> makeWebBrowser;
+
+  // The composer's photo library; none: a file dialog over the pictures folder.
+  std::shared_ptr<PhotoPicker> photos;
+  // The class picker over the author's classes with `selected` checked; its confirm button hands
+  // the checked classes to `chosen`. None: the receivers cannot be changed.
+  using ClassInfos = std::vector<std::shared_ptr<QKLClassInfo>>;
+  std::function<std::shared_ptr<ViewController>(const ClassInfos& selected,
+                                                std::function<void(const ClassInfos&)> chosen)>
+      makeClassPicker;
+
+  // One page of the receiver chooser: a person picker over groups the chooser hands it. None: the
+  // chooser has no pages.
+  using Members = std::vector<std::shared_ptr<QKLMember>>;
+  using Groups = std::vector<std::shared_ptr<QKLGroupV2>>;
+  struct PersonPage {
+    std::shared_ptr<ViewController> screen;
+    std::function<void(std::shared_ptr<Groups>)> setGroupList;
+    // Marks these members once groups are there; reports the choice through the changed block.
+    std::function<void(Members)> selectPersons;
+    // (distinct people chosen) after each change of the choice.
+    std::function<void(std::function<void(size_t)>)> setSelectionChanged;
+    std::function<Members()> getSelectedPerson;
+    std::function<bool()> isAllPersonSelectd;
+  };
+  std::function<PersonPage()> makePersonPage;
 
   // A new screen of `className`, or nullptr.
   std::shared_ptr<ViewController> instantiate(const std::string& className) const;

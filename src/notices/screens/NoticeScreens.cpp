@@ -1,7 +1,9 @@
 #include "notices/screens/NoticeScreens.h"
 
 #include "notices/screens/NoticeScreenServices.h"
+#include "notices/screens/QKLReceiverListViewController.h"
 #include "notices/screens/QKLSchoolNoticeController.h"
+#include "notices/screens/QKLSendNotificationController.h"
 #include "ui/ScreenRegistry.h"
 
 namespace qkl {
@@ -13,6 +15,12 @@ void registerNoticeScreens(ScreenRegistry& registry, const NoticeScreenServices&
     auto screen = QKLSchoolNoticeController::instantiate(made);
     screen->setTitle("通知");
     return screen;
+  });
+  registry.add("QKLSendNotificationController", [made]() -> std::shared_ptr<ViewController> {
+    return QKLSendNotificationController::instantiate(made);
+  });
+  registry.add("QKLReceiverListViewController", [made]() -> std::shared_ptr<ViewController> {
+    return QKLReceiverListViewController::instantiate(made);
   });
 }
 

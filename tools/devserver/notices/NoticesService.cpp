@@ -41,7 +41,8 @@ bool NoticesService::serves(const std::string& name) {
   static const std::set<std::string> kServed = {
       "GetNoticeListByAPPReq",     "ConfirmSchoolNoticeReq", "PostOAActionReq",   "DelNoticeReq",
       "DelSchoolNoticeReq",        "GetSystemNoticeReq",     "GetNoticeCheckFeedbackReq",
-      "GetSchoolNoticeFeedBackReq", "PostNoticeFeedReq",     "PostSchoolNoticeReq"};
+      "GetSchoolNoticeFeedBackReq", "PostNoticeFeedReq",     "PostSchoolNoticeReq",
+      "PublishHomeworkReq"};
   return kServed.count(name) > 0;
 }
 
@@ -442,7 +443,39 @@ MessageServer::ServiceReply NoticesService::handle(const std::string& name, cons
   if (name == "PostSchoolNoticeReq") {
     return postSchoolNotice(*MessageServer::decodeRequest<QKLPostSchoolNoticeReq>(body), userId);
   }
+  if (name == "PublishHomeworkReq") return publishHomework(*MessageServer::decodeRequest<QKLPublishHomeworkReq>(body), userId);
   return refused("不支持的请求");
+}
+
+MessageServer::ServiceReply NoticesService::publishHomework(const QKLPublishHomeworkReq& request, int64_t userId) {
+  if (request.insteadOfUserId() != 0) return refused("不能代替他人发布");
+  if (roleOf(userId) != 1) return refused("只有老师可以布置作业");
+  if (auto problem = checkPost(request.content(), request.photoURLs())) return refused(*problem);
+  const std::set<int64_t> mine = classesOf(userId);
+  if (!request.classIds() || request.classIds()->empty()) return refused("请选择班级");
+  std::vector<std::shared_ptr<QKLClassInfo>> classes;
+  for (int64_t id : *request.classIds()) {
+    if (!mine.count(id)) return refused("只能布置给自己任教的班级");
+    if (auto info = server_.data().classInfo(id, false)) classes.push_back(info);
+  }
+  auto homework = std::make_shared<QKLHomework>();
+  homework->setCreator(server_.userInfo(userId));
+  homework->setType(request.needCheck() ? 1 : 0);
+  homework->setContent(request.content().value_or(""));
+  homework->setClassInfos(listOf(std::move(classes)));
+  if (request.photoURLs()) homework->setPhotoURLs(request.photoURLs());
+  std::lock_guard lock(mutex_);
+  homework->setHomeworkId(nextId_++);
+  homework->setCreateTime(++clock_);
+  homework_.push_back(homework);
+  auto reply = std::make_shared<QKLPublishHomeworkRsp>();
+  reply->setHomework(homework);
+  return {0, "", reply};
+}
+
+std::vector<std::shared_ptr<QKLHomework>> NoticesService::publishedHomework() const {
+  std::lock_guard lock(mutex_);
+  return homework_;
 }
 
 MessageServer::Service NoticesService::asService() {

@@ -21,7 +21,8 @@ namespace qkl::devserver {
 // ("ConfirmSchoolNoticeReq", "PostOAActionReq" type 1), delete ("DelNoticeReq",
 // "DelSchoolNoticeReq"), read status ("GetNoticeCheckFeedbackReq", "GetSchoolNoticeFeedBackReq"),
 // posting ("PostNoticeFeedReq", "PostSchoolNoticeReq") and the system notice
-// ("GetSystemNoticeReq").
+// ("GetSystemNoticeReq"), and publishing homework ("PublishHomeworkReq", kept here for the
+// composer: the homework list is not answered here).
 //
 // The server checks what the client only hides, each refusal with kRefused and a Chinese
 // message: `insteadOfUserId` other than 0; class notices only by a teacher to his classes, school
@@ -65,6 +66,8 @@ class NoticesService {
   // The ids of the notices of a kind that `userId` has confirmed.
   std::set<int64_t> confirmed(int64_t userId, bool school) const;
   bool exists(int64_t noticeId, bool school) const;
+  // The homework published here, oldest first.
+  std::vector<std::shared_ptr<QKLHomework>> publishedHomework() const;
 
  private:
   struct Notice {
@@ -102,11 +105,13 @@ class NoticesService {
   MessageServer::ServiceReply schoolFeedback(const QKLGetSchoolNoticeFeedBackReq& request, int64_t userId);
   MessageServer::ServiceReply postClassNotice(const QKLPostNoticeFeedReq& request, int64_t userId);
   MessageServer::ServiceReply postSchoolNotice(const QKLPostSchoolNoticeReq& request, int64_t userId);
+  MessageServer::ServiceReply publishHomework(const QKLPublishHomeworkReq& request, int64_t userId);
 
   const MessageServer& server_;
   const Options options_;
   mutable std::mutex mutex_;
   std::vector<Notice> notices_;          // guarded by mutex_; newest last
+  std::vector<std::shared_ptr<QKLHomework>> homework_;  // guarded by mutex_
   std::set<int64_t> opened_;             // guarded by mutex_: users whose service was bought here
   int64_t nextId_ = 100;                 // guarded by mutex_
   int64_t clock_ = 0;                    // guarded by mutex_: the last creation time handed out
