@@ -27,6 +27,8 @@ struct ReportServices {
   using ResponseSignal = Signal<std::shared_ptr<ProtocolStruct>>;
   using ClassList = QKLUserProfileManager::ClassList;
   using BehaviourConfig = QKLUserProfileManager::BehaviourConfig;
+  // Decimal action id -> the label of a score entry.
+  using ScoreConfig = QKLUserProfileManager::ScoreConfig;
   // Compatible subject id ("%lld") -> value type ("%d") -> presentation icon address.
   using PresentationIcons = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -44,6 +46,8 @@ struct ReportServices {
   std::function<PresentationIcons()> presentationIconUrls;
   // The operation icon addresses of a subject's supported values, by compatible subject id.
   std::function<std::vector<std::string>(int64_t subjectId)> operationIconUrls;
+  // The score configuration, stored else fetched; the first value is the map.
+  std::function<Signal<std::shared_ptr<ScoreConfig>>()> fetchScoreConfig;
   // The announcer of saved records of the running core.
   QKLBehaveRecordManager* recordManager = nullptr;
   std::function<void(const std::string& eventId, const std::map<std::string, std::string>& attributes)> statistic;

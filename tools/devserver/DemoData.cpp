@@ -142,6 +142,14 @@ std::shared_ptr<QKLUserInfo> DemoData::userInfo(int64_t userId) const {
   info->setRole(u->role);
   if (!u->course.empty()) info->setCourse(u->course);
   if (!u->tag.empty()) info->setTag(u->tag);
+  // A parent's family is the first child: its id and name.
+  if (u->role == 0 && !u->pupilIds.empty()) {
+    for (const auto& p : pupils_) {
+      if (p.studentId != u->pupilIds.front()) continue;
+      info->setFamilyId(p.studentId);
+      info->setFamilyName(p.studentName);
+    }
+  }
   info->setSchoolId(schoolId_);
   if (owner) {
     info->setMobilePhone(owner->mobilePhone);

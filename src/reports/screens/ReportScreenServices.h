@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reports/ReportServices.h"
@@ -27,6 +28,17 @@ struct ReportScreenServices {
   // Makes the in-app browser on an address, navigation buttons hidden; none: the registry's
   // "QKLWebBrowser" with route values.
   std::function<std::shared_ptr<ViewController>(const std::string& url)> makeWebBrowser;
+  // The configured web domain, named in the category screen's hint.
+  std::optional<std::string> domain;
+  // The in-app browser with the page kind of its page events (1: the score report page).
+  std::function<std::shared_ptr<ViewController>(const std::string& url, int webType)> makeTypedWebBrowser;
+  // The https base of the score report pages ("ScoreReportHost"), and the client identity "qua".
+  std::optional<std::string> scoreReportHost;
+  std::string qua;
+  // Starts (true) or cancels (false) a page event.
+  std::function<void(const std::string& eventId, bool begin)> pageEvent;
+  // Whether a screen is the messages tab's session list, to which a saved record returns.
+  std::function<bool(const ViewController&)> isSessionList;
 
   std::shared_ptr<ViewController> instantiate(const std::string& className) const;
   // The in-app browser on an http(s) `url`; nullptr for any other address or without a browser.

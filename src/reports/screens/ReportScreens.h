@@ -6,8 +6,10 @@ namespace qkl {
 class ScreenRegistry;
 struct ReportScreenServices;
 
-// Registers the behaviour screens by class name, each made with `services` (whose `screens`
-// becomes `registry`): "QKLBehaveBrowseViewController", which the route "behaviour" opens.
+// Registers the report screens by class name, each made with `services` (whose `screens`
+// becomes `registry`): "QKLBehaveBrowseViewController" (the route "behaviour"), the category and
+// record screens behind it, "QKLReportParentController" (the route "scoreReport"), the behaviour
+// and homework statistics and the statistics class list.
 void registerReportScreens(ScreenRegistry& registry, const ReportScreenServices& services);
 
 }  // namespace qkl

@@ -59,7 +59,9 @@ ReportsService::ReportsService(const MessageServer& server, Options options) : s
 }
 
 bool ReportsService::serves(const std::string& name) {
-  return name == "GetPerformanceReportReq" || name == "RecordPerformanceReportReq";
+  return name == "GetPerformanceReportReq" || name == "RecordPerformanceReportReq" || name == "GetExamSumReq" ||
+         name == "GetBehaviorCountReq" || name == "GetBehaviorCountListReq" || name == "GetHomeworkCountReq" ||
+         name == "GetHomeworkCountListReq";
 }
 
 MessageServer::ServiceReply ReportsService::handle(const std::string& name, const std::string& body, int64_t userId) {
@@ -68,7 +70,203 @@ MessageServer::ServiceReply ReportsService::handle(const std::string& name, cons
   if (name == "RecordPerformanceReportReq") {
     return record(*MessageServer::decodeRequest<QKLRecordPerformanceReportReq>(body), userId);
   }
+  if (name == "GetExamSumReq") return examSums(*MessageServer::decodeRequest<QKLGetExamSumReq>(body), userId);
+  if (name == "GetBehaviorCountReq" || name == "GetBehaviorCountListReq" || name == "GetHomeworkCountReq" ||
+      name == "GetHomeworkCountListReq") {
+    return statistics(name, userId);
+  }
   return refused("不支持的请求");
+}
+
+namespace {
+
+std::shared_ptr<QKLColumnData> column(std::vector<double> values, std::optional<std::string> title) {
+  auto made = std::make_shared<QKLColumnData>();
+  made->setData(listOf(std::move(values)));
+  if (title) made->setTitle(*title);
+  return made;
+}
+
+std::shared_ptr<QKLChart> chart(std::optional<std::vector<std::string>> labels, std::string title,
+                                std::shared_ptr<QKLColumnData> data1, std::shared_ptr<QKLColumnData> data2) {
+  auto made = std::make_shared<QKLChart>(kNoDefaults);
+  if (labels) made->setXLabels(listOf(std::move(*labels)));
+  made->setTitle(std::move(title));
+  if (data1) made->setData1(std::move(data1));
+  if (data2) made->setData2(std::move(data2));
+  return made;
+}
+
+}  // namespace
+
+MessageServer::ServiceReply ReportsService::statistics(const std::string& name, int64_t userId) const {
+  const auto user = server_.userInfo(userId);
+  // School staff of this school only.
+  if (!user || user->role() != 3 || user->schoolId() != server_.data().userInfo(kTeacher)->schoolId()) return refused("只有学校管理员可以查看使用统计");
+  const std::vector<std::string> days = {"12/08", "12/09", "12/10", "12/11", "12/12", "12/13", "12/14"};
+  const std::string time = "2026年12月15日";
+  if (name == "GetBehaviorCountReq") {
+    auto count = std::make_shared<QKLBehaviorCount>();
+    count->setTime(time);
+    count->setClassCount("2");
+    count->setTeacherCount("1");
+    // The class chart names no x labels: the client draws the weekdays.
+    count->setClassChart(chart(std::nullopt, "使用班级数", column({1, 2, 2, 1, 2, 0, 0}, "本周"), column({2, 1, 1, 2, 1, 0, 0}, "上周")));
+    count->setTeacherChart(chart(days, "使用老师数", column({1, 1, 0, 1, 1, 0, 0}, "本周"), column({0, 1, 1, 1, 0, 0, 0}, "上周")));
+    std::vector<std::shared_ptr<QKLBehaviorCountTeacherItem>> top;
+    for (const auto& [teacher, n] : std::vector<std::pair<std::string, std::string>>{{"王老师", "5"}, {"李老师", "3"}}) {
+      auto item = std::make_shared<QKLBehaviorCountTeacherItem>();
+      item->setTeacherName(teacher);
+      item->setHomeworkCount(n);
+      top.push_back(std::move(item));
+    }
+    count->setTopList(listOf(std::move(top)));
+    count->setTopListTitle(std::string("本周使用天数排行"));
+    auto reply = std::make_shared<QKLGetBehaviorCountRsp>();
+    reply->setBehaviorCount(count);
+    return {0, "", reply};
+  }
+  if (name == "GetHomeworkCountReq") {
+    auto count = std::make_shared<QKLHomeworkCount>();
+    count->setTime(time);
+    count->setClassCount("5");
+    count->setTeacherCount("3");
+    count->setHomeworkCount("12");
+    count->setClassChart(chart(days, "布置班级数", column({3, 5, 4, 2, 5, 0, 0}, "本周"), column({4, 4, 3, 5, 2, 0, 0}, "上周")));
+    // The teacher chart has no last week.
+    count->setTeacherChart(chart(days, "布置老师数", column({2, 3, 3, 1, 3, 0, 0}, std::nullopt), nullptr));
+    count->setHomeworkChart(chart(std::nullopt, "布置作业量", column({8, 12, 9, 4, 11, 0, 0}, "本周"), column({10, 9, 7, 12, 5, 0, 0}, "上周")));
+    std::vector<std::shared_ptr<QKLHomeworkCountTeacherItem>> top;
+    for (const auto& [teacher, n] : std::vector<std::pair<std::string, std::string>>{{"王老师", "7"}, {"李老师", "3"}, {"赵老师", "2"}}) {
+      auto item = std::make_shared<QKLHomeworkCountTeacherItem>();
+      item->setTeacherName(teacher);
+      item->setHomeworkCount(n);
+      top.push_back(std::move(item));
+    }
+    count->setTopList(listOf(std::move(top)));
+    count->setTopListTitle(std::string("本周布置作业排行"));
+    auto reply = std::make_shared<QKLGetHomeworkCountRsp>();
+    reply->setHomeworkCount(count);
+    return {0, "", reply};
+  }
+  if (name == "GetHomeworkCountListReq") {
+    std::vector<std::shared_ptr<QKLHomeworkCountListItem>> rows;
+    for (const auto& [id, className, n] : std::vector<std::tuple<int64_t, std::string, std::string>>{
+             {301, "三年级一班", "7"}, {302, "三年级二班", "0"}}) {
+      auto row = std::make_shared<QKLHomeworkCountListItem>();
+      row->setClassId(id);
+      row->setClassName(className);
+      row->setHomeworkCount(n);
+      rows.push_back(std::move(row));
+    }
+    auto reply = std::make_shared<QKLGetHomeworkCountListRsp>();
+    reply->setHomeworkCountList(listOf(std::move(rows)));
+    return {0, "", reply};
+  }
+  std::vector<std::shared_ptr<QKLBehaviorCountListItem>> rows;
+  for (const auto& [id, className, n] : std::vector<std::tuple<int64_t, std::string, std::string>>{
+           {301, "三年级一班", "4"}, {302, "三年级二班", "0"}}) {
+    auto row = std::make_shared<QKLBehaviorCountListItem>();
+    row->setClassId(id);
+    row->setClassName(className);
+    row->setBehaviorCount(n);
+    rows.push_back(std::move(row));
+  }
+  auto reply = std::make_shared<QKLGetBehaviorCountListRsp>();
+  reply->setBehaviorCountList(listOf(std::move(rows)));
+  return {0, "", reply};
+}
+
+std::optional<int64_t> ReportsService::pupilOfSession(int64_t userId) const {
+  const DemoData& data = server_.data();
+  const auto user = server_.userInfo(userId);
+  const DemoData::User* demo = data.user(userId);
+  if (!user || !demo) return std::nullopt;
+  if (user->role() == 0) {
+    if (demo->pupilIds.empty()) return std::nullopt;
+    return demo->pupilIds.front();
+  }
+  if (user->role() != 2) return std::nullopt;
+  for (int64_t classId : demo->classIds) {
+    for (const auto& pupil : pupilsOf(data, classId)) {
+      if (pupil->studentName() == user->nickName()) return pupil->studentId();
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::shared_ptr<QKLExamInfo>> ReportsService::examsOf(int64_t pupilId) {
+  // Seven exams, newest first: the total and the class rank, every second one with the grade
+  // rank, one with an entry the score configuration does not label; the last two without a page.
+  const char* const names[] = {"期末考试", "第三次月考", "期中考试", "第二次月考", "第一次月考", "开学摸底考试", "暑期测验"};
+  std::vector<std::shared_ptr<QKLExamInfo>> exams;
+  for (int i = 0; i < kExamCount; ++i) {
+    auto exam = std::make_shared<QKLExamInfo>();
+    exam->setExamId(pupilId * 100 + i + 1);
+    exam->setExamName(names[i]);
+    exam->setCreateTime(kFirstComment - i * 86400 * 21);
+    std::vector<std::shared_ptr<QKLExamIdToData>> entries;
+    auto entry = [&entries](int64_t actionId, int32_t value) {
+      auto made = std::make_shared<QKLExamIdToData>();
+      made->setActionId(actionId);
+      made->setData(value);
+      made->setStrData(std::to_string(value));
+      entries.push_back(std::move(made));
+    };
+    entry(1, static_cast<int32_t>(560 - i * 7 - pupilId % 10));
+    entry(2, static_cast<int32_t>(3 + (i + pupilId) % 9));
+    if (i % 2 == 0) entry(3, static_cast<int32_t>(20 + (i * 7 + pupilId) % 40));
+    if (i == 1) entry(99, 1);
+    exam->setInfolist(listOf(std::move(entries)));
+    exam->setIsShow(i < kExamCount - 2);
+    exams.push_back(std::move(exam));
+  }
+  return exams;
+}
+
+std::pair<bool, std::string> ReportsService::scoreReportText(int64_t sessionUser, int64_t userId, int64_t examId) const {
+  if (!server_.isLoaded()) return {false, "服务暂不可用"};
+  const auto pupil = pupilOfSession(sessionUser);
+  const auto user = server_.userInfo(sessionUser);
+  if (!pupil || !user) return {false, "请以家长或学生身份登录后查看"};
+  const int64_t expected = user->role() == 2 ? user->userId() : user->familyId();
+  if (userId != expected) return {false, "无权查看该学生的成绩"};
+  std::map<int64_t, std::string> labels;
+  for (const auto& entry : server_.data().examConfigs()) labels[entry->actionId()] = entry->value().value_or("");
+  for (const auto& exam : examsOf(*pupil)) {
+    if (exam->examId() != examId) continue;
+    std::string text = exam->examName().value_or("") + "\n";
+    for (const auto& entry : *exam->infolist()) {
+      auto label = labels.find(entry->actionId());
+      text += (label == labels.end() ? std::string("其他") : label->second) + "：" + entry->strData().value_or("") + "\n";
+    }
+    return {true, text};
+  }
+  return {false, "没有这次考试的成绩"};
+}
+
+MessageServer::ServiceReply ReportsService::examSums(const QKLGetExamSumReq& request, int64_t userId) {
+  const auto pupil = pupilOfSession(userId);
+  if (!pupil) return refused("只有家长和学生可以查看成绩报告");
+  const auto exams = examsOf(*pupil);
+  size_t offset = 0;
+  if (request.context() && request.context()->member()) {
+    try {
+      offset = static_cast<size_t>(std::stoul(*request.context()->member()));
+    } catch (...) {
+      return refused("分页参数错误");
+    }
+  }
+  std::vector<std::shared_ptr<QKLExamInfo>> page;
+  for (size_t i = offset; i < exams.size() && page.size() < static_cast<size_t>(kExamPageSize); ++i) page.push_back(exams[i]);
+  const size_t next = offset + page.size();
+  auto reply = std::make_shared<QKLGetExamSumRsp>();
+  reply->setExamInfo(listOf(std::move(page)));
+  auto context = std::make_shared<QKLCommonPageContext>();
+  context->setMember(std::to_string(next));
+  reply->setContext(context);
+  reply->setHasMore(next < exams.size());
+  return {0, "", reply};
 }
 
 MessageServer::Service ReportsService::asService() {
