@@ -29,6 +29,7 @@
 #include "MessageServer.h"
 #include "ProfileService.h"
 #include "devserver/circle/CircleService.h"
+#include "platform/JpegScaler.h"
 #include "devserver/contacts/ContactsService.h"
 #include "devserver/news/NewsService.h"
 #include "devserver/notices/NoticesService.h"
@@ -186,6 +187,24 @@ int main(int argc, char** argv) {
     qkl::devserver::ProfileService::install(profile);
   }
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
+  circle.setDemoData(&server.data());
+  // Likes, comments and posts raise the circle's counts through the shell's count records.
+  qkl::devserver::ShellService* counts = nullptr;
+  circle.setCountRaiser([&counts](int64_t userId, const std::string& key) {
+    if (!counts) return;
+    // The value counts up from the record kept, or from 0.
+    int64_t value = 0;
+    const auto kept = counts->counts(userId);
+    if (auto it = kept.find(key); it != kept.end() && it->second && it->second->value()) {
+      value = std::atoll(it->second->value()->c_str());
+    }
+    counts->setCount(userId, key, 2, std::to_string(value + 1));
+  });
+  // The demo posts' photos are generated into the object storage's image bucket at start.
+  const auto circleStorage = qkl::ObjectStorageConfig::fromAppConfig(appConfig());
+  const std::vector<std::string> circleBases =
+      qkl::devserver::PortalService::bucketBases(circleStorage.endpoint, circleStorage.imageBucket);
+  circle.seedDemo(line->withStorage && !circleBases.empty() ? circleBases.front() : std::string());
   server.addService(circle.asService());
   // A user's latest photos are those of his class-circle posts, newest first.
   qkl::devserver::ContactsService contacts(server, [&circle](int64_t userId) {
@@ -253,6 +272,7 @@ int main(int argc, char** argv) {
       },
       "https://127.0.0.1:" + std::to_string(line->webPort));
   server.addService(shell.asService());
+  counts = &shell;
   if (server.listen(line->port) == 0) return cannotListen("message server", line->port);
   std::cout << "message server: http://127.0.0.1:" << server.port() << std::endl;
 
@@ -276,6 +296,25 @@ int main(int argc, char** argv) {
         return 1;
       }
       storagePort = *configured;
+    }
+    // Twelve photos of the class circle's demo posts, each of its own colour.
+    for (int i = 0; i < 12; ++i) {
+      qkl::RgbImage image;
+      image.width = 360 + 40 * (i % 3);
+      image.height = 360 - 30 * (i % 4);
+      image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+          uint8_t* pixel = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
+          pixel[0] = static_cast<uint8_t>((i * 53 + x / 3) % 256);
+          pixel[1] = static_cast<uint8_t>((i * 97 + y / 3) % 256);
+          pixel[2] = static_cast<uint8_t>((i * 29 + 128) % 256);
+        }
+      }
+      if (auto jpeg = qkl::JpegScaler::encode(image, 0.8)) {
+        storage->putObject(storageConfig.imageBucket, "circle_" + std::to_string(i) + ".jpg", "image/jpeg",
+                           std::string(jpeg->begin(), jpeg->end()));
+      }
     }
     const int bound = storage->listen(storagePort);
     if (bound == 0) return cannotListen("object storage", storagePort);

@@ -118,6 +118,13 @@ void ObjectStorageService::handlePut(const httplib::Request& request, httplib::R
   response.status = 200;
 }
 
+void ObjectStorageService::putObject(const std::string& bucket, const std::string& key, std::string contentType,
+                                     std::string body) {
+  std::lock_guard lock(mutex_);
+  objects_[{bucket, key}] = Object{std::move(contentType), std::move(body)};
+  changed_.notify_all();
+}
+
 void ObjectStorageService::handleGet(const httplib::Request& request, httplib::Response& response) const {
   const auto target = address(request);
   std::lock_guard lock(mutex_);

@@ -79,6 +79,8 @@ class ObjectStorageService {
 
   // The next `count` well-signed puts are answered with `status` and not stored.
   void failNextPuts(int count, int status = 500);
+  // Stores an object as a well-signed put would (demo data at start); recorded in no put list.
+  void putObject(const std::string& bucket, const std::string& key, std::string contentType, std::string body);
   // While holding, well-signed puts wait before they are stored, except the first `letThrough`
   // of them; heldCount() tells how many wait.
   void holdPuts(bool hold, size_t letThrough = 0);

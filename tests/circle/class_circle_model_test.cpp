@@ -1,0 +1,417 @@
+// The class-circle tab's model and the writer's model against the development server's circle
+// (in process, with the demo data): paging, the cache, placeholders, the unread row, refusals and
+// what the model undoes after them, and answers that arrive too late.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "PostFixture.h"
+#include "circle/ClassCircleViewModel.h"
+#include "circle/ClassCircleWriteViewModel.h"
+#include "circlemodel/FeedProvdier.h"
+#include "devserver/circle/CircleService.h"
+#include "foundation/ErrorReason.h"
+#include "foundation/RunningInstance.h"
+#include "platform/AtomicFile.h"
+#include "platform/JpegScaler.h"
+#include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
+
+namespace {
+
+using qkl::ClassCircleViewModel;
+using qkl::devserver::CircleService;
+using qkl::devserver::MessageServer;
+
+constexpr int64_t kTeacher = 20001;
+constexpr int64_t kParentLi = 20011;
+constexpr int64_t kParentWang = 20002;  // class 302 only
+constexpr int64_t kStaff = 20003;        // in no class
+
+class CircleModelTest : public PostTest {
+ protected:
+  void SetUp() override {
+    PostTest::SetUp();
+    server_ = std::make_unique<MessageServer>(MessageServer::Options{});
+    circle_ = std::make_unique<CircleService>([this](int64_t id) { return server_->data().userInfo(id); });
+    circle_->setDemoData(&server_->data());
+    circle_->setCountRaiser([this](int64_t user, const std::string& key) { raised_.emplace_back(user, key); });
+    circle_->seedDemo("");
+    // Every request is answered by the circle as the current user; held answers wait for release().
+    send_ = [this](std::shared_ptr<qkl::ProtocolStruct> request) {
+      const MessageServer::ServiceReply reply = circle_->answer(request->command(), request->encode(), user_);
+      QKLResponseSignal answer = reply.code == 0 ? QKLResponseSignal::just(reply.body)
+                                                 : QKLResponseSignal::error(::errorWithCode(reply.code, reply.message));
+      if (!hold_) return answer;
+      auto gate = std::make_shared<qkl::Subject<bool>>();
+      held_.push_back(gate);
+      return gate->signal().take(1).flattenMap([answer](const bool&) { return answer; });
+    };
+    tasks_ = makeManager();
+    QKLStorageManager::Environment environment;
+    environment.libraryFolder = folder_ / "Library";
+    environment.databaseVersion = [] { return int64_t{1}; };
+    environment.shortVersion = [] { return std::string("1.0"); };
+    storage_ = std::make_unique<QKLStorageManager>(environment);
+    profile_ = std::make_unique<QKLUserProfileManager>(*storage_);
+    runningProfile_ = std::make_unique<qkl::RunningInstance<QKLUserProfileManager>::Scoped>(*profile_);
+    signIn(kTeacher);
+  }
+  void TearDown() override {
+    models_.clear();
+    runningProfile_.reset();
+    profile_.reset();
+    storage_.reset();
+    tasks_.reset();
+    circle_.reset();
+    server_.reset();
+    PostTest::TearDown();
+  }
+
+  void signIn(int64_t user) {
+    user_ = user;
+    profile_->setLoginUser(server_->data().userInfo(user));
+  }
+
+  qkl::CircleServices services() {
+    qkl::CircleServices services;
+    services.send = [this](std::shared_ptr<qkl::ProtocolStruct> request) { return send_(std::move(request)); };
+    services.userStore = [this] { return current_; };
+    services.loginUser = [this] { return server_->data().userInfo(user_); };
+    services.feeds = feeds_;
+    services.posts = posts_;
+    services.tasks = tasks_;
+    services.myFeedCounts = [this] { return counts_.signal(); };
+    services.clearCount = [this](const std::string& key) { cleared_.push_back(key); };
+    return services;
+  }
+  std::shared_ptr<ClassCircleViewModel> makeModel() {
+    models_.push_back(ClassCircleViewModel::create(services()));
+    return models_.back();
+  }
+
+  // Fetches one page; the error's text, or "" on success.
+  std::string fetch(ClassCircleViewModel& model, bool loadMore) {
+    model.setLoadMore(loadMore);
+    std::string failure = "pending";
+    model.fetchFeedListWithActID(0).subscribe([](const bool&) {}, [&](const qkl::Error& e) { failure = errorMessage(e); },
+                                              [&] { failure.clear(); });
+    run();
+    return failure;
+  }
+  void release(size_t index) {
+    held_[index]->sendNext(true);
+    run();
+  }
+
+  std::vector<int64_t> feedIds(const ClassCircleViewModel& model) {
+    std::vector<int64_t> ids;
+    for (const auto& row : model.rows()) {
+      if (row.kind == ClassCircleViewModel::Row::Kind::kFeed) ids.push_back(row.feed->feedId());
+    }
+    return ids;
+  }
+  std::shared_ptr<QKLFeed> rowFeed(const ClassCircleViewModel& model, int64_t feedId) {
+    for (const auto& row : model.rows()) {
+      if (row.feed && row.feed->feedId() == feedId) return row.feed;
+    }
+    return nullptr;
+  }
+  int64_t newestOf(int64_t author) {
+    int64_t id = 0;
+    auto model = makeModel();
+    fetch(*model, false);
+    for (const auto& row : model->rows()) {
+      if (row.feed && row.feed->user()->userId() == author) id = std::max(id, row.feed->feedId());
+    }
+    return id;
+  }
+  int32_t act(int64_t user, int32_t type, int64_t id) {
+    QKLPostFeedActionReq request;
+    request.setActionType(type);
+    request.setActionId(id);
+    return circle_->answer("PostFeedActionReq", request.encode(), user).code;
+  }
+  void postAs(int64_t user, const std::string& text) {
+    QKLPostFeedReq request;
+    auto content = std::make_shared<QKLLinkText>();
+    content->setText(text);
+    request.setContent(content);
+    ASSERT_EQ(circle_->handle("PostFeedReq", request.encode(), user).code, 0);
+  }
+
+  std::unique_ptr<MessageServer> server_;
+  std::unique_ptr<CircleService> circle_;
+  std::shared_ptr<QKLTaskManager> tasks_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<QKLUserProfileManager> profile_;
+  std::unique_ptr<qkl::RunningInstance<QKLUserProfileManager>::Scoped> runningProfile_;
+  std::vector<std::shared_ptr<ClassCircleViewModel>> models_;
+  qkl::Subject<qkl::CircleServices::Counts> counts_;
+  std::vector<std::string> cleared_;
+  std::vector<std::pair<int64_t, std::string>> raised_;
+  std::vector<std::shared_ptr<qkl::Subject<bool>>> held_;
+  bool hold_ = false;
+  int64_t user_ = 0;
+};
+
+TEST_F(CircleModelTest, PagesOfTenThenTheCacheAtTheNextStart) {
+  for (int i = 0; i < 5; ++i) postAs(kParentLi, "第" + std::to_string(i) + "条");
+  auto model = makeModel();
+  EXPECT_FALSE(model->hasFeed());
+  ASSERT_EQ(fetch(*model, false), "");
+  EXPECT_EQ(feedIds(*model).size(), 10u);
+  EXPECT_EQ(model->hasMore(), true);
+  EXPECT_EQ(cleared_, std::vector<std::string>{"feed.newFeed"});
+  ASSERT_EQ(fetch(*model, true), "");
+  const std::vector<int64_t> all = feedIds(*model);
+  EXPECT_EQ(all.size(), 15u);
+  EXPECT_EQ(model->hasMore(), false);
+  EXPECT_EQ(cleared_.size(), 1u) << "only a fresh load clears the new-feed count";
+  EXPECT_TRUE(std::is_sorted(all.rbegin(), all.rend())) << "newest first, no repeats";
+
+  // The next start shows the list at once, from the user's store only.
+  EXPECT_EQ(feedIds(*makeModel()), all);
+  current_ = storeB_;
+  EXPECT_TRUE(feedIds(*makeModel()).empty());
+}
+
+TEST_F(CircleModelTest, EachUserSeesTheFeedsOfHisClassesOnly) {
+  struct Case {
+    int64_t user;
+    size_t feeds;
+  };
+  // Seeded: 7 by the teacher (classes 301, 302), one each by 20011 and 20021 (301), 20002 (302).
+  for (const Case& c : {Case{kTeacher, 10}, Case{kParentLi, 9}, Case{kParentWang, 8}, Case{kStaff, 0}}) {
+    user_ = c.user;
+    current_ = c.user == kTeacher ? storeA_ : storeB_;
+    auto model = makeModel();
+    ASSERT_EQ(fetch(*model, false), "");
+    EXPECT_EQ(feedIds(*model).size(), c.feeds) << c.user;
+    EXPECT_EQ(model->hasFeed(), c.feeds > 0) << c.user;
+  }
+}
+
+TEST_F(CircleModelTest, TheServerChecksTheSessionUser) {
+  const int64_t teachers = newestOf(kTeacher);
+  const int64_t wangs = newestOf(kParentWang);  // class 302: not parent_li's
+  QKLGetFeedReq get;
+  get.setFeedId(teachers);
+  auto full = std::dynamic_pointer_cast<QKLGetFeedRsp>(circle_->answer("GetFeedReq", get.encode(), kTeacher).body);
+  ASSERT_TRUE(full && full->feed()->commentList() && !full->feed()->commentList()->empty());
+  const int64_t teachersComment = full->feed()->commentList()->front()->commentId();
+  struct Case {
+    int64_t user;
+    int32_t type;
+    int64_t id;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {kParentLi, 2, teachers, CircleService::kRefused},    // another's post
+      {kParentLi, 0, wangs, CircleService::kRefused},       // a like outside his classes
+      {kParentLi, 3, wangs, CircleService::kRefused},       // a collection outside them
+      {kParentLi, 6, kTeacher, CircleService::kBadAction},  // another user's messages
+      {kParentLi, 7, teachers, CircleService::kBadAction},
+      {kParentLi, 0, 123456, CircleService::kNotFound},
+      {kParentLi, 0, teachers, 0},
+      {kParentLi, 6, kParentLi, 0},
+      {kTeacher, 2, teachers, 0},
+      {kTeacher, 0, teachers, CircleService::kNotFound},  // deleted now
+  };
+  // parent_li's comment reaches the teacher's counts.
+  QKLPostCommentReq comment;
+  comment.setFeedId(teachers);
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("谢谢老师");
+  comment.setContent(text);
+  EXPECT_EQ(circle_->answer("PostCommentReq", comment.encode(), kParentLi).code, 0);
+  EXPECT_EQ(circle_->answer("PostCommentReq", comment.encode(), kParentWang).code, 0) << "class 302 sees the teacher's post";
+  comment.setFeedId(wangs);
+  EXPECT_EQ(circle_->answer("PostCommentReq", comment.encode(), kParentLi).code, CircleService::kRefused);
+  EXPECT_NE(std::find(raised_.begin(), raised_.end(), std::pair<int64_t, std::string>{kTeacher, "feed.newMyFeed"}),
+            raised_.end());
+  for (const Case& c : cases) EXPECT_EQ(act(c.user, c.type, c.id), c.code) << c.user << " " << c.type << " " << c.id;
+  // A comment goes only by its author's hand.
+  get.setFeedId(newestOf(kParentLi));
+  auto parents = std::dynamic_pointer_cast<QKLGetFeedRsp>(circle_->answer("GetFeedReq", get.encode(), kTeacher).body);
+  ASSERT_TRUE(parents);
+  for (const auto& comment : *parents->feed()->commentList()) {
+    const int64_t author = comment->user()->userId();
+    const int64_t other = author == kTeacher ? kParentLi : kTeacher;
+    EXPECT_EQ(act(other, 5, comment->commentId()), CircleService::kRefused);
+    EXPECT_EQ(act(author, 5, comment->commentId()), 0);
+  }
+  EXPECT_EQ(act(kTeacher, 5, teachersComment), CircleService::kNotFound) << "its post is gone";
+}
+
+TEST_F(CircleModelTest, RefusedActionsAreUndoneAndTold) {
+  signIn(kParentLi);
+  auto model = makeModel();
+  std::vector<std::string> told;
+  model->failures().subscribeNext([&](const std::string& text) { told.push_back(text); });
+  ASSERT_EQ(fetch(*model, false), "");
+  // A post of the teacher that parent_li has not liked yet.
+  std::shared_ptr<QKLFeed> feed;
+  for (int64_t id : feedIds(*model)) {
+    auto each = rowFeed(*model, id);
+    if (!feed && each->user()->userId() == kTeacher && !each->isLiked()) feed = each;
+  }
+  ASSERT_TRUE(feed);
+  const int64_t teachers = feed->feedId();
+  const int64_t likes = feed->likeCount();
+  const size_t comments = feed->commentList()->size();
+  ASSERT_EQ(act(kTeacher, 2, teachers), 0);  // the author deletes it meanwhile
+
+  // The rows changed the feed before asking, as they do.
+  FeedProvdier::udpateFeed(feed, true);
+  model->likeFeed(teachers, true);
+  FeedProvdier::updateFeed(feed, true);
+  model->collectFeed(teachers, true);
+  FeedProvdier::udpateFeed(feed, std::string("好"), nullptr);
+  model->commentFeed(teachers, feed->commentList()->back(), nullptr);
+  run();
+  EXPECT_FALSE(feed->isLiked());
+  EXPECT_EQ(feed->likeCount(), likes);
+  EXPECT_FALSE(feed->isCollected());
+  EXPECT_EQ(feed->commentList()->size(), comments + 1);
+  EXPECT_EQ(feed->commentList()->back()->commentId(), -1) << "a failed comment shows as failed";
+  EXPECT_EQ(told, std::vector<std::string>(3, "动态已被删除"));
+
+  // A refused comment deletion (another user's comment) puts the comment back where it was.
+  std::shared_ptr<QKLFeed> own;
+  std::shared_ptr<QKLComment> others;
+  size_t at = 0;
+  for (int64_t id : feedIds(*model)) {
+    auto each = rowFeed(*model, id);
+    for (size_t i = 0; !others && each->commentList() && i < each->commentList()->size(); ++i) {
+      auto comment = (*each->commentList())[i];
+      if (comment->user()->userId() != kParentLi && id != teachers) {
+        own = each;
+        others = comment;
+        at = i;
+      }
+    }
+  }
+  ASSERT_TRUE(others);
+  FeedProvdier::udpateFeed(own, others);
+  model->deleteComment(others->commentId());
+  run();
+  EXPECT_EQ((*own->commentList())[at], others);
+  EXPECT_EQ(told.size(), 4u);
+}
+
+TEST_F(CircleModelTest, OvertakenAndOtherUsersAnswersAreDropped) {
+  auto model = makeModel();
+  ASSERT_EQ(fetch(*model, false), "");
+  const std::vector<int64_t> before = feedIds(*model);
+  hold_ = true;
+  std::string first = "pending";
+  model->setLoadMore(false);
+  model->fetchFeedListWithActID(0).subscribe([](const bool&) {}, [](const qkl::Error&) {}, [&] { first.clear(); });
+  postAs(kParentLi, "新的一条");
+  model->setLoadMore(false);
+  model->fetchFeedListWithActID(0).subscribe([](const bool&) {}, [](const qkl::Error&) {});
+  release(1);
+  const std::vector<int64_t> after = feedIds(*model);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_NE(after.front(), before.front());
+  release(0);
+  EXPECT_EQ(feedIds(*model), after) << "the older refresh came last and changed nothing";
+
+  // A load for the teacher that ends after a switch to another user writes nothing.
+  model->setLoadMore(false);
+  model->fetchFeedListWithActID(0).subscribe([](const bool&) {}, [](const qkl::Error&) {});
+  current_ = storeB_;
+  release(2);
+  EXPECT_EQ(feedIds(*model), after);
+  EXPECT_FALSE(storeB_->getValue(ClassCircleViewModel::kCacheKey));
+}
+
+TEST_F(CircleModelTest, RowsOfUnreadCountsPlaceholdersAndDeletions) {
+  auto model = makeModel();
+  ASSERT_EQ(fetch(*model, false), "");
+  struct Case {
+    const char* value;
+    bool row;
+  };
+  for (const Case& c : {Case{"3", true}, Case{"0", false}, Case{"abc", false}, Case{"12x", true}}) {
+    auto count = std::make_shared<VQCount>();
+    count->setKey("feed.newMyFeed");
+    count->setType(2);
+    count->setValue(c.value);
+    counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+    EXPECT_EQ(model->rows().front().kind == ClassCircleViewModel::Row::Kind::kUnread, c.row) << c.value;
+  }
+
+  // A post of the circle is the first feed row; an activity's gets none; a given-up one is failed.
+  Post mine = makePost(0, "班级圈");
+  Post activity = makePost(0, "活动");
+  feeds_->setActID(7, activity.placeholder->uuid());
+  model->reLayout();
+  auto rows = model->rows();
+  ASSERT_EQ(rows[1].feed, mine.placeholder);
+  EXPECT_FALSE(rows[1].sendFailed);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.feed == activity.placeholder; }), 0);
+  answerPosts(100);
+  posts_->enqueuePost(mine.head);
+  run();
+  model->reLayout();
+  EXPECT_TRUE(model->rows()[1].sendFailed);
+
+  // Deleting every listed feed leaves an empty cache, not the old list.
+  for (int64_t id : feedIds(*model)) {
+    auto feed = std::make_shared<QKLFeed>();
+    feed->setFeedId(id);
+    if (id != 0) feeds_->deleteChannel().leadingTerminal().sendNext(feed);
+  }
+  auto cache = storeA_->getValue(ClassCircleViewModel::kCacheKey);
+  ASSERT_TRUE(cache);
+  EXPECT_TRUE(cache->items().empty());
+  EXPECT_FALSE(makeModel()->rows().empty()) << "the placeholder is still on its way";
+}
+
+TEST_F(CircleModelTest, TheWriterQueuesUploadsThenThePost) {
+  qkl::ClassCircleWriteViewModel writer(services());
+  std::vector<std::filesystem::path> photos;
+  for (int i = 0; i < 3; ++i) {
+    auto jpeg = qkl::JpegScaler::encode(gradientImage(60 + i, 40), 0.9);
+    ASSERT_TRUE(jpeg);
+    photos.push_back(folder_ / ("p" + std::to_string(i) + ".jpg"));
+    ASSERT_FALSE(qkl::writeFileAtomically(photos.back(), *jpeg));
+  }
+  photos.insert(photos.begin() + 1, folder_ / "missing.jpg");
+  const auto outcome = writer.sendFeedContent("春游照片 http://www.example.com", photos, 0);
+  ASSERT_TRUE(outcome.placeholder);
+  EXPECT_EQ(outcome.unreadable, std::vector<std::filesystem::path>{folder_ / "missing.jpg"});
+  const auto& urls = *outcome.placeholder->photoList();
+  ASSERT_EQ(urls.size(), 3u);
+  for (const auto& url : urls) EXPECT_EQ(url.rfind("file://" + (folder_ / "UploadImages").string(), 0), 0u) << url;
+  ASSERT_TRUE(outcome.placeholder->content()->links());
+  EXPECT_TRUE(feeds_->fake2ActMap().empty());
+  ASSERT_EQ(feeds_->fakeFeedList().front(), outcome.placeholder);
+  auto chains = posts_->chainsWithFakeId(*outcome.placeholder->uuid());
+  ASSERT_EQ(chains.size(), 1u);
+  auto post = QKLCirclePostService::postTaskOfChain(chains.front());
+  ASSERT_TRUE(post);
+  std::vector<std::string> ids;
+  for (auto task = chains.front(); task && task != post; task = task->linkedTask()) ids.push_back(task->taskID());
+  EXPECT_EQ(*post->postRequest()->photoList(), ids);
+
+  // Nothing to post: nothing queued.
+  EXPECT_FALSE(writer.sendFeedContent(" \n\t", {folder_ / "missing.jpg"}, 0).placeholder);
+  // An activity's post is mapped to it.
+  auto forActivity = writer.sendFeedContent("活动", {}, 7);
+  EXPECT_EQ(feeds_->actIDForFakeFeedID(forActivity.placeholder->uuid()), 7);
+}
+
+TEST(CircleWriterTextTest, LengthsAndBlankTexts) {
+  EXPECT_EQ(qkl::utf16Length(std::string(2000, 'a')), 2000u);
+  EXPECT_EQ(qkl::utf16Length("班级"), 2u);
+  EXPECT_EQ(qkl::utf16Length("\xF0\x9F\x98\x80"), 2u);  // an emoji is a surrogate pair
+  EXPECT_FALSE(qkl::hasPostText(" \n\t\r "));
+  EXPECT_TRUE(qkl::hasPostText(" 好 "));
+}
+
+}  // namespace
