@@ -28,6 +28,7 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "ProfileService.h"
+#include "devserver/circle/ActivityService.h"
 #include "devserver/circle/CircleService.h"
 #include "devserver/contacts/ContactsService.h"
 #include "devserver/news/NewsService.h"
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
     qkl::devserver::ProfileService::install(profile);
   }
   qkl::devserver::CircleService circle([&server](int64_t userId) { return server.userInfo(userId); });
+  // The class activities answer the circle's requests about an activity before the circle does.
+  qkl::devserver::ActivityService activities(qkl::devserver::ActivityService::over(server, circle));
+  server.addService(activities.asService());
   server.addService(circle.asService());
   // A user's latest photos are those of his class-circle posts, newest first.
   qkl::devserver::ContactsService contacts(server, [&circle](int64_t userId) {
