@@ -28,6 +28,7 @@
 #include "AccountService.h"
 #include "MessageServer.h"
 #include "ProfileService.h"
+#include "devserver/circle/ActivityService.h"
 #include "devserver/circle/CircleService.h"
 #include "platform/JpegScaler.h"
 #include "devserver/contacts/ContactsService.h"
@@ -205,6 +206,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> circleBases =
       qkl::devserver::PortalService::bucketBases(circleStorage.endpoint, circleStorage.imageBucket);
   circle.seedDemo(line->withStorage && !circleBases.empty() ? circleBases.front() : std::string());
+  // The class activities answer the circle's requests about an activity before the circle does.
+  qkl::devserver::ActivityService activities(qkl::devserver::ActivityService::over(server, circle));
+  server.addService(activities.asService());
   server.addService(circle.asService());
   // A user's latest photos are those of his class-circle posts, newest first.
   qkl::devserver::ContactsService contacts(server, [&circle](int64_t userId) {
