@@ -23,6 +23,8 @@
 #include "contacts/screens/ContactsScreens.h"
 #include "course/screens/CourseScreens.h"
 #include "credits/screens/CreditTip.h"
+#include "credits/screens/CreditsScreens.h"
+#include "app/CreditsSetup.h"
 #include "news/screens/NewsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
@@ -382,6 +384,7 @@ void AppDelegate::setUpNavigator() {
   registerProfileScreens(registry(), profileScreenServices(*core_, webModule));
   registerNoticeScreens(registry(), noticeScreenServices(*core_, defaults_.get(), webModule));
   registerReportScreens(registry(), reportScreenServices(*core_, webModule));
+  registerCreditsScreens(registry(), creditsScreenServices(*core_, webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

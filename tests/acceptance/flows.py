@@ -458,6 +458,34 @@ def behaviour_reports_by_link(harness):
 
 FLOWS.append(Flow("the behaviour reports open by their link", behaviour_reports_by_link, needs=SIGN_IN))
 
+def staff_open_the_credit_ranking_and_history(harness):
+    """teacher_wang, switched to his school-staff role, opens the weekly ranking from the profile
+    tab's credit row (the week, the rules link, the teachers) and from its right button his
+    credit history, whose total counts up to the server's balance."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    profile_rows = {row.name for row in app.find_all("list item")}
+    app.press(app.find("push button", "角色切换"))
+    staff = app.settled(wait_for("the school-staff role", lambda: [
+        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
+    app.press(staff[0])
+    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app.press(app.tabs()[-1])
+    app.press(app.find("list item", contains="园丁花园", timeout=20))
+    app.find("push button", "查看榜单规则 >", timeout=30)
+    app.find(contains="12月07日-12月13日", timeout=15)
+    app.find(contains="刘老师", timeout=15)
+    expect("GetSchoolTeacherCreditRankReq" in harness.server_requests(), "no ranking request")
+    app.press(app.find("push button", "我的花朵", timeout=10))
+    app.find(contains="兑换流量补贴", timeout=30)
+    app.find(name="1000", timeout=20)
+    expect("GetUserCreditOperationListReq" in harness.server_requests(), "no history request")
+
+
+FLOWS.append(Flow("school staff open the credit ranking and history from the profile tab",
+                  staff_open_the_credit_ranking_and_history, needs=SIGN_IN,
+                  skip="written before a build of qkl with the credit screens could be run; run it once to confirm"))
+
 if __name__ == "__main__":
     run(FLOWS)
 

@@ -33,6 +33,7 @@
 #include "platform/JpegScaler.h"
 #include "devserver/contacts/ContactsService.h"
 #include "devserver/news/NewsService.h"
+#include "devserver/credits/CreditsService.h"
 #include "devserver/notices/NoticesService.h"
 #include "devserver/reports/ReportsService.h"
 #include "devserver/shell/SplashService.h"
@@ -268,6 +269,12 @@ int main(int argc, char** argv) {
   newsOptions.articlePage = "https://127.0.0.1:" + std::to_string(line->webPort) + "/news/article.html";
   qkl::devserver::NewsService news(newsOptions);
   server.addService(news.asService());
+  qkl::devserver::CreditsService::Options creditOptions;
+  creditOptions.userInfo = [&server](int64_t userId) { return server.userInfo(userId); };
+  creditOptions.exchangeSite = "https://127.0.0.1:" + std::to_string(line->webPort) + "/exchange.html";
+  creditOptions.pictureBase = "http://127.0.0.1:" + std::to_string(line->port) + "/demo/";
+  qkl::devserver::CreditsService credits(creditOptions);
+  server.addService(credits.asService());
   qkl::devserver::ShellService shell;
   shell.setRoleOf(
       [&server](int64_t userId) -> std::optional<int32_t> {

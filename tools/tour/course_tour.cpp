@@ -1,11 +1,19 @@
 // Tour entries of the course tab: the grid of the development server's demo modules with their
-// counts, the loading tip, and the failure tip with its retry button.
+// counts, the loading tip, and the failure tip with its retry button; the introduction header
+// and lesson rows of a lesson list.
 
 #include <memory>
 
 #include "TourRegistry.h"
 #include "common/CourseCountSource.h"
 #include "course/screens/CourseController.h"
+#include "course/screens/CourseHeaderView.h"
+#include "course/screens/LessonCell.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
 #include "devserver/counts/ShellService.h"
 #include "protocol/vq/VqTypes.h"
 #include "ui/NavigationController.h"
@@ -55,6 +63,45 @@ TourScene courseScene(Answer answer) {
   return TourScene{std::make_shared<NavigationController>(screen), {}};
 }
 
+// A lesson list as a screen would place the two views: the header over lesson rows.
+class LessonListScreen : public ViewController, public TableViewDataSource {
+ public:
+  LessonListScreen() { setTitle("家庭教育"); }
+  void loadView() override {
+    auto* table = new TableView(TableViewStyle::kPlain);
+    table->registerCell(LessonCell::kIdentifier, [] { return new LessonCell; });
+    table->setRowHeight(LessonCell::kRowHeight);
+    auto* header = CourseHeaderView::instantiate();
+    auto me = std::make_shared<QKLUserInfo>();
+    me->setUserId(kTeacher);
+    me->setRole(1);
+    me->setNickName("王老师");
+    me->setTag("·教师");
+    header->setIntroduce("[tab]欢迎[name]加入家庭教育课堂，每周一课，和孩子一起成长。", me.get());
+    table->setTableHeaderView(header);
+    table->setDataSource(this);
+    setView(table);
+  }
+  int numberOfRows(TableView&, int) override { return 3; }
+  TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override {
+    static const char* kTitles[] = {"第1讲：如何与孩子沟通", "第2讲：培养阅读习惯", "第3讲：时间管理"};
+    auto* cell = static_cast<LessonCell*>(table.dequeueReusableCell(LessonCell::kIdentifier));
+    cell->icon()->setImage(Image::named("icon_study_normal"));
+    cell->titleLabel()->setText(std::string(kTitles[indexPath.row]));
+    cell->descLabel()->setText(std::string("专家讲解，十分钟一课"));
+    auto count = std::make_shared<VQCount>();
+    count->setKey("lesson." + std::to_string(indexPath.row));
+    count->setType(indexPath.row == 0 ? 2 : (indexPath.row == 1 ? 1 : 0));
+    count->setValue(indexPath.row == 0 ? "120" : "1");
+    if (indexPath.row == 0) count->setContent("新课：亲子沟通的三个误区");
+    cell->updateBadgeWithCount(count);
+    return cell;
+  }
+};
+
+QKL_TOUR_ENTRY("course_lessons", [] {
+  return TourScene{std::make_shared<NavigationController>(std::make_shared<LessonListScreen>()), {}};
+});
 QKL_TOUR_ENTRY("course_grid", [] { return courseScene(Answer::kModules); });
 QKL_TOUR_ENTRY("course_loading", [] { return courseScene(Answer::kNever); });
 QKL_TOUR_ENTRY("course_failure", [] { return courseScene(Answer::kFailure); });

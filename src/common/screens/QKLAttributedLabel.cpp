@@ -54,6 +54,13 @@ void QKLAttributedLabel::setWhiteLinkAttributes() {
   applyFormats();
 }
 
+void QKLAttributedLabel::setLinkAttributes(const QColor& link, const QColor& active, bool underline) {
+  linkColor_ = link;
+  activeColor_ = active;
+  underline_ = underline;
+  applyFormats();
+}
+
 void QKLAttributedLabel::setBlackLinkAttributes() {
   linkColor_ = Qt::black;
   activeColor_ = Qt::gray;

@@ -38,6 +38,8 @@ class QKLAttributedLabel : public Label, public AccessibleLinks {
 
   void setWhiteLinkAttributes();
   void setBlackLinkAttributes();
+  // Links in `link`, `active` while pressed, underlined or not.
+  void setLinkAttributes(const QColor& link, const QColor& active, bool underline);
 
   // A screen that handles taps itself; empty: the shared navigator opens the link.
   void setLinkTapHandler(std::function<void(const std::string& url)> handler) { tapHandler_ = std::move(handler); }

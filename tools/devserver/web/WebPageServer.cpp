@@ -73,6 +73,12 @@ void WebPageServer::mount(httplib::Server& server) {
     response.set_content(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
                          "text/html; charset=utf-8");
   });
+  // The ranking's rules page, at the path the client asks for on the service's web host.
+  server.Get("/apph5/bdgz.html", [](const httplib::Request&, httplib::Response& response) {
+    std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/bdgz.html", std::ios::binary);
+    response.set_content(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                         "text/html; charset=utf-8");
+  });
   server.Get(R"(/([a-z]+\.html))", [](const httplib::Request& request, httplib::Response& response) {
     // The name is one lower-case word: no path of the request's choosing reaches the disk.
     std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/" + request.matches[1].str(), std::ios::binary);

@@ -1,0 +1,153 @@
+#include "credits/screens/QKLTopCreditsController.h"
+
+#include "common/screens/UIColorHexColors.h"
+#include "common/screens/UINavigationBarBackgroundColor.h"
+#include "common/screens/ViewTips.h"
+#include "credits/screens/QKLTCUserCell.h"
+#include "foundation/ErrorReason.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace qkl {
+
+QKLTopCreditsController::QKLTopCreditsController(CreditsScreenServices services) : services_(std::move(services)) {
+  setTitle("花朵排行榜");
+}
+
+QKLTopCreditsController::~QKLTopCreditsController() { *alive_ = false; }
+
+void QKLTopCreditsController::loadView() {
+  table_ = new TableView(TableViewStyle::kPlain);
+  table_->registerCell(QKLTCUserCell::kIdentifier, [] { return new QKLTCUserCell; });
+  table_->setRowHeight(QKLTCUserCell::kRowHeight);
+  auto* header = new View();
+  header->setBackgroundColor(colorWithRGB(0x39B54A));
+  auto* heading = new Label("上周花朵榜", header);
+  heading->setObjectName(QStringLiteral("heading"));
+  heading->setTextFont(boldSystemFont(24));
+  heading->setTextColor(Qt::white);
+  heading->setTextAlignment(Qt::AlignCenter);
+  date_ = new Label(header);
+  date_->setTextFont(systemFont(14));
+  date_->setTextColor(Qt::white);
+  date_->setTextAlignment(Qt::AlignCenter);
+  checkRuleBtn_ = new Button(header);
+  checkRuleBtn_->setTitleFont(systemFont(13));
+  checkRuleBtn_->setTitleColor(Qt::white);
+  header->setLayoutBlock([heading, date = date_, rules = checkRuleBtn_](View& view) {
+    const int width = view.width();
+    const int height = view.height();
+    heading->setGeometry(0, height / 2 - 40, width, 32);
+    if (date) date->setGeometry(0, height / 2, width, 20);
+    if (rules) rules->setGeometry(width / 2 - 70, height - 36, 140, 28);
+  });
+  header_ = header;
+  setView(table_);
+}
+
+void QKLTopCreditsController::viewDidLoad() {
+  date_->setText(QString());
+  viewModel_ = std::make_shared<QKLTopCreditsViewModel>(services_.model);
+  std::weak_ptr<bool> alive = alive_;
+  navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle(kHistoryTitle, [this, alive] {
+    if (!alive.expired()) showHistory();
+  }));
+  const int width = Window::kDefaultSize.width();
+  header_->setGeometry(0, 0, width, static_cast<int>(width * 0.4625));
+  table_->setTableHeaderView(header_);
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+  showTipLoading(table_);
+  following_ += viewModel_->fetchTopCrediList().subscribe(
+      [](const QKLTopCreditsViewModel::TopList&) {},
+      [this, alive](const Error& error) {
+        if (!alive.expired() && table_) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
+      },
+      [] {});
+  following_ += viewModel_->topList().values().subscribeNext([this, alive](const auto& list) {
+    if (alive.expired() || !list || !table_) return;
+    if (list->empty()) {
+      showTip(table_, QString::fromUtf8(kEmpty), std::nullopt);
+    } else {
+      dismissTip(table_);
+      table_->setTableFooterView(new QWidget());
+    }
+    table_->reloadData();
+  });
+  following_ += viewModel_->dateString().values().subscribeNext([this, alive](const std::optional<std::string>& text) {
+    if (alive.expired() || !date_ || !text) return;
+    date_->setText(QKLTopCreditsViewModel::weekRange(*text));
+  });
+  checkRuleBtn_->setTitle(kRuleTitle);
+  checkRuleBtn_->setAccessibleName(QString::fromUtf8(kRuleTitle));
+  checkRuleBtn_->setTapAction([this, alive] {
+    if (!alive.expired()) openRules();
+  });
+  table_->setTableFooterView(new QWidget());
+}
+
+void QKLTopCreditsController::openRules() {
+  services_.pushWeb(*this, QKLTopCreditsViewModel::rulesAddress(services_.domain, services_.qua), "榜单规则");
+}
+
+void QKLTopCreditsController::showHistory() {
+  NavigationController* navigation = navigationController();
+  if (!navigation || !services_.screens || !services_.screens->contains("QKLCreditHistoryController")) return;
+  std::shared_ptr<ViewController> history = services_.screens->instantiate("QKLCreditHistoryController");
+  if (!history) return;
+  history->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(std::move(history), true);
+}
+
+void QKLTopCreditsController::viewWillAppear(bool) {
+  if (table_) didScroll(*table_);
+  if (NavigationController* navigation = navigationController()) {
+    if (NavigationBar* bar = navigation->navigationBar()) bar->setTitleTextColor(Qt::white);
+  }
+}
+
+void QKLTopCreditsController::viewDidAppear(bool) { viewModel_->setActive(true); }
+
+void QKLTopCreditsController::viewWillDisappear(bool) {
+  if (NavigationController* navigation = navigationController()) {
+    if (NavigationBar* bar = navigation->navigationBar()) {
+      qkl_reset(bar);
+      bar->setTitleTextColor(QColor::fromRgbF(0.3333, 0.3333, 0.3333));
+    }
+  }
+}
+
+void QKLTopCreditsController::viewDidDisappear(bool) { viewModel_->setActive(false); }
+
+void QKLTopCreditsController::didScroll(TableView& table) {
+  NavigationController* navigation = navigationController();
+  NavigationBar* bar = navigation ? navigation->navigationBar() : nullptr;
+  if (!bar || !isAppearedOrAppearing()) return;
+  // Green under the header's colour, darkening once the header scrolls away.
+  QColor colour = colorWithRGB(0x39B54A);
+  const double alpha = QKLTopCreditsViewModel::overlayAlpha(table.contentOffset().y());
+  colour = QColor::fromRgbF(colour.redF() * (1 - alpha), colour.greenF() * (1 - alpha), colour.blueF() * (1 - alpha));
+  qkl_setBackgroundColor(bar, colour);
+}
+
+int QKLTopCreditsController::numberOfRows(TableView&, int) {
+  auto list = viewModel_ ? viewModel_->topList().value() : std::nullopt;
+  return list ? static_cast<int>(list->size()) : 0;
+}
+
+TableViewCell* QKLTopCreditsController::cellForRow(TableView& table, const IndexPath& indexPath) {
+  auto* cell = static_cast<QKLTCUserCell*>(table.dequeueReusableCell(QKLTCUserCell::kIdentifier));
+  auto list = viewModel_->topList().value();
+  if (list) cell->configCell(*list, static_cast<size_t>(indexPath.row));
+  return cell;
+}
+
+}  // namespace qkl
