@@ -19,6 +19,7 @@
 #include "chat/screens/ChatScreens.h"
 #include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
+#include "app/HomeworkSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
 #include "contacts/screens/ContactsScreens.h"
 #include "course/screens/CourseScreens.h"
@@ -55,6 +56,7 @@
 #include "core/NoticesModule.h"
 #include "notices/QKLSystemNoticeManager.h"
 #include "notices/screens/NoticeScreens.h"
+#include "homework/screens/HomeworkScreens.h"
 #include "app/ReportsSetup.h"
 #include "reports/screens/ReportScreens.h"
 #include "session/QKLLoginManager.h"
@@ -385,6 +387,7 @@ void AppDelegate::setUpNavigator() {
   registerNoticeScreens(registry(), noticeScreenServices(*core_, defaults_.get(), webModule));
   registerReportScreens(registry(), reportScreenServices(*core_, webModule));
   registerCreditsScreens(registry(), creditsScreenServices(*core_, webModule));
+  registerHomeworkScreens(registry(), homeworkScreenServices(*core_, webModule));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

@@ -1,19 +1,27 @@
 #ifndef QKL_HOMEWORK_HOMEWORKSERVICES_H_
 #define QKL_HOMEWORK_HOMEWORKSERVICES_H_
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "foundation/Signal.h"
 #include "protocol/common/ProtocolStruct.h"
+
+class KeyValueStore;
+class QKLChannelCenter;
+class QKLStorageManager;
+class QKLUserInfo;
 
 namespace qkl {
 
 class QKLHomeworkManager;
 
-// What the review models use, handed to each when it is made. The app fills it from the running
-// core; tests and the tour fill what they need. A missing sender fails each request with an
-// error, never a crash.
+// What the homework and review models use, handed to each when it is made. The app fills it
+// from the running core; tests and the tour fill what they need. A missing sender fails each
+// request with an error, never a crash; another missing service leaves its part out.
 // Main thread only.
 struct HomeworkServices {
   using ResponseSignal = Signal<std::shared_ptr<ProtocolStruct>>;
@@ -21,11 +29,28 @@ struct HomeworkServices {
   // errors arrive on the main thread.
   std::function<ResponseSignal(std::shared_ptr<ProtocolStruct>)> send;
   std::shared_ptr<QKLHomeworkManager> hub;
+  // The signed-in user (nullptr when none).
+  std::function<std::shared_ptr<QKLUserInfo>()> currentUser;
+  // The stores: the homework list's cache and the teacher's last publication time.
+  QKLStorageManager* storage = nullptr;
+  // Homework just published by the composer.
+  const QKLChannelCenter* channels = nullptr;
+  std::function<void(const std::string& eventId, const std::map<std::string, std::string>& attributes)> statistic;
 
   // `request` sent, its reply taken as a `Reply`; a reply of another kind fails as a bad server
   // response.
   template <class Reply>
   Signal<std::shared_ptr<Reply>> request(std::shared_ptr<ProtocolStruct> request) const;
+
+  std::shared_ptr<QKLUserInfo> loginUser() const;
+  int64_t loginUserId() const;
+  // The signed-in user's role, -1 when nobody is signed in.
+  int32_t role() const;
+  // The user store open now; nullptr when nobody is signed in.
+  std::shared_ptr<KeyValueStore> userStore() const;
+  void record(const std::string& eventId) const {
+    if (statistic) statistic(eventId, {});
+  }
 };
 
 Error badReplyError();

@@ -35,6 +35,7 @@
 #include "devserver/news/NewsService.h"
 #include "devserver/credits/CreditsService.h"
 #include "devserver/notices/NoticesService.h"
+#include "devserver/homework/HomeworkService.h"
 #include "devserver/reports/ReportsService.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
@@ -248,6 +249,17 @@ int main(int argc, char** argv) {
     return ids;
   };
   noticeOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
+  // Before the notices: it answers the homework's confirmations and passes the notices' on.
+  qkl::devserver::HomeworkService::Options homeworkOptions;
+  homeworkOptions.paperUrl = [photoBases](int index) {
+    return (photoBases.empty() ? std::string("http://localhost:8082/") : photoBases.front()) + "review/paper_" +
+           std::to_string(index) + ".jpg";
+  };
+  homeworkOptions.voiceUrl = (photoBases.empty() ? std::string("http://localhost:8082/") : photoBases.front()) +
+                             "review/voice.amr";
+  homeworkOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
+  qkl::devserver::HomeworkService homework(server, std::move(homeworkOptions));
+  server.addService(homework.asService());
   qkl::devserver::NoticesService notices(server, std::move(noticeOptions));
   server.addService(notices.asService());
   qkl::devserver::ReportsService::Options reportOptions;

@@ -1,0 +1,16 @@
+#ifndef QKL_HOMEWORK_SCREENS_HOMEWORKSCREENS_H_
+#define QKL_HOMEWORK_SCREENS_HOMEWORKSCREENS_H_
+
+namespace qkl {
+
+class ScreenRegistry;
+struct HomeworkScreenServices;
+
+// Registers the homework screens by class name, each made with `services` (whose `screens`
+// becomes `registry`): "HomeworkViewController" (route "homework") and "QKLZQPapersController"
+// (route "homeworkpapers").
+void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
+
+}  // namespace qkl
+
+#endif  // QKL_HOMEWORK_SCREENS_HOMEWORKSCREENS_H_

@@ -1,0 +1,136 @@
+#include "homework/screens/QKLZQPaperController.h"
+
+#include <cmath>
+
+#include "common/URLParameters.h"
+#include "foundation/KeyedArchive.h"
+#include "homework/QKLHomeworkManager.h"
+#include "homework/screens/AnnotateImageView.h"
+#include "homework/screens/Annotation.h"
+#include "homework/screens/FullScreenTextView.h"
+#include "platform/Crypto.h"
+
+namespace qkl {
+
+QKLZQPaperController::QKLZQPaperController(int64_t pageIndex, std::shared_ptr<QKLHomeworkManager> hub,
+                                           std::function<void(const std::string& url)> openURL, QWidget* parent)
+    : View(parent), pageIndex_(pageIndex), hub_(std::move(hub)), openURL_(std::move(openURL)) {
+  setBackgroundColor(QColor::fromRgbF(0.9569f, 0.9569f, 0.9569f));
+  photo_ = new AnnotateImageView(this);
+  if (hub_) {
+    subscriptions_ += hub_->answerFeedback().signal().subscribeNext([this](const std::vector<int64_t>& ids) {
+      if (paper_ && paper_->markList()) {
+        for (const auto& mark : *paper_->markList()) {
+          for (int64_t id : ids) {
+            if (mark && mark->markId() == id) mark->setIsFeedback(1);
+          }
+        }
+      }
+      buildMarks();
+    });
+  }
+}
+
+QKLZQPaperController::~QKLZQPaperController() = default;
+
+void QKLZQPaperController::setPaper(std::shared_ptr<ZQPaper> paper) {
+  paper_ = std::move(paper);
+  buildMarks();
+}
+
+void QKLZQPaperController::setShowMarker(bool show) {
+  showMarker_ = show;
+  photo_->setHideAnnotation(!show);
+}
+
+void QKLZQPaperController::rotateRight() { photo_->rotateRight(); }
+
+std::optional<std::string> QKLZQPaperController::iconName(const ZQCheckMark& mark) {
+  const int16_t state = mark.state();
+  if (mark.isFeedback() > 0 && state != 2 && state >= 1 && state <= 5) return std::string("homework_complain");
+  switch (state) {
+    case 1:
+      return std::string("homeworkreview_ticket");
+    case 2:
+      return std::string("homeworkreview_review");
+    case 3:
+      return std::string("homework_complain");
+    case 4:
+      return std::string("homework_audio_3");
+    case 5:
+      return std::string("homework_text");
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string QKLZQPaperController::explanationLink(const std::shared_ptr<ZQCheckMark>& mark) {
+  std::string encoded;
+  for (char c : base64Encode(archivedDataOf(mark))) {
+    if (c == '+') {
+      encoded += "%2B";
+    } else if (c == '/') {
+      encoded += "%2F";
+    } else if (c == '=') {
+      encoded += "%3D";
+    } else {
+      encoded += c;
+    }
+  }
+  return "qkl://homeworkpapers?@marker=" + encoded + "&title=" + stringByEncodingURLFormat("错题讲解");
+}
+
+void QKLZQPaperController::buildMarks() {
+  photo_->removeAllAnnotations();
+  if (!paper_) return;
+  photo_->setHideAnnotation(!showMarker_);
+  if (paper_->markList()) {
+    for (const auto& mark : *paper_->markList()) {
+      if (!mark || mark->state() == 0) continue;
+      const auto icon = iconName(*mark);
+      if (!icon) continue;
+      // A mark outside the photo or with no real position is not placed.
+      if (!mark->position() || !std::isfinite(mark->position()->x()) || !std::isfinite(mark->position()->y())) continue;
+      auto annotation = std::make_shared<Annotation>();
+      annotation->image = Image::named(*icon);
+      if (mark->state() == 4) {
+        annotation->images = {Image::named("homework_audio_1"), Image::named("homework_audio_2"),
+                              Image::named("homework_audio_3")};
+      }
+      annotation->position = QPointF(mark->position()->x(), mark->position()->y());
+      annotation->showMarker = mark->state() == 4 || mark->state() == 5;
+      annotation->number = mark->seqId();
+      annotation->title = mark->tag();
+      std::weak_ptr<ZQCheckMark> weak = mark;
+      annotation->didSelected = [this, weak] {
+        if (auto live = weak.lock()) tapMark(live);
+      };
+      photo_->addAnnotation(annotation);
+    }
+  }
+  photo_->setImageHeight(static_cast<double>(paper_->height()));
+  photo_->setImageWidth(static_cast<double>(paper_->width()));
+  photo_->setImageURL(paper_->imageURL().value_or(""));
+  setNeedsLayout();
+}
+
+void QKLZQPaperController::tapMark(const std::shared_ptr<ZQCheckMark>& mark) {
+  if (!mark) return;
+  switch (mark->state()) {
+    case 2:
+      if (openURL_) openURL_(explanationLink(mark));
+      break;
+    case 5:
+      if (mark->content() && !mark->content()->empty()) FullScreenTextView::showText(*mark->content(), window());
+      break;
+    default:
+      break;
+  }
+}
+
+void QKLZQPaperController::layoutSubviews() {
+  View::layoutSubviews();
+  photo_->setGeometry(rect());
+}
+
+}  // namespace qkl

@@ -1,0 +1,319 @@
+// The homework list and the reviewed papers on screen over the development server's homework,
+// offscreen: the reminder row and the unconfirmed list that updates its opener, deleting, the
+// completion status, the buy guide; the papers' pages, the buttons of each review state, adopting,
+// refusing, appealing and the explanation link.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "common/screens/QKLPayGuide.h"
+#include "common/screens/QKLReadStatusController.h"
+#include "common/screens/QKLUnreadTableViewCell.h"
+#include "devserver/homework/HomeworkService.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "homework/QKLHomeworkManager.h"
+#include "homework/screens/HomeworkImageCell.h"
+#include "homework/screens/HomeworkScreenServices.h"
+#include "homework/screens/HomeworkViewController.h"
+#include "homework/screens/PopRadioButton.h"
+#include "homework/screens/QKLAnswerFeedbackController.h"
+#include "homework/screens/QKLZQPaperController.h"
+#include "homework/screens/QKLZQPapersController.h"
+#include "homework/screens/ReviewPopups.h"
+#include "storage/StorageTestSupport.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+class HomeworkScreensTest : public ::testing::Test {
+ protected:
+  HomeworkScreensTest() : server_(devserver::MessageServer::Options{}), service_(server_, {}) { storage_ = phone_.launch(); }
+  ~HomeworkScreensTest() override { window_.setRootViewController(nullptr); }
+
+  HomeworkScreenServices services(int64_t viewer) {
+    HomeworkScreenServices s;
+    s.models.send = [this, viewer](std::shared_ptr<ProtocolStruct> request) {
+      requests_.push_back(request->command());
+      sent_.push_back(request);
+      auto reply = service_.handle(request->command(), request->encode(), viewer);
+      if (!reply) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 404, "unknown", {}});
+      if (reply->code != 0) {
+        return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, reply->code, reply->message, {}});
+      }
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply->body);
+    };
+    auto me = server_.userInfo(viewer);
+    s.models.currentUser = [me] { return me; };
+    storage_->loadUserDB(std::to_string(viewer));
+    s.models.storage = storage_.get();
+    s.models.hub = hub_;
+    s.models.statistic = [this](const std::string& id, const std::map<std::string, std::string>&) { events_.push_back(id); };
+    s.notifications = &notifications_;
+    s.clearCount = [this](const std::string& key) { cleared_.push_back(key); };
+    s.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    return s;
+  }
+  std::shared_ptr<HomeworkViewController> showList(int64_t viewer, int64_t classId = 0) {
+    auto screen = HomeworkViewController::instantiate(services(viewer));
+    screen->setClassId(classId);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  std::shared_ptr<QKLZQPapersController> showPapers(int64_t homeworkId, int32_t state) {
+    auto screen = QKLZQPapersController::instantiate(services(20011));
+    screen->setHomeworkId(homeworkId);
+    screen->setHomeworkState(state);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  static HomeworkImageCell* rowCell(HomeworkViewController& screen, int row) {
+    TableView* table = screen.tableView();
+    const IndexPath path{screen.numberOfSections(*table) - 1, row};
+    table->scrollToRow(path, TableViewScrollPosition::kTop, false);
+    test::settle();
+    return dynamic_cast<HomeworkImageCell*>(table->cellForRow(path));
+  }
+  static std::vector<std::string> buttons(QKLZQPapersController& screen) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < 3; ++i) {
+      if (!screen.action(i)->isHidden()) titles.push_back(screen.action(i)->title());
+    }
+    return titles;
+  }
+  size_t count(const std::string& command) const { return std::count(requests_.begin(), requests_.end(), command); }
+
+  test::ApplicationScope app_;
+  devserver::MessageServer server_;
+  devserver::HomeworkService service_;
+  qkltest::Phone phone_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::shared_ptr<QKLHomeworkManager> hub_ = std::make_shared<QKLHomeworkManager>();
+  NotificationCenter notifications_;
+  std::vector<std::string> requests_;
+  std::vector<std::shared_ptr<ProtocolStruct>> sent_;
+  std::vector<std::string> events_;
+  std::vector<std::string> cleared_;
+  std::vector<std::string> opened_;
+  Window window_;
+};
+
+TEST_F(HomeworkScreensTest, AParentConfirmsInTheUnconfirmedListAndTheOpenerFollows) {
+  auto screen = showList(20011);
+  EXPECT_EQ(cleared_, std::vector<std::string>{"main.homework"});
+  EXPECT_EQ(count("GetHomeworkListReq"), 1u);
+  ASSERT_EQ(screen->numberOfSections(*screen->tableView()), 2) << "the reminder row";
+  auto* reminder = dynamic_cast<QKLUnreadTableViewCell*>(screen->tableView()->cellForRow({0, 0}));
+  ASSERT_TRUE(reminder);
+  EXPECT_EQ(reminder->messageLabel()->text().toStdString(), "您还有5份作业未确认");
+  EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().empty()) << "parents publish nothing";
+
+  screen->didSelectRow(*screen->tableView(), {0, 0});
+  test::settle();
+  auto unchecked = std::dynamic_pointer_cast<HomeworkViewController>(screen->navigationController()->topViewController());
+  ASSERT_TRUE(unchecked && unchecked->isMyUnchecked());
+  EXPECT_EQ(unchecked->title(), "未确认作业");
+  EXPECT_EQ(unchecked->numberOfSections(*unchecked->tableView()), 1) << "no reminder there";
+  EXPECT_EQ(unchecked->viewModel()->homeWorkCount(), 5);
+  auto* cell = rowCell(*unchecked, 0);
+  ASSERT_TRUE(cell);
+  const int64_t id = cell->model()->dataId;
+  EXPECT_EQ(cell->confirmButton()->title(), "确认完成");
+  const size_t lists = count("GetHomeworkListReq");
+  QTest::mouseClick(cell->confirmButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(events_.back(), "20200_01");
+  EXPECT_EQ(service_.confirmedBy(id).count(20011), 1u);
+  EXPECT_EQ(screen->viewModel()->uncheckCount(), 4) << "the opener's count";
+  EXPECT_EQ(screen->viewModel()->homeworkById(id)->state(), 2) << "and its row";
+  EXPECT_EQ(count("GetHomeworkListReq"), lists) << "without a fetch";
+  EXPECT_FALSE(cell->model()->showDeletedButton);
+}
+
+TEST_F(HomeworkScreensTest, TheTeacherDeletesAndOpensTheCompletionStatusOfHisHomework) {
+  auto screen = showList(20001, 301);
+  EXPECT_FALSE(screen->navigationItem()->rightBarButtonItems().empty()) << "布置作业";
+  for (const auto& h : *screen->viewModel()->homeworkArray()) {
+    bool in301 = false;
+    for (const auto& info : *h->classInfos()) in301 = in301 || info->classId() == 301;
+    EXPECT_TRUE(in301) << "class 301's list";
+  }
+  auto* cell = rowCell(*screen, 0);
+  ASSERT_TRUE(cell);
+  const int64_t id = cell->model()->dataId;
+  EXPECT_EQ(cell->confirmButton()->title(), "查看完成情况");
+  QTest::mouseClick(cell->confirmButton(), Qt::LeftButton);
+  test::settle();
+  auto status = std::dynamic_pointer_cast<QKLReadStatusController>(screen->navigationController()->topViewController());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(count("GetHomeworkCheckFeedbackReq"), 1u);
+  screen->navigationController()->popViewController(false);
+  test::settle();
+
+  cell = rowCell(*screen, 0);
+  ASSERT_TRUE(cell->deleteButton()->isVisible());
+  QTest::mouseClick(cell->deleteButton(), Qt::LeftButton);
+  test::settle();
+  auto* box = dynamic_cast<AlertController*>(screen->presentedViewController()
+                                                 ? screen->presentedViewController()
+                                                 : screen->navigationController()->presentedViewController());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->alertTitle(), "确定删除家庭作业吗？");
+  box->performAction(1);
+  test::settle();
+  EXPECT_FALSE(service_.exists(id));
+  EXPECT_FALSE(screen->viewModel()->homeworkById(id));
+}
+
+TEST_F(HomeworkScreensTest, PupilsSeeTheBuyGuideOverTheList) {
+  auto screen = showList(20021);
+  ASSERT_TRUE(screen->guide());
+  EXPECT_FALSE(screen->tableView()->isScrollEnabled());
+  EXPECT_EQ(screen->viewModel()->homeWorkCount(), 0);
+}
+
+TEST_F(HomeworkScreensTest, PapersPageOneAtATimeAndOfferTheStatesButtons) {
+  auto screen = showPapers(900, 2);
+  ASSERT_EQ(screen->numberOfPapers(), 2);
+  ASSERT_TRUE(screen->currentPage());
+  EXPECT_EQ(screen->currentPage()->pageIndex(), 0);
+  EXPECT_FALSE(screen->turnPage(-1)) << "nothing before the first";
+  EXPECT_TRUE(screen->turnPage(1));
+  EXPECT_EQ(screen->currentPage()->pageIndex(), 1);
+  EXPECT_FALSE(screen->turnPage(1)) << "nothing after the last";
+  EXPECT_EQ(buttons(*screen), (std::vector<std::string>{"采纳", "拒绝", "错批反馈"}));
+
+  // The marks follow the toggle, also on pages made later.
+  QTest::mouseClick(screen->showButton(), Qt::LeftButton);
+  EXPECT_FALSE(screen->currentPage()->showMarker());
+  screen->turnPage(-1);
+  EXPECT_FALSE(screen->currentPage()->showMarker());
+}
+
+TEST_F(HomeworkScreensTest, RefusingNeedsAReasonAndMovesTheStateOn) {
+  auto screen = showPapers(900, 2);
+  std::vector<int64_t> refused;
+  hub_->answerHasRefuse().signal().subscribeNext([&refused](const int64_t& id) { refused.push_back(id); });
+  QTest::mouseClick(screen->action(1), Qt::LeftButton);
+  test::settle();
+  auto* popup = screen->refuseController();
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->confirmButton()->isEnabled()) << "no reason yet";
+  ASSERT_EQ(popup->reasonButtons().size(), 3u);
+  QTest::mouseClick(popup->reasonButtons()[1], Qt::LeftButton);
+  EXPECT_TRUE(popup->confirmButton()->isEnabled());
+  QTest::mouseClick(popup->confirmButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(service_.reviewState(900), 5);
+  EXPECT_EQ(refused, std::vector<int64_t>{900});
+  EXPECT_EQ(buttons(*screen), (std::vector<std::string>{"采纳", "错批反馈"}));
+}
+
+TEST_F(HomeworkScreensTest, AdoptingSendsTheRatingAndAWholeCommentOnce) {
+  auto screen = showPapers(902, 5);
+  QTest::mouseClick(screen->action(0), Qt::LeftButton);
+  test::settle();
+  auto* popup = screen->adoptController();
+  ASSERT_TRUE(popup);
+  QTest::mouseClick(popup->stars()[2], Qt::LeftButton);
+  EXPECT_EQ(popup->rank(), 3);
+  // 29 units and an emoji of two: the emoji does not fit and is left out whole.
+  const std::string comment = std::string(29, 'a') + "\xF0\x9F\x98\x80";
+  popup->commentField()->insert(QString::fromStdString(comment));  // a paste
+  EXPECT_EQ(popup->commentField()->textString(), std::string(29, 'a'));
+  QTest::mouseClick(popup->confirmButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(service_.reviewState(902), 4);
+  EXPECT_EQ(service_.lastAdoptComment(), std::string(29, 'a'));
+  EXPECT_EQ(buttons(*screen), std::vector<std::string>{"错批反馈"}) << "state 4";
+
+  // A second adoption is refused by the server; the state stays.
+  auto again = showPapers(902, 5);
+  EXPECT_EQ(again->viewModel()->state(), 4) << "the reply's state";
+  std::optional<Error> failed;
+  again->viewModel()->adoptAnswerWithHomeworkId(902, 5, false, std::nullopt)
+      .subscribe([](const auto&) {}, [&failed](const Error& e) { failed = e; });
+  test::settle();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(service_.reviewState(902), 4);
+}
+
+TEST_F(HomeworkScreensTest, AnAppealSendsTheTickedMarksInPaperOrder) {
+  auto screen = showPapers(900, 2);
+  screen->appealAction();
+  test::settle();
+  auto appeal = std::dynamic_pointer_cast<QKLAnswerFeedbackController>(screen->navigationController()->topViewController());
+  ASSERT_TRUE(appeal);
+  ASSERT_EQ(appeal->marks().size(), 1u) << "the first paper's one mark open to appeal";
+  EXPECT_FALSE(appeal->submitButton()->isEnabled());
+  appeal->toggle(0);
+  EXPECT_EQ(appeal->marks()[0]->isFeedback(), 0) << "the choice stays the screen's own";
+  appeal->submit();
+  test::settle();
+  auto sent = std::dynamic_pointer_cast<ZQPostAnswerFeedbackReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent->markerList(), std::vector<int64_t>{9001});
+  EXPECT_EQ(screen->navigationController()->topViewController().get(), screen.get());
+  // The other paper still has one.
+  EXPECT_EQ(buttons(*screen), (std::vector<std::string>{"采纳", "拒绝", "错批反馈"}));
+}
+
+TEST_F(HomeworkScreensTest, MarksMapToTheirIconsAndTheExplanationOpensItsLink) {
+  struct Case {
+    int16_t state;
+    int16_t feedback;
+    std::optional<std::string> icon;
+  };
+  const Case cases[] = {{0, 0, std::nullopt},
+                        {1, 0, "homeworkreview_ticket"},
+                        {1, 1, "homework_complain"},
+                        {2, 1, "homeworkreview_review"},
+                        {3, 0, "homework_complain"},
+                        {4, 0, "homework_audio_3"},
+                        {5, 0, "homework_text"},
+                        {9, 0, std::nullopt}};
+  for (const Case& c : cases) {
+    ZQCheckMark mark;
+    mark.setState(c.state);
+    mark.setIsFeedback(c.feedback);
+    EXPECT_EQ(QKLZQPaperController::iconName(mark), c.icon) << c.state << "/" << c.feedback;
+  }
+  auto screen = showPapers(900, 2);
+  const auto papers = screen->viewModel()->paperList().value();
+  ASSERT_TRUE(papers);
+  std::shared_ptr<ZQCheckMark> explained;
+  for (const auto& mark : *(*papers)[0]->markList()) {
+    if (mark->state() == 2) explained = mark;
+  }
+  ASSERT_TRUE(explained);
+  screen->currentPage()->tapMark(explained);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].rfind("qkl://homeworkpapers?@marker=", 0), 0u) << opened_[0];
+
+  // The single-mark screen of that link asks for the one paper and offers the feedback.
+  auto single = QKLZQPapersController::instantiate(services(20011));
+  single->setMarker(explained);
+  window_.setRootViewController(std::make_shared<NavigationController>(single));
+  test::settle();
+  EXPECT_EQ(requests_.back(), "GetPaperReq");
+  EXPECT_EQ(buttons(*single), std::vector<std::string>{"讲解反馈"});
+  hub_->explainFeedback().sendNext(explained->markId());
+  EXPECT_EQ(buttons(*single), std::vector<std::string>{"已反馈"});
+  EXPECT_FALSE(single->action(0)->isEnabled());
+}
+
+}  // namespace
+}  // namespace qkl
