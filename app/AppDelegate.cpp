@@ -83,6 +83,7 @@
 #include "taskqueue/QKLTaskManager.h"
 #include "transport/QKLThriftSession.h"
 #include "ui/AlertController.h"
+#include "ui/ImageLoader.h"
 #include "ui/BarButtonItem.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
@@ -139,6 +140,7 @@ AppDelegate::~AppDelegate() {
   if (window_) window_->setRootViewController(nullptr);
   window_.reset();
   splash_.reset();
+  ImageLoader::setShared(nullptr);
 }
 
 ScreenRegistry& AppDelegate::registry() { return ScreenRegistry::shared(); }
@@ -189,6 +191,9 @@ bool AppDelegate::didFinishLaunching() {
                                                   folder / "Caches" / "SplashScreen", loader, options_.now);
   std::error_code ignored;
   std::filesystem::create_directories(folder / "Caches", ignored);
+  // Every picture view of the program loads web pictures through this loader (avatars, notice and
+  // post photos), kept on disk between runs; the settings' "clear cache" empties it.
+  ImageLoader::setShared(std::make_shared<ImageLoader>(std::make_shared<CurlHttpClient>(), folder / "Caches" / "Images"));
   core_->configInfo().setUpdateSplashImage([splash = splash_.get()] { splash->updateSplashImage(); });
   // Pictures of the resizing hosts are loaded at the size they are shown; a splash fills the screen.
   const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");

@@ -483,11 +483,7 @@ def staff_open_the_credit_ranking_and_history(harness):
 
 
 FLOWS.append(Flow("school staff open the credit ranking and history from the profile tab",
-                  staff_open_the_credit_ranking_and_history, needs=SIGN_IN,
-                  skip="written before a build of qkl with the credit screens could be run; run it once to confirm"))
-
-if __name__ == "__main__":
-    run(FLOWS)
+                  staff_open_the_credit_ranking_and_history, needs=SIGN_IN))
 
 
 def a_teacher_publishes_a_class_notice(harness):
@@ -501,11 +497,14 @@ def a_teacher_publishes_a_class_notice(harness):
     app.press(app.find(contains="三年级一班", timeout=15))
     app.press(app.find("push button", "确定", timeout=10))
     app.find(name="三年级一班", timeout=10)
-    app.type_into(app.find("text", "内容", timeout=10), "明天春游，请带好水杯")
+    app.type_into(app.find("text", "内容", timeout=10), "Bring a water bottle tomorrow")
     app.press(app.find("push button", "发布", timeout=10))
     wait_for("the notice on the server", lambda: "PostNoticeFeedReq" in harness.server_requests(), timeout=20)
-    app.find(contains="明天春游，请带好水杯", timeout=20)
+    app.find(contains="Bring a water bottle tomorrow", timeout=20)
 
 
 FLOWS.append(Flow("a teacher publishes a class notice and sees it in the list", a_teacher_publishes_a_class_notice,
-                  needs=SIGN_IN, skip="not yet run against the built program"))
+                  needs=SIGN_IN))
+
+if __name__ == "__main__":
+    run(FLOWS)

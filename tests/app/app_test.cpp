@@ -52,6 +52,7 @@
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
+#include "ui/ImageLoader.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -224,6 +225,19 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   EXPECT_FALSE(audio.openFile(dir_ / "missing.amr", &error));
   EXPECT_EQ(error.code, kAudioOutputErrorCannotOpen) << "the media player's own answer: " << error.reason;
   EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
+}
+
+// Picture views load web pictures through the loader the start installs, kept in the data
+// folder; it goes with the program.
+TEST_F(AppTest, TheStartInstallsThePictureLoaderInTheDataFolder) {
+  skipGuide();
+  launch();
+  auto loader = ImageLoader::shared();
+  ASSERT_TRUE(loader) << "no picture loader: every web picture of the program fails";
+  const std::string kept = loader->diskPath("http://127.0.0.1:9/a.jpg").string();
+  EXPECT_EQ(kept.rfind((dir_ / "Caches" / "Images").string(), 0), 0u) << kept;
+  delegate_.reset();
+  EXPECT_FALSE(ImageLoader::shared());
 }
 
 // The start gives the bars the client's look, and the status overlay its own: the "hud_" images
