@@ -241,6 +241,10 @@ def notices_by_link(harness):
     list's guide once, and deletes a notice of his own after confirming."""
     app = signed_in_with_link(harness, "teacher_wang", "qkl://classNotice")
     app.find(contains="班级通知", timeout=30)
+    # The rows' photos come from the object storage and stay in the picture cache.
+    images = os.path.join(app.data_folder, "Caches", "Images")
+    wait_for("the notice photos in the picture cache",
+             lambda: os.path.isdir(images) and any(files for _, _, files in os.walk(images)), timeout=30)
     app.press(app.find("push button", "我知道了", timeout=20))
     expect("GetNoticeListByAPPReq" in harness.server_requests(), "no list request")
     app.press(app.find("push button", "删除", timeout=10))

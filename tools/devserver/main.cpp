@@ -320,7 +320,8 @@ int main(int argc, char** argv) {
       }
       storagePort = *configured;
     }
-    // Twelve photos of the class circle's demo posts, each of its own colour.
+    // Twelve photos of the class circle's demo posts, each of its own colour; the first nine are
+    // also the demo notices' photos.
     for (int i = 0; i < 12; ++i) {
       qkl::RgbImage image;
       image.width = 360 + 40 * (i % 3);
@@ -337,6 +338,11 @@ int main(int argc, char** argv) {
       if (auto jpeg = qkl::JpegScaler::encode(image, 0.8)) {
         storage->putObject(storageConfig.imageBucket, "circle_" + std::to_string(i) + ".jpg", "image/jpeg",
                            std::string(jpeg->begin(), jpeg->end()));
+        // The demo notices show up to nine photos, notice/demo_0.jpg to demo_8.jpg.
+        if (i < 9) {
+          storage->putObject(storageConfig.imageBucket, "notice/demo_" + std::to_string(i) + ".jpg", "image/jpeg",
+                             std::string(jpeg->begin(), jpeg->end()));
+        }
       }
     }
     const int bound = storage->listen(storagePort);

@@ -129,6 +129,11 @@ void ObjectStorageService::handleGet(const httplib::Request& request, httplib::R
   const auto target = address(request);
   std::lock_guard lock(mutex_);
   auto it = target ? objects_.find(*target) : objects_.end();
+  // A picture asked for with the image service's processing suffix ("key@100h_100w_...") is
+  // answered with the picture as stored.
+  if (it == objects_.end() && target && target->second.find('@') != std::string::npos) {
+    it = objects_.find({target->first, target->second.substr(0, target->second.find('@'))});
+  }
   if (it == objects_.end()) {
     refuse(response, 404, "NoSuchKey", "The specified key does not exist.");
     return;
