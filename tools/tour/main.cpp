@@ -18,6 +18,14 @@
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt registers the kinetic scroller's gesture recognizer once and keeps it for the life of the
+// process, and fontconfig its caches: the leak checker of the sanitizer build is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:QScroller::grabGesture\n";
+}
+#endif
+
 namespace {
 
 void settle() {
