@@ -12,6 +12,12 @@
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/NewMessageLayoutManager.h"
+#include "circle/screens/QKLMyPostsController.h"
+#include "circlemodel/FeedProvdier.h"
+#include "common/QKLLinkTextAddition.h"
+#include "common/screens/QKLBadgeView.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "circle/QKLCirclePostService.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/PhotoPicker.h"
@@ -201,7 +207,8 @@ TEST_F(ClassCircleScreenTest, TheWriterByNameKeepsTheActivitysDraftAndAtMostNine
   for (int i = 0; i < 11; ++i) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    files.push_back(folder_ / ("photo" + std::to_string(i) + ".jpg"));
+    // The picker offers PNG as well as JPEG.
+    files.push_back(folder_ / ("photo" + std::to_string(i) + (i % 2 ? ".png" : ".jpg")));
     ASSERT_TRUE(image.save(QString::fromStdString(files.back().string())));
   }
   ScreenRegistry registry;
@@ -256,6 +263,66 @@ TEST_F(ClassCircleScreenTest, TheWriterByNameKeepsTheActivitysDraftAndAtMostNine
   const auto& posted = feeds_->fakeFeedList().front();
   EXPECT_EQ(posted->photoList() ? posted->photoList()->size() : 0u, 9u);
   EXPECT_EQ(feeds_->actIDForFakeFeedID(posted->uuid()), 7) << "the placeholder belongs to the activity";
+}
+
+TEST_F(ClassCircleScreenTest, TheOwnAlbumHasTheWriterMessagesAndPostsInProgressAnotherUsersHasNeither) {
+  auto placeholder = FeedProvdier::createFeedWithContent(linkTextWithString("写作中"), {});
+  feeds_->postChannel().leadingTerminal().sendNext(placeholder);
+  ScreenRegistry registry;
+  registerCircleScreens(registry, services(kTeacher));
+  auto open = [&](const std::string& userId) {
+    auto album = registry.instantiate<QKLMyPostsController>("QKLMyPostsController");
+    if (!album) return album;
+    album->setRouteValue("userId", RouteValue(userId));  // as the profile tab hands it over
+    window_.setRootViewController(std::make_shared<NavigationController>(album));
+    window_.show();
+    test::settle();
+    return album;
+  };
+  auto own = open(std::to_string(kTeacher));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->title(), "王老师的相册");
+  ASSERT_GT(own->viewModel()->feedListCount(), 1u);
+  EXPECT_EQ(own->viewModel()->feedForIndex(0), placeholder) << "posts in progress first";
+  EXPECT_EQ(own->tableView()->numberOfRows(0), static_cast<int>(own->viewModel()->feedListCount()));
+  EXPECT_TRUE(own->headerView()->postButton()->isVisibleTo(own->headerView()));
+  EXPECT_TRUE(own->headerView()->timeLabel()->text().startsWith(QStringLiteral("记录了 ")));
+  ASSERT_TRUE(own->badgeView()) << "the messages button";
+  EXPECT_FALSE(own->badgeView()->isVisibleTo(own->badgeView()->parentWidget()));
+  auto count = std::make_shared<VQCount>();
+  count->setKey("feed.newMyFeed");
+  count->setType(2);
+  count->setValue("3");
+  counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  EXPECT_TRUE(own->badgeView()->isVisibleTo(own->badgeView()->parentWidget())) << "the unread dot";
+  own->openMessages();
+  test::settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<MyMessageViewController>(own->navigationController()->topViewController()));
+
+  auto other = open("20011");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->badgeView());
+  EXPECT_FALSE(other->headerView()->postButton()->isVisibleTo(other->headerView()));
+  ASSERT_GT(other->viewModel()->feedListCount(), 0u);
+  for (size_t i = 0; i < other->viewModel()->feedListCount(); ++i) {
+    EXPECT_NE(other->viewModel()->feedForIndex(i)->feedId(), 0) << "no posts in progress in another's album";
+  }
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetFavoriteListReq"), 2);
+
+  struct Badge {
+    int32_t type;
+    std::optional<std::string> value;
+    const char* text;
+  } badges[] = {{0, "5", "0"}, {1, std::nullopt, "0"}, {1, "x", "1"}, {2, "0", "0"}, {2, "3", "3"}, {2, "-1", "0"},
+                {3, "7", "9"}};
+  for (const Badge& b : badges) {
+    auto record = std::make_shared<VQCount>();
+    record->setType(b.type);
+    if (b.value) record->setValue(*b.value);
+    EXPECT_EQ(QKLMyPostsController::badgeText(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, record), "9"), b.text)
+        << b.type;
+  }
+  EXPECT_EQ(QKLMyPostsController::badgeText(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(), "9"), "9");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"
+#include "circle/screens/QKLMyPostsController.h"
 #include "circle/screens/QKLFeedDetailController.h"
 #include "ui/ScreenRegistry.h"
 
@@ -13,6 +14,7 @@ void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices&
                [services] { return std::make_shared<ClassCircleWriteViewController>(services); });
   registry.add("QKLFeedDetailController", [services] { return std::make_shared<QKLFeedDetailController>(services); });
   registry.add("MyMessageViewController", [services] { return std::make_shared<MyMessageViewController>(services); });
+  registry.add("QKLMyPostsController", [services] { return std::make_shared<QKLMyPostsController>(services); });
 }
 
 }  // namespace qkl

@@ -1,6 +1,8 @@
 #include "circle/screens/ClassCircleWriteViewController.h"
 
+#include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include "common/PhotoPicker.h"
 #include "common/screens/BarTextButton.h"
@@ -28,6 +30,29 @@ Image thumbnailOf(const std::filesystem::path& path, double side) {
   if (image.isNull()) return Image::named("icon_photo_default");
   const int square = std::min(image.width(), image.height());
   return Image::fromImage(image.copy((image.width() - square) / 2, (image.height() - square) / 2, square, square), 2);
+}
+
+bool isJpeg(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+// The photos as JPEG files: the picker also offers PNG, which the upload staging does not read, so
+// those are converted into `scratch` first (a photo that does not open stays as it is and is then
+// reported as unreadable).
+std::vector<std::filesystem::path> asJpegs(const std::vector<std::filesystem::path>& photos, const QTemporaryDir& scratch) {
+  std::vector<std::filesystem::path> result;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const QImage image = isJpeg(photos[i]) || !scratch.isValid() ? QImage() : QImage(QString::fromStdString(photos[i].string()));
+    const std::filesystem::path converted = scratch.path().toStdString() + "/photo" + std::to_string(i) + ".jpg";
+    if (!image.isNull() && image.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(converted.string()), "JPEG", 95)) {
+      result.push_back(converted);
+    } else {
+      result.push_back(photos[i]);
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -174,9 +199,16 @@ void ClassCircleWriteViewController::publish() {
     return;
   }
   if (services_.models.statistic) services_.models.statistic("30000_01", {});
-  const ClassCircleWriteViewModel::Outcome outcome = writeViewModel_.sendFeedContent(text, photos_, actID_);
+  const QTemporaryDir scratch;
+  const std::vector<std::filesystem::path> jpegs = asJpegs(photos_, scratch);
+  const ClassCircleWriteViewModel::Outcome outcome = writeViewModel_.sendFeedContent(text, jpegs, actID_);
   std::string unreadable;
-  for (const auto& photo : outcome.unreadable) unreadable += (unreadable.empty() ? "" : "、") + photo.filename().string();
+  for (const auto& photo : outcome.unreadable) {
+    // Named as the user picked it.
+    const auto at = std::find(jpegs.begin(), jpegs.end(), photo);
+    const std::filesystem::path& picked = at == jpegs.end() ? photo : photos_[static_cast<size_t>(at - jpegs.begin())];
+    unreadable += (unreadable.empty() ? "" : "、") + picked.filename().string();
+  }
   if (!outcome.placeholder) {
     auto alert = AlertController::alertController("提示", "图片无法读取：" + unreadable, AlertControllerStyle::kAlert);
     alert->addAction({"确定", AlertActionStyle::kCancel, {}});
