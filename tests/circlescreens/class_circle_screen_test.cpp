@@ -15,7 +15,6 @@
 #include "circle/screens/QKLMyPostsController.h"
 #include "circlemodel/FeedProvdier.h"
 #include "common/QKLLinkTextAddition.h"
-#include "common/screens/QKLBadgeView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "circle/QKLCirclePostService.h"

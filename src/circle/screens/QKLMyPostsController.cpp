@@ -12,7 +12,6 @@
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/QKLAttributedLabel.h"
-#include "common/screens/QKLBadgeView.h"
 #include "common/screens/QKLTouchedImageView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
@@ -97,6 +96,7 @@ QKLMyPostNormalCell::QKLMyPostNormalCell() : TableViewCell(TableViewCellStyle::k
   time_->setTextColor(QColor(0x33, 0x33, 0x33));
   for (auto& image : images_) {
     image = new QKLTouchedImageView(contentView());
+    image->setBackgroundColor(QColor(0xf0, 0xf0, 0xf0));
     image->hide();
   }
 }
@@ -182,6 +182,7 @@ QKLProfileShareCell::QKLProfileShareCell() : TableViewCell(TableViewCellStyle::k
   title_ = new Label(contentView());
   title_->setTextFont(systemFont(14));
   cover_ = new ImageView(contentView());
+  cover_->setBackgroundColor(QColor(0xf0, 0xf0, 0xf0));
   time_ = new Label(contentView());
   time_->setTextFont(systemFont(15));
   content_ = new Label(contentView());
@@ -331,10 +332,12 @@ void QKLMyPostsController::viewDidLoad() {
                                                button->setTitleColor(QColor(0x39, 0xb5, 0x4a));
                                                button->setAccessibleName(QStringLiteral("消息"));
                                                button->resize(40, 40);
-                                               badge_ = new QKLBadgeView(button);
-                                               badge_->setBadgeColor(QColor::fromRgbF(0.918, 0.271, 0.294));
+                                               // A plain red dot while the count is not "0".
+                                               badge_ = new View(button);
+                                               badge_->setBackgroundColor(QColor::fromRgbF(0.918, 0.271, 0.294));
+                                               badge_->setCornerRadius(4);
                                                badge_->setGeometry(40 - 8 - 3, 10, 8, 8);
-                                               badge_->hide();
+                                               badge_->setVisible(badgeText_ != "0");
                                                return button;
                                              },
                                              [this] {
@@ -424,10 +427,8 @@ std::string QKLMyPostsController::badgeText(const CircleServices::Counts& counts
 }
 
 void QKLMyPostsController::refreshBadge(const CircleServices::Counts& counts) {
-  if (!badge_) return;
-  const std::string text = badgeText(counts, badge_->text().toStdString());
-  badge_->setText(QString::fromStdString(text));
-  badge_->setVisible(text != "0");
+  badgeText_ = badgeText(counts, badgeText_);
+  if (badge_) badge_->setVisible(badgeText_ != "0");
 }
 
 void QKLMyPostsController::openWriter() { push(std::make_shared<ClassCircleWriteViewController>(screens_)); }

@@ -9,7 +9,6 @@
 #include "circle/QKLMyPostViewModel.h"
 #include "circle/screens/CircleScreenServices.h"
 #include "common/RouteValue.h"
-#include "common/screens/QKLBadgeView.h"
 #include "foundation/Disposable.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
@@ -102,7 +101,8 @@ class QKLMyPostsController : public ViewController, public RouteTarget, protecte
   void setRouteValue(const std::string& name, const RouteValue& value) override;
   const std::shared_ptr<QKLMyPostViewModel>& viewModel() const { return viewModel_; }
   QKLMyPostsHeaderView* headerView() const { return header_; }
-  QKLBadgeView* badgeView() const { return badge_; }
+  // The unread dot of the "消息" button (own album only).
+  View* badgeView() const { return badge_; }
   TableView* tableView() const { return table_; }
 
   // What the buttons do (tests call them too).
@@ -137,7 +137,8 @@ class QKLMyPostsController : public ViewController, public RouteTarget, protecte
   std::shared_ptr<QKLMyPostViewModel> viewModel_;
   QPointer<TableView> table_;
   QPointer<QKLMyPostsHeaderView> header_;
-  QPointer<QKLBadgeView> badge_;
+  QPointer<View> badge_;
+  std::string badgeText_ = "0";  // kept for a badge made after the count came
   bool update_ = false;
   ScopedDisposable subscriptions_;
 };
