@@ -526,6 +526,9 @@ def a_teacher_posts_to_the_class_circle_and_a_parent_likes_it(harness):
     wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
 
     app, tabs = signed_in(harness, "parent_li")
+    # A parent is shown the system notice once after signing in.
+    app.find(name="系统通知", timeout=30)
+    app.press(app.find("push button", "知道了", timeout=10))
     app.press(tabs[1])
     app.find(contains="Sports day tomorrow 42", timeout=30)
     # The newest post comes first: its like button is the first of the tab.
