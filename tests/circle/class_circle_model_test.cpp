@@ -194,6 +194,11 @@ TEST_F(CircleModelTest, EachUserSeesTheFeedsOfHisClassesOnly) {
     ASSERT_EQ(fetch(*model, false), "");
     EXPECT_EQ(feedIds(*model).size(), c.feeds) << c.user;
     EXPECT_EQ(model->hasFeed(), c.feeds > 0) << c.user;
+    // The scope line names the post's classes.
+    for (const auto& row : model->rows()) {
+      if (!row.feed || !row.feed->scope()) continue;
+      EXPECT_EQ(row.feed->scope()->text().value_or("").rfind("发布到：三年级", 0), 0u) << row.feed->scope()->text().value_or("");
+    }
   }
 }
 
