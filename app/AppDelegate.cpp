@@ -16,6 +16,7 @@
 #include "app/ContactsSetup.h"
 #include "app/CourseSetup.h"
 #include "app/ChatSetup.h"
+#include "app/CircleSetup.h"
 #include "chat/screens/ChatScreens.h"
 #include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
@@ -393,6 +394,7 @@ void AppDelegate::setUpNavigator() {
   registerReportScreens(registry(), reportScreenServices(*core_, webModule));
   registerCreditsScreens(registry(), creditsScreenServices(*core_, webModule));
   registerHomeworkScreens(registry(), homeworkScreenServices(*core_, webModule));
+  registerCircleScreens(registry(), circleScreenServices(*core_, statistics_));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

@@ -7,6 +7,7 @@
 #include "addressbook/AddressBookManager.h"
 #include "app/WebSetup.h"
 #include "classinfo/screens/ClassInfoScreens.h"
+#include "common/RouteValue.h"
 #include "common/LinkNavigator.h"
 #include "core/AddressBookModule.h"
 #include "core/ClientCore.h"
@@ -133,6 +134,10 @@ ProfileScreenServices profileScreenServices(ClientCore& core, std::shared_ptr<Pr
   services.setProperties = [](ViewController& screen, const std::map<std::string, std::string>& properties) {
     if (auto* bind = dynamic_cast<QKLBindUserNameController*>(&screen)) {
       if (auto name = properties.find("originUserName"); name != properties.end()) bind->setOriginUserName(name->second);
+    }
+    // The album row hands over the user's id.
+    if (auto id = properties.find("userId"); id != properties.end()) {
+      if (auto* target = dynamic_cast<RouteTarget*>(&screen)) target->setRouteValue("userId", RouteValue(id->second));
     }
     // The own details hand the class names over one to a line.
     if (auto list = properties.find("classList"); list != properties.end()) {

@@ -510,5 +510,40 @@ def a_teacher_publishes_a_class_notice(harness):
 FLOWS.append(Flow("a teacher publishes a class notice and sees it in the list", a_teacher_publishes_a_class_notice,
                   needs=SIGN_IN))
 
+
+def a_teacher_posts_to_the_class_circle_and_a_parent_likes_it(harness):
+    """teacher_wang's class-circle tab lists his classes' posts; "发动态" opens the writer, whose
+    post shows at the top of the tab and reaches the server. parent_li, of one of those classes,
+    sees it in his tab, likes and comments on it."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[1])
+    app.find(contains="春游照片", timeout=30)
+    expect("GetFeedListReq" in harness.server_requests(), "the tab did not ask for the circle")
+    app.press(app.find("push button", "发动态", timeout=15))
+    app.type_into(app.find("text", "动态内容", timeout=15), "Sports day tomorrow 42")
+    app.press(app.find("push button", "发布", timeout=10))
+    app.find(contains="Sports day tomorrow 42", timeout=30)
+    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
+
+    app, tabs = signed_in(harness, "parent_li")
+    # A parent is shown the system notice once after signing in.
+    app.find(name="系统通知", timeout=30)
+    app.press(app.find("push button", "知道了", timeout=10))
+    app.press(tabs[1])
+    app.find(contains="Sports day tomorrow 42", timeout=30)
+    # The newest post comes first: its like button is the first of the tab.
+    app.press(app.find("push button", "赞", timeout=15))
+    wait_for("the like on the server", lambda: "PostFeedActionReq" in harness.server_requests(), timeout=30)
+    app.press(app.find("push button", "评论", timeout=15))
+    app.type_into(app.find("text", timeout=15), "Great 7")
+    harness.xdotool("key", "Return")
+    app.find(contains="Great 7", timeout=30)
+    wait_for("the comment on the server", lambda: "PostCommentReq" in harness.server_requests(), timeout=30)
+
+
+FLOWS.append(Flow("a teacher posts to the class circle and a parent likes and comments",
+                  a_teacher_posts_to_the_class_circle_and_a_parent_likes_it, needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -10,6 +10,9 @@
 #include "PostFixture.h"
 #include "circle/ClassCircleViewModel.h"
 #include "circle/ClassCircleWriteViewModel.h"
+#include "circle/MyPostRowLayout.h"
+#include "common/QKLLinkTextAddition.h"
+#include "circle/QKLMyPostViewModel.h"
 #include "circlemodel/FeedProvdier.h"
 #include "devserver/circle/CircleService.h"
 #include "foundation/ErrorReason.h"
@@ -191,6 +194,11 @@ TEST_F(CircleModelTest, EachUserSeesTheFeedsOfHisClassesOnly) {
     ASSERT_EQ(fetch(*model, false), "");
     EXPECT_EQ(feedIds(*model).size(), c.feeds) << c.user;
     EXPECT_EQ(model->hasFeed(), c.feeds > 0) << c.user;
+    // The scope line names the post's classes.
+    for (const auto& row : model->rows()) {
+      if (!row.feed || !row.feed->scope()) continue;
+      EXPECT_EQ(row.feed->scope()->text().value_or("").rfind("发布到：三年级", 0), 0u) << row.feed->scope()->text().value_or("");
+    }
   }
 }
 
@@ -412,6 +420,137 @@ TEST(CircleWriterTextTest, LengthsAndBlankTexts) {
   EXPECT_EQ(qkl::utf16Length("\xF0\x9F\x98\x80"), 2u);  // an emoji is a surrogate pair
   EXPECT_FALSE(qkl::hasPostText(" \n\t\r "));
   EXPECT_TRUE(qkl::hasPostText(" 好 "));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int64_t> albumIds(const qkl::QKLMyPostViewModel& album) {
+  std::vector<int64_t> ids;
+  for (size_t i = 0; i < album.feedListCount(); ++i) ids.push_back(album.feedForIndex(i)->feedId());
+  return ids;
+}
+
+TEST_F(CircleModelTest, TheOwnAlbumTakesPostsAndCollectionsAnotherUsersChangesInPlaceOnly) {
+  for (int i = 0; i < 12; ++i) postAs(kTeacher, "相册" + std::to_string(i));
+  auto own = qkl::QKLMyPostViewModel::create(services());
+  auto other = qkl::QKLMyPostViewModel::create(services());
+  auto fetchAlbum = [&](qkl::QKLMyPostViewModel& album, int64_t user, bool loadMore) {
+    album.setLoadMore(loadMore);
+    std::string failure = "pending";
+    album.fetchUserRecordList(user).subscribe([](const auto&) {}, [&](const qkl::Error& e) { failure = errorMessage(e); },
+                                             [&] { failure.clear(); });
+    run();
+    return failure;
+  };
+  ASSERT_EQ(fetchAlbum(*own, kTeacher, false), "");
+  EXPECT_EQ(own->favoriteList().size(), 10u);
+  EXPECT_EQ(own->hasMore(), true);
+  ASSERT_EQ(fetchAlbum(*own, kTeacher, true), "");
+  const size_t teacherPosts = own->favoriteList().size();
+  EXPECT_GT(teacherPosts, 12u) << "the demo posts too";
+  ASSERT_EQ(fetchAlbum(*other, kParentLi, false), "");
+  ASSERT_FALSE(other->favoriteList().empty());
+  const auto parentsPost = other->favoriteList().front();
+  EXPECT_EQ(other->favoriteList().front()->user()->userId(), kParentLi);
+
+  // A post in progress: first in the own album only, its height kept by its uuid.
+  auto placeholder = FeedProvdier::createFeedWithContent(qkl::linkTextWithString("写作中"), {});
+  feeds_->postChannel().leadingTerminal().sendNext(placeholder);
+  ASSERT_EQ(own->feedListCount(), teacherPosts + 1);
+  EXPECT_EQ(own->feedForIndex(0), placeholder);
+  EXPECT_EQ(other->feedListCount(), other->favoriteList().size());
+  EXPECT_EQ(own->heightInCache(0), -1);
+  own->cacheHeight(120, 0);
+  own->cacheHeight(80, 1);
+  EXPECT_EQ(own->heightInCache(0), 120);
+  EXPECT_EQ(own->heightInCache(1), 80);
+
+  // teacher_wang collects parent_li's post: the top of his own album, not of parent_li's.
+  auto collected = std::make_shared<QKLFeed>(*parentsPost);
+  collected->setIsCollected(true);
+  collected->setCollectedCount(1);
+  feeds_->updateChannel().leadingTerminal().sendNext(collected);
+  EXPECT_EQ(own->favoriteList().front()->feedId(), parentsPost->feedId());
+  const auto othersIds = albumIds(*other);
+  EXPECT_EQ(std::count(othersIds.begin(), othersIds.end(), parentsPost->feedId()), 1) << "not inserted into another's album";
+  EXPECT_TRUE(other->favoriteList().front()->isCollected()) << "changed in place";
+  // Un-collecting removes it from the own album only; his own post stays un-collected.
+  auto uncollected = std::make_shared<QKLFeed>(*collected);
+  uncollected->setIsCollected(false);
+  feeds_->updateChannel().leadingTerminal().sendNext(uncollected);
+  const auto ids = albumIds(*own);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), parentsPost->feedId()), 0);
+  ASSERT_FALSE(other->favoriteList().empty()) << "kept in another's album";
+  EXPECT_EQ(other->favoriteList().front()->feedId(), parentsPost->feedId());
+  auto ownPost = std::make_shared<QKLFeed>(*own->favoriteList().front());
+  ownPost->setIsCollected(false);
+  feeds_->updateChannel().leadingTerminal().sendNext(ownPost);
+  ASSERT_FALSE(own->favoriteList().empty());
+  EXPECT_EQ(own->favoriteList().front()->feedId(), ownPost->feedId());
+  // A deletion leaves both.
+  feeds_->deleteChannel().leadingTerminal().sendNext(ownPost);
+  EXPECT_EQ(own->favoriteList().size(), teacherPosts - 1);
+
+  // A refresh starts again from the first page, its heights gone.
+  ASSERT_EQ(fetchAlbum(*own, kTeacher, false), "");
+  EXPECT_EQ(own->favoriteList().size(), 10u);
+  EXPECT_EQ(own->heightInCache(1), -1);
+}
+
+TEST(MyPostRowsTest, DaysRecordedGridsAndTimes) {
+  struct Days {
+    int64_t sinceJoin;
+    const char* text;
+  } days[] = {{0, "1"}, {-86400 * 3, "1"}, {86399, "1"}, {86400, "2"}, {2 * 86400 + 3600, "3"}};
+  for (const Days& d : days) {
+    // joinTime is what the demo server sends; "now" moves around it.
+    const int64_t join = 1700000000;
+    auto reply = std::make_shared<QKLGetFavoriteListRsp>();
+    qkl::CircleServices services;
+    services.send = [reply, join](std::shared_ptr<qkl::ProtocolStruct>) {
+      reply->setFeedList(std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>());
+      reply->setJoinTime(join);
+      return QKLResponseSignal::just(reply);
+    };
+    auto album = qkl::QKLMyPostViewModel::create(services);
+    album->fetchUserRecordList(1).subscribeNext([](const auto&) {});
+    EXPECT_EQ(album->joinTime(), join);
+    EXPECT_EQ(album->userJoinToday(join + d.sinceJoin), d.text) << d.sinceJoin;
+  }
+  // Photo grids on a screen 375 wide: content 281, three columns of 89 (three and two gaps fit).
+  struct GridCase {
+    int count;
+    int columns;
+    double width;
+    double height;
+    double area;
+  } grids[] = {{0, 0, 0, 0, 0},      {1, 1, 140, 100, 100},      {2, 2, 100, 100, 100}, {4, 2, 100, 100, 206},
+               {3, 3, 89, 89, 89}, {5, 3, 89, 89, 184}, {9, 3, 89, 89, 279}};
+  const double content = qkl::mypost::contentWidth(375);
+  EXPECT_EQ(content, 281);
+  for (const GridCase& c : grids) {
+    const auto g = qkl::mypost::grid(c.count, content);
+    EXPECT_EQ(g.columns, c.columns) << c.count;
+    EXPECT_EQ(g.width, c.width) << c.count;
+    EXPECT_EQ(g.height, c.height) << c.count;
+    EXPECT_EQ(g.areaHeight(), c.area) << c.count;
+    EXPECT_LE(g.columns * g.width + (g.columns - 1) * qkl::mypost::kGap, std::max(content, 140.0)) << c.count;
+    EXPECT_EQ(qkl::mypost::normalRowHeight(20, c.count, content), 20 + c.area + 18) << c.count;
+  }
+  EXPECT_EQ(qkl::mypost::shareRowHeight(0, false), 62);
+  EXPECT_EQ(qkl::mypost::shareRowHeight(17, true), 17 + 68);
+  // Times: today's posts by the time of day (the same day of another year is not today).
+  const qkl::DateFormatters formatters("zh_CN", "Asia/Shanghai");
+  const auto now = qkl::Clock::TimePoint(std::chrono::seconds(1765872000));  // 2025-12-16 16:00 in Shanghai
+  const auto morning = now - std::chrono::hours(6);
+  const auto lastYear = now - std::chrono::hours(24 * 365);
+  const auto march = qkl::Clock::TimePoint(std::chrono::seconds(1741219200));  // 2025-03-06 08:00
+  EXPECT_EQ(qkl::mypost::timeText(morning, now, false, formatters), "10:00");
+  EXPECT_EQ(qkl::mypost::timeText(lastYear, now, false, formatters), "12月16日");
+  EXPECT_EQ(qkl::mypost::timeText(march, now, false, formatters), "3月6日");
+  EXPECT_EQ(qkl::mypost::timeText(march, now, true, formatters), "03月06日");
 }
 
 }  // namespace

@@ -5,7 +5,14 @@
 #include <memory>
 
 #include "TourRegistry.h"
+#include "circle/screens/ClassCircleViewController.h"
+#include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/FeedTableController.h"
+#include "circle/screens/MyMessageViewController.h"
+#include "circle/screens/QKLFeedDetailController.h"
+#include "circle/screens/QKLMyPostsController.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/TextView.h"
 #include "common/QKLLinkTextAddition.h"
 #include "ui/NavigationController.h"
 #include "ui/QtTextMeasurer.h"
@@ -93,6 +100,129 @@ std::shared_ptr<ViewController> feedRows(bool placeholderFirst) {
 }
 
 QKL_TOUR_ENTRY("circle_feed_rows", [] { return TourScene{feedRows(true), {}}; });
+
+// The screens' services over canned answers: the demo posts, and messages on the teacher's posts.
+CircleScreenServices tourServices(bool empty, int64_t unread) {
+  CircleScreenServices services;
+  auto rows = std::make_shared<FeedRowServices>();
+  rows->loginUserId = [] { return kMe; };
+  rows->measurer = std::make_shared<QtTextMeasurer>();
+  services.rows = rows;
+  auto teacher = person(kMe, "王老师", "·教师");
+  services.models.loginUser = [teacher] { return teacher; };
+  services.models.send = [empty, teacher](std::shared_ptr<ProtocolStruct> request) -> Signal<std::shared_ptr<ProtocolStruct>> {
+    if (std::dynamic_pointer_cast<QKLGetFeedListReq>(request)) {
+      auto page = std::make_shared<QKLGetFeedListRsp>();
+      auto list = std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>();
+      if (!empty) {
+        auto scoped = post(21, teacher, "今天的课堂小实验，孩子们都很认真。", 4, 2, 3);
+        scoped->setScope(linkTextWithString("发布到：三年级一班、三年级二班"));
+        list->push_back(scoped);
+        list->push_back(post(22, person(20011, "李妈妈"), "谢谢老师们的辛苦付出！", 1, 1, 2));
+        list->push_back(post(23, teacher, "", 9, 5, 25));
+      }
+      page->setFeedList(list);
+      page->setHasMore(!empty);
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(page);
+    }
+    if (std::dynamic_pointer_cast<QKLGetMyFeedListReq>(request)) {
+      auto page = std::make_shared<QKLGetMyFeedListRsp>();
+      auto list = std::make_shared<std::vector<std::shared_ptr<QKLMiniFeed>>>();
+      const char* names[] = {"李妈妈", "张小明", "陈爸爸"};
+      for (int i = 0; i < 6; ++i) {
+        auto message = std::make_shared<QKLMiniFeed>();
+        message->setFeedId(21);
+        message->setUser(person(20011 + i, names[i % 3]));
+        message->setCreateTime(1765700000 - i * 600);
+        message->setType(i % 3 + 1);
+        if (i % 3 == 0) message->setContent(linkTextWithString("孩子们玩得真开心！"));
+        if (i == 3) message->setReply(person(20021, "张小明"));
+        message->setOrigin(post(21 + i % 2, teacher, i % 2 ? "" : "今天的课堂小实验", i % 2, 0, 0));
+        list->push_back(message);
+      }
+      page->setFeedList(list);
+      page->setContext(std::make_shared<QKLCommonPageContext>());
+      page->setHasMore(false);
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(page);
+    }
+    if (auto asked = std::dynamic_pointer_cast<QKLGetFavoriteListReq>(request)) {
+      auto page = std::make_shared<QKLGetFavoriteListRsp>();
+      auto list = std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>();
+      const auto author = asked->userId() == kMe ? teacher : person(asked->userId(), "李妈妈");
+      list->push_back(post(31, author, "今天的课堂小实验，孩子们都很认真。", 1, 0, 0));
+      list->push_back(post(32, author, "", 2, 0, 0));
+      list->push_back(post(33, author, "运动会的精彩瞬间", 4, 0, 0));
+      list->push_back(post(34, author, "植物园春游", 5, 0, 0));
+      list->push_back(post(35, author, "", 9, 0, 0));
+      page->setFeedList(list);
+      page->setHasMore(false);
+      page->setJoinTime(1765700000 - 40 * 86400);
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(page);
+    }
+    if (std::dynamic_pointer_cast<QKLGetFeedReq>(request)) {
+      auto reply = std::make_shared<QKLGetFeedRsp>();
+      reply->setFeed(post(41, teacher, "运动会的精彩瞬间，感谢家长们的支持！", 4, 5, 30));
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply);
+    }
+    return Signal<std::shared_ptr<ProtocolStruct>>::never();
+  };
+  if (unread > 0) {
+    auto count = std::make_shared<VQCount>();
+    count->setKey("feed.newMyFeed");
+    count->setType(2);
+    count->setValue(std::to_string(unread));
+    auto counts = std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count);
+    services.models.myFeedCounts = [counts] { return Signal<CircleServices::Counts>::just(counts); };
+  }
+  return services;
+}
+
+std::shared_ptr<ViewController> inNavigation(std::shared_ptr<ViewController> screen) {
+  return std::make_shared<NavigationController>(std::move(screen));
+}
+
+QKL_TOUR_ENTRY("circle_tab", [] {
+  // As the program makes it: by class name from the registry.
+  ScreenRegistry registry;
+  registerCircleScreens(registry, tourServices(false, 3));
+  return TourScene{inNavigation(registry.instantiate("ClassCircleViewController")), {}};
+});
+QKL_TOUR_ENTRY("circle_tab_many_messages", [] {
+  auto tab = std::make_shared<ClassCircleViewController>(tourServices(false, 120));
+  tab->setTitle("班级圈");
+  return TourScene{inNavigation(tab), {}};
+});
+QKL_TOUR_ENTRY("circle_tab_empty", [] {
+  auto tab = std::make_shared<ClassCircleViewController>(tourServices(true, 0));
+  tab->setTitle("班级圈");
+  return TourScene{inNavigation(tab), {}};
+});
+QKL_TOUR_ENTRY("circle_writer", [] {
+  auto writer = std::make_shared<ClassCircleWriteViewController>(tourServices(false, 0));
+  return TourScene{inNavigation(writer), [](ViewController& root) {
+                     auto* navigation = static_cast<NavigationController*>(&root);
+                     auto* screen = static_cast<ClassCircleWriteViewController*>(navigation->topViewController().get());
+                     screen->textView()->setTextString("今天带孩子们去植物园春游，大家玩得很开心！");
+                   }};
+});
+QKL_TOUR_ENTRY("circle_messages", [] {
+  return TourScene{inNavigation(std::make_shared<MyMessageViewController>(tourServices(false, 0))), {}};
+});
+
+QKL_TOUR_ENTRY("circle_detail", [] {
+  return TourScene{inNavigation(std::make_shared<QKLFeedDetailController>(tourServices(false, 0), 41)), {}};
+});
+QKL_TOUR_ENTRY("circle_album_own", [] {
+  auto album = std::make_shared<QKLMyPostsController>(tourServices(false, 2));
+  auto me = person(kMe, "王老师");
+  album->setUserInfo(me);
+  return TourScene{inNavigation(album), {}};
+});
+QKL_TOUR_ENTRY("circle_album_other", [] {
+  auto album = std::make_shared<QKLMyPostsController>(tourServices(false, 0));
+  album->setUserInfo(person(20011, "李妈妈"));
+  return TourScene{inNavigation(album), {}};
+});
 
 }  // namespace
 }  // namespace qkl::tour

@@ -31,14 +31,22 @@ void FeedTableController::viewDidLoad() {
 }
 
 void FeedTableController::setLayouts(std::vector<std::shared_ptr<FeedLayoutManager>> layouts) {
-  layouts_ = std::move(layouts);
-  for (const auto& layout : layouts_) layout->setParentController(this);
+  setCellLayouts(std::vector<std::shared_ptr<CellLayout>>(layouts.begin(), layouts.end()));
+}
+
+void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {
+  cells_ = std::move(layouts);
+  layouts_.clear();
+  for (const auto& layout : cells_) {
+    layout->setParentController(this);
+    if (auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layout)) layouts_.push_back(std::move(feed));
+  }
   if (table_) table_->reloadData();
 }
 
-FeedLayoutManager* FeedTableController::layoutOf(int section) {
-  if (section < 0 || static_cast<size_t>(section) >= layouts_.size()) return nullptr;
-  FeedLayoutManager* layout = layouts_[static_cast<size_t>(section)].get();
+CellLayout* FeedTableController::layoutOf(int section) {
+  if (section < 0 || static_cast<size_t>(section) >= cells_.size()) return nullptr;
+  CellLayout* layout = cells_[static_cast<size_t>(section)].get();
   // Rows measured for another width are measured again.
   if (table_ && table_->width() != laidOutWidth_) {
     laidOutWidth_ = table_->width();
@@ -48,15 +56,15 @@ FeedLayoutManager* FeedTableController::layoutOf(int section) {
   return layout;
 }
 
-int FeedTableController::numberOfSections(TableView&) { return static_cast<int>(layouts_.size()); }
+int FeedTableController::numberOfSections(TableView&) { return static_cast<int>(cells_.size()); }
 
 int FeedTableController::numberOfRows(TableView&, int section) {
-  FeedLayoutManager* layout = layoutOf(section);
+  CellLayout* layout = layoutOf(section);
   return layout ? static_cast<int>(layout->rowCount()) : 0;
 }
 
 TableViewCell* FeedTableController::cellForRow(TableView& table, const IndexPath& indexPath) {
-  FeedLayoutManager* layout = layoutOf(indexPath.section);
+  CellLayout* layout = layoutOf(indexPath.section);
   if (!layout) return nullptr;
   const std::string identifier = layout->identifierForRow(indexPath.row);
   TableViewCell* cell = table.dequeueReusableCell(identifier);
@@ -67,7 +75,7 @@ TableViewCell* FeedTableController::cellForRow(TableView& table, const IndexPath
 }
 
 double FeedTableController::heightForRow(TableView&, const IndexPath& indexPath) {
-  FeedLayoutManager* layout = layoutOf(indexPath.section);
+  CellLayout* layout = layoutOf(indexPath.section);
   return layout ? layout->heightForRow(indexPath.row) : 0;
 }
 

@@ -26,6 +26,9 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   const std::vector<std::shared_ptr<FeedLayoutManager>>& layouts() const { return layouts_; }
   // Shows `layouts` (laid out against the table when asked) and reloads the table.
   void setLayouts(std::vector<std::shared_ptr<FeedLayoutManager>> layouts);
+  // The same with rows of other kinds among the posts (one section each).
+  void setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts);
+  const std::vector<std::shared_ptr<CellLayout>>& cellLayouts() const { return cells_; }
 
   FeedActionViewModel* feedActionViewModel() override { return nullptr; }
 
@@ -39,11 +42,12 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
-  FeedLayoutManager* layoutOf(int section);
+  CellLayout* layoutOf(int section);
 
   // The view may go before the screen.
   QPointer<LayoutTableView> table_;
   std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
+  std::vector<std::shared_ptr<CellLayout>> cells_;
   double laidOutWidth_ = -1;
 };
 

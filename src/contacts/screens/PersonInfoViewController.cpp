@@ -154,6 +154,11 @@ void PersonInfoViewController::didSelectRow(TableView& table, const IndexPath& i
   }
   table.deselectRow(indexPath, true);
   if (auto album = services_.instantiate("QKLMyPostsController")) {
+    if (auto* routed = dynamic_cast<RouteTarget*>(album.get())) {
+      routed->setRouteValue("userId", RouteValue(person_ ? person_->userId() : user_id_));
+      if (person_ && person_->name()) routed->setRouteValue("nickName", RouteValue(*person_->name()));
+      if (person_ && person_->avatarUrl()) routed->setRouteValue("avatarURL", RouteValue(*person_->avatarUrl()));
+    }
     album->setHidesBottomBarWhenPushed(true);
     if (navigationController()) navigationController()->pushViewController(album, true);
   }

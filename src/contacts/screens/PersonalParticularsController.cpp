@@ -151,6 +151,12 @@ void PersonalParticularsController::didSelectRow(TableView& table, const IndexPa
   table.deselectRow(indexPath, true);
   // The album of the user's posts belongs to the class circle's screens.
   if (auto album = services_.instantiate("QKLMyPostsController")) {
+    if (auto* routed = dynamic_cast<RouteTarget*>(album.get())) {
+      const std::shared_ptr<QKLPerson> shown = person();
+      routed->setRouteValue("userId", RouteValue(shown ? shown->userId() : userId_));
+      if (shown && shown->name()) routed->setRouteValue("nickName", RouteValue(*shown->name()));
+      if (shown && shown->avatarUrl()) routed->setRouteValue("avatarURL", RouteValue(*shown->avatarUrl()));
+    }
     if (navigationController()) navigationController()->pushViewController(album, true);
   }
 }

@@ -113,7 +113,7 @@ std::shared_ptr<QKLFeed> CircleService::feedFor(const FeedRecord& record, int64_
     auto info = data_ ? data_->classInfo(classId, false) : nullptr;
     if (!info) continue;
     if (!scope.empty()) scope += "、";
-    scope += info->className();
+    scope += info->className_().value_or("");
   }
   if (!scope.empty()) feed->setScope(plainText("发布到：" + scope));
   return feed;

@@ -1,0 +1,113 @@
+#include "app/CircleSetup.h"
+
+#include "account/QKLRoleSwitchManager.h"
+#include "circle/QKLCirclePostService.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "common/LinkNavigator.h"
+#include "platform/Bundle.h"
+#include "platform/ObjectStorageConfig.h"
+#include "common/ThumbnailUrl.h"
+#include "common/screens/FileDialogPhotoPicker.h"
+#include "common/screens/ImageViewThumbnail.h"
+#include "core/CircleModule.h"
+#include "core/ClientCore.h"
+#include "shell/QKLPushManager.h"
+#include "shell/QKLStatisticManager.h"
+#include "storage/QKLStorageManager.h"
+#include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLUploadTask.h"
+#include "transport/QKLThriftSession.h"
+#include "ui/QtTextMeasurer.h"
+
+namespace qkl {
+namespace {
+
+// "host[:port]" of an address ("http://host:port/..."), or the text itself without a scheme.
+std::string authorityOf(const std::string& address) {
+  std::string rest = address;
+  if (const size_t scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+}  // namespace
+
+CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics) {
+  CircleScreenServices services;
+  CircleServices& models = services.models;
+  QKLThriftSession* session = &core.session();
+  models.send = [session](std::shared_ptr<ProtocolStruct> request) { return session->sendHttpRequest(std::move(request)); };
+  QKLStorageManager* storage = &core.storage();
+  models.userStore = [storage] { return storage->userDB(); };
+  QKLUserProfileManager* profile = &core.profile();
+  models.loginUser = [profile] { return profile->loginUser(); };
+  if (auto* circle = core.module<CircleModule>()) {
+    models.feeds = circle->feeds();
+    models.posts = circle->posts();
+  }
+  models.tasks = core.tasks();
+  models.drafts = &core.drafts();
+  models.roleSwitchChannel = &core.roleSwitch().roleSwitchChannel();
+  std::weak_ptr<QKLPushManager> push = core.pushManager();
+  models.myFeedCounts = [push]() -> Signal<CircleServices::Counts> {
+    auto live = push.lock();
+    return live ? live->remoteNoticeMyFeed().lists() : Signal<CircleServices::Counts>::never();
+  };
+  models.storedCount = [push](const std::string& key) -> std::shared_ptr<VQCount> {
+    auto live = push.lock();
+    auto list = live ? live->fetchUserCountWithKey(std::optional<std::string>(key)) : nullptr;
+    return list && !list->empty() ? list->front() : nullptr;
+  };
+  models.clearCount = [push](const std::string& key) {
+    auto live = push.lock();
+    if (!live) return;
+    if (key == "feed.newMyFeed") {
+      live->remoteNoticeMyFeed().sendList(nullptr);
+      live->remoteNoticeMyFeed().sendKey(key);
+    } else {
+      live->remoteNoticeNewFeed().sendKey(key);
+    }
+  };
+  models.statistic = [](const std::string& eventId, const std::map<std::string, std::string>& attributes) {
+    if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, attributes);
+  };
+
+  auto rows = std::make_shared<FeedRowServices>();
+  rows->feeds = models.feeds;
+  rows->drafts = models.drafts;
+  rows->loginUserId = [profile] {
+    auto user = profile->loginUser();
+    return user ? user->userId() : int64_t{0};
+  };
+  std::weak_ptr<QKLCirclePostService> posts = models.posts;
+  rows->resendFakeFeed = [posts](const std::string& uuid) {
+    if (auto live = posts.lock()) live->resendFakeFeed(uuid);
+  };
+  rows->removePostFeedTask = [posts](const std::string& uuid) {
+    if (auto live = posts.lock()) live->removePostFeedTask(uuid);
+  };
+  rows->openURL = [](const std::string& url) {
+    if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
+  };
+  const ImageHosts& hosts = thumbnailHosts();
+  for (const std::string& host : {hosts.avatarHost, hosts.imageHost}) {
+    if (!host.empty()) rows->trustedPhotoHosts.push_back(authorityOf(host));
+  }
+  const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  const auto storageConfig = ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
+  if (!storageConfig.endpoint.empty()) rows->trustedPhotoHosts.push_back(authorityOf(storageConfig.endpoint));
+  rows->stagingFolder = QKLUploadTask::stagingFolder();
+  rows->measurer = std::make_shared<QtTextMeasurer>();
+  services.rows = rows;
+  services.photos = std::make_shared<FileDialogPhotoPicker>();
+  services.doubleTaps = core.pushManager() ? &core.pushManager()->doubleTapTabbarChannel() : nullptr;
+  std::weak_ptr<QKLStatisticManager> weakStatistics = statistics;
+  services.pageEvent = [weakStatistics](const std::string& eventId) {
+    if (auto live = weakStatistics.lock()) live->pageEvent(eventId, {});
+  };
+  services.cancelPageEvent = [weakStatistics](const std::string& eventId) {
+    if (auto live = weakStatistics.lock()) live->cancelPageEvent(eventId);
+  };
+  return services;
+}
+
+}  // namespace qkl

@@ -1,0 +1,20 @@
+#include "circle/screens/CircleScreenServices.h"
+#include "circle/screens/ClassCircleViewController.h"
+#include "circle/screens/ClassCircleWriteViewController.h"
+#include "circle/screens/MyMessageViewController.h"
+#include "circle/screens/QKLMyPostsController.h"
+#include "circle/screens/QKLFeedDetailController.h"
+#include "ui/ScreenRegistry.h"
+
+namespace qkl {
+
+void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices& services) {
+  registry.add("ClassCircleViewController", [services] { return std::make_shared<ClassCircleViewController>(services); });
+  registry.add("ClassCircleWriteViewController",
+               [services] { return std::make_shared<ClassCircleWriteViewController>(services); });
+  registry.add("QKLFeedDetailController", [services] { return std::make_shared<QKLFeedDetailController>(services); });
+  registry.add("MyMessageViewController", [services] { return std::make_shared<MyMessageViewController>(services); });
+  registry.add("QKLMyPostsController", [services] { return std::make_shared<QKLMyPostsController>(services); });
+}
+
+}  // namespace qkl

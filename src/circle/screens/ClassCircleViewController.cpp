@@ -1,0 +1,217 @@
+#include "circle/screens/ClassCircleViewController.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "circle/screens/ClassCircleWriteViewController.h"
+#include "circle/screens/FeedCells.h"
+#include "circle/screens/FeedCommentTaps.h"
+#include "circle/screens/LayoutTableView.h"
+#include "circle/screens/MyMessageViewController.h"
+#include "circle/screens/NewMessageLayoutManager.h"
+#include "circlemodel/FeedProvdier.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "common/screens/BarTextButton.h"
+#include "common/screens/GrowingTextView.h"
+#include "common/screens/JSMessageInputView.h"
+#include "common/screens/ScrollAttachment.h"
+#include "common/screens/ScrollViewRefreshSignals.h"
+#include "common/screens/StatusOverlay.h"
+#include "common/screens/ViewTips.h"
+#include "foundation/ErrorReason.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "storage/DraftManager.h"
+#include "ui/AlertController.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+
+namespace qkl {
+namespace {
+
+constexpr const char* kEmptyTip = "还没有班级圈动态哦";
+constexpr const char* kPublish = "立即发布";
+
+}  // namespace
+
+ClassCircleViewController::ClassCircleViewController(CircleScreenServices services) : services_(std::move(services)) {
+  viewModel_ = ClassCircleViewModel::create(services_.models);
+  unreadLayout_ = std::make_shared<NewMessageLayoutManager>();
+  setTitle("班级圈");
+}
+
+ClassCircleViewController::~ClassCircleViewController() = default;
+
+void ClassCircleViewController::loadView() {
+  FeedTableController::loadView();
+  tableView()->registerCellClass<QKLNewMessageCell>("QKLNewMessageCell");
+  tableView()->setAccessibleName(QStringLiteral("班级圈动态"));
+}
+
+void ClassCircleViewController::viewDidLoad() {
+  FeedTableController::viewDidLoad();
+  tabBarItem()->setSelectedImageName("icon_circle_hl");
+  navigationItem()->setRightBarButtonItems(barTextButtonItems("发动态", 15, [this] { openWriter(); }));
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  unreadLayout_->openMessages = [this, weakSelf] {
+    if (weakSelf.expired()) return;
+    auto screen = std::make_shared<MyMessageViewController>(services_);
+    push(screen);
+  };
+  LayoutTableView* table = tableView();
+  subscriptions_ += triggerPullToRefreshSignal(table).skip(1).subscribeNext([this](const std::optional<std::string>&) {
+    viewModel_->setLoadMore(false);
+    fetch();
+  });
+  subscriptions_ += triggerInfiniteScrollingSignal(table).skip(1).subscribeNext(
+      [this](const std::optional<std::string>&) { fetch(); });
+  if (auto* more = ScrollAttachment::of(table, ScrollAttachment::Kind::kInfiniteScrolling)) more->setEnabled(false);
+  subscriptions_ += viewModel_->fetchFeedListSignal().subscribeNext([this](const std::shared_ptr<QKLFeed>& changed) {
+    rebuild(changed);
+    showEmptyOrRows(true);
+    viewModel_->setLoadMore(true);
+  });
+  subscriptions_ += viewModel_->hasMoreSignal().subscribeNext([this](const std::optional<bool>& hasMore) {
+    if (!hasMore || !tableView()) return;
+    if (auto* refresh = ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
+    if (auto* more = ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kInfiniteScrolling)) {
+      more->stopAnimating();
+      more->setEnabled(*hasMore);
+    }
+  });
+  subscriptions_ += viewModel_->failures().subscribeNext([](const std::string& text) {
+    StatusOverlay::showInfo(QString::fromStdString(text));
+  });
+  subscriptions_ += viewModel_->didBecomeActiveSignal().subscribeNext([this](const bool&) {
+    if (update_) return;
+    update_ = true;
+    refresh();
+  });
+  if (const auto* roles = services_.models.roleSwitchChannel) {
+    roles->leadingTerminal().sendNext(std::nullopt);
+    subscriptions_ += roles->followingTerminal().signal().subscribeNext([this](const std::optional<bool>& switched) {
+      if (!switched || !*switched) return;
+      JSMessageInputView::sharedInstance().dismissInputBar();
+      update_ = false;
+      // The model drops the previous role's answers; the new role's list loads when the tab shows.
+      if (viewModel_->active()) {
+        update_ = true;
+        refresh();
+      }
+    });
+  }
+  if (services_.doubleTaps) {
+    services_.doubleTaps->leadingTerminal().sendNext(std::nullopt);
+    subscriptions_ += services_.doubleTaps->followingTerminal().signal().subscribeNext(
+        [this](const std::optional<uint64_t>& index) {
+          if (index && *index == 1 && tableView()) tableView()->setContentOffset(QPointF(0, 0), true);
+        });
+  }
+  rebuild(nullptr);
+  if (viewModel_->hasFeed()) {
+    dismissTip(tableView());
+  } else {
+    showLoading(tableView(), QStringLiteral("加载中..."));
+  }
+}
+
+void ClassCircleViewController::viewDidAppear(bool) {
+  auto stored = [this](const char* key) -> int64_t {
+    auto count = services_.models.storedCount ? services_.models.storedCount(key) : nullptr;
+    return count && count->value() ? std::atoll(count->value()->c_str()) : 0;
+  };
+  if (stored("feed.newFeed") >= 1 || stored("feed.newMyFeed") > 0) update_ = false;
+  viewModel_->setActive(true);
+  if (services_.pageEvent) services_.pageEvent("30000_02");
+}
+
+void ClassCircleViewController::viewWillDisappear(bool) { JSMessageInputView::sharedInstance().dismissInputBar(); }
+
+void ClassCircleViewController::viewDidDisappear(bool) {
+  viewModel_->setActive(false);
+  if (services_.cancelPageEvent) services_.cancelPageEvent("30000_02");
+}
+
+void ClassCircleViewController::refresh() {
+  viewModel_->setLoadMore(false);
+  if (auto* refresh = tableView() ? ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh) : nullptr) {
+    refresh->trigger();  // shows the refreshing state and starts the load through its handler
+  } else {
+    fetch();
+  }
+}
+
+void ClassCircleViewController::fetch() {
+  fetching_ += viewModel_->fetchFeedListWithActID(0).subscribe(
+      [](const bool&) {},
+      [this](const Error& error) {
+        fetchEnded();
+        if (tableView() && !viewModel_->hasFeed()) showOverlayTip(tableView(), QString::fromStdString(errorMessage(error)));
+      },
+      [this] {
+        fetchEnded();
+        rebuild(nullptr);
+        showEmptyOrRows(false);
+        viewModel_->setLoadMore(true);
+      });
+}
+
+void ClassCircleViewController::fetchEnded() {
+  if (!tableView()) return;
+  if (auto* refresh = ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
+  if (auto* more = ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kInfiniteScrolling)) {
+    more->stopAnimating();
+    more->setEnabled(viewModel_->hasMore().value_or(false));
+  }
+}
+
+void ClassCircleViewController::showEmptyOrRows(bool withImage) {
+  if (!tableView()) return;
+  if (viewModel_->hasFeed()) {
+    dismissTip(tableView());
+    return;
+  }
+  showTip(tableView(), QString::fromUtf8(kEmptyTip), withImage ? std::optional<std::string>("null_feeds") : std::nullopt);
+  setActionTitle(tableView(), QString::fromUtf8(kPublish), [this] { openWriter(); });
+}
+
+void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed) {
+  std::vector<std::shared_ptr<CellLayout>> layouts;
+  std::map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
+  for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
+    if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
+      unreadLayout_->unreadMessageCount = row.unread;
+      layouts.push_back(unreadLayout_);
+      continue;
+    }
+    std::shared_ptr<FeedLayoutManager> layout;
+    if (auto it = feedLayouts_.find(row.feed.get()); it != feedLayouts_.end()) layout = it->second;
+    const bool refill = !layout || (changed && (changed == row.feed || row.feed->isEqualToFeed(*changed)));
+    if (!layout) layout = std::make_shared<FeedLayoutManager>(services_.rows);
+    if (refill) layout->fillWithFeed(row.feed, true);
+    layout->sendFailed = row.sendFailed;
+    kept[row.feed.get()] = layout;
+    layouts.push_back(layout);
+  }
+  feedLayouts_ = std::move(kept);
+  setCellLayouts(std::move(layouts));
+}
+
+void ClassCircleViewController::didSelectRow(TableView& table, const IndexPath& indexPath) {
+  table.deselectRow(indexPath, true);
+  if (indexPath.section < 0 || static_cast<size_t>(indexPath.section) >= cellLayouts().size()) return;
+  auto layout = std::dynamic_pointer_cast<FeedLayoutManager>(cellLayouts()[static_cast<size_t>(indexPath.section)]);
+  feedRowTapped(*this, table, layout, indexPath.row, services_.models, viewModel_);
+}
+
+void ClassCircleViewController::openWriter() {
+  auto writer = std::make_shared<ClassCircleWriteViewController>(services_);
+  push(writer);
+}
+
+void ClassCircleViewController::push(std::shared_ptr<ViewController> screen) {
+  if (!screen) return;
+  screen->setHidesBottomBarWhenPushed(true);
+  if (NavigationController* navigation = navigationController()) navigation->pushViewController(std::move(screen), true);
+}
+
+}  // namespace qkl

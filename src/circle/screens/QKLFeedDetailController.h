@@ -1,0 +1,43 @@
+#ifndef QKL_CIRCLE_SCREENS_QKLFEEDDETAILCONTROLLER_H_
+#define QKL_CIRCLE_SCREENS_QKLFEEDDETAILCONTROLLER_H_
+
+#include <memory>
+
+#include "circle/QKLFeedDetailViewModel.h"
+#include "circle/screens/CircleScreenServices.h"
+#include "circle/screens/FeedTableController.h"
+#include "common/RouteValue.h"
+#include "foundation/Disposable.h"
+
+namespace qkl {
+
+// "详情": one post with all its comments. Takes the route value "feedId".
+// Main thread only.
+class QKLFeedDetailController : public FeedTableController, public RouteTarget, public FeedLayoutManagerDelegate {
+ public:
+  explicit QKLFeedDetailController(CircleScreenServices services, int64_t feedId = 0);
+  ~QKLFeedDetailController() override;
+
+  void setRouteValue(const std::string& name, const RouteValue& value) override;
+  const std::shared_ptr<QKLFeedDetailViewModel>& viewModel() const { return viewModel_; }
+  FeedActionViewModel* feedActionViewModel() override { return viewModel_.get(); }
+  void deleteFeed() override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void didSelectRow(TableView& table, const IndexPath& indexPath) override;
+
+ private:
+  void show();
+
+  const CircleScreenServices services_;
+  int64_t feedId_ = 0;
+  std::shared_ptr<QKLFeedDetailViewModel> viewModel_;
+  std::shared_ptr<FeedLayoutManager> layout_;
+  ScopedDisposable subscriptions_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_CIRCLE_SCREENS_QKLFEEDDETAILCONTROLLER_H_
