@@ -17,6 +17,7 @@
 #include "app/CourseSetup.h"
 #include "app/ChatSetup.h"
 #include "chat/screens/ChatScreens.h"
+#include "app/ActivitySetup.h"
 #include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
 #include "app/HomeworkSetup.h"
@@ -26,6 +27,7 @@
 #include "credits/screens/CreditTip.h"
 #include "credits/screens/CreditsScreens.h"
 #include "app/CreditsSetup.h"
+#include "activity/screens/ActivityScreens.h"
 #include "news/screens/NewsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
@@ -217,6 +219,7 @@ bool AppDelegate::didFinishLaunching() {
   registerCourseScreens(registry(), course);
   registerChatScreens(registry(), chatScreenServices(*core_, statistics_, splash_.get(), defaults_.get(),
                                                      shellServices().bannerServices()));
+  registerActivityScreens(registry(), activityScreenServices(*core_, statistics_, defaults_.get()));
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.
