@@ -1,5 +1,7 @@
 #include "activity/screens/QKLActivityController.h"
 
+#include <QTimer>
+
 #include "activity/ActivityTimes.h"
 #include "activity/QKLActivityManager.h"
 #include "activity/screens/ActivityFeedCell.h"
@@ -11,7 +13,6 @@
 #include "common/screens/UIColorHexColors.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
-#include "foundation/MainQueue.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "ui/AlertController.h"
@@ -94,7 +95,7 @@ void QKLActivityController::viewDidLoad() {
   });
   following_ += viewModel_->classInfoListChanged().subscribeNext([this, alive](const bool&) {
     if (alive.expired()) return;
-    MainQueue::current()->postAfter(std::chrono::milliseconds(500), [this, alive] {
+    QTimer::singleShot(500, view(), [this, alive] {
       if (!alive.expired()) setUpRangeChoice();
     });
   });
@@ -230,7 +231,7 @@ void QKLActivityController::updateShareButtonStatues() {
 void QKLActivityController::openWriter() {
   auto writer = services_.instantiate(kWriterClass);
   if (!writer || !navigationController()) return;
-  if (auto* target = dynamic_cast<RouteTarget*>(writer.get())) target->setRouteValue("actId", RouteValue(viewModel_->activity()->actId()));
+  if (auto* target = dynamic_cast<RouteTarget*>(writer.get())) target->setRouteValue("actID", RouteValue(viewModel_->activity()->actId()));
   writer->setHidesBottomBarWhenPushed(true);
   navigationController()->pushViewController(writer, true);
 }
@@ -308,7 +309,7 @@ void QKLActivityController::deleteActivity() {
                                     .subscribe(
                                         [this, alive](const int64_t&) {
                                           if (services_.hideStatus) services_.hideStatus();
-                                          MainQueue::current()->postAfter(std::chrono::seconds(1), [this, alive] {
+                                          QTimer::singleShot(1000, view(), [this, alive] {
                                             if (alive.expired()) return;
                                             // What this screen presents goes first, then the screen.
                                             if (presentedViewController()) dismissViewController(false);
