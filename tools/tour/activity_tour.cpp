@@ -169,6 +169,7 @@ QKL_TOUR_ENTRY("activity_detail_range", [] {
   return scene(detail(kTeacher, 7), [](ViewController& root) {
     auto* screen = detailOf(root);
     if (!screen) return;
+    screen->setUpRangeChoice();
     if (auto* title = dynamic_cast<QKLNavigationTitleView*>(screen->navigationItem()->titleView())) title->actionTitleTouched();
   });
 });

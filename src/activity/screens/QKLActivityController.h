@@ -62,6 +62,9 @@ class QKLActivityController : public ViewController,
   void openWriter();
   void toggleLike(size_t row);
   void toggleCollect(size_t row);
+  // Puts the class range into the navigation bar once the classes are known (half a second after
+  // they change).
+  void setUpRangeChoice();
 
   TableView* tableView() const { return table_; }
   QKLActivityInfoView* activityInfo() const { return activityInfo_; }
@@ -79,7 +82,6 @@ class QKLActivityController : public ViewController,
   void addRightNavigationItems();
   void addPostButton();
   void placePostButton();
-  void setUpRangeChoice();
   void showNoPostsTip();
   void afterFeedsChanged();
 
