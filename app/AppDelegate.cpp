@@ -18,6 +18,7 @@
 #include "app/ChatSetup.h"
 #include "app/CircleSetup.h"
 #include "chat/screens/ChatScreens.h"
+#include "app/ActivitySetup.h"
 #include "app/NewsSetup.h"
 #include "app/NoticesSetup.h"
 #include "app/HomeworkSetup.h"
@@ -27,6 +28,7 @@
 #include "credits/screens/CreditTip.h"
 #include "credits/screens/CreditsScreens.h"
 #include "app/CreditsSetup.h"
+#include "activity/screens/ActivityScreens.h"
 #include "news/screens/NewsScreens.h"
 #include "core/AddressBookModule.h"
 #include "core/ClassInfoModule.h"
@@ -218,6 +220,7 @@ bool AppDelegate::didFinishLaunching() {
   registerCourseScreens(registry(), course);
   registerChatScreens(registry(), chatScreenServices(*core_, statistics_, splash_.get(), defaults_.get(),
                                                      shellServices().bannerServices()));
+  registerActivityScreens(registry(), activityScreenServices(*core_, statistics_, defaults_.get()));
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.

@@ -120,7 +120,8 @@ Signal<bool> QKLActivityEditModel::fetchReciverList() {
   if (services_.role() == kStaff) {
     reciverList_.clear();
     if (!services_.fetchSchoolClasses) return Signal<bool>::empty();
-    return services_.fetchSchoolClasses().flattenMap([this, alive](const ActivityServices::MemberList& members) {
+    // The first answer is the list: a source that stays open (a cached list) still completes here.
+    return services_.fetchSchoolClasses().take(1).flattenMap([this, alive](const ActivityServices::MemberList& members) {
       if (!alive.expired()) {
         for (const auto& member : members) {
           if (member) reciverList_.push_back(member);
@@ -130,7 +131,7 @@ Signal<bool> QKLActivityEditModel::fetchReciverList() {
     });
   }
   if (!services_.fetchClasses) return Signal<bool>::empty();
-  return services_.fetchClasses().flattenMap([this, alive](const ActivityServices::ClassList& classes) {
+  return services_.fetchClasses().take(1).flattenMap([this, alive](const ActivityServices::ClassList& classes) {
     if (alive.expired()) return Signal<bool>::empty();
     Receivers open;
     for (const auto& info : classes) {

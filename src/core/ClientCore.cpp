@@ -7,6 +7,7 @@
 #include "channels/QKLChannelCenter.h"
 #include "addressbook/AddressBookManager.h"
 #include "addressbook/QKLReceiverListManager.h"
+#include "core/ActivityModule.h"
 #include "core/AddressBookModule.h"
 #include "core/ChatModule.h"
 #include "core/ContactsModule.h"
@@ -57,7 +58,8 @@ std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultM
           [] { return std::make_unique<ClassInfoModule>(); }, [] { return std::make_unique<CircleModule>(); },
           [] { return std::make_unique<NoticesModule>(); },
           [] { return std::make_unique<ChatModule>(); },
-          [] { return std::make_unique<ReportsModule>(); }};
+          [] { return std::make_unique<ReportsModule>(); },
+          [] { return std::make_unique<ActivityModule>(); }};
 }
 
 ClientCore::ClientCore(Environment environment) {

@@ -545,5 +545,46 @@ FLOWS.append(Flow("a teacher posts to the class circle and a parent likes and co
                   a_teacher_posts_to_the_class_circle_and_a_parent_likes_it, needs=SIGN_IN))
 
 
+
+def _press_settled(app, role, name, timeout):
+    """Presses the node once the screen holds still; a node replaced meanwhile (a list reloading
+    under it) is looked up again."""
+    for attempt in range(3):
+        try:
+            app.press(app.settled([app.find(role, name, timeout=timeout)])[0])
+            return
+        except Failure:
+            raise
+        except Exception as error:  # the node went away between the look-up and the press
+            log("      (%s went away: %s; looking again)" % (name, error))
+            time.sleep(1)
+    raise Failure("could not press %s" % name)
+
+
+def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
+    """teacher_wang publishes an activity for class 301 from the activity list and lands on the
+    invitation page; parent_li of that class then finds it in his own list and opens it."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://activitylist")
+    app.find(contains="人感兴趣", timeout=30)
+    guide = app.find_all("push button", "我知道了")
+    if guide:
+        app.press(guide[0])
+    _press_settled(app, "push button", "发活动", 20)
+    app.type_into(app.settled([app.find("text", "主题", timeout=20)])[0], "Reading week 42")
+    app.type_into(app.find("text", "活动详情", timeout=10), "Read together every evening")
+    _press_settled(app, "push button", "参与班级", 10)
+    _press_settled(app, "push button", "三年级一班", 15)
+    _press_settled(app, "push button", "发布", 10)
+    app.find("push button", "邀请参加", timeout=30)
+    expect(harness.server_requests().count("PostAmusementReq") == 1, "the activity reached the server once")
+    harness.stop_app()
+    app = signed_in_with_link(harness, "parent_li", "qkl://activitylist")
+    app.press(app.settled([app.find("list item", "Reading week 42", timeout=30)])[0])
+    app.find(contains="Read together every evening", timeout=30)
+
+
+FLOWS.append(Flow("a teacher publishes an activity and a parent sees it",
+                  a_teacher_publishes_an_activity_and_a_parent_sees_it, needs=SIGN_IN))
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -324,6 +324,24 @@ TEST_F(ActivityEditTest, ModifyBroadcastsTheRepliedIdAndKeepsTheCover) {
   EXPECT_EQ(*refused, std::to_string(devserver::ActivityService::kNotAllowed));
 }
 
+TEST_F(ActivityEditTest, ClassesFromASourceThatStaysOpenStillComplete) {
+  // The app's class list answers from its cache and never completes; the form waits for completion.
+  ActivityServices services = server_.services();
+  services.fetchClasses = [] {
+    return Signal<ActivityServices::ClassList>::create([](const Subscriber<ActivityServices::ClassList>& s) {
+      auto graduated = ActivityTestServer::classInfo(303);
+      s.sendNext({ActivityTestServer::classInfo(301), graduated});
+      return Disposable();
+    });
+  };
+  QKLActivityEditModel model(services);
+  bool completed = false;
+  keep_ += model.fetchReciverList().subscribe([](const bool&) {}, [](const Error&) {}, [&] { completed = true; });
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(model.reciverCount(), 1u);
+  EXPECT_TRUE(model.hasGraguateClasses());
+}
+
 TEST_F(ActivityEditTest, UnsavedInputAndChanges) {
   QKLActivityEditModel model(server_.services());
   const std::string today = QKLActivityEditModel::dateChangToString(kNow);

@@ -225,6 +225,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     } else {
       list->push_back(banner(base + "news1.png", "活动", "亲子运动会报名", "qkl://activity?activityId=7"));
       list->push_back(banner(base + "news2.png", "资讯", "秋季流感预防指南", "qkl://news?newsId=12"));
+      list->push_back(banner(base + "news3.png", "活动", "班级活动", "qkl://activitylist"));
     }
     auto reply = std::make_shared<QKLGetBannerListRsp>();
     reply->setBannerList(list);

@@ -1,0 +1,137 @@
+#include "activity/screens/ActivityFeedCell.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "common/screens/UIColorHexColors.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "protocol/circle/CircleTypes.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace qkl {
+namespace {
+
+constexpr double kMargin = 12;
+constexpr double kTextFont = 15;
+constexpr double kHeadHeight = 44;
+constexpr double kActionHeight = 36;
+
+double textHeight(const std::string& text, double width) {
+  if (text.empty() || width <= 0) return 0;
+  QTextLayout layout(QString::fromStdString(text), systemFont(kTextFont));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height += line.height();
+  }
+  layout.endLayout();
+  return std::ceil(height) + 8;
+}
+
+std::vector<std::string> photosOf(const QKLFeed& feed) { return feed.photoList() ? *feed.photoList() : std::vector<std::string>{}; }
+
+std::string contentOf(const QKLFeed& feed) { return feed.content() ? feed.content()->text().value_or("") : std::string(); }
+
+}  // namespace
+
+ActivityFeedCell::ActivityFeedCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  author_ = new Label(contentView());
+  author_->setTextFont(systemFont(15));
+  author_->setTextColor(colorWithRGB(0x337FA6));
+  time_ = new Label(contentView());
+  time_->setTextFont(systemFont(12));
+  time_->setTextColor(colorWithRGB(0x999999));
+  state_ = new Label(contentView());
+  state_->setTextFont(systemFont(12));
+  state_->setTextColor(colorWithRGB(0xE64340));
+  state_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  text_ = new Label(contentView());
+  text_->setTextFont(systemFont(kTextFont));
+  text_->setTextColor(colorWithRGB(0x333333));
+  text_->setNumberOfLines(0);
+  like_ = new Button(contentView());
+  like_->setTitleFont(systemFont(13));
+  like_->setTitleColor(colorWithRGB(0x666666));
+  like_->setTitleColor(colorWithRGB(0x39B54A), ControlState::kSelected);
+  collect_ = new Button(contentView());
+  collect_->setTitleFont(systemFont(13));
+  collect_->setTitleColor(colorWithRGB(0x666666));
+  collect_->setTitleColor(colorWithRGB(0x39B54A), ControlState::kSelected);
+  comments_ = new Label(contentView());
+  comments_->setTextFont(systemFont(13));
+  comments_->setTextColor(colorWithRGB(0x666666));
+}
+
+void ActivityFeedCell::setLikeAction(std::function<void()> action) { like_->setTapAction(std::move(action)); }
+void ActivityFeedCell::setCollectAction(std::function<void()> action) { collect_->setTapAction(std::move(action)); }
+
+double ActivityFeedCell::heightForRow(const ActivityFeedRow& row, double width) {
+  if (!row.feed) return 0;
+  double height = kHeadHeight + textHeight(contentOf(*row.feed), width - 2 * kMargin);
+  for (const auto& photos : activityPhotoRows(photosOf(*row.feed), width, kPadding)) height += photos.height;
+  return height + kActionHeight + kPadding;
+}
+
+void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width) {
+  const QKLFeed& feed = *row.feed;
+  const std::string name = feed.user() ? feed.user()->nickName().value_or("") + feed.user()->tag().value_or("") : "";
+  author_->setText(name);
+  author_->setGeometry(static_cast<int>(kMargin), 6, static_cast<int>(width / 2), 20);
+  time_->setText(row.timeString);
+  time_->setGeometry(static_cast<int>(kMargin), 24, static_cast<int>(width / 2), 16);
+  state_->setText(row.placeholder ? std::string(row.sendFailed ? "发送失败" : "发送中...") : std::string());
+  state_->setGeometry(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20);
+  const std::string content = contentOf(feed);
+  const double textH = textHeight(content, width - 2 * kMargin);
+  text_->setText(content);
+  text_->setGeometry(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin), static_cast<int>(textH));
+  double y = kHeadHeight + textH;
+  for (ImageView* view : photos_) view->hide();
+  size_t used = 0;
+  for (const auto& photoRow : activityPhotoRows(photosOf(feed), width, kPadding)) {
+    const double cellWidth = (width - (photoRow.identifier == "QKLSinglePhotoCell" ? 0 : (photoRow.identifier == "QKLDoublePhotoCell" ? 1 : 2) * kPadding)) /
+                             (photoRow.identifier == "QKLSinglePhotoCell" ? 1 : (photoRow.identifier == "QKLDoublePhotoCell" ? 2 : 3));
+    double x = 0;
+    for (const std::string& url : photoRow.urls) {
+      if (used == photos_.size()) {
+        auto* view = new ImageView(contentView());
+        view->setContentMode(ContentMode::kScaleAspectFill);
+        view->setBackgroundColor(colorWithRGB(0xEEEEEE));
+        photos_.push_back(view);
+      }
+      ImageView* view = photos_[used++];
+      view->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(cellWidth), static_cast<int>(photoRow.height - (photoRow.urls.size() == 1 && photoRow.identifier == "QKLSinglePhotoCell" ? 0 : kPadding)));
+      if (view->imageURL() != url) view->setImageURL(url);
+      view->show();
+      x += cellWidth + kPadding;
+    }
+    y += photoRow.height;
+  }
+  like_->setSelected(feed.isLiked());
+  like_->setTitle((feed.isLiked() ? "已赞 " : "赞 ") + std::to_string(feed.likeCount()));
+  like_->setAccessibleName(feed.isLiked() ? "取消赞" : "赞");
+  like_->setGeometry(static_cast<int>(kMargin), static_cast<int>(y + 4), 80, 28);
+  comments_->setText("评论 " + std::to_string(feed.commentCount()));
+  comments_->setGeometry(static_cast<int>(kMargin + 90), static_cast<int>(y + 4), 80, 28);
+  collect_->setSelected(feed.isCollected());
+  collect_->setTitle(feed.isCollected() ? "已收藏" : "收藏");
+  collect_->setAccessibleName(feed.isCollected() ? "取消收藏" : "收藏");
+  collect_->setGeometry(static_cast<int>(width - kMargin - 70), static_cast<int>(y + 4), 70, 28);
+  const bool acts = !row.placeholder && feed.feedId() > 0;
+  like_->setVisible(acts);
+  collect_->setVisible(acts);
+  comments_->setVisible(acts);
+  setAccessibleName(QString::fromStdString(content));
+}
+
+}  // namespace qkl

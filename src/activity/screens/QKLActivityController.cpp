@@ -1,0 +1,437 @@
+#include "activity/screens/QKLActivityController.h"
+
+#include <QTimer>
+
+#include "activity/ActivityTimes.h"
+#include "activity/QKLActivityManager.h"
+#include "activity/screens/ActivityFeedCell.h"
+#include "activity/screens/QKLActivityInfoView.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "common/screens/QKLNavigationTitleView.h"
+#include "common/screens/QKLSelectedPopView.h"
+#include "common/screens/ScrollAttachment.h"
+#include "common/screens/UIColorHexColors.h"
+#include "common/screens/ViewTips.h"
+#include "foundation/ErrorReason.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "protocol/circle/CircleTypes.h"
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+
+namespace qkl {
+
+QKLActivityController::~QKLActivityController() {
+  *alive_ = false;
+  if (postButton_) postButton_->deleteLater();
+}
+
+void QKLActivityController::setRouteValue(const std::string& name, const RouteValue& value) {
+  if (name == "activityId" && std::holds_alternative<int64_t>(value)) activityId_ = std::get<int64_t>(value);
+}
+
+void QKLActivityController::loadView() {
+  table_ = new TableView(TableViewStyle::kPlain);
+  table_->registerCell(ActivityFeedCell::kIdentifier, [] { return new ActivityFeedCell; });
+  table_->setBackgroundColor(Qt::white);
+  setView(table_);
+}
+
+void QKLActivityController::viewDidLoad() {
+  setTitle(QKLActivityViewModel::kWholeActivity);
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+  table_->setTableFooterView(new QWidget());
+  std::weak_ptr<bool> alive = alive_;
+  if (activity_) {
+    viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activity_);
+  } else if (activityId_ > 0) {
+    viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activityId_);
+  }
+  if (!viewModel_) {
+    showLoading(table_, QString::fromUtf8("加载中..."));
+    return;
+  }
+
+  activityInfo_ = new QKLActivityInfoView();
+  activityInfo_->setSwitchedToNewFeeds([this, alive] {
+    if (alive.expired()) return;
+    services_.model.record("activity_detail_page_newBtn_clicked");
+    viewModel_->switchDataWithFeedType(0, [this] { refresh(); }, true);
+    table_->reloadData();
+  });
+  activityInfo_->setSwitchedToHotFeeds([this, alive] {
+    if (alive.expired()) return;
+    services_.model.record("activity_detail_page_hotBtn_clicked");
+    viewModel_->switchDataWithFeedType(1, [this] { refresh(); }, true);
+    table_->reloadData();
+  });
+  activityInfo_->setUnflodStatusChanged([this, alive](bool) {
+    if (alive.expired()) return;
+    updateActivityUI();
+    table_->reloadData();
+    dismissTip(table_);
+    if (viewModel_->rows().empty()) showNoPostsTip();
+  });
+
+  following_ += viewModel_->fetchFeedListSignal().subscribeNext([this, alive](const bool&) {
+    if (alive.expired()) return;
+    afterFeedsChanged();
+  });
+  following_ += viewModel_->hasMore().changes().subscribeNext([this, alive](const std::optional<bool>& hasMore) {
+    if (alive.expired() || !hasMore || !table_) return;
+    ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)->stopAnimating();
+    ScrollAttachment* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling);
+    more->stopAnimating();
+    more->setEnabled(*hasMore);
+  });
+  following_ += viewModel_->didBecomeActiveSignal().take(1).subscribeNext([this, alive](const bool&) {
+    if (alive.expired() || update_) return;
+    update_ = true;
+    ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)->trigger();
+  });
+  following_ += viewModel_->classInfoListChanged().subscribeNext([this, alive](const bool&) {
+    if (alive.expired()) return;
+    QTimer::singleShot(500, view(), [this, alive] {
+      if (!alive.expired()) setUpRangeChoice();
+    });
+  });
+  if (const auto& manager = services_.model.manager) {
+    following_ += manager->updateActivitySubject().signal().subscribeNext([this, alive](const std::optional<int64_t>& id) {
+      if (!alive.expired() && id && update_) ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)->trigger();
+    });
+  }
+
+  ScrollAttachment* pull = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh);
+  pull->setActionHandler([this, alive] {
+    if (alive.expired()) return;
+    viewModel_->setLoadMore(false);
+    refreshed_ = true;
+    refresh();
+  });
+  ScrollAttachment* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling);
+  more->setActionHandler([this, alive] {
+    if (!alive.expired() && refreshed_) refresh();
+  });
+  more->setEnabled(false);
+
+  updateActivityUI();
+  if (!viewModel_->rows().empty()) {
+    dismissTip(table_);
+  } else {
+    showLoading(table_, QString::fromUtf8("加载中..."));
+  }
+}
+
+void QKLActivityController::refresh() {
+  if (!viewModel_) return;
+  fetchActivity();
+  std::weak_ptr<bool> alive = alive_;
+  loads_ += viewModel_->fetchFeedListWithActID(viewModel_->activity()->actId())
+                .subscribe([](const bool&) {},
+                           [this, alive](const Error& error) {
+                             if (alive.expired() || !table_) return;
+                             ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)->stopAnimating();
+                             if (viewModel_->rows().empty()) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
+                           },
+                           [this, alive] {
+                             if (alive.expired() || !table_) return;
+                             updateActivityUI();
+                             table_->reloadData();
+                             dismissTip(table_);
+                             if (viewModel_->rows().empty()) showNoPostsTip();
+                             viewModel_->setLoadMore(true);
+                           });
+}
+
+void QKLActivityController::showNoPostsTip() {
+  showTip(table_, QString::fromUtf8(kNoPosts), std::nullopt);
+  if (postButton_ && postButton_->isVisible()) postButton_->raise();
+}
+
+void QKLActivityController::afterFeedsChanged() {
+  if (!table_) return;
+  dismissTip(table_);
+  if (!viewModel_->hasFeed()) showTip(table_, QString::fromUtf8("还没人发布内容哦"), std::nullopt);
+  table_->reloadData();
+  viewModel_->setLoadMore(true);
+  fetchActivity();
+}
+
+void QKLActivityController::fetchActivity() {
+  if (!viewModel_) return;
+  std::weak_ptr<bool> alive = alive_;
+  loads_ += viewModel_->fetchActivity().subscribe(
+      [](const std::shared_ptr<QKLAmusement>&) {}, [](const Error&) {},
+      [this, alive] {
+        if (alive.expired()) return;
+        activity_ = viewModel_->activity();
+        updateActivityUI();
+        updateShareButtonStatues();
+        addRightNavigationItems();
+        if (table_) table_->reloadData();
+      });
+}
+
+void QKLActivityController::updateActivityUI() {
+  if (!viewModel_ || !activityInfo_ || !table_) return;
+  const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
+  activityInfo_->update(*activity);
+  const double width = table_->width() > 0 ? table_->width() : 375;
+  activityInfo_->resize(static_cast<int>(width), static_cast<int>(activityInfo_->heightFittingWidth(width)));
+  table_->setTableHeaderView(activityInfo_);
+  addPostButton();
+}
+
+void QKLActivityController::addPostButton() {
+  // The one record is the view model's, and only once a load answered.
+  if (postButton_ || !viewModel_ || !viewModel_->loaded()) return;
+  const auto& a = *viewModel_->activity();
+  if (!activityTimeState(a.startTime(), a.endTime(), a.curSeverTimeStamp()).running) return;
+  postButton_ = new Button(view());
+  Image image = Image::named("activity_join");
+  postButton_->setBackgroundImage(image);
+  postButton_->setAccessibleName("立即参加");
+  postButton_->resize(image.isNull() ? QSize(140, 44) : image.size().toSize());
+  std::weak_ptr<bool> alive = alive_;
+  postButton_->setTapAction([this, alive] {
+    if (alive.expired()) return;
+    services_.model.record("30201_01");
+    openWriter();
+  });
+  placePostButton();
+  postButton_->show();
+  postButton_->raise();
+  updateShareButtonStatues();
+}
+
+void QKLActivityController::placePostButton() {
+  if (!postButton_ || !table_) return;
+  postButton_->move((table_->width() - postButton_->width()) / 2, table_->height() - postButton_->height() - 20);
+}
+
+void QKLActivityController::didScroll(TableView&) {
+  if (postButton_ && postButton_->isVisible()) placePostButton();
+}
+
+void QKLActivityController::updateShareButtonStatues() {
+  if (!postButton_ || !viewModel_) return;
+  const auto& a = *viewModel_->activity();
+  const bool open = activityTimeState(a.startTime(), a.endTime(), a.curSeverTimeStamp()).running;
+  postButton_->setVisible(open && !viewModel_->isReadOnly());
+  if (postButton_->isVisible()) {
+    placePostButton();
+    postButton_->raise();
+  }
+}
+
+void QKLActivityController::openWriter() {
+  auto writer = services_.instantiate(kWriterClass);
+  if (!writer || !navigationController()) return;
+  if (auto* target = dynamic_cast<RouteTarget*>(writer.get())) target->setRouteValue("actID", RouteValue(viewModel_->activity()->actId()));
+  writer->setHidesBottomBarWhenPushed(true);
+  navigationController()->pushViewController(writer, true);
+}
+
+void QKLActivityController::addRightNavigationItems() {
+  if (!viewModel_ || !viewModel_->loaded()) return;
+  std::weak_ptr<bool> alive = alive_;
+  auto share = BarButtonItem::withImage("share", [this, alive] {
+    if (!alive.expired()) shareAction();
+  });
+  share->title = "分享";
+  std::vector<std::shared_ptr<BarButtonItem>> items{share};
+  const auto& user = viewModel_->activity()->user();
+  if (user && user->userId() == services_.model.myId()) {
+    auto more = BarButtonItem::withImage("overflow", [this, alive] {
+      if (!alive.expired()) showMoreMenu();
+    });
+    more->title = "更多";
+    items.push_back(more);
+  }
+  navigationItem()->setRightBarButtonItems(items);
+}
+
+void QKLActivityController::shareAction() {
+  if (!viewModel_ || !viewModel_->loaded()) return;
+  services_.model.record("activity_detail_page_shareBtn_clicked");
+  const auto& a = *viewModel_->activity();
+  auto item = std::make_shared<QKLShare>();
+  item->setTitle(a.actName());
+  if (a.content()) item->setSummary(a.content()->text());
+  item->setCoverURL(a.photoURL());
+  item->setShareURL(a.shareLink());
+  item->setJumpUrl("qkl://activity?activityId=" + std::to_string(a.actId()));
+  if (!services_.presentShare) return;
+  QWidget* host = navigationController() ? navigationController()->view() : view();
+  ActivityServices model = services_.model;
+  shareController_ = services_.presentShare(item, false, host, [model](const std::string& target) {
+    if (target == "微信" || target == "朋友圈" || target == "QQ" || target == "QQ空间") {
+      model.record("activity_detail_page_share_item_clicked", {{"type:", target}});
+    }
+  });
+}
+
+void QKLActivityController::showMoreMenu() {
+  services_.model.record("activity_page_moreBtn_clicked");
+  std::weak_ptr<bool> alive = alive_;
+  auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
+  sheet->addAction({"编辑活动", AlertActionStyle::kDefault, [this, alive] {
+                      if (!alive.expired()) editActivity();
+                    }});
+  sheet->addAction({"删除活动", AlertActionStyle::kDestructive, [this, alive] {
+                      if (!alive.expired()) deleteActivity();
+                    }});
+  sheet->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+  presentViewController(sheet, true);
+}
+
+void QKLActivityController::editActivity() {
+  services_.model.record("activity_page_editBtn_clicked");
+  auto edit = services_.instantiate("QKLActivityEditController");
+  if (!edit || !navigationController()) return;
+  if (auto* holder = dynamic_cast<ActivityRecordHolder*>(edit.get())) holder->setActivity(viewModel_->activity());
+  navigationController()->pushViewController(edit, true);
+}
+
+void QKLActivityController::deleteActivity() {
+  services_.model.record("activity_page_deleteBtn_clicked");
+  std::weak_ptr<bool> alive = alive_;
+  auto alert = AlertController::alertController("确认删除该活动？", "删除后，活动同步到班级圈的内容仍会保留", AlertControllerStyle::kAlert);
+  alert->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+  alert->addAction({"确定", AlertActionStyle::kDefault, [this, alive] {
+                      if (alive.expired()) return;
+                      if (services_.loading) services_.loading("删除中...");
+                      loads_ += viewModel_->deleteActivityWithId(viewModel_->activity()->actId())
+                                    .subscribe(
+                                        [this, alive](const int64_t&) {
+                                          if (services_.hideStatus) services_.hideStatus();
+                                          QTimer::singleShot(1000, view(), [this, alive] {
+                                            if (alive.expired()) return;
+                                            // What this screen presents goes first, then the screen.
+                                            if (presentedViewController()) dismissViewController(false);
+                                            if (navigationController()) navigationController()->popViewController(true);
+                                          });
+                                        },
+                                        [this, alive](const Error& error) {
+                                          if (!alive.expired()) services_.showStatus(false, errorMessage(error));
+                                        },
+                                        [] {});
+                    }});
+  presentViewController(alert, true);
+}
+
+void QKLActivityController::setUpRangeChoice() {
+  if (!viewModel_ || !viewModel_->classInfoList() || viewModel_->classInfoList()->empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  if (!titleView_) {
+    titleView_ = QKLNavigationTitleView::instantiateWithTitle(QKLActivityViewModel::kWholeActivity, nullptr);
+    titleView_->setAccessibleName("活动范围");
+    navigationItem()->setTitleView(titleView_);
+  }
+  if (auto entry = viewModel_->classInfoWithId(viewModel_->selectedClassId())) {
+    titleView_->titleLabel()->setText(entry->className_().value_or(""));
+  }
+  titleView_->setClickedBlock([this, alive](bool up) {
+    if (alive.expired() || !up) return;
+    services_.model.record("activity_detail_page_rangeBtn_clicked");
+    auto* pop = new QKLSelectedPopView(
+        viewModel_->classTitleArray(),
+        [this, alive](int64_t index) {
+          if (alive.expired()) return;
+          services_.model.record("activity_detail_page_rangeBtn_clicked");
+          auto entry = viewModel_->classInfoForIndex(static_cast<size_t>(index));
+          if (!entry) return;
+          viewModel_->setSelectedClassId(entry->classId());
+          if (titleView_) titleView_->titleLabel()->setText(entry->className_().value_or(""));
+          viewModel_->setLoadMore(false);
+          refresh();
+        },
+        [this, alive] {
+          if (!alive.expired() && titleView_) titleView_->setArrowDown();
+        });
+    pop->setSelectedIndex(static_cast<int64_t>(viewModel_->classIndexWithId(viewModel_->selectedClassId())));
+    pop->show();
+  });
+}
+
+void QKLActivityController::viewWillAppear(bool) {
+  updateShareButtonStatues();
+  if (services_.pageEvent) services_.pageEvent("30201_02");
+}
+
+void QKLActivityController::viewDidAppear(bool) {
+  if (viewModel_) viewModel_->setActive(true);
+  if (services_.cancelPageEvent) services_.cancelPageEvent("30201_02");
+  if (postButton_) placePostButton();
+  if (activityInfo_ && table_ && activityInfo_->width() != table_->width()) updateActivityUI();
+}
+
+void QKLActivityController::toggleLike(size_t row) {
+  if (!viewModel_ || row >= viewModel_->rows().size()) return;
+  const ActivityFeedRow& entry = viewModel_->rows()[row];
+  if (!entry.canEditFeed) {
+    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
+    return;
+  }
+  std::shared_ptr<QKLFeed> feed = entry.feed;
+  const bool like = !feed->isLiked();
+  feed->setIsLiked(like);
+  feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() + (like ? 1 : -1)));
+  if (table_) table_->reloadData();
+  std::weak_ptr<bool> alive = alive_;
+  viewModel_->sendFeedAction(like ? 0 : 1, feed->feedId(), [this, alive, feed, like](const Error& error) {
+    if (alive.expired()) return;
+    // Refused: the like is undone and the reason shown.
+    feed->setIsLiked(!like);
+    feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() + (like ? -1 : 1)));
+    if (table_) table_->reloadData();
+    services_.showStatus(false, errorMessage(error));
+  });
+  fetchActivity();
+}
+
+void QKLActivityController::toggleCollect(size_t row) {
+  if (!viewModel_ || row >= viewModel_->rows().size()) return;
+  const ActivityFeedRow& entry = viewModel_->rows()[row];
+  if (!entry.canEditFeed) {
+    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
+    return;
+  }
+  std::shared_ptr<QKLFeed> feed = entry.feed;
+  const bool collect = !feed->isCollected();
+  feed->setIsCollected(collect);
+  if (table_) table_->reloadData();
+  std::weak_ptr<bool> alive = alive_;
+  viewModel_->sendFeedAction(collect ? 3 : 4, feed->feedId(), [this, alive, feed, collect](const Error& error) {
+    if (alive.expired()) return;
+    feed->setIsCollected(!collect);
+    if (table_) table_->reloadData();
+    services_.showStatus(false, errorMessage(error));
+  });
+}
+
+int QKLActivityController::numberOfRows(TableView&, int) { return viewModel_ ? static_cast<int>(viewModel_->rows().size()) : 0; }
+
+TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPath& indexPath) {
+  auto* cell = static_cast<ActivityFeedCell*>(table.dequeueReusableCell(ActivityFeedCell::kIdentifier));
+  const size_t row = static_cast<size_t>(indexPath.row);
+  cell->configCell(viewModel_->rows()[row], table.width());
+  std::weak_ptr<bool> alive = alive_;
+  cell->setLikeAction([this, alive, row] {
+    if (!alive.expired()) toggleLike(row);
+  });
+  cell->setCollectAction([this, alive, row] {
+    if (!alive.expired()) toggleCollect(row);
+  });
+  return cell;
+}
+
+double QKLActivityController::heightForRow(TableView& table, const IndexPath& indexPath) {
+  return ActivityFeedCell::heightForRow(viewModel_->rows()[static_cast<size_t>(indexPath.row)], table.width());
+}
+
+}  // namespace qkl

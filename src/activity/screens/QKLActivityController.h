@@ -1,0 +1,106 @@
+#ifndef QKL_ACTIVITY_SCREENS_QKLACTIVITYCONTROLLER_H_
+#define QKL_ACTIVITY_SCREENS_QKLACTIVITYCONTROLLER_H_
+
+#include <cstdint>
+#include <memory>
+
+#include <QPointer>
+
+#include "activity/QKLActivityViewModel.h"
+#include "activity/screens/ActivityScreenServices.h"
+#include "activity/screens/QKLActivityInfoView.h"
+#include "common/screens/QKLNavigationTitleView.h"
+#include "ui/Button.h"
+#include "common/RouteValue.h"
+#include "foundation/Disposable.h"
+#include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include "ui/ViewController.h"
+
+namespace qkl {
+
+class Button;
+class QKLActivityInfoView;
+class QKLNavigationTitleView;
+
+// One activity: its header, its new and hot posts, the class range in the navigation bar, the
+// floating join button that opens the post writer for it while it runs and the user may take
+// part, the share item and, for its author, edit and delete. Opened with a record (the list,
+// the statistics) or by link with "activityId" only. It shows one record, its view model's:
+// until the first load answers there is no join button, share or more item.
+// Main thread only.
+class QKLActivityController : public ViewController,
+                              public TableViewDataSource,
+                              public TableViewDelegate,
+                              public RouteTarget,
+                              public ActivityRecordHolder {
+ public:
+  static constexpr const char* kNoPosts = "还没有活动动态哦";
+  static constexpr const char* kWriterClass = "ClassCircleWriteViewController";
+
+  explicit QKLActivityController(ActivityScreenServices services) : services_(std::move(services)) {}
+  ~QKLActivityController() override;
+
+  void setActivity(std::shared_ptr<QKLAmusement> activity) override { activity_ = std::move(activity); }
+  // Only "activityId" is taken from a link.
+  void setRouteValue(const std::string& name, const RouteValue& value) override;
+  int64_t activityId() const { return activityId_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+
+  void refresh();
+  void fetchActivity();
+  void shareAction();
+  void showMoreMenu();
+  void editActivity();
+  // Asks, then deletes.
+  void deleteActivity();
+  void openWriter();
+  void toggleLike(size_t row);
+  void toggleCollect(size_t row);
+  // Puts the class range into the navigation bar once the classes are known (half a second after
+  // they change).
+  void setUpRangeChoice();
+
+  TableView* tableView() const { return table_; }
+  QKLActivityInfoView* activityInfo() const { return activityInfo_; }
+  Button* postButton() const { return postButton_; }
+  const std::shared_ptr<QKLActivityViewModel>& viewModel() const { return viewModel_; }
+
+  int numberOfRows(TableView& table, int section) override;
+  TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
+  double heightForRow(TableView& table, const IndexPath& indexPath) override;
+  void didScroll(TableView& table) override;
+
+ private:
+  void updateActivityUI();
+  void updateShareButtonStatues();
+  void addRightNavigationItems();
+  void addPostButton();
+  void placePostButton();
+  void showNoPostsTip();
+  void afterFeedsChanged();
+
+  ActivityScreenServices services_;
+  std::shared_ptr<QKLAmusement> activity_;
+  int64_t activityId_ = 0;
+  std::shared_ptr<QKLActivityViewModel> viewModel_;
+  QPointer<TableView> table_;
+  QPointer<QKLActivityInfoView> activityInfo_;
+  QPointer<Button> postButton_;
+  QPointer<QKLNavigationTitleView> titleView_;
+  std::shared_ptr<void> shareController_;
+  bool update_ = false;
+  bool refreshed_ = false;
+  ScopedDisposable following_;
+  ScopedDisposable loads_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace qkl
+
+#endif  // QKL_ACTIVITY_SCREENS_QKLACTIVITYCONTROLLER_H_

@@ -1,0 +1,424 @@
+// The activity screens on screen over the development server's activity service: publishing from
+// the list to the invitation page and back past the form, opening by link (one record, no join
+// button before the first load), read-only users, the author's edit (cover kept, no upload) and
+// deletion, school staff's statistics down to one class; offscreen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "activity/ActivityTestServer.h"
+#include "activity/QKLActivityManager.h"
+#include "activity/screens/ActivityScreenServices.h"
+#include "activity/screens/ActivityScreens.h"
+#include "activity/screens/ActivityFeedCell.h"
+#include "activity/screens/QKLActivityCell.h"
+#include "activity/screens/QKLActivityController.h"
+#include "activity/screens/QKLActivityEditController.h"
+#include "activity/screens/QKLActivityListController.h"
+#include "activity/screens/QKLActivityStatisticsController.h"
+#include "activity/screens/QKLInviteController.h"
+#include "common/RouteValue.h"
+#include "common/screens/QNTipView.h"
+#include "common/screens/ViewTips.h"
+#include "protocol/circle/CircleTypes.h"
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+using testing::ActivityTestServer;
+using testing::kParentOf301;
+using testing::kParentOf302;
+using testing::kStaff;
+using testing::kTeacher;
+
+// Stands in for the class circle's writer: keeps the route values it is given.
+class FakeWriter : public ViewController, public RouteTarget {
+ public:
+  void setRouteValue(const std::string& name, const RouteValue& value) override {
+    if (name == "actID" && std::holds_alternative<int64_t>(value)) actId = std::get<int64_t>(value);
+  }
+  int64_t actId = 0;
+};
+
+class ActivityScreensTest : public ::testing::Test {
+ protected:
+  ActivityScreensTest() {
+    services_.model = server_.services();
+    // Each request is answered at once by the service, as the signed-in user.
+    services_.model.sender = [this](std::shared_ptr<ProtocolStruct> request) {
+      commands_.push_back(request->command());
+      sent_.push_back(request);
+      auto reply = server_.call(request);
+      if (reply.code != 0) {
+        return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, reply.code, reply.message, {}});
+      }
+      auto decoded = request->newResponse();
+      decoded->decode(reply.body->encode());
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(decoded);
+    };
+    services_.model.upload = [this](const RgbImage&) {
+      commands_.push_back("upload");
+      return Signal<std::string>::just(std::string("http://images.localhost:1/cover.jpg"));
+    };
+    services_.model.fetchClasses = [] {
+      return Signal<ActivityServices::ClassList>::just(
+          {ActivityTestServer::classInfo(301), ActivityTestServer::classInfo(302)});
+    };
+    services_.model.statistic = [this](const std::string& id, const std::map<std::string, std::string>&) {
+      events_.push_back(id);
+    };
+    services_.status = [this](bool, const std::string& text) { statuses_.push_back(text); };
+    registry_.add("ClassCircleWriteViewController", [] { return std::make_shared<FakeWriter>(); });
+    registerActivityScreens(registry_, services_);
+  }
+  ~ActivityScreensTest() override {
+    window_.setRootViewController(nullptr);
+    test::settle();
+  }
+
+  std::shared_ptr<NavigationController> show(const std::string& className,
+                                             const std::function<void(ViewController&)>& prepare = {}) {
+    auto screen = registry_.instantiate(className);
+    if (prepare) prepare(*screen);
+    auto navigation = std::make_shared<NavigationController>(screen);
+    window_.setRootViewController(navigation);
+    window_.show();
+    test::settle();
+    return navigation;
+  }
+  template <class T>
+  std::shared_ptr<T> top(NavigationController& navigation) {
+    test::settle();
+    return std::dynamic_pointer_cast<T>(navigation.topViewController());
+  }
+  size_t count(const std::string& command) const { return std::count(commands_.begin(), commands_.end(), command); }
+  template <class T>
+  std::shared_ptr<T> last() const {
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it) {
+      if (auto typed = std::dynamic_pointer_cast<T>(*it)) return typed;
+    }
+    return nullptr;
+  }
+  static std::vector<std::string> rightTitles(ViewController& screen) {
+    std::vector<std::string> out;
+    for (const auto& item : screen.navigationItem()->rightBarButtonItems()) out.push_back(item->title);
+    return out;
+  }
+  static AlertController* presented(ViewController& screen) {
+    ViewController* shown = screen.presentedViewController();
+    if (!shown && screen.navigationController()) shown = screen.navigationController()->presentedViewController();
+    return dynamic_cast<AlertController*>(shown);
+  }
+  static void choose(AlertController& alert, const std::string& title) {
+    for (size_t i = 0; i < alert.actions().size(); ++i) {
+      if (alert.actions()[i].title == title) {
+        alert.performAction(i);
+        test::settle();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no action " << title;
+  }
+  static bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000) {
+      test::settle();
+      QThread::msleep(20);
+    }
+    return done();
+  }
+  static std::vector<std::string> listNames(QKLActivityListController& list) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.viewModel()->count(); ++i) names.push_back(list.viewModel()->activityAt(i)->actName().value_or(""));
+    return names;
+  }
+  std::shared_ptr<NavigationController> openById(int64_t actId) {
+    return show("QKLActivityController", [actId](ViewController& screen) {
+      // What the link route hands over: only "activityId" is taken.
+      auto* target = dynamic_cast<RouteTarget*>(&screen);
+      target->setRouteValue("actId", RouteValue(int64_t{99}));
+      target->setRouteValue("activityId", RouteValue(actId));
+    });
+  }
+
+  test::ApplicationScope app_;
+  ActivityTestServer server_{kTeacher};
+  ActivityScreenServices services_;
+  ScreenRegistry registry_;
+  std::vector<std::string> commands_;
+  std::vector<std::shared_ptr<ProtocolStruct>> sent_;
+  std::vector<std::string> events_;
+  std::vector<std::string> statuses_;
+  Window window_;
+};
+
+TEST_F(ActivityScreensTest, RoleButtonsAndTheEmptyList) {
+  auto navigation = show("QKLActivityListController");
+  auto list = top<QKLActivityListController>(*navigation);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(count("GetMyAmusementListReq"), 1u);
+  EXPECT_GT(list->viewModel()->count(), 3u);
+  EXPECT_EQ(rightTitles(*list), (std::vector<std::string>{"发活动"}));
+
+  // The role is read at each load: the same screen after a switch to a parent has no button.
+  server_.signInAs(kParentOf302);
+  list->refresh();
+  test::settle();
+  EXPECT_GT(list->viewModel()->count(), 0u);
+  EXPECT_TRUE(rightTitles(*list).empty());
+
+  server_.signInAs(kStaff);
+  list->refresh();
+  test::settle();
+  EXPECT_EQ(rightTitles(*list), (std::vector<std::string>{"更多"}));
+
+  // Nobody's classes: no activity, the tip and no button even for a teacher-like role.
+  server_.signInAs(20099);
+  list->refresh();
+  test::settle();
+  EXPECT_EQ(list->viewModel()->count(), 0u);
+  EXPECT_TRUE(rightTitles(*list).empty());
+  ASSERT_TRUE(tipView(list->tableView()));
+  EXPECT_EQ(tipView(list->tableView())->tipLabel()->text(), QString::fromUtf8(QKLActivityListController::kEmpty));
+}
+
+TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
+  auto navigation = show("QKLActivityListController");
+  auto list = top<QKLActivityListController>(*navigation);
+  const size_t before = list->viewModel()->count();
+  list->createActivity();
+  auto edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->title(), "发活动");
+
+  edit->theme()->setTextString("读书周");
+  edit->textView()->setTextString("每晚一起读书");
+  // Without a class the form asks for one and sends nothing.
+  edit->submit();
+  test::settle();
+  ASSERT_TRUE(presented(*edit));
+  EXPECT_EQ(presented(*edit)->message(), "您尚未选择班级");
+  choose(*presented(*edit), "确定");
+  EXPECT_EQ(count("PostAmusementReq"), 0u);
+
+  edit->chooseClasses();
+  test::settle();
+  ASSERT_TRUE(presented(*edit));
+  choose(*presented(*edit), "三年级一班");
+  EXPECT_EQ(edit->range()->text().toStdString(), "三年级一班");
+  edit->submit();
+  test::settle();
+  ASSERT_EQ(count("PostAmusementReq"), 1u);
+  auto posted = last<QKLPostAmusementReq>();
+  ASSERT_TRUE(posted && posted->base());
+  EXPECT_EQ(posted->base()->actName(), "读书周");
+
+  auto invite = top<QKLInviteController>(*navigation);
+  ASSERT_TRUE(invite);
+  ASSERT_TRUE(invite->share());
+  EXPECT_NE(invite->share()->jumpUrl().value_or("").find("qkl://activity?activityId="), std::string::npos);
+  // The list refreshed on the publish broadcast while the form was still on top.
+  EXPECT_EQ(count("GetMyAmusementListReq"), 2u);
+  EXPECT_EQ(list->viewModel()->count(), before + 1);
+  EXPECT_EQ(listNames(*list).front(), "读书周");
+
+  invite->backAction();
+  test::settle();
+  EXPECT_EQ(navigation->topViewController(), list) << "back leads past the edit form";
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->activityId(), 7);
+  ASSERT_TRUE(detail->viewModel());
+  EXPECT_EQ(detail->viewModel()->activity()->actId(), 7) << "the stray key reached no property";
+  EXPECT_GE(count("GetAmusementReq"), 1u);
+  EXPECT_GE(count("GetFeedListReq"), 1u);
+  EXPECT_EQ(detail->viewModel()->rows().size(), 3u);
+  ASSERT_TRUE(detail->postButton());
+  EXPECT_TRUE(detail->postButton()->isVisible());
+  // The author gets share and more.
+  EXPECT_EQ(rightTitles(*detail), (std::vector<std::string>{"分享", "更多"}));
+
+  detail->postButton()->click();
+  auto writer = top<FakeWriter>(*navigation);
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(writer->actId, 7);
+}
+
+TEST_F(ActivityScreensTest, BeforeItsFirstLoadTheScreenOffersNothing) {
+  // A sender that never answers: the screen keeps only the id.
+  services_.model.sender = [](std::shared_ptr<ProtocolStruct>) { return Signal<std::shared_ptr<ProtocolStruct>>::never(); };
+  ScreenRegistry registry;
+  registerActivityScreens(registry, services_);
+  auto screen = registry.instantiate("QKLActivityController");
+  dynamic_cast<RouteTarget*>(screen.get())->setRouteValue("activityId", RouteValue(int64_t{7}));
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  window_.show();
+  test::settle();
+  auto detail = std::dynamic_pointer_cast<QKLActivityController>(screen);
+  EXPECT_FALSE(detail->postButton());
+  EXPECT_TRUE(rightTitles(*detail).empty());
+}
+
+TEST_F(ActivityScreensTest, AReadOnlyParentSeesNoJoinButtonAndALikeIsRefused) {
+  server_.signInAs(kParentOf302);
+  auto navigation = openById(11);  // staff's activity over both classes: 20002 takes part
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail->postButton());
+  EXPECT_TRUE(detail->postButton()->isVisible());
+  EXPECT_EQ(rightTitles(*detail), (std::vector<std::string>{"分享"})) << "not the author";
+
+  // An activity of class 301 only: 20002 may look.
+  server_.signInAs(kParentOf302);
+  auto navigation2 = openById(12);
+  auto readOnly = top<QKLActivityController>(*navigation2);
+  ASSERT_TRUE(readOnly->viewModel()->isReadOnly());
+  EXPECT_TRUE(!readOnly->postButton() || !readOnly->postButton()->isVisible());
+}
+
+TEST_F(ActivityScreensTest, ReadOnlyRowsAnswerTheTipAndAFailedLikeIsUndone) {
+  server_.signInAs(kParentOf302);
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(detail->viewModel()->isReadOnly());
+  ASSERT_FALSE(detail->viewModel()->rows().empty());
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  const int64_t likes = feed->likeCount();
+
+  // The server refuses (its days are over meanwhile): the like is undone with the reason.
+  server_.now += 30 * 86400;
+  detail->toggleLike(0);
+  test::settle();
+  EXPECT_FALSE(feed->isLiked());
+  EXPECT_EQ(feed->likeCount(), likes);
+  ASSERT_FALSE(statuses_.empty());
+  server_.now -= 30 * 86400;
+
+  // A post of class 301 on an activity of that class only: 20002 may look, not like.
+  auto post = std::make_shared<QKLFeed>();
+  post->setFeedId(9001);
+  post->setUser(ActivityTestServer::userInfo(kParentOf301));
+  post->setCreateTime(server_.now - 60);
+  server_.posts.push_back({kParentOf301, 12, post});
+  auto other = openById(12);
+  auto readOnly = top<QKLActivityController>(*other);
+  ASSERT_TRUE(readOnly->viewModel()->isReadOnly());
+  ASSERT_EQ(readOnly->viewModel()->rows().size(), 1u);
+  statuses_.clear();
+  const size_t before = count("PostFeedActionReq");
+  readOnly->toggleLike(0);
+  EXPECT_EQ(count("PostFeedActionReq"), before) << "nothing sent for a read-only user";
+  EXPECT_EQ(statuses_, (std::vector<std::string>{QKLActivityViewModel::kReadOnlyTip}));
+  EXPECT_FALSE(readOnly->viewModel()->rows()[0].feed->isLiked());
+}
+
+TEST_F(ActivityScreensTest, TheAuthorEditsKeepingTheCoverThenDeletes) {
+  auto navigation = show("QKLActivityListController");
+  auto list = top<QKLActivityListController>(*navigation);
+  const auto names = listNames(*list);
+  const size_t row = static_cast<size_t>(std::find(names.begin(), names.end(), "亲子阅读打卡") - names.begin());
+  ASSERT_LT(row, names.size());
+  list->didSelectRow(*list->tableView(), {0, static_cast<int>(row)});
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail);
+  const std::string cover = detail->viewModel()->activity()->photoURL().value_or("");
+  ASSERT_FALSE(cover.empty());
+
+  detail->editActivity();
+  auto edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit && edit->isEditing());
+  EXPECT_EQ(edit->title(), "编辑活动");
+  edit->textView()->setTextString("改过的活动详情");
+  const size_t listLoads = count("GetMyAmusementListReq");
+  const size_t detailLoads = count("GetAmusementReq");
+  edit->submit();
+  test::settle();
+  ASSERT_EQ(count("ModifyAmusementReq"), 1u);
+  EXPECT_EQ(count("upload"), 0u) << "an unchanged cover is not uploaded again";
+  auto modified = last<QKLModifyAmusementReq>();
+  ASSERT_TRUE(modified && modified->base());
+  EXPECT_EQ(modified->base()->photoURL().value_or(""), cover);
+  EXPECT_EQ(navigation->topViewController(), detail);
+  EXPECT_GT(count("GetMyAmusementListReq"), listLoads) << "the list follows the change";
+  EXPECT_GT(count("GetAmusementReq"), detailLoads) << "and so does the detail";
+  ASSERT_TRUE(detail->viewModel()->activity()->content());
+  EXPECT_EQ(detail->viewModel()->activity()->content()->text().value_or(""), "改过的活动详情");
+  EXPECT_EQ(server_.service().activity(7)->photoURL().value_or(""), cover);
+
+  detail->deleteActivity();
+  test::settle();
+  ASSERT_TRUE(presented(*detail));
+  choose(*presented(*detail), "确定");
+  EXPECT_EQ(count("DelAmusementReq"), 1u);
+  const auto after = listNames(*list);
+  EXPECT_EQ(std::find(after.begin(), after.end(), "亲子阅读打卡"), after.end()) << "the row goes without a request";
+  EXPECT_TRUE(waitUntil([&] { return navigation->topViewController() == list; })) << "the screen pops itself";
+}
+
+TEST_F(ActivityScreensTest, ServerRefusesAParentsChangesAndStatistics) {
+  server_.signInAs(kParentOf301);
+  auto del = std::make_shared<QKLDelAmusementReq>();
+  del->setActId(7);
+  EXPECT_EQ(server_.call(del).code, devserver::ActivityService::kNotAllowed);
+  auto statistics = std::make_shared<QKLGetAmusementStatisticsReq>();
+  EXPECT_EQ(server_.call(statistics).code, devserver::ActivityService::kNotAllowed);
+  auto modify = std::make_shared<QKLModifyAmusementReq>();
+  modify->setActId(7);
+  auto info = std::make_shared<QKLAmusementInfo>();
+  info->setActName("x");
+  modify->setBase(info);
+  EXPECT_EQ(server_.call(modify).code, devserver::ActivityService::kNotAllowed);
+  EXPECT_EQ(server_.service().activity(7)->actName().value_or(""), "亲子阅读打卡");
+}
+
+TEST_F(ActivityScreensTest, StaffOpenStatisticsDownToOneClass) {
+  server_.signInAs(kStaff);
+  auto navigation = show("QKLActivityListController");
+  auto list = top<QKLActivityListController>(*navigation);
+  list->openStatistics();
+  auto statistics = top<QKLActivityStatisticsController>(*navigation);
+  ASSERT_TRUE(statistics);
+  EXPECT_GE(count("GetAmusementStatisticsReq"), 1u);
+  ASSERT_GT(statistics->viewModel()->amusementCount(), 0u);
+  // The activity with figures (version 1) opens its detail.
+  int row = -1;
+  for (size_t i = 0; i < statistics->viewModel()->amusementCount(); ++i) {
+    if (statistics->viewModel()->getAmument(i)->actId() == 11) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  statistics->didSelectRow(*statistics->tableView(), {0, row});
+  auto figures = top<QKLActivityStatisticsDetailController>(*navigation);
+  ASSERT_TRUE(figures);
+  ASSERT_GT(figures->numberOfRows(*figures->tableView(), 0), 0);
+  figures->didSelectRow(*figures->tableView(), {0, 0});
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail);
+  EXPECT_GT(detail->viewModel()->selectedClassId(), 0) << "opened on that class";
+  auto asked = last<QKLGetAmusementReq>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->classId(), detail->viewModel()->selectedClassId());
+}
+
+}  // namespace
+}  // namespace qkl

@@ -1,0 +1,222 @@
+// Tour entries of the class activities over the development server's demo activities, asked in
+// process: the list of a teacher (not started, running, ended, without end) and of school staff
+// with its menu, an empty list, the detail (text folded and unfolded, both tabs, the range list,
+// the join button, read-only), the edit form (new, edit, a struck end day), the invitation page
+// and the statistics list and detail.
+
+#include <memory>
+
+#include "TourRegistry.h"
+#include "activity/QKLActivityManager.h"
+#include "activity/QKLActivityViewModel.h"
+#include "activity/screens/ActivityScreenServices.h"
+#include "activity/screens/ActivityScreens.h"
+#include "activity/screens/QKLActivityController.h"
+#include "activity/screens/QKLActivityEditController.h"
+#include "activity/screens/QKLActivityInfoView.h"
+#include "activity/screens/QKLActivityListController.h"
+#include "activity/screens/QKLActivityStatisticsController.h"
+#include "activity/screens/QKLInviteController.h"
+#include "common/screens/QKLNavigationTitleView.h"
+#include "devserver/circle/ActivityService.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "protocol/circle/CircleTypes.h"
+#include "share/QKLCircleActivity.h"
+#include "share/QKLQQActivity.h"
+#include "share/QKLQzoneActivity.h"
+#include "share/QKLWeChatActivity.h"
+#include "share/screens/QKLActivityViewController.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+namespace qkl::tour {
+namespace {
+
+constexpr int64_t kTeacher = 20001;
+constexpr int64_t kParentOf302 = 20002;
+constexpr int64_t kStaff = 20003;
+constexpr int64_t kNobody = 20099;
+
+std::shared_ptr<QKLUserInfo> activityUser(int64_t userId) {
+  auto me = std::make_shared<QKLUserInfo>();
+  me->setUserId(userId);
+  me->setRole(userId == kStaff ? 3 : (userId == kTeacher ? 1 : 0));
+  me->setNickName(userId == kStaff ? "王校长" : (userId == kTeacher ? "王老师" : "李妈妈"));
+  return me;
+}
+
+std::vector<int64_t> classesOf(int64_t userId) {
+  if (userId == kTeacher) return {301, 302};
+  if (userId == kParentOf302) return {302};
+  if (userId == 20011 || userId == 20021) return {301};
+  return {};
+}
+
+std::shared_ptr<QKLClassInfo> demoClass(int64_t classId) {
+  auto info = std::make_shared<QKLClassInfo>();
+  info->setClassId(classId);
+  info->setClassName(classId == 301 ? "三年级一班" : "三年级二班");
+  return info;
+}
+
+devserver::ActivityService& demoService() {
+  static devserver::ActivityService service([] {
+    devserver::ActivityService::Options options;
+    options.userInfo = [](int64_t id) { return activityUser(id); };
+    options.classesOf = [](int64_t id) {
+      std::vector<std::shared_ptr<QKLClassInfo>> out;
+      for (int64_t classId : classesOf(id)) out.push_back(demoClass(classId));
+      return out;
+    };
+    options.classInfo = [](int64_t classId) { return demoClass(classId); };
+    options.pictureBase = "tour:";
+    return options;
+  }());
+  return service;
+}
+
+// The demo activities of one signed-in user, each request answered at once.
+struct DemoActivities {
+  explicit DemoActivities(int64_t viewer) {
+    ActivityServices& model = services.model;
+    model.sender = [viewer](std::shared_ptr<ProtocolStruct> request) {
+      auto reply = demoService().asService()(request->command(), request->encode(), viewer);
+      if (!reply || reply->code != 0) {
+        return Signal<std::shared_ptr<ProtocolStruct>>::error(
+            Error{kAppErrorDomain, reply ? reply->code : -1, reply ? reply->message : "", {}});
+      }
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply->body);
+    };
+    std::shared_ptr<QKLUserInfo> me = activityUser(viewer);
+    model.loginUser = [me] { return me; };
+    model.manager = std::make_shared<QKLActivityManager>();
+    model.fetchClasses = [viewer] {
+      ActivityServices::ClassList classes;
+      for (int64_t classId : classesOf(viewer)) classes.push_back(demoClass(classId));
+      return Signal<ActivityServices::ClassList>::just(classes);
+    };
+    services.presentShare = [](std::shared_ptr<QKLShare> item, bool, QWidget* host,
+                               std::function<void(const std::string&)>) -> std::shared_ptr<void> {
+      std::vector<std::shared_ptr<QKLSNSShareActivity>> targets = {
+          std::make_shared<QKLWeChatActivity>(), std::make_shared<QKLCircleActivity>(), std::make_shared<QKLQQActivity>(),
+          std::make_shared<QKLQzoneActivity>()};
+      auto sheet = std::make_shared<QKLActivityViewController>(std::vector<std::shared_ptr<ProtocolStruct>>{item}, targets);
+      sheet->presentInView(host);
+      return sheet;
+    };
+    registerActivityScreens(registry, services);
+    services.screens = &registry;
+  }
+
+  ActivityScreenServices services;
+  ScreenRegistry registry;
+};
+
+DemoActivities& demo(int64_t viewer) {
+  static std::map<int64_t, std::unique_ptr<DemoActivities>> made;
+  auto& slot = made[viewer];
+  if (!slot) slot = std::make_unique<DemoActivities>(viewer);
+  return *slot;
+}
+
+TourScene scene(std::shared_ptr<ViewController> screen, std::function<void(ViewController&)> after = {}) {
+  return TourScene{std::make_shared<NavigationController>(std::move(screen)), std::move(after)};
+}
+
+std::shared_ptr<QKLActivityController> detail(int64_t viewer, int64_t actId) {
+  auto screen = std::make_shared<QKLActivityController>(demo(viewer).services);
+  screen->setActivity(demoService().activity(actId));
+  return screen;
+}
+
+QKLActivityController* detailOf(ViewController& root) {
+  auto* navigation = dynamic_cast<NavigationController*>(&root);
+  return navigation ? dynamic_cast<QKLActivityController*>(navigation->topViewController().get()) : nullptr;
+}
+
+QKL_TOUR_ENTRY("activity_list_teacher", [] { return scene(std::make_shared<QKLActivityListController>(demo(kTeacher).services)); });
+
+QKL_TOUR_ENTRY("activity_list_staff_sheet", [] {
+  return scene(std::make_shared<QKLActivityListController>(demo(kStaff).services), [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    if (!navigation) return;
+    if (auto* list = dynamic_cast<QKLActivityListController*>(navigation->topViewController().get())) list->showStaffMenu();
+  });
+});
+
+QKL_TOUR_ENTRY("activity_list_empty", [] { return scene(std::make_shared<QKLActivityListController>(demo(kNobody).services)); });
+
+QKL_TOUR_ENTRY("activity_detail_running", [] {
+  auto screen = detail(kTeacher, 7);
+  return scene(screen);
+});
+
+QKL_TOUR_ENTRY("activity_detail_unfolded", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    if (auto* screen = detailOf(root); screen && screen->activityInfo()) screen->activityInfo()->unfoldBtnAction();
+  });
+});
+
+QKL_TOUR_ENTRY("activity_detail_hot", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    if (auto* screen = detailOf(root); screen && screen->activityInfo()) screen->activityInfo()->hotBtnAction();
+  });
+});
+
+QKL_TOUR_ENTRY("activity_detail_range", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    auto* screen = detailOf(root);
+    if (!screen) return;
+    screen->setUpRangeChoice();
+    if (auto* title = dynamic_cast<QKLNavigationTitleView*>(screen->navigationItem()->titleView())) title->actionTitleTouched();
+  });
+});
+
+QKL_TOUR_ENTRY("activity_detail_read_only", [] { return scene(detail(kParentOf302, 10)); });
+
+QKL_TOUR_ENTRY("activity_detail_not_started", [] { return scene(detail(kTeacher, 8)); });
+
+QKL_TOUR_ENTRY("activity_edit_new", [] { return scene(std::make_shared<QKLActivityEditController>(demo(kTeacher).services)); });
+
+QKL_TOUR_ENTRY("activity_edit_existing", [] {
+  auto screen = std::make_shared<QKLActivityEditController>(demo(kTeacher).services);
+  screen->setActivity(demoService().activity(7));
+  return scene(screen);
+});
+
+QKL_TOUR_ENTRY("activity_edit_struck_end", [] {
+  auto screen = std::make_shared<QKLActivityEditController>(demo(kTeacher).services);
+  screen->setActivity(demoService().activity(7));
+  return scene(screen, [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    auto* edit = navigation ? dynamic_cast<QKLActivityEditController*>(navigation->topViewController().get()) : nullptr;
+    if (!edit) return;
+    edit->endTime()->setTextString(QKLActivityEditModel::dateChangToString(demoService().now() - 10 * 86400));
+    edit->confirmEnd();
+  });
+});
+
+QKL_TOUR_ENTRY("activity_invite", [] {
+  auto screen = std::make_shared<QKLInviteController>(demo(kTeacher).services);
+  auto share = std::make_shared<QKLShare>();
+  share->setTitle("亲子阅读打卡");
+  share->setJumpUrl("qkl://activity?activityId=7");
+  screen->setShare(share);
+  return scene(screen);
+});
+
+QKL_TOUR_ENTRY("activity_statistics", [] {
+  return scene(std::make_shared<QKLActivityStatisticsController>(demo(kStaff).services));
+});
+
+QKL_TOUR_ENTRY("activity_statistics_detail", [] {
+  auto screen = std::make_shared<QKLActivityStatisticsDetailController>(demo(kStaff).services);
+  screen->setActivity(demoService().activity(7));
+  screen->setTitle("亲子阅读打卡");
+  return scene(screen);
+});
+
+}  // namespace
+}  // namespace qkl::tour
