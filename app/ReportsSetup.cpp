@@ -2,6 +2,7 @@
 
 #include "app/WebSetup.h"
 #include "classinfo/QKLClassInfoManager.h"
+#include "config/InfoPlist.h"
 #include "core/ClassInfoModule.h"
 #include "core/ClientCore.h"
 #include "core/ReportsModule.h"
@@ -9,10 +10,19 @@
 #include "shell/QKLConfigInfoManager.h"
 #include "shell/QKLPushManager.h"
 #include "shell/QKLStatisticManager.h"
+#include "shell/screens/ShellLinkPresenter.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
 namespace qkl {
+
+std::optional<std::string> scoreReportHost() {
+  std::optional<nlohmann::json> config = InfoPlist::appConfig();
+  if (!config || !config->is_object()) return std::nullopt;
+  auto found = config->find("ScoreReportHost");
+  if (found == config->end() || !found->is_string() || found->get<std::string>().empty()) return std::nullopt;
+  return found->get<std::string>();
+}
 
 ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<ProgramModule> webModule) {
   ReportScreenServices services;
@@ -31,6 +41,7 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
   QKLConfigInfoManager* configs = &core.configInfo();
   services.models.fetchBehaviourConfig = [configs] { return configs->fetchBehaviourConfig(); };
   services.models.behaviourConfig = [configs] { return configs->behaviourConfig(); };
+  services.models.fetchScoreConfig = [configs] { return configs->fetchScoreConfig(); };
   services.models.presentationIconUrls = [configs] { return configs->presentationIconUrls(); };
   services.models.operationIconUrls = [configs](int64_t subjectId) {
     auto found = configs->operationIconUrls().find(std::to_string(subjectId));
@@ -47,6 +58,23 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
   };
   services.makeWebBrowser = [webModule](const std::string& url) -> std::shared_ptr<ViewController> {
     return webModule ? makeWebBrowser(*webModule, url, true) : nullptr;
+  };
+  services.makeTypedWebBrowser = [webModule](const std::string& url, int webType) -> std::shared_ptr<ViewController> {
+    return webModule ? makeWebBrowser(*webModule, url, true, webType) : nullptr;
+  };
+  services.scoreReportHost = scoreReportHost();
+  services.qua = InfoPlist::qua();
+  services.pageEvent = [](const std::string& eventId, bool begin) {
+    auto manager = std::dynamic_pointer_cast<QKLStatisticManager>(StatisticRecorder::shared());
+    if (!manager) return;
+    if (begin) {
+      manager->pageEvent(eventId, {});
+    } else {
+      manager->cancelPageEvent(eventId);
+    }
+  };
+  services.isSessionList = [](const ViewController& screen) {
+    return ShellLinkPresenter::classNameOf(screen) == "QKLSessionListViewController";
   };
   return services;
 }

@@ -586,5 +586,73 @@ def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
 FLOWS.append(Flow("a teacher publishes an activity and a parent sees it",
                   a_teacher_publishes_an_activity_and_a_parent_sees_it, needs=SIGN_IN))
 
+def a_teacher_records_behaviour(harness):
+    """teacher_wang opens his first class's behaviour reports; "登记" lists the categories, and on
+    文明礼仪 he checks two pupils, praises them and submits: the server stores the marks and the
+    reports come back."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://behaviour?classId=301")
+    app.press(app.find("push button", "登记", timeout=30))
+    app.click(app.find(contains="文明礼仪", timeout=30))
+    app.click(app.find(name="张小明", timeout=30))
+    app.click(app.find(name="李小红", timeout=10))
+    app.press(app.find("push button", "表扬", timeout=10))
+    app.press(app.find("push button", "提交", timeout=10))
+    wait_for("the marks on the server", lambda: "RecordPerformanceReportReq" in harness.server_requests(), timeout=30)
+    app.find("push button", "登记", timeout=30)
+    app.find(contains="张小明", timeout=20)
+
+
+FLOWS.append(Flow("a teacher records behaviour through 登记", a_teacher_records_behaviour, needs=SIGN_IN))
+
+
+def a_parent_opens_a_score_report(harness):
+    """parent_li's 成绩报告 row lists her child's exams with the configured labels; 查看详情 opens
+    the exam's report page in the in-app browser."""
+    app, tabs = signed_in(harness, "parent_li")
+    # Her first start shows the system notice.
+    app.press(app.find("push button", "知道了", timeout=30))
+    app.press(app.find("list item", contains="成绩报告", timeout=30))
+    app.find(contains="李小红的成绩报告", timeout=30)
+    app.find(name="期末考试", timeout=30)
+    app.find(name="总分", timeout=10)
+    expect("GetExamSumReq" in harness.server_requests(), "no exam request")
+    app.press(app.find("push button", "查看详情", timeout=10))
+    # The browser on the report page, under the screen's title. What the page shows is not in
+    # the tree here: the page server's answers are checked by the development server's tests.
+    app.find("document web", timeout=90)
+    app.find("label", "李小红的成绩报告", timeout=10)
+    app.gone("push button", "查看详情", timeout=20)
+
+
+FLOWS.append(Flow("a parent opens a score report and its page", a_parent_opens_a_score_report, needs=SIGN_IN))
+
+
+def staff_open_the_usage_statistics(harness):
+    """teacher_wang, switched to his school-staff role, opens the homework statistics from the
+    messages tab (counts and chart), then the behaviour statistics and their class list."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    profile_rows = {row.name for row in app.find_all("list item")}
+    app.press(app.find("push button", "角色切换"))
+    staff = app.settled(wait_for("the school-staff role", lambda: [
+        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
+    app.press(staff[0])
+    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app.press(app.tabs()[0])
+    app.press(app.find("list item", contains="作业统计", timeout=30))
+    app.find(contains="今日作业统计", timeout=30)
+    app.find(contains="布置班级数", timeout=30)
+    expect("GetHomeworkCountReq" in harness.server_requests(), "no homework statistics request")
+    # The back button has no title.
+    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("list item", contains="表现统计", timeout=30))
+    app.find(contains="使用班级数", timeout=30)
+    app.press(app.find("push button", "本周详情", timeout=10))
+    app.find(contains="未使用", timeout=30)
+    expect("GetBehaviorCountListReq" in harness.server_requests(), "no class list request")
+
+
+FLOWS.append(Flow("school staff open the usage statistics", staff_open_the_usage_statistics, needs=SIGN_IN))
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -1,9 +1,15 @@
-// The behaviour reports of the development server: who sees which reports, and the refusals of
-// the recordings the client only hides its button for.
+// The behaviour reports of the development server: who sees which reports, the refusals of the
+// recordings the client only hides its button for, and the score report page, which answers from
+// the session of the token the client hands it.
 
 #include "devserver/reports/ReportsService.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "devserver/web/WebPageServer.h"
 
 namespace qkl::devserver {
 namespace {
@@ -121,6 +127,55 @@ TEST_F(ReportsServiceTest, RecordsAreCheckedWholeAndStoredOnlyWhenAllPass) {
   const auto polite = std::find_if(subjects.begin(), subjects.end(), [](const auto& s) { return s->subjectId64() == 300; });
   ASSERT_NE(polite, subjects.end());
   EXPECT_EQ((*polite)->values()->at(0)->value(), before + 2);
+}
+
+TEST_F(ReportsServiceTest, TheScoreReportPageShowsOnlyTheExamOfTheSessionsPupil) {
+  WebPageServer web;
+  web.setScoreReportSource([this](const std::string& token, const std::string& userId, const std::string& examId) {
+    return service_.scoreReportPage(token, userId, examId);
+  });
+  const int port = web.listenHttp();
+  ASSERT_NE(port, 0);
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(std::chrono::seconds(20));
+
+  auto page = client.Get("/project/report.php?examId=4000201&userId=40002");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("getUserToken"), std::string::npos) << "the page asks the client for the token";
+
+  const std::string parent = server_.grantSession(kParentLi, 1);
+  const std::string pupil = server_.grantSession(kPupilZhang, 2);
+  const std::string teacher = server_.grantSession(kTeacher, 3);
+  const std::string zhangsExam = std::to_string(40001 * 100 + 1);
+  struct Case {
+    const char* name;
+    std::string token, userId, examId;
+    bool shown;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a parent, her child's exam", parent, "40002", "4000201", true, "期末考试\n总分："},
+      {"a pupil, his own exam", pupil, "20021", zhangsExam, true, "期末考试\n总分："},
+      {"a parent asking with another pupil's id", parent, "40001", zhangsExam, false, "无权查看该学生的成绩"},
+      {"a parent asking another pupil's exam", parent, "40002", zhangsExam, false, "没有这次考试的成绩"},
+      {"a teacher", teacher, "40001", zhangsExam, false, "请以家长或学生身份登录后查看"},
+      {"an unknown token", "no-such-token", "40002", "4000201", false, "登录已失效，请重新登录"},
+      {"an exam id that is no number", parent, "40002", "4000201x", false, "地址不完整"},
+      {"no token", "", "40002", "4000201", false, "请在客户端内打开"},
+  };
+  for (const auto& c : cases) {
+    httplib::Params form{{"token", c.token}, {"userId", c.userId}, {"examId", c.examId}};
+    auto reply = client.Post("/project/report.json", form);
+    ASSERT_TRUE(reply) << c.name;
+    const auto answer = nlohmann::json::parse(reply->body, nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << c.name << ": " << reply->body;
+    EXPECT_EQ(answer.value("ok", !c.shown), c.shown) << c.name;
+    EXPECT_EQ(answer.value("text", std::string()).rfind(c.text, 0), 0u) << c.name << ": " << answer.value("text", std::string());
+  }
+  for (const std::string& request : web.requests()) {
+    EXPECT_EQ(request.find(parent), std::string::npos) << "a token in a recorded address: " << request;
+  }
 }
 
 }  // namespace

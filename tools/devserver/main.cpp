@@ -363,6 +363,10 @@ int main(int argc, char** argv) {
   std::cout << "push endpoint: http://127.0.0.1:" << push.port() << std::endl;
 
   qkl::devserver::WebPageServer web;
+  // The score report page reads the exam of the pupil of the message server's session.
+  web.setScoreReportSource([&reports](const std::string& token, const std::string& userId, const std::string& examId) {
+    return reports.scoreReportPage(token, userId, examId);
+  });
   if (line->withWeb) {
     const int bound = web.listenHttps(line->cert, line->key, line->webPort);
     if (bound == 0) return cannotListen("web pages", line->webPort);

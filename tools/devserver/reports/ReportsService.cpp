@@ -1,6 +1,7 @@
 #include "devserver/reports/ReportsService.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qkl::devserver {
 
@@ -243,6 +244,23 @@ std::pair<bool, std::string> ReportsService::scoreReportText(int64_t sessionUser
     return {true, text};
   }
   return {false, "没有这次考试的成绩"};
+}
+
+std::pair<bool, std::string> ReportsService::scoreReportPage(const std::string& token, const std::string& userId,
+                                                             const std::string& examId) const {
+  const std::optional<int64_t> user = server_.userForToken(token);
+  if (!user) return {false, "登录已失效，请重新登录"};
+  auto number = [](const std::string& text) -> std::optional<int64_t> {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+  };
+  const auto pupil = number(userId);
+  const auto exam = number(examId);
+  if (!pupil || !exam) return {false, "地址不完整"};
+  return scoreReportText(*user, *pupil, *exam);
 }
 
 MessageServer::ServiceReply ReportsService::examSums(const QKLGetExamSumReq& request, int64_t userId) {

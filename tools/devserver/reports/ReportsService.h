@@ -65,6 +65,11 @@ class ReportsService {
   // not the one the session reads for (a pupil's own id, a parent's family id) or the exam is not
   // the pupil's.
   std::pair<bool, std::string> scoreReportText(int64_t sessionUser, int64_t userId, int64_t examId) const;
+  // The same for the report page's request: the session of the message server's `token`, the
+  // page's `userId` and `examId` as the page sent them (decimal texts); false with the reason for
+  // an unknown token or a text that is not a whole number.
+  std::pair<bool, std::string> scoreReportPage(const std::string& token, const std::string& userId,
+                                               const std::string& examId) const;
   // The subject ids (8-bit, 64-bit) of the records stored last.
   std::vector<std::pair<int, int64_t>> lastRecordedSubjects() const;
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "devserver/http/GuardedServer.h"
 
 namespace qkl::devserver {
@@ -78,6 +80,23 @@ void WebPageServer::mount(httplib::Server& server) {
     std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/bdgz.html", std::ios::binary);
     response.set_content(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
                          "text/html; charset=utf-8");
+  });
+  // The score report page; its script fetches the report with the client's session token, which
+  // travels in the body, never in the recorded query.
+  server.Get("/project/report.php", [](const httplib::Request&, httplib::Response& response) {
+    std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/report.html", std::ios::binary);
+    response.set_content(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                         "text/html; charset=utf-8");
+  });
+  server.Post("/project/report.json", [this](const httplib::Request& request, httplib::Response& response) {
+    std::pair<bool, std::string> answer{false, "服务暂不可用"};
+    const std::string token = request.get_param_value("token");
+    if (token.empty()) {
+      answer = {false, "请在客户端内打开"};
+    } else if (scoreReports_) {
+      answer = scoreReports_(token, request.get_param_value("userId"), request.get_param_value("examId"));
+    }
+    response.set_content(nlohmann::json{{"ok", answer.first}, {"text", answer.second}}.dump(), "application/json; charset=utf-8");
   });
   server.Get(R"(/([a-z]+\.html))", [](const httplib::Request& request, httplib::Response& response) {
     // The name is one lower-case word: no path of the request's choosing reaches the disk.

@@ -2,6 +2,7 @@
 #define QKL_TOOLS_DEVSERVER_WEB_WEBPAGESERVER_H_
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +24,10 @@ namespace qkl::devserver {
 // "/intruder.html" tries the bridge from a frame), "/news/article.html", the news service's
 // article page, whose link asks the client for the comments and which counts the client's
 // "reloadComment" calls in window.reloadCount, "/applink", which redirects to an app link,
-// and "/connect..." on the open platform, which answers a page showing the query that reached it. Every request's path and query are recorded.
+// and "/connect..." on the open platform, which answers a page showing the query that reached it,
+// and the score report page "/project/report.php?examId=N&userId=N", which asks the client for the
+// session token through the bridge and posts it to "/project/report.json" to fetch what it shows.
+// Every request's path and query are recorded.
 // Thread-safe.
 class WebPageServer {
  public:
@@ -37,6 +41,13 @@ class WebPageServer {
   void stop();
   int port() const { return server_.port(); }
 
+  // What the score report page shows for a session token and the page's `userId` and `examId`
+  // (texts as the page sent them): true with the text, or false with the reason shown instead.
+  using ScoreReportSource =
+      std::function<std::pair<bool, std::string>(const std::string& token, const std::string& userId, const std::string& examId)>;
+  // Before listening. None: every score report page shows an error.
+  void setScoreReportSource(ScoreReportSource source) { scoreReports_ = std::move(source); }
+
   // "<path>?<query>" of every request so far, in arrival order.
   std::vector<std::string> requests() const;
 
@@ -48,6 +59,7 @@ class WebPageServer {
   LoopbackServer server_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  ScoreReportSource scoreReports_;
 };
 
 }  // namespace qkl::devserver
