@@ -7,6 +7,7 @@
 #include "core/ClientCore.h"
 #include "im/QKLChatManager.h"
 #include "im/StropheImClient.h"
+#include "platform/CurlHttpClient.h"
 #include "session/QKLProfileFetches.h"
 #include "shell/QKLConfigInfoManager.h"
 #include "shell/QNAnalysisManager.h"
@@ -46,6 +47,9 @@ void ChatModule::build(ClientCore& core) {
   }
   serverOf(server, settings.host, settings.port);
   settings.openStore = [storage](const std::string& user) { return storage->openImStore(user); };
+  settings.mediaFolder = [storage](const std::string& user) { return storage->imMediaFolder(user); };
+  settings.objectStorage = core.objectStorage();
+  settings.http = std::make_shared<qkl::CurlHttpClient>();
   client_ = qkl::StropheImClient::create(settings);
   if (const auto& reachability = core.networkReachability()) {
     std::weak_ptr<qkl::StropheImClient> client = client_;

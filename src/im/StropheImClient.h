@@ -105,6 +105,8 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   bool isImageUrl(const std::string& url) const;
   // The signed-in user's media folder (empty when nobody is signed in).
   std::filesystem::path mediaFolder() const;
+  // Whether `path` names a file inside the signed-in user's media folder.
+  bool isMediaFile(const std::string& path) const;
 
  private:
   using IqHandler = std::function<void(const XmlNode& reply)>;

@@ -45,6 +45,18 @@ std::filesystem::path StropheImClient::mediaFolder() const {
   return std::filesystem::temp_directory_path() / ("qkl-im-media-" + username_);
 }
 
+bool StropheImClient::isMediaFile(const std::string& path) const {
+  const std::filesystem::path folder = mediaFolder();
+  if (folder.empty() || path.empty()) return false;
+  std::error_code error;
+  const auto base = std::filesystem::weakly_canonical(folder, error);
+  if (error) return false;
+  const auto file = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  const auto relative = file.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != ".." && relative.is_relative() && relative != ".";
+}
+
 std::optional<ImError> StropheImClient::preparePicture(const ImMessagePtr& message) {
   auto body = message->firstBody();
   if (!settings_.objectStorage || !settings_.objectStorage->config().isComplete()) {
@@ -69,6 +81,7 @@ std::optional<ImError> StropheImClient::preparePicture(const ImMessagePtr& messa
   if (!full || !thumbnail) return ImError{kImErrorInvalidArgument, "不是图片"};
 
   const std::filesystem::path folder = mediaFolder();
+  if (folder.empty()) return ImError{kImErrorFailure, "图片保存失败"};
   std::filesystem::create_directories(folder, ignored);
   const std::string name = lowercaseUuidString();
   const auto fullPath = folder / (name + ".jpg");

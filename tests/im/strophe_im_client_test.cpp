@@ -470,6 +470,15 @@ TEST_F(StropheImClientTest, APictureIsUploadedSentWithItsAddressesAndTheReceiver
   EXPECT_TRUE(std::filesystem::exists(body->localPath));
   EXPECT_TRUE(std::filesystem::exists(body->thumbnailLocalPath));
   EXPECT_TRUE(onMain(*queue_, [&] { return sender.client->isImageUrl(body->remotePath) && sender.client->isImageUrl(body->thumbnailRemotePath); }));
+  // Only the user's own media files open: not another user's, not a path that climbs out.
+  const auto own = storage.folder() / "30007";
+  for (const auto& [path, opens] : std::vector<std::pair<std::string, bool>>{{body->localPath, true},
+                                                                            {(storage.folder() / "30008" / "a.jpg").string(), false},
+                                                                            {(own / ".." / "30008" / "a.jpg").string(), false},
+                                                                            {own.string(), false},
+                                                                            {"/etc/passwd", false}}) {
+    EXPECT_EQ(onMain(*queue_, [&] { return sender.client->isMediaFile(path); }), opens) << path;
+  }
 
   ASSERT_TRUE(receiver.log->waitFor("received 30007 30007 ", 30s));
   auto got = onMain(*queue_, [&] {
