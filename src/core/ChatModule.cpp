@@ -8,6 +8,7 @@
 #include "im/QKLChatManager.h"
 #include "im/StropheImClient.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
 #include "session/QKLProfileFetches.h"
 #include "shell/QKLConfigInfoManager.h"
 #include "shell/QNAnalysisManager.h"
@@ -47,7 +48,12 @@ void ChatModule::build(ClientCore& core) {
   }
   serverOf(server, settings.host, settings.port);
   settings.openStore = [storage](const std::string& user) { return storage->openImStore(user); };
-  settings.mediaFolder = [storage](const std::string& user) { return storage->imMediaFolder(user); };
+  // The chat's pictures beside its message store, one folder per IM user; none for a name that is
+  // no plain folder name.
+  settings.mediaFolder = [](const std::string& user) -> std::filesystem::path {
+    if (user.empty() || user.find_first_of("/\\") != std::string::npos || user == "." || user == "..") return {};
+    return qkl::dataFolder() / ("IMMedia_" + user);
+  };
   settings.objectStorage = core.objectStorage();
   settings.http = std::make_shared<qkl::CurlHttpClient>();
   client_ = qkl::StropheImClient::create(settings);

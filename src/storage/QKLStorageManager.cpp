@@ -68,11 +68,6 @@ std::shared_ptr<OrderedStore> QKLStorageManager::openImStore(const std::string& 
   return OrderedStore::openAt(environment_.libraryFolder, "IMStore_" + userName);
 }
 
-std::filesystem::path QKLStorageManager::imMediaFolder(const std::string& userName) const {
-  if (userName.empty() || userName.find_first_of("/\\") != std::string::npos || userName == "." || userName == "..") return {};
-  return environment_.libraryFolder / ("IMMedia_" + userName);
-}
-
 QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {
   // Side by side: a first start creates both stores, and each creation waits on the disk.
   std::future<std::shared_ptr<KeyValueStore>> loginInfo =

@@ -75,9 +75,6 @@ class QKLStorageManager {
   // The chat's message store of the IM user `userName` ("IMStore_<name>" in the Library folder),
   // or nullptr when it cannot be opened or the name is no plain folder name. The caller owns it.
   std::shared_ptr<OrderedStore> openImStore(const std::string& userName) const;
-  // The chat's picture folder of the IM user `userName` ("IMMedia_<name>" in the Library folder);
-  // empty when the name is no plain folder name. Not created here.
-  std::filesystem::path imMediaFolder(const std::string& userName) const;
 
   // Empties the common store when it carries a stamp (not -1) other than the application's
   // database version. Writes no stamp. Start-up calls it first thing.

@@ -18,7 +18,9 @@
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatCells.h"
 #include "chat/screens/QKLChatViewController.h"
+#include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
+#include "protocol/accounts/UserLink.h"
 #include "foundation/Uuid.h"
 #include "im/FakeImClient.h"
 #include "im/QKLChatManager.h"
@@ -155,6 +157,13 @@ TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLi
   auto* mine = cellAt<QKLTextChatTableViewCell>(*screen, 1);
   ASSERT_TRUE(mine);
   EXPECT_TRUE(mine->isMine());
+  // Avatars open their user's page: the contact's, the user's own; a sender the book lacks has none.
+  auto linkOf = [](ImageView* view) {
+    auto* avatar = qobject_cast<QKLAvatar*>(view);
+    return avatar ? avatar->userLink().value_or("none") : std::string("no avatar");
+  };
+  EXPECT_EQ(linkOf(first->avatarImageView()), userLink(20011, std::nullopt, true));
+  EXPECT_EQ(linkOf(mine->avatarImageView()), userLink(20001, std::nullopt, true));
   EXPECT_EQ(mine->nameLabel()->text(), QStringLiteral("王老师"));
   ASSERT_TRUE(cellAt<QKLChatTimeTableViewCell>(*screen, 2));
   auto* links = cellAt<QKLTextChatTableViewCell>(*screen, 3);
