@@ -10,6 +10,7 @@
 #include "core/AddressBookModule.h"
 #include "core/ChatModule.h"
 #include "core/ClientCore.h"
+#include "im/StropheImClient.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/zx/ZxTypes.h"
 #include "shell/QKLPushManager.h"
@@ -67,7 +68,14 @@ ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStati
   model.storage = &core.storage();
   model.drafts = &core.drafts();
   model.counts = std::make_shared<PushSessionCounts>(core.pushManager());
-  if (ChatModule* chat = core.module<ChatModule>()) model.chat = chat->chat();
+  if (ChatModule* chat = core.module<ChatModule>()) {
+    model.chat = chat->chat();
+    std::weak_ptr<StropheImClient> client = chat->client();
+    services.mayOpenImage = [client](const std::string& address) {
+      auto live = client.lock();
+      return live && (live->isImageUrl(address) || live->isMediaFile(address));
+    };
+  }
   model.postHomeworkChannel = &core.channels().postHomeworkChannel();
   model.postNoticeChannel = &core.channels().postNoticeChannel();
   model.roleSwitchChannel = &core.roleSwitch().roleSwitchChannel();

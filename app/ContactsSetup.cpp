@@ -1,5 +1,6 @@
 #include "app/ContactsSetup.h"
 
+#include "chat/screens/QKLSessionListViewController.h"
 #include "common/LinkNavigator.h"
 #include "core/AddressBookModule.h"
 #include "core/ClientCore.h"
@@ -19,6 +20,10 @@ ContactsServices contactsServices(ClientCore& core) {
   services.loginUser = [profile] { return profile->loginUser(); };
   services.statistics = [] { return StatisticRecorder::shared(); };
   services.navigator = [] { return LinkNavigator::sharedNavigator(); };
+  // A chat always lives in the messages tab.
+  services.openChat = [](ViewController* from, const std::string& chatter, const std::string& title) {
+    return QKLSessionListViewController::gotoChatViewControllerWithController(from, title, chatter, false);
+  };
   return services;
 }
 

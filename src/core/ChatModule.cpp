@@ -7,6 +7,8 @@
 #include "core/ClientCore.h"
 #include "im/QKLChatManager.h"
 #include "im/StropheImClient.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DataFolder.h"
 #include "session/QKLProfileFetches.h"
 #include "shell/QKLConfigInfoManager.h"
 #include "shell/QNAnalysisManager.h"
@@ -46,6 +48,14 @@ void ChatModule::build(ClientCore& core) {
   }
   serverOf(server, settings.host, settings.port);
   settings.openStore = [storage](const std::string& user) { return storage->openImStore(user); };
+  // The chat's pictures beside its message store, one folder per IM user; none for a name that is
+  // no plain folder name.
+  settings.mediaFolder = [](const std::string& user) -> std::filesystem::path {
+    if (user.empty() || user.find_first_of("/\\") != std::string::npos || user == "." || user == "..") return {};
+    return qkl::dataFolder() / ("IMMedia_" + user);
+  };
+  settings.objectStorage = core.objectStorage();
+  settings.http = std::make_shared<qkl::CurlHttpClient>();
   client_ = qkl::StropheImClient::create(settings);
   if (const auto& reachability = core.networkReachability()) {
     std::weak_ptr<qkl::StropheImClient> client = client_;

@@ -2,6 +2,7 @@
 #define QKL_IM_STROPHEIMCLIENT_H_
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@ class OrderedStore;
 
 namespace qkl {
 
+class HttpClient;
+class ObjectStorageClient;
 class StropheConnection;
 
 // The IM client over XMPP (libstrophe): the user signs in as <user name>@<domain>/<one fixed
@@ -52,7 +55,18 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
     std::chrono::milliseconds maxBackoff{30000};
     // The server's stanza limit: a larger message fails at once.
     size_t maxStanzaBytes = 256 * 1024;
+    // Sent pictures go into its image bucket, and only pictures at its image bucket's address
+    // are taken from peers. None: an image cannot be sent, and a received one shows no picture.
+    std::shared_ptr<ObjectStorageClient> objectStorage;
+    // Fetches the thumbnails of received pictures; none: they are not fetched.
+    std::shared_ptr<HttpClient> http;
+    // The user's own media folder (sent pictures, fetched thumbnails); created when needed.
+    // None: a folder of the user under the system's temporary folder.
+    std::function<std::filesystem::path(const std::string& username)> mediaFolder;
   };
+
+  // The thumbnail's box: a sent picture's thumbnail fits in it.
+  static constexpr int kThumbnailSide = 200;
 
   static std::shared_ptr<StropheImClient> create(Settings settings);
   ~StropheImClient() override;
@@ -85,7 +99,14 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   ImMessagePtr asyncSendMessage(const ImMessagePtr& message) override;
   ImMessagePtr asyncResendMessage(const ImMessagePtr& message) override;
   void asyncFetchMessageThumbnail(const ImMessagePtr& message, MessageCompletion completion) override;
+  // A picture's full image is fetched by whoever shows it, from its address: nothing to do here.
   void asyncFetchMessage(const ImMessagePtr& message) override {}
+  // Whether `url` is a picture address this client takes: http(s) in the configured image bucket.
+  bool isImageUrl(const std::string& url) const;
+  // The signed-in user's media folder (empty when nobody is signed in).
+  std::filesystem::path mediaFolder() const;
+  // Whether `path` names a file inside the signed-in user's media folder.
+  bool isMediaFile(const std::string& path) const;
 
  private:
   using IqHandler = std::function<void(const XmlNode& reply)>;
@@ -121,6 +142,13 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   void markDelivered(const std::string& messageId);
   void markFailed(const std::string& messageId, const ImError& error, bool forGood);
   XmlNode stanzaOf(const ImMessage& message) const;
+  // Puts the message into the outbox and onto the stream (when there is one).
+  void queue(const ImMessagePtr& message);
+
+  // Pictures: the local copy and thumbnail of a picture being sent, then its upload; the message
+  // is queued once both are stored, or fails for good.
+  std::optional<ImError> preparePicture(const ImMessagePtr& message);
+  void uploadPicture(const ImMessagePtr& message);
 
   // Archive and groups.
   void readArchive(const std::string& archiveJid, std::string after, std::shared_ptr<std::vector<ImMessagePtr>> batch,

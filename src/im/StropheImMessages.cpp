@@ -111,10 +111,12 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
 
   auto body = message->firstBody();
   std::optional<ImError> refused;
+  bool upload = false;
   if (!body) {
     refused = ImError{kImErrorInvalidArgument, "empty message"};
   } else if (body->kind == ImBodyKind::kImage && body->remotePath.empty()) {
-    refused = ImError{kImErrorInvalidArgument, "image not uploaded"};
+    refused = preparePicture(message);
+    upload = !refused;
   } else if (body->text.size() + 1024 > settings_.maxStanzaBytes) {
     // The server would close the stream on it at every attempt: it fails once, for good.
     refused = ImError{kImErrorTooLarge, "消息过长"};
@@ -123,11 +125,10 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
     markFailed(message->messageId, *refused, true);
     return message;
   }
-  local_->store().addToOutbox(message->messageId);
-  QKL_LOG_INFO("chat message {} queued", message->messageId);
-  if (connected_) {
-    transmit(message);
-    scheduleAck();
+  if (upload) {
+    uploadPicture(message);
+  } else {
+    queue(message);
   }
   const std::string id = message->messageId;
   std::weak_ptr<StropheImClient> weak = weak_from_this();
@@ -147,6 +148,15 @@ ImMessagePtr StropheImClient::asyncResendMessage(const ImMessagePtr& message) {
   if (!message || !local_) return message;
   local_->store().removeFromOutbox(message->messageId);
   return asyncSendMessage(message);
+}
+
+void StropheImClient::queue(const ImMessagePtr& message) {
+  local_->store().addToOutbox(message->messageId);
+  QKL_LOG_INFO("chat message {} queued", message->messageId);
+  if (connected_) {
+    transmit(message);
+    scheduleAck();
+  }
 }
 
 void StropheImClient::transmit(const ImMessagePtr& message) {
@@ -266,6 +276,9 @@ ImMessagePtr StropheImClient::parseMessage(const XmlNode& stanza, bool fromArchi
     body->kind = ImBodyKind::kImage;
     body->remotePath = url ? url->innerText() : "";
     body->thumbnailRemotePath = image->attr("thumbnail");
+    // Only pictures in the configured image bucket are taken; another address shows nothing.
+    if (!isImageUrl(body->remotePath)) body->remotePath.clear();
+    if (!isImageUrl(body->thumbnailRemotePath)) body->thumbnailRemotePath.clear();
     body->width = std::atoi(image->attr("width").c_str());
     body->height = std::atoi(image->attr("height").c_str());
     if (body->width <= 0 || body->height <= 0 || body->width > 20000 || body->height > 20000) body->width = body->height = 0;
@@ -542,17 +555,6 @@ void StropheImClient::asyncFetchGroupInfo(const std::string& groupId, GroupCompl
       group->members = *names;
       finish(group, std::nullopt);
     });
-  });
-}
-
-void StropheImClient::asyncFetchMessageThumbnail(const ImMessagePtr& message, MessageCompletion completion) {
-  const ImError error{kImErrorFailure, "thumbnail fetch unavailable"};
-  std::weak_ptr<StropheImClient> weak = weak_from_this();
-  post([weak, message, completion, error] {
-    if (completion) completion(message, error);
-    if (auto self = weak.lock()) {
-      for (const auto& listener : self->listeners()) listener->didFetchMessageThumbnail(message, error);
-    }
   });
 }
 

@@ -4,13 +4,15 @@ Run by CTest (label "acceptance") under dbus-run-session; see tests/acceptance/R
 """
 
 import os
+import re
+import subprocess
 import struct
 import time
 import zlib
 
 import pyatspi
 
-from harness import Failure, Flow, log, run, wait_for
+from harness import SERVER, Failure, Flow, free_ports, log, run, wait_for
 
 PASSWORD = "demo123"
 # Each demo user and the number of tabs of the role it signs in with.
@@ -653,6 +655,59 @@ def staff_open_the_usage_statistics(harness):
 
 
 FLOWS.append(Flow("school staff open the usage statistics", staff_open_the_usage_statistics, needs=SIGN_IN))
+
+def start_chat_server(harness):
+    """The chat server beside the development server, as scripts/run.sh starts it (the demo users,
+    the class rooms and a little history), with the configuration pointed at it."""
+    program = os.environ.get("QKL_IMSERVER") or os.path.join(os.path.dirname(os.path.dirname(SERVER)), "imserver",
+                                                             "qkl_imserver")
+    port = free_ports(1)[0]
+    info = os.path.join(harness.resources, "Info.plist")
+    with open(info) as f:
+        text = f.read()
+    password = re.search(r"<key>IMPassword</key>\s*<string>(.*?)</string>", text).group(1)
+    with open(info, "w") as f:
+        f.write(text.replace("<string>127.0.0.1:5222</string>", "<string>127.0.0.1:%d</string>" % port))
+    output = open(os.path.join(harness.folder, "imserver.log"), "w+")
+    server = subprocess.Popen([program, "--port", str(port)], env=dict(os.environ, QKL_IM_PASSWORD=password),
+                              stdout=output, stderr=subprocess.STDOUT)
+    harness.processes.append(server)
+
+    def ready():
+        if server.poll() is not None:
+            output.seek(0)
+            raise Failure("the chat server stopped: " + output.read())
+        output.seek(0)
+        return "prosody on" in output.read()
+    wait_for("the chat server", ready, timeout=90)
+
+
+def a_teacher_chats_with_a_parent(harness):
+    """teacher_wang opens the chat with 李妈妈 from the collapsed chat row and sends a text; when
+    parent_li signs in next, the text is in her chat with him."""
+    start_chat_server(harness)
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(app.find("list item", contains="聊天列表", timeout=60))
+    app.press(app.find("list item", contains="李妈妈", timeout=30))
+    app.find(contains="祝孩子早日康复", timeout=30)
+    app.type_into(app.find("text", "输入消息", timeout=15), "Hello from Wang 42")
+    harness.xdotool("key", "Return")
+    app.find(contains="Hello from Wang 42", timeout=30)
+    # Delivered: the row's spinner goes and no resend button comes.
+    time.sleep(3)
+    expect(not app.find_all("push button", "重新发送"), "the text failed: " + app.describe())
+    harness.stop_app()
+
+    app, tabs = signed_in(harness, "parent_li")
+    app.press(app.find("list item", contains="王老师", timeout=60))
+    app.find(contains="Hello from Wang 42", timeout=30)
+    app.find(contains="王老师您好", timeout=30)
+
+
+FLOWS.append(Flow("a teacher sends a parent a chat text and she reads it after signing in", a_teacher_chats_with_a_parent,
+                  expected="the chat signs in to the local prosody, but the messages tab shows no conversation row from "
+                           "its history (no '聊天列表' row)",
+                  needs=SIGN_IN))
 
 if __name__ == "__main__":
     run(FLOWS)

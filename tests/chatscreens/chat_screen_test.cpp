@@ -9,12 +9,18 @@
 #include <QMenu>
 #include <filesystem>
 
+#include <QImage>
+
 #include "chat/screens/ChatScreenServices.h"
+#include "common/PhotoPicker.h"
+#include "ui/AlertController.h"
 #include "chat/screens/ChatScreens.h"
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatCells.h"
 #include "chat/screens/QKLChatViewController.h"
+#include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
+#include "protocol/accounts/UserLink.h"
 #include "foundation/Uuid.h"
 #include "im/FakeImClient.h"
 #include "im/QKLChatManager.h"
@@ -44,6 +50,17 @@ ImMessagePtr textFrom(const std::string& from, const std::string& chatter, int64
   made->messageBodies = {makeTextBody(text)};
   return made;
 }
+
+// Hands back the files it was given, and remembers the most it was asked for.
+class ScriptedPicker : public PhotoPicker {
+ public:
+  void pickPhotos(int64_t maxCount, Completion completion) override {
+    asked = maxCount;
+    completion(files);
+  }
+  std::vector<std::filesystem::path> files;
+  int64_t asked = 0;
+};
 
 class ChatScreenTest : public ::testing::Test {
  protected:
@@ -89,6 +106,7 @@ class ChatScreenTest : public ::testing::Test {
       return person;
     };
     services.mayOpenImage = [](const std::string& url) { return url.rfind("https://img.local/", 0) == 0; };
+    services.picker = picker_;
     registerChatScreens(registry_, services);
     auto screen = registry_.instantiate<QKLChatViewController>("QKLChatViewController");
     screen->setRouteValue("chatter", RouteValue(chatter));
@@ -119,6 +137,7 @@ class ChatScreenTest : public ::testing::Test {
   std::shared_ptr<QKLChatManager> chat_;
   std::shared_ptr<QKLUserInfo> user_ = std::make_shared<QKLUserInfo>();
   ScreenRegistry registry_;
+  std::shared_ptr<ScriptedPicker> picker_ = std::make_shared<ScriptedPicker>();
   std::shared_ptr<NavigationController> navigation_;
   Window window_;
 };
@@ -138,6 +157,13 @@ TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLi
   auto* mine = cellAt<QKLTextChatTableViewCell>(*screen, 1);
   ASSERT_TRUE(mine);
   EXPECT_TRUE(mine->isMine());
+  // Avatars open their user's page: the contact's, the user's own; a sender the book lacks has none.
+  auto linkOf = [](ImageView* view) {
+    auto* avatar = qobject_cast<QKLAvatar*>(view);
+    return avatar ? avatar->userLink().value_or("none") : std::string("no avatar");
+  };
+  EXPECT_EQ(linkOf(first->avatarImageView()), userLink(20011, std::nullopt, true));
+  EXPECT_EQ(linkOf(mine->avatarImageView()), userLink(20001, std::nullopt, true));
   EXPECT_EQ(mine->nameLabel()->text(), QStringLiteral("王老师"));
   ASSERT_TRUE(cellAt<QKLChatTimeTableViewCell>(*screen, 2));
   auto* links = cellAt<QKLTextChatTableViewCell>(*screen, 3);
@@ -266,6 +292,59 @@ TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNo
   EXPECT_EQ(allowed->showMenu(), nullptr);
   ASSERT_TRUE(cellAt<QKLChatUnsupportedTableViewCell>(*screen, 2));
   EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 2u);
+}
+
+TEST_F(ChatScreenTest, PickedPhotosAreSentInOrderScaledToFitAndAtMostNine) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-chat-picked-" + lowercaseUuidString());
+  std::filesystem::create_directories(folder);
+  auto picture = [&](const std::string& name, int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(QColor(0x33, 0x66, 0x99));
+    const auto path = folder / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), format));
+    return path;
+  };
+  picker_->files.push_back(picture("wide.png", 2400, 1600, "PNG"));
+  picker_->files.push_back(folder / "notes.txt");
+  {
+    std::FILE* text = std::fopen((folder / "notes.txt").c_str(), "w");
+    std::fputs("not a picture", text);
+    std::fclose(text);
+  }
+  picker_->files.push_back(picture("tall.jpg", 300, 1800, "JPEG"));
+  for (int i = 0; i < 8; ++i) picker_->files.push_back(picture("small" + std::to_string(i) + ".jpg", 40 + i, 30, "JPEG"));
+
+  auto screen = show();
+  screen->inputBar()->photoButton()->click();
+  test::settle();
+  auto* sheet = dynamic_cast<AlertController*>(screen->presentedViewController());
+  ASSERT_TRUE(sheet);
+  // This device has no camera: the photo library and cancel only.
+  ASSERT_EQ(sheet->actions().size(), 2u);
+  EXPECT_EQ(sheet->actions()[0].title, "从相册选取");
+  EXPECT_EQ(sheet->actions()[1].title, "取消");
+  sheet->performAction(0);
+  test::settle();
+
+  EXPECT_EQ(picker_->asked, 9);
+  // The first nine files, the text file skipped: eight pictures, in order.
+  ASSERT_EQ(client_->sent.size(), 8u);
+  std::vector<QSize> sizes;
+  for (const auto& message : client_->sent) {
+    const auto body = message->firstBody();
+    ASSERT_EQ(body->kind, ImBodyKind::kImage);
+    ASSERT_TRUE(body->image);
+    EXPECT_EQ(body->image->displayName, "image.jpg");
+    const QImage sent = QImage::fromData(QByteArray::fromStdString(body->image->data), "JPEG");
+    sizes.push_back(sent.size());
+    EXPECT_EQ(message->to, "20011");
+  }
+  EXPECT_EQ(sizes[0], QSize(1200, 800));
+  EXPECT_EQ(sizes[1], QSize(200, 1200));
+  EXPECT_EQ(sizes[2], QSize(40, 30));
+  EXPECT_EQ(sizes[7], QSize(45, 30));
+  EXPECT_EQ(rows(*screen), 8);  // a row for each picture
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ChatRowLayoutTest, PicturesAreScaledIntoAThirdOfTheWidth) {

@@ -36,6 +36,7 @@
 #include "ui/ScreenRegistry.h"
 #include "ui/TableView.h"
 #include "ui/UiTestSupport.h"
+#include "ui/TabBarController.h"
 #include "ui/Window.h"
 
 namespace qkl {
@@ -277,6 +278,37 @@ TEST_F(SessionListScreenTest, TapsOpenScreensAndLinksAndOneToOneRowsCanBeDeleted
   EXPECT_EQ(screen->numberOfRows(*screen->tableView(), 0), rows - 1);
   EXPECT_EQ(titles(*screen).back(), "三年级一班");
   EXPECT_TRUE(chat_->client()->conversations().empty() || chat_->conversationPlugins()->size() == 1);
+}
+
+TEST_F(SessionListScreenTest, AChatOpenedElsewhereOpensInTheMessagesTab) {
+  auto screen = show(1);
+  auto messages = std::make_shared<NavigationController>(screen);
+  auto contact = std::make_shared<ViewController>();
+  auto contacts = std::make_shared<NavigationController>(contact);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({messages, contacts});
+  window_.setRootViewController(tabs);
+  tabs->setSelectedIndex(1);
+  test::settle();
+
+  ASSERT_TRUE(QKLSessionListViewController::gotoChatViewControllerWithController(contact.get(), "李妈妈", "20011", false));
+  test::settle();
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  auto* chat = dynamic_cast<OtherScreen*>(messages->topViewController().get());
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->name, "QKLChatViewController");
+  EXPECT_EQ(std::get<std::string>(chat->values.at("chatter")), "20011");
+  EXPECT_FALSE(std::get<bool>(chat->values.at("isGroup")));
+  EXPECT_EQ(chat->title(), "李妈妈");
+  EXPECT_EQ(contacts->topViewController(), contact);
+
+  // Without a messages tab the caller opens the chat itself.
+  window_.setRootViewController(nullptr);
+  tabs.reset();
+  messages.reset();
+  screen.reset();
+  test::settle();
+  EXPECT_FALSE(QKLSessionListViewController::gotoChatViewControllerWithController(contact.get(), "李妈妈", "20011", false));
 }
 
 }  // namespace

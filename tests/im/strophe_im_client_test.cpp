@@ -20,7 +20,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "devserver/storage/ObjectStorageService.h"
 #include "foundation/Uuid.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/JpegScaler.h"
+#include "platform/ObjectStorageClient.h"
 
 namespace qkl::testing {
 namespace {
@@ -34,7 +38,7 @@ class StropheImClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ImServer::Options options;
-    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006"};
+    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006", "30007", "30008", "30009"};
     options.rooms = {{"class301", "三年级一班", {"20001", "20011", "20021"}}, {"class302", "三年级二班", {"20001", "20002"}}};
     std::string error;
     server_ = ImServer::start(options, &error).release();
@@ -391,6 +395,170 @@ TEST_F(StropheImClientTest, AClientRestartedWithAQueuedMessageSendsItAfterLogin)
     return 0;
   });
   std::filesystem::remove_all(folder);
+}
+
+// The object storage of the development server on loopback, with the settings of a client that
+// sends and receives pictures through it.
+class PictureStorage {
+ public:
+  PictureStorage() {
+    devserver::ObjectStorageService::Options options;
+    options.accessKeyId = "AKIDLOOPBACK0002";
+    options.accessKeySecret = randomText(30);
+    options.buckets = {"images", "avatars"};
+    service_ = std::make_unique<devserver::ObjectStorageService>(options);
+    const int port = service_->listen();
+    config_.endpoint = "http://localhost:" + std::to_string(port);
+    config_.accessKeyId = options.accessKeyId;
+    config_.accessKeySecret = options.accessKeySecret;
+    config_.imageBucket = "images";
+    config_.avatarBucket = "avatars";
+    config_.requestTimeout = std::chrono::seconds(20);
+    folder_ = std::filesystem::temp_directory_path() / ("qkl-im-pictures-" + lowercaseUuidString());
+  }
+  ~PictureStorage() {
+    http_.reset();
+    service_->stop();
+    std::filesystem::remove_all(folder_);
+  }
+  StropheImClient::Settings settings(ObjectStorageConfig config) const {
+    StropheImClient::Settings settings;
+    settings.objectStorage = std::make_shared<ObjectStorageClient>(config, http_);
+    settings.http = http_;
+    const auto folder = folder_;
+    settings.mediaFolder = [folder](const std::string& user) { return folder / user; };
+    return settings;
+  }
+  StropheImClient::Settings settings() const { return settings(config_); }
+  const ObjectStorageConfig& config() const { return config_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::unique_ptr<devserver::ObjectStorageService> service_;
+  ObjectStorageConfig config_;
+  std::shared_ptr<HttpClient> http_ = std::make_shared<CurlHttpClient>();
+  std::filesystem::path folder_;
+};
+
+std::string jpegOf(int width, int height) {
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i % 251);
+  auto bytes = JpegScaler::encode(image, 0.9);
+  return bytes ? toString(*bytes) : std::string();
+}
+
+TEST_F(StropheImClientTest, APictureIsUploadedSentWithItsAddressesAndTheReceiverFetchesItsThumbnail) {
+  PictureStorage storage;
+  auto sender = makeClient(storage.settings());
+  auto receiver = makeClient(storage.settings());
+  ASSERT_EQ(login(sender, "30007"), 0);
+  ASSERT_EQ(login(receiver, "30008"), 0);
+
+  const std::string jpeg = jpegOf(640, 480);
+  ASSERT_FALSE(jpeg.empty());
+  auto message = onMain(*queue_, [&] {
+    auto built = sender.client->makeMessage("30008", {makeImageBody(makeImageObject(jpeg, "image.jpg", nullptr))});
+    return sender.client->asyncSendMessage(built);
+  });
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 30s));
+  auto body = onMain(*queue_, [&] { return message->firstBody(); });
+  EXPECT_EQ(body->width, 640);
+  EXPECT_EQ(body->height, 480);
+  EXPECT_TRUE(std::filesystem::exists(body->localPath));
+  EXPECT_TRUE(std::filesystem::exists(body->thumbnailLocalPath));
+  EXPECT_TRUE(onMain(*queue_, [&] { return sender.client->isImageUrl(body->remotePath) && sender.client->isImageUrl(body->thumbnailRemotePath); }));
+  // Only the user's own media files open: not another user's, not a path that climbs out.
+  const auto own = storage.folder() / "30007";
+  for (const auto& [path, opens] : std::vector<std::pair<std::string, bool>>{{body->localPath, true},
+                                                                            {(storage.folder() / "30008" / "a.jpg").string(), false},
+                                                                            {(own / ".." / "30008" / "a.jpg").string(), false},
+                                                                            {own.string(), false},
+                                                                            {"/etc/passwd", false}}) {
+    EXPECT_EQ(onMain(*queue_, [&] { return sender.client->isMediaFile(path); }), opens) << path;
+  }
+
+  ASSERT_TRUE(receiver.log->waitFor("received 30007 30007 ", 30s));
+  auto got = onMain(*queue_, [&] {
+    auto conversation = receiver.client->conversationForChatter("30007", kImChat);
+    auto messages = receiver.client->loadMessages(conversation, 10, std::numeric_limits<int64_t>::max());
+    return messages.empty() ? nullptr : messages.back();
+  });
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->firstBody()->kind, ImBodyKind::kImage);
+  EXPECT_EQ(got->firstBody()->remotePath, body->remotePath);
+  EXPECT_EQ(got->firstBody()->width, 640);
+
+  auto fetched = std::make_shared<std::promise<std::optional<ImError>>>();
+  onMain(*queue_, [&] {
+    receiver.client->asyncFetchMessageThumbnail(got, [fetched](const ImMessagePtr&, const std::optional<ImError>& error) { fetched->set_value(error); });
+    return 0;
+  });
+  auto outcome = fetched->get_future();
+  ASSERT_EQ(outcome.wait_for(30s), std::future_status::ready);
+  EXPECT_FALSE(outcome.get());
+  auto thumbnail = onMain(*queue_, [&] { return got->firstBody()->thumbnailLocalPath; });
+  EXPECT_EQ(thumbnail.rfind((storage.folder() / "30008").string(), 0), 0u) << thumbnail;
+  auto decoded = JpegScaler::decodeFile(thumbnail);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, StropheImClient::kThumbnailSide);
+  EXPECT_EQ(decoded->height, 150);
+  // The fetched path is kept: the conversation read again shows it.
+  auto stored = onMain(*queue_, [&] {
+    auto messages = receiver.client->loadMessages(receiver.client->conversationForChatter("30007", kImChat), 10, std::numeric_limits<int64_t>::max());
+    return messages.back()->firstBody()->thumbnailLocalPath;
+  });
+  EXPECT_EQ(stored, thumbnail);
+}
+
+TEST_F(StropheImClientTest, APictureFromAnotherAddressShowsNothingAndIsNotFetched) {
+  PictureStorage storage;
+  auto receiver = makeClient(storage.settings());
+  ASSERT_EQ(login(receiver, "30009"), 0);
+  auto sender = peer("30007");
+  const std::string bucket = "http://images." + storage.config().endpoint.substr(7) + "/";
+  for (const std::string& url : std::vector<std::string>{"http://elsewhere.test/a.jpg", bucket + "../secret", "file:///etc/passwd", bucket + "a/b.jpg"}) {
+    XmlNode stanza("message", {{"type", "chat"}, {"to", "30009@" + server_->domain()}, {"id", lowercaseUuidString()}});
+    stanza.addText("body", "[图片]");
+    stanza.add(XmlNode("x", {{"xmlns", stanzas::kOobNs}})).addText("url", url);
+    stanza.add(XmlNode("image", {{"xmlns", stanzas::kImageNs}, {"thumbnail", url}, {"width", "10"}, {"height", "10"}}));
+    sender->send(stanza);
+  }
+  ASSERT_TRUE(receiver.log->waitFor("received 30007 30007 ", 30s, 4));
+  auto messages = onMain(*queue_, [&] {
+    return receiver.client->loadMessages(receiver.client->conversationForChatter("30007", kImChat), 10, std::numeric_limits<int64_t>::max());
+  });
+  ASSERT_EQ(messages.size(), 4u);
+  for (const auto& message : messages) {
+    EXPECT_EQ(message->firstBody()->remotePath, "");
+    EXPECT_EQ(message->firstBody()->thumbnailRemotePath, "");
+    auto fetched = std::make_shared<std::promise<bool>>();
+    onMain(*queue_, [&] {
+      receiver.client->asyncFetchMessageThumbnail(message, [fetched](const ImMessagePtr&, const std::optional<ImError>& error) { fetched->set_value(!error); });
+      return 0;
+    });
+    EXPECT_FALSE(fetched->get_future().get());
+  }
+}
+
+TEST_F(StropheImClientTest, APictureTheStorageRefusesFailsForGoodAndNothingIsSent) {
+  PictureStorage storage;
+  ObjectStorageConfig wrong = storage.config();
+  wrong.accessKeySecret = "not-the-secret";
+  auto sender = makeClient(storage.settings(wrong));
+  ASSERT_EQ(login(sender, "30009"), 0);
+  auto receiver = peer("30008");
+  auto message = onMain(*queue_, [&] {
+    return sender.client->asyncSendMessage(sender.client->makeMessage("30008", {makeImageBody(makeImageObject(jpegOf(32, 32), "image.jpg", nullptr))}));
+  });
+  EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 3", 30s));
+  auto notAPicture = onMain(*queue_, [&] {
+    return sender.client->asyncSendMessage(sender.client->makeMessage("30008", {makeImageBody(makeImageObject("not a jpeg", "image.jpg", nullptr))}));
+  });
+  EXPECT_TRUE(sender.log->waitFor("sent " + notAPicture->messageId + " 3", 30s));
+  EXPECT_FALSE(receiver->nextMessage(2s));
 }
 
 }  // namespace

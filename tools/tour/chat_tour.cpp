@@ -1,9 +1,12 @@
 // Tour entries of the messages tab: a teacher's rows with the collapsed chat row and a banner, a
 // parent's two conversations while the chat is offline (with a draft), the publish menu of both
-// types and the school staff's feature guide.
+// types and the school staff's feature guide; the chat screen one to one and in a group, with the
+// emotion keyboard and the photo sheet.
 
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include "TourRegistry.h"
 #include "chat/SessionCountSource.h"
 #include "chat/screens/QKLChatListViewController.h"
+#include "chat/screens/QKLChatViewController.h"
+#include "common/screens/InputBar.h"
 #include "chat/screens/QKLGroupInfoViewController.h"
 #include "chat/screens/QKLSessionListPublishView.h"
 #include "chat/screens/QKLSessionListViewController.h"
@@ -149,6 +154,8 @@ ChatScreenServices demoServices(int64_t userId, int32_t role, std::vector<std::s
   services.model.counts = std::make_shared<DemoSessionCounts>();
   services.model.chat = demo->chat;
   auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(userId);
+  user->setNickName(std::string(userId == 20001 ? "王老师" : "李妈妈"));
   user->setRole(role);
   user->setSchoolName(school);
   services.model.loginUser = [user] { return user; };
@@ -247,6 +254,93 @@ QKL_TOUR_ENTRY("chat_feature_guide", [] {
   TourScene scene = sessionScene(20003, 3, {}, true, true);
   scene.afterShown = [](ViewController&) { wait(450); };
   return scene;
+});
+
+// A demo photo of `color` with a caption, written once into the tour's picture folder.
+std::string demoPicture(const std::string& name, QColor color, int width, int height) {
+  const auto folder = std::filesystem::temp_directory_path() / "qkl-tour-chat-pictures";
+  std::filesystem::create_directories(folder);
+  const auto path = folder / (name + ".jpg");
+  QImage image(width, height, QImage::Format_RGB888);
+  image.fill(color);
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(height / 6);
+  painter.setFont(font);
+  painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(name));
+  painter.end();
+  image.save(QString::fromStdString(path.string()), "JPEG", 90);
+  return path.string();
+}
+
+ImMessagePtr pictureMessage(const std::string& from, const std::string& chatter, int type, int64_t time, const std::string& path,
+                            int width, int height) {
+  auto made = message(chatter, type, time, "");
+  made->messageId = from + "-picture-" + std::to_string(time);
+  made->from = from;
+  auto body = std::make_shared<ImMessageBody>();
+  body->kind = ImBodyKind::kImage;
+  body->localPath = path;
+  body->thumbnailLocalPath = path;
+  body->thumbnailDownloadStatus = kImDownloadDone;
+  body->width = width;
+  body->height = height;
+  made->messageBodies = {body};
+  return made;
+}
+
+// The chat of teacher 20001 with `chatter`: texts of both sides an hour or more apart (time
+// rows), a link and a phone number, pictures of both sides, a text being sent and a failed one.
+TourScene chatScene(const std::string& chatter, bool group, bool online, std::function<void(QKLChatViewController&)> after = {}) {
+  auto services = demoServices(20001, 1, {}, online, false, "阳光实验小学");
+  auto demo = std::static_pointer_cast<FakeImClient>(services.model.chat->client());
+  const int type = group ? kImGroupChat : kImChat;
+  int64_t time = 1700000000000;
+  auto add = [&](ImMessagePtr made, const std::string& from, bool incoming, int state) {
+    made->from = from;
+    if (group) made->groupSenderName = from;
+    made->deliveryState = state;
+    demo->addStored(made, incoming, true);
+  };
+  const std::string other = group ? "20011" : chatter;
+  add(message(chatter, type, time, "王老师您好，孩子今天有点发烧，想请假一天"), other, true, kImDelivered);
+  add(message(chatter, type, time += 60'000, "好的，祝孩子早日康复"), "20001", false, kImDelivered);
+  add(message(chatter, type, time += 2 * 3'600'000, "我的电话是 13800000011，班级相册在 https://www.example.com/album"), other, true,
+      kImDelivered);
+  add(pictureMessage(other, chatter, type, time += 30'000, demoPicture("操场", QColor(0x3a, 0x8f, 0x5c), 480, 320), 480, 320), other,
+      true, kImDelivered);
+  if (group) add(message(chatter, type, time += 20'000, "收到，谢谢老师"), "20021", true, kImDelivered);
+  add(pictureMessage("20001", chatter, type, time += 30'000, demoPicture("作业", QColor(0x4a, 0x6f, 0xb5), 300, 420), 300, 420),
+      "20001", false, kImDelivered);
+  add(message(chatter, type, time += 30'000, "这条没有发出去"), "20001", false, kImDeliveryFailed);
+  add(message(chatter, type, time += 30'000, "正在发送的消息"), "20001", false, kImDelivering);
+  services.mayOpenImage = [](const std::string& address) { return address.find("qkl-tour-chat-pictures") != std::string::npos; };
+  services.groupInfo.personWithUID = demoPerson;
+  auto root = std::make_shared<ViewController>();
+  root->setTitle("消息");
+  TourScene scene{std::make_shared<NavigationController>(root), {}};
+  scene.afterShown = [services, chatter, group, after](ViewController& shown) {
+    auto screen = std::make_shared<QKLChatViewController>(services);
+    screen->setChatter(chatter);
+    screen->setIsGroup(group);
+    screen->setTitle(group ? "三年级一班" : "李妈妈");
+    screen->setHidesBottomBarWhenPushed(true);
+    if (auto* navigation = dynamic_cast<NavigationController*>(&shown)) navigation->pushViewController(screen, false);
+    wait(150);
+    if (after) after(*screen);
+    wait(400);
+  };
+  return scene;
+}
+
+QKL_TOUR_ENTRY("chat_one_to_one", [] { return chatScene("20011", false, true); });
+QKL_TOUR_ENTRY("chat_group_offline", [] { return chatScene("class301", true, false); });
+QKL_TOUR_ENTRY("chat_emotion_keyboard", [] {
+  return chatScene("20011", false, true, [](QKLChatViewController& screen) { screen.switchEmoji(); });
+});
+QKL_TOUR_ENTRY("chat_photo_sheet", [] {
+  return chatScene("20011", false, true, [](QKLChatViewController& screen) { screen.sendPhoto(); });
 });
 
 }  // namespace

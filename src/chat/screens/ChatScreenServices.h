@@ -13,6 +13,8 @@
 
 namespace qkl {
 
+class DevicePermissions;
+class PhotoPicker;
 class ScreenRegistry;
 class UserDefaults;
 class ViewController;
@@ -40,6 +42,10 @@ struct ChatScreenServices {
   // Whether a chat picture may be opened from an address: http(s) on the image host, or a file
   // of the client's own IM media folder. None: no full picture opens.
   std::function<bool(const std::string&)> mayOpenImage;
+  // Where "从相册选取" takes photos from; none: a file dialog.
+  std::shared_ptr<PhotoPicker> picker;
+  // The device's access answers (camera, photos); none: the Linux ones.
+  std::shared_ptr<const DevicePermissions> permissions;
   // The application's name, the title when the school's name does not fit.
   std::string appName = "QKL";
 

@@ -10,6 +10,7 @@
 #include "common/QKLLinkTextAddition.h"
 #include "common/QKLTimeAgo.h"
 #include "common/screens/ImageViewThumbnail.h"
+#include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
 #include "im/QKLChatSendHelper.h"
 #include "protocol/accounts/UserLink.h"
@@ -117,8 +118,12 @@ void QKLChatCellLayoutManager::configSender(QKLTextChatTableViewCell* text, QKLI
   Label* name = text ? text->nameLabel() : image->nameLabel();
   ImageView* avatar = text ? text->avatarImageView() : image->avatarImageView();
   const Image placeholder = Image::named("avatar_default");
+  auto* linked = qobject_cast<QKLAvatar*>(avatar);
+  const bool singleChat = message_->messageType != kImGroupChat;
+  if (linked) linked->setUserLink(std::nullopt);
   if (isSelf()) {
     auto user = context_->loginUser();
+    if (linked && user) linked->setUserLink(userLink(user->userId(), user->avatarURL(), singleChat));
     const std::string nick = textOf(user->nickName());
     if (!nick.empty()) name->setText(QString::fromStdString(nick));
     const std::string avatarUrl = textOf(user->avatarURL());
@@ -156,6 +161,7 @@ void QKLChatCellLayoutManager::configSender(QKLTextChatTableViewCell* text, QKLI
   }
   auto person = personInfo(*message_, context_->personWithUID, context_->adminAvatarURL);
   if (person) {
+    if (linked && person->userId() > 0) linked->setUserLink(userLink(person->userId(), person->avatarUrl(), singleChat));
     const std::string personName = textOf(person->name());
     if (!personName.empty()) name->setText(QString::fromStdString(personName));
     const std::string avatarUrl = textOf(person->avatarUrl());

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/screens/QKLAvatar.h"
 #include "common/screens/PhotoBrowser.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
@@ -68,7 +69,10 @@ QKLImageChatTableViewCell::QKLImageChatTableViewCell(std::string reuseIdentifier
       longPress_(new QTimer(this)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setSeparator(false, QColor());
-  avatarImageView_ = new ImageView(Image::named("avatar_default"), contentView());
+  // Opens its user's link when tapped; the row sets the link on every fill.
+  auto* avatar = new QKLAvatar(contentView());
+  avatar->setImage(Image::named("avatar_default"));
+  avatarImageView_ = avatar;
   avatarImageView_->setCornerRadius(kAvatar / 2.0);
   nameLabel_ = new Label(contentView());
   nameLabel_->setTextFont(systemFont(12));

@@ -1,16 +1,25 @@
 #include "chat/screens/QKLChatViewController.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 
 #include "chat/screens/QKLChatCells.h"
 #include "chat/screens/QKLGroupInfoViewController.h"
+#include "common/PhotoPicker.h"
+#include "common/QNSystemLimitsHelper.h"
+#include "common/screens/FileDialogPhotoPicker.h"
 #include "common/screens/Keyboard.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
 #include "common/screens/UIViewFindSubView.h"
 #include "im/QKLChatManager.h"
+#include "platform/DevicePermissions.h"
+#include "platform/LinuxDevicePermissions.h"
 #include "storage/DraftManager.h"
+#include "ui/AlertController.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -166,10 +175,93 @@ void QKLChatViewController::viewDidLoad() {
     });
     topMargin_ = chat->imHasLogin() ? -kBannerHeight : 0;
   }
+  inputBar_->switchButton()->setAccessibleName(QStringLiteral("表情"));
+  inputBar_->switchButton()->setTapAction([this, alive] {
+    if (!alive.expired()) switchEmoji();
+  });
+  inputBar_->photoButton()->setTapAction([this, alive] {
+    if (!alive.expired()) sendPhoto();
+  });
   GrowingTextView* text = textView();
   text->setDelegate(this);
   text->internalTextView()->setAccessibleName(QStringLiteral("输入消息"));
   layout();
+}
+
+void QKLChatViewController::switchEmoji() {
+  if (!inputBar_) return;
+  GrowingTextView* text = textView();
+  if (text && !text->isFirstResponder()) inputBar_->setShowEmoji(false);
+  inputBar_->setShowEmoji(!inputBar_->showEmoji());
+}
+
+void QKLChatViewController::sendPhoto() {
+  GrowingTextView* text = textView();
+  isKeyboadOpenning_ = text && text->isFirstResponder();
+  if (text) text->resignFirstResponder();
+  std::shared_ptr<const DevicePermissions> permissions =
+      services_.permissions ? services_.permissions : std::make_shared<LinuxDevicePermissions>();
+  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  auto alert = [weakSelf](const std::string& title, const std::string& button, std::function<void()> onTap) {
+    auto screen = weakSelf.lock();
+    if (!screen) return;
+    auto box = AlertController::alertController(title, "", AlertControllerStyle::kAlert);
+    box->addAction({button, AlertActionStyle::kCancel, std::move(onTap)});
+    screen->presentViewController(box, true);
+  };
+  auto restoreKeyboard = [this, alive] {
+    if (alive.expired() || !isKeyboadOpenning_) return;
+    if (GrowingTextView* field = textView()) field->becomeFirstResponder();
+  };
+  auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
+  // The camera check decides before anything shows: this device may have none.
+  if (permissions->authorizationStatus(DeviceResource::kCamera) != AuthorizationStatus::kNotAvailable) {
+    sheet->addAction({"拍照", AlertActionStyle::kDefault, [permissions, alert, restoreKeyboard] {
+                        QNSystemLimitsHelper limits(permissions, alert);
+                        bool allowed = false;
+                        limits.canAccessAssetLibrary(&allowed);
+                        // No capture source opens on this desktop: the helper says what stands in the way.
+                        if (allowed) limits.canAccessAssetCamera(&allowed);
+                        restoreKeyboard();
+                      }});
+  }
+  sheet->addAction({"从相册选取", AlertActionStyle::kDefault, [this, alive, permissions, alert, restoreKeyboard] {
+                      if (alive.expired()) return;
+                      std::shared_ptr<PhotoPicker> picker =
+                          services_.picker ? services_.picker : std::make_shared<FileDialogPhotoPicker>(view());
+                      picker->pickPhotos(kMaxPickedPhotos, [this, alive, restoreKeyboard](std::vector<std::filesystem::path> files) {
+                        if (alive.expired()) return;
+                        if (files.empty()) {
+                          restoreKeyboard();
+                          return;
+                        }
+                        sendPickedPhotos(files);
+                      });
+                      QNSystemLimitsHelper(permissions, alert).canAccessAssetLibrary(nullptr);
+                    }});
+  sheet->addAction({"取消", AlertActionStyle::kCancel, restoreKeyboard});
+  presentViewController(sheet, true);
+}
+
+void QKLChatViewController::sendPickedPhotos(const std::vector<std::filesystem::path>& files) {
+  if (!viewModel_) return;
+  const size_t count = std::min(files.size(), static_cast<size_t>(kMaxPickedPhotos));
+  for (size_t i = 0; i < count; ++i) {
+    QImageReader reader(QString::fromStdString(files[i].string()));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) continue;
+    if (image.width() > kMaxPhotoSide || image.height() > kMaxPhotoSide) {
+      image = image.scaled(kMaxPhotoSide, kMaxPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    // Kept near its source: the chat client encodes the picture it sends at its own quality.
+    if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 95)) continue;
+    viewModel_->sendImage(std::string(jpeg.constData(), static_cast<size_t>(jpeg.size())));
+  }
 }
 
 void QKLChatViewController::openGroupInfo() {

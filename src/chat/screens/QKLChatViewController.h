@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,15 @@ class QKLChatViewController : public ViewController,
 
   // Sends what the field holds unless it is only spaces and tabs; empties the field.
   void send();
+  // The photo button: an action sheet with "拍照" (only with a camera), "从相册选取" and "取消".
+  void sendPhoto();
+  // The emotion switch: with the keyboard closed the emotions open; open, it toggles.
+  void switchEmoji();
+  // Sends the first `kMaxPickedPhotos` of `files`, in order, each its own message, scaled to fit
+  // `kMaxPhotoSide` square after its orientation; a file that is no picture is skipped.
+  void sendPickedPhotos(const std::vector<std::filesystem::path>& files);
+  static constexpr int kMaxPickedPhotos = 9;
+  static constexpr int kMaxPhotoSide = 1200;
   // Opens the group's information (group chats only).
   void openGroupInfo();
   void relogin();

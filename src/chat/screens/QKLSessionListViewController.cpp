@@ -50,7 +50,41 @@ void QKLSessionListViewController::loadView() {
   setView(table_);
 }
 
+namespace {
+std::weak_ptr<QKLSessionListViewController>& conversationListCtrl() {
+  static std::weak_ptr<QKLSessionListViewController> screen;
+  return screen;
+}
+}  // namespace
+
+void QKLSessionListViewController::setConversationListCtrl(const std::shared_ptr<QKLSessionListViewController>& screen) {
+  conversationListCtrl() = screen;
+}
+
+bool QKLSessionListViewController::gotoChatViewControllerWithController(ViewController* from, const std::string& title,
+                                                                       const std::string& chatter, bool isGroup) {
+  auto list = conversationListCtrl().lock();
+  NavigationController* navigation = list ? list->navigationController() : nullptr;
+  if (!navigation || chatter.empty()) return false;
+  auto chat = list->services_.instantiate("QKLChatViewController");
+  auto* routed = dynamic_cast<RouteTarget*>(chat.get());
+  if (!routed) return false;
+  routed->setRouteValue("chatter", RouteValue(chatter));
+  routed->setRouteValue("isGroup", RouteValue(isGroup));
+  chat->setTitle(title);
+  chat->setHidesBottomBarWhenPushed(true);
+  if (TabBarController* tabs = list->tabBarController()) {
+    const auto& tabsShown = tabs->viewControllers();
+    for (size_t i = 0; i < tabsShown.size(); ++i) {
+      if (tabsShown[i].get() == navigation) tabs->setSelectedIndex(static_cast<int>(i));
+    }
+  }
+  navigation->pushViewController(chat, true);
+  return true;
+}
+
 void QKLSessionListViewController::viewDidLoad() {
+  setConversationListCtrl(std::static_pointer_cast<QKLSessionListViewController>(shared_from_this()));
   tabBarItem()->setSelectedImageName("icon_msg_hl");
   viewModel_ = std::make_shared<QKLSessionListViewModel>(services_.model);
   const int32_t role = viewModel_->loginRole();

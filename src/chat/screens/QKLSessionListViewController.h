@@ -45,6 +45,15 @@ class QKLSessionListViewController : public ViewController, public TableViewData
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
+  // The messages tab screen that receives chats opened elsewhere: the screen that loaded last,
+  // while it lives.
+  static void setConversationListCtrl(const std::shared_ptr<QKLSessionListViewController>& screen);
+  // Opens the chat with `chatter` inside the messages tab: its tab becomes current and the chat
+  // is pushed on its stack. False (nothing done) when no messages tab has registered itself; the
+  // caller then pushes the chat on its own stack.
+  static bool gotoChatViewControllerWithController(ViewController* from, const std::string& title, const std::string& chatter,
+                                                   bool isGroup);
+
   void updateTitle();
   void fetchAutoScrollBanner();
   void showFeatureGuideViewIfNeed();

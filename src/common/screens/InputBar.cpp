@@ -21,10 +21,24 @@ InputBar::InputBar(QWidget* parent) : View(parent), textView_(new GrowingTextVie
   resize(375, 44);
 }
 
+Button* InputBar::photoButton() {
+  if (!photoButton_) {
+    photoButton_ = new Button(this);
+    photoButton_->setBackgroundImage(Image::named("icon_chat_photo"));
+    photoButton_->setFocusPolicy(Qt::NoFocus);
+    photoButton_->setAccessibleName(QStringLiteral("发送图片"));
+    photoButton_->show();
+    layoutSubviews();
+  }
+  return photoButton_;
+}
+
 void InputBar::layoutSubviews() {
   const int w = width();
-  textView_->setGeometry(10, (height() - textView_->height()) / 2, w - 60, textView_->height());
-  switchButton_->setGeometry(w - 38, (height() - 25) / 2, 25, 25);
+  const int right = photoButton_ ? 35 : 0;
+  textView_->setGeometry(10, (height() - textView_->height()) / 2, w - 60 - right, textView_->height());
+  switchButton_->setGeometry(w - 38 - right, (height() - 25) / 2, 25, 25);
+  if (photoButton_) photoButton_->setGeometry(w - 38, (height() - 25) / 2, 25, 25);
 }
 
 void InputBar::setShowEmoji(bool show) {

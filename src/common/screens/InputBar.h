@@ -10,7 +10,7 @@ namespace qkl {
 class Button;
 
 // The input bar that the chat, news and feedback screens place in their own views: a growing
-// text view and a keyboard/emotion switch. The screen is the text view's delegate and decides
+// text view, a keyboard/emotion switch and, where the screen asks for it, a photo button. The screen is the text view's delegate and decides
 // what a change or a return does; the emotion keyboard's send key reaches it as a return.
 // Main thread only.
 class InputBar : public View, public DDEmotionsViewDelegate {
@@ -24,6 +24,8 @@ class InputBar : public View, public DDEmotionsViewDelegate {
 
   GrowingTextView* textView() const { return textView_; }
   Button* switchButton() const { return switchButton_; }
+  // The photo button right of the switch; made by the first call (the bar has none before).
+  Button* photoButton();
 
   void insertEmojiFace(const std::string& emoji) override;
   void deleteEmojiFace() override;
@@ -36,6 +38,7 @@ class InputBar : public View, public DDEmotionsViewDelegate {
   bool showEmoji_ = false;
   GrowingTextView* textView_;
   Button* switchButton_;
+  Button* photoButton_ = nullptr;
 };
 
 }  // namespace qkl

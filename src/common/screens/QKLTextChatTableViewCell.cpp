@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "common/screens/QKLAvatar.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
@@ -35,7 +36,10 @@ QKLTextChatTableViewCell::QKLTextChatTableViewCell(std::string reuseIdentifier, 
       longPress_(new QTimer(this)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setSeparator(false, QColor());
-  avatarImageView_ = new ImageView(Image::named("avatar_default"), contentView());
+  // Opens its user's link when tapped; the row sets the link on every fill.
+  auto* avatar = new QKLAvatar(contentView());
+  avatar->setImage(Image::named("avatar_default"));
+  avatarImageView_ = avatar;
   avatarImageView_->setCornerRadius(kAvatar / 2.0);
   nameLabel_ = new Label(contentView());
   nameLabel_->setTextFont(systemFont(12));

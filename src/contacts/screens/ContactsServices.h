@@ -31,6 +31,10 @@ struct ContactsServices {
   // Where the screens make one another and the screens of other features; the registration sets it.
   ScreenRegistry* screens = nullptr;
 
+  // Opens a one-to-one chat (chatter, title) in the messages tab; false or none: the screen pushes
+  // the chat on its own stack.
+  std::function<bool(ViewController* from, const std::string& chatter, const std::string& title)> openChat;
+
   std::shared_ptr<QKLUserInfo> me() const { return loginUser ? loginUser() : nullptr; }
   void record(const std::string& eventId, const std::map<std::string, std::string>& attributes = {}) const;
   void openURL(const std::string& url) const;

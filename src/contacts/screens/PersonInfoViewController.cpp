@@ -92,6 +92,8 @@ void PersonInfoViewController::viewDidLoad() {
         return;
       }
       services_.record("50000_01");
+      const std::string chatter = std::to_string(person_ ? person_->userId() : user_id_);
+      if (services_.openChat && services_.openChat(this, chatter, person_ ? person_->name().value_or("") : "")) return;
       if (auto chat = services_.instantiate("QKLChatViewController")) {
         if (auto* routed = dynamic_cast<RouteTarget*>(chat.get())) {
           routed->setRouteValue("chatter", RouteValue(std::to_string(person_ ? person_->userId() : user_id_)));

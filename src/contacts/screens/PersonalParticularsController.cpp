@@ -102,6 +102,10 @@ void PersonalParticularsController::chat() {
     return;
   }
   services_.record("50000_01");
+  if (auto person = this->person(); person && services_.openChat &&
+                                    services_.openChat(this, std::to_string(person->userId()), person->name().value_or(""))) {
+    return;
+  }
   if (auto chat = services_.instantiate("QKLChatViewController")) {
     if (auto person = this->person()) {
       if (auto* routed = dynamic_cast<RouteTarget*>(chat.get())) {
