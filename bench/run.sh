@@ -100,7 +100,8 @@ pairs=(
   "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
   "1,000 notice rows get / 1,000 user records get|notices_bench|BM_NoticeRowsGet|storage_bench|BM_StoreGetUserList"
-  "news list of 500, height pass / Qt layout alone|news_bench|BM_NewsListHeightPass|news_bench|BM_QtLayoutFloor/500"
+  "news list of 500, first height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/0|news_bench|BM_QtLayoutFloor/500"
+  "news list of 500, reload height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/1|news_bench|BM_QtLayoutFloor/500"
   "1,000 comments, first height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/0|news_bench|BM_QtLayoutFloor/1000"
   "1,000 comments, reload height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/1|news_bench|BM_QtLayoutFloor/1000"
 )

@@ -1,7 +1,7 @@
 // A table measures every row when it reloads. Two lists at their largest:
-// - BM_NewsListHeightPass: a news list grown to 500 articles (25 pages of 20), every row's height
-//   as the list screen asks it (title and summary wrapped at the row's width). Target: one 60 Hz
-//   frame (16.7 ms).
+// - BM_NewsListHeightPass/0: a news list grown to 500 articles (25 pages of 20), every row's
+//   height measured (title and summary wrapped at the row's width); /1: the heights the list
+//   screen keeps per article and width, as on a reload. Target: one 60 Hz frame (16.7 ms).
 // - BM_CommentListHeightPass/0: 1,000 comments measured the first time; /1: the same list
 //   reloaded, the heights kept per comment and width. Target: one frame each.
 // - BM_QtLayoutFloor/500 and /1000: the peer, the same texts in the same fonts and widths laid out
@@ -74,16 +74,24 @@ const std::vector<std::shared_ptr<QKLNewsCommentDetail>>& comments() {
 
 double width() { return Window::kDefaultSize.width(); }
 
+// Arg 0: every row measured anew; 1: the list screen's kept heights, as on a reload.
 void BM_NewsListHeightPass(benchmark::State& state) {
   QtTextMeasurer measurer;
+  QKLNewsListHeights kept;
+  const bool reload = state.range(0) == 1;
+  for (const auto& news : articles()) kept.heightWithNews(*news, width(), &measurer);
   for (auto _ : state) {
     double total = 0;
-    for (const auto& news : articles()) total += QKLNewsListCellHeight::heightWithNews(*news, width(), &measurer);
+    if (reload) {
+      for (const auto& news : articles()) total += kept.heightWithNews(*news, width(), &measurer);
+    } else {
+      for (const auto& news : articles()) total += QKLNewsListCellHeight::heightWithNews(*news, width(), &measurer);
+    }
     benchmark::DoNotOptimize(total);
   }
   state.counters["frame_ms"] = 1000.0 / 60;
 }
-BENCHMARK(BM_NewsListHeightPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewsListHeightPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Arg 0: a new list measured once; 1: the same list reloaded.
 void BM_CommentListHeightPass(benchmark::State& state) {
