@@ -87,6 +87,7 @@ class QKLPageNoticeListModel : public ViewModel,
   const std::optional<std::string>& buyUrl() const { return buyUrl_; }
   int64_t uncheckCount() const { return uncheckCount_; }
   bool isFetchingData() const { return isFetchingData_; }
+  const qkl::NoticeServices& services() const { return services_; }
 
  protected:
   QKLPageNoticeListModel(qkl::NoticeServices services, bool cached);
