@@ -40,7 +40,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
 if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench >/dev/null
+cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench >/dev/null
 
 program_path() {
   case "$1" in
@@ -49,6 +49,9 @@ program_path() {
     archive_bench) echo "$build/bench/foundation/archive_bench" ;;
     transport_roundtrip_bench) echo "$build/bench/transport/transport_roundtrip_bench" ;;
     im_bench) echo "$build/bench/im/im_bench" ;;
+    notices_bench) echo "$build/bench/notices/notices_bench" ;;
+    ui_table_bench) echo "$build/bench/ui/ui_table_bench" ;;
+    news_bench) echo "$build/bench/news/news_bench" ;;
   esac
 }
 
@@ -93,10 +96,18 @@ pairs=(
   "round trip / worker-thread post, taking turns|transport_roundtrip_bench|BM_RoundTripTurns/real_time|=|"
   "chat, 1,000 texts first send to last arrival / bare sender|im_bench|BM_ImClient1000/manual_time|im_bench|BM_BareSender1000/manual_time"
   "chat, median latency of 1,000 texts / bare sender|im_bench|BM_ImClientMedianLatency/manual_time|im_bench|BM_BareSenderMedianLatency/manual_time"
+  "notice list first screen, 1,000 cached / base table|notices_bench|BM_NoticeListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
+  "1,000 notice rows get / 1,000 user records get|notices_bench|BM_NoticeRowsGet|storage_bench|BM_StoreGetUserList"
+  "news list of 500, first height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/0|news_bench|BM_QtLayoutFloor/500"
+  "news list of 500, reload height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/1|news_bench|BM_QtLayoutFloor/500"
+  "1,000 comments, first height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/0|news_bench|BM_QtLayoutFloor/1000"
+  "1,000 comments, reload height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/1|news_bench|BM_QtLayoutFloor/1000"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

@@ -24,4 +24,18 @@ double QKLNewsListCellHeight::heightWithNews(const QKLNews& news, double width, 
   return std::ceil(th + sh + coverHeight(width) + 70.5);
 }
 
+double QKLNewsListHeights::heightWithNews(const QKLNews& news, double width, const TextMeasurer* measurer) {
+  std::string title = QKLNewsListCellHeight::titleText(news);
+  std::string summary = news.summary().value_or("");
+  auto [it, added] = kept_.try_emplace({news.newsId(), width});
+  Kept& kept = it->second;
+  if (added || kept.title != title || kept.summary != summary) {
+    kept.height = QKLNewsListCellHeight::heightWithNews(news, width, measurer);
+    kept.title = std::move(title);
+    kept.summary = std::move(summary);
+    ++measured_;
+  }
+  return kept.height;
+}
+
 }  // namespace qkl

@@ -1,7 +1,10 @@
 #ifndef QKL_NEWS_QKLNEWSLISTCELLHEIGHT_H_
 #define QKL_NEWS_QKLNEWSLISTCELLHEIGHT_H_
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 class QKLNews;
 
@@ -24,6 +27,25 @@ struct QKLNewsListCellHeight {
   // missing measurer measures texts as 0 high.
   static double heightWithNews(const QKLNews& news, double width, const TextMeasurer* measurer);
   static double coverHeight(double width) { return (width - 24) * 154 / 393; }
+};
+
+// The heights of a list's rows, kept per article and width while the article's title, summary
+// and type stay the same: a table measures every row when it reloads, and a list grown page by
+// page would otherwise measure all its rows again for each page.
+// Not thread-safe; one per list screen.
+class QKLNewsListHeights {
+ public:
+  double heightWithNews(const QKLNews& news, double width, const TextMeasurer* measurer);
+  size_t measured() const { return measured_; }
+
+ private:
+  struct Kept {
+    std::string title;
+    std::string summary;
+    double height = 0;
+  };
+  std::map<std::pair<int64_t, double>, Kept> kept_;
+  size_t measured_ = 0;  // measurements made, for tests
 };
 
 }  // namespace qkl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ErrorReason.h"
 #include "foundation/Signal.h"
 #include "notices/NoticeRowMetrics.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -55,7 +56,36 @@ struct NoticeServices {
   void record(const std::string& eventId) const {
     if (statistic) statistic(eventId, {});
   }
+
+  // Sends `request` for the model `owner` (which has `services()`): `handle(model, reply)` runs
+  // only while the model lives and the user store open when the signal was subscribed is still
+  // open, so a reply after a sign-out or role switch writes nothing. The signal completes or
+  // fails as the request does, without a value.
+  template <class Owner, class Handle>
+  static Signal<bool> sendForThisUser(const std::weak_ptr<Owner>& owner, std::shared_ptr<ProtocolStruct> request,
+                                      Handle handle);
 };
+
+template <class Owner, class Handle>
+Signal<bool> NoticeServices::sendForThisUser(const std::weak_ptr<Owner>& owner, std::shared_ptr<ProtocolStruct> request,
+                                             Handle handle) {
+  auto self = owner.lock();
+  if (!self || !self->services().send) return Signal<bool>::error(::errorWithCode(-1, std::string("网络错误")));
+  auto send = self->services().send;
+  return Signal<bool>::create([owner, send, request, handle](const Subscriber<bool>& subscriber) {
+    auto self = owner.lock();
+    const std::shared_ptr<KeyValueStore> store = self ? self->services().userStore() : nullptr;
+    self.reset();
+    return send(request).subscribe(
+        [owner, store, handle](const std::shared_ptr<ProtocolStruct>& reply) {
+          auto self = owner.lock();
+          if (!self || self->services().userStore() != store) return;
+          handle(*self, reply);
+        },
+        [subscriber](const Error& error) { subscriber.sendError(error); },
+        [subscriber] { subscriber.sendCompleted(); });
+  });
+}
 
 }  // namespace qkl
 

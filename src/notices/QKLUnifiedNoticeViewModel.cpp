@@ -69,23 +69,7 @@ void QKLUnifiedNoticeViewModel::start() {
 
 qkl::Signal<bool> QKLUnifiedNoticeViewModel::sendForThisUser(std::shared_ptr<qkl::ProtocolStruct> request,
                                                              ReplyHandler handle) {
-  if (!services_.send) return qkl::Signal<bool>::error(::errorWithCode(-1, std::string("网络错误")));
-  std::weak_ptr<QKLUnifiedNoticeViewModel> weak = weak_from_this();
-  auto send = services_.send;
-  auto handleShared = std::make_shared<ReplyHandler>(std::move(handle));
-  return qkl::Signal<bool>::create([weak, send, request, handleShared](const qkl::Subscriber<bool>& subscriber) {
-    auto self = weak.lock();
-    const std::shared_ptr<KeyValueStore> store = self ? self->services_.userStore() : nullptr;
-    self.reset();
-    return send(request).subscribe(
-        [weak, store, handleShared](const std::shared_ptr<qkl::ProtocolStruct>& reply) {
-          auto self = weak.lock();
-          if (!self || self->services_.userStore() != store) return;
-          (*handleShared)(*self, reply);
-        },
-        [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
-        [subscriber] { subscriber.sendCompleted(); });
-  });
+  return qkl::NoticeServices::sendForThisUser(weak_from_this(), std::move(request), std::move(handle));
 }
 
 std::optional<qkl::Signal<bool>> QKLUnifiedNoticeViewModel::fetchNotificationSignal() {

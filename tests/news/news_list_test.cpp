@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "NewsTestServer.h"
+#include "news/QKLNewsListCellHeight.h"
 #include "news/QKLNewsListViewModel.h"
+#include "platform/FixedTextMeasurer.h"
 #include "news/QKLNewsManager.h"
 #include "protocol/common/CommonTypes.h"
 #include "protocol/news/NewsTypes.h"
@@ -206,6 +210,47 @@ TEST_F(NewsListTest, HubValueBeforeTheFirstLoadLeavesHasMoreUnset) {
   EXPECT_EQ(ids(*model), (std::vector<int64_t>{5, 2}));
   hub_->newsCollect().sendNext(news);
   EXPECT_EQ(ids(*model), std::vector<int64_t>{5});
+}
+
+}  // namespace
+}  // namespace qkl::testing
+
+namespace qkl::testing {
+namespace {
+
+// A table measures every row on reload; the list screen keeps what it measured.
+TEST(NewsListHeightsTest, KeptPerArticleAndWidthUntilItsTextsChange) {
+  FixedTextMeasurer measurer;
+  QKLNewsListHeights heights;
+  auto news = std::make_shared<QKLNews>();
+  news->setNewsId(7);
+  news->setTitle(std::string("如何培养阅读习惯"));
+  news->setSummary(std::string("每天十分钟，和孩子一起读一本书。"));
+  news->setType(0);
+  const double first = heights.heightWithNews(*news, 375, &measurer);
+  EXPECT_EQ(first, QKLNewsListCellHeight::heightWithNews(*news, 375, &measurer));
+  EXPECT_EQ(heights.heightWithNews(*news, 375, &measurer), first);
+  EXPECT_EQ(heights.measured(), 1u) << "a reload measures nothing again";
+
+  struct Change {
+    const char* what;
+    std::function<void(QKLNews&)> apply;
+    double width;
+  };
+  const Change changes[] = {
+      {"another width", [](QKLNews&) {}, 320},
+      {"a longer summary", [](QKLNews& n) { n.setSummary(std::string(200, 'x')); }, 375},
+      {"a vote mark", [](QKLNews& n) { n.setType(1); }, 375},
+      {"a new title", [](QKLNews& n) { n.setTitle(std::string("期末复习的五个方法，家长会上老师最想说的话")); }, 375},
+  };
+  size_t measured = heights.measured();
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply(*news);
+    EXPECT_EQ(heights.heightWithNews(*news, change.width, &measurer),
+              QKLNewsListCellHeight::heightWithNews(*news, change.width, &measurer));
+    EXPECT_EQ(heights.measured(), ++measured);
+  }
 }
 
 }  // namespace

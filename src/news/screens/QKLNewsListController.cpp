@@ -202,7 +202,7 @@ TableViewCell* QKLNewsListController::cellForRow(TableView& table, const IndexPa
 
 double QKLNewsListController::heightForRow(TableView& table, const IndexPath& indexPath) {
   const auto& news = viewModel_->newsList()[static_cast<size_t>(indexPath.row)];
-  return news ? QKLNewsListCell::heightWithNews(*news, table.width(), services_.measurer.get()) : 0;
+  return news ? heights_.heightWithNews(*news, table.width(), services_.measurer.get()) : 0;
 }
 
 double QKLNewsListController::heightForHeader(TableView&, int) { return viewModel_->needShowTableHeaderView() ? 44 : 0; }

@@ -9,6 +9,7 @@
 #include "common/RouteValue.h"
 #include "common/screens/QKLTopicCollectionView.h"
 #include "foundation/Disposable.h"
+#include "news/QKLNewsListCellHeight.h"
 #include "news/QKLNewsListViewModel.h"
 #include "news/screens/NewsScreenServices.h"
 #include "ui/TableView.h"
@@ -73,6 +74,7 @@ class QKLNewsListController : public ViewController, public TableViewDataSource,
   bool isCollected_ = false;
   int64_t categoryId_ = 0;
   std::shared_ptr<QKLNewsListViewModel> viewModel_;
+  QKLNewsListHeights heights_;
   QPointer<TableView> table_;
   QPointer<QWidget> headerView_;
   QPointer<QWidget> bannerView_;

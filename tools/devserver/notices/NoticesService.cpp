@@ -42,7 +42,7 @@ bool NoticesService::serves(const std::string& name) {
       "GetNoticeListByAPPReq",     "ConfirmSchoolNoticeReq", "PostOAActionReq",   "DelNoticeReq",
       "DelSchoolNoticeReq",        "GetSystemNoticeReq",     "GetNoticeCheckFeedbackReq",
       "GetSchoolNoticeFeedBackReq", "PostNoticeFeedReq",     "PostSchoolNoticeReq",
-      "PublishHomeworkReq"};
+      "PublishHomeworkReq",        "GetSchoolNoticeByPageReq", "GetNoticeFeedReq"};
   return kServed.count(name) > 0;
 }
 
@@ -170,57 +170,127 @@ NoticesService::Notice* NoticesService::find(int64_t id, bool school) {
   return nullptr;
 }
 
-MessageServer::ServiceReply NoticesService::list(const QKLGetNoticeListByAPPReq& request, int64_t userId) {
-  std::lock_guard lock(mutex_);
-  auto reply = std::make_shared<QKLGetNoticeListByAPPRsp>();
-  int32_t status = 0;
-  if (userId == kParentOfTeacher) status = 2;
-  if (userId == kParentLi && !opened_.count(userId)) status = 1;
-  reply->setPrivilegeStatus(status);
-  if (userId == kParentLi) reply->setBuyUrl(options_.webBase + "/bridge.html?buy=base");
+int32_t NoticesService::privilegeOf(int64_t userId) const {
+  if (userId == kParentOfTeacher) return 2;
+  if (userId == kParentLi && !opened_.count(userId)) return 1;
+  return 0;
+}
+
+template <class Reply>
+void NoticesService::fillService(Reply& reply, int32_t status, int64_t userId) const {
+  reply.setPrivilegeStatus(status);
+  if (userId == kParentLi) reply.setBuyUrl(options_.webBase + "/bridge.html?buy=base");
   if (status == 2) {
     auto tip = std::make_shared<QKLTip>();
     tip->setContent(std::string("澜汀卡服务将于下月到期，点此续费"));
     tip->setUrl(options_.webBase + "/bridge.html?renew=base");
-    reply->setTip(tip);
+    reply.setTip(tip);
   }
-  // Each kind's cursor: the creation time of the last notice of that kind handed out.
-  auto before = [](const std::shared_ptr<QKLCommonPageContext>& cursor) {
-    return cursor && cursor->timeStampIsSet() ? cursor->timeStamp() : INT64_MAX;
-  };
-  const auto& context = request.context();
-  const int64_t classBefore = before(context ? context->noticeContext() : nullptr);
-  const int64_t schoolBefore = before(context ? context->schoolNoticeContext() : nullptr);
-  const bool onlyUnchecked = request.isMyUnchecked();
+}
+
+NoticesService::Page NoticesService::pageOf(const PageQuery& query, int64_t userId) const {
+  Page page;
   std::vector<const Notice*> candidates;
-  int32_t unchecked = 0;
   for (auto it = notices_.rbegin(); it != notices_.rend(); ++it) {
+    if (query.school && *query.school != it->school) continue;
     if (!sees(*it, userId)) continue;
+    if (query.onlyMine && it->creator != userId) continue;
     const int32_t state = stateFor(*it, userId);
-    if (state == 1) ++unchecked;
-    if (onlyUnchecked && state != 1) continue;
-    if (it->createTime >= (it->school ? schoolBefore : classBefore)) continue;
+    if (state == 1) ++page.unchecked;
+    if (query.onlyUnchecked && state != 1) continue;
+    if (it->createTime >= (it->school ? query.schoolBefore : query.classBefore)) continue;
     candidates.push_back(&*it);
   }
+  const size_t count = query.status == 1 ? 0 : std::min<size_t>(candidates.size(), kPageSize);
+  page.notices.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count));
+  page.hasMore = query.status != 1 && candidates.size() > count;
+  if (query.status == 1) page.unchecked = 0;
+  return page;
+}
+
+namespace {
+
+// A kind's cursor: the creation time of the last notice of that kind handed out.
+int64_t before(const std::shared_ptr<QKLCommonPageContext>& cursor) {
+  return cursor && cursor->timeStampIsSet() ? cursor->timeStamp() : INT64_MAX;
+}
+
+std::shared_ptr<QKLCommonPageContext> cursorAt(int64_t createTime) {
+  auto cursor = std::make_shared<QKLCommonPageContext>();
+  cursor->setTimeStamp(createTime);
+  return cursor;
+}
+
+}  // namespace
+
+MessageServer::ServiceReply NoticesService::list(const QKLGetNoticeListByAPPReq& request, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  auto reply = std::make_shared<QKLGetNoticeListByAPPRsp>();
+  PageQuery query;
+  query.status = privilegeOf(userId);
+  fillService(*reply, query.status, userId);
+  const auto& context = request.context();
+  query.classBefore = before(context ? context->noticeContext() : nullptr);
+  query.schoolBefore = before(context ? context->schoolNoticeContext() : nullptr);
+  query.onlyUnchecked = request.isMyUnchecked();
+  const Page page = pageOf(query, userId);
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLUnifiedNotice>>>();
   auto next = std::make_shared<QKLNoticePageContext>();
   if (context && context->noticeContext()) next->setNoticeContext(context->noticeContext());
   if (context && context->schoolNoticeContext()) next->setSchoolNoticeContext(context->schoolNoticeContext());
-  const size_t count = status == 1 ? 0 : std::min<size_t>(candidates.size(), kPageSize);
-  for (size_t i = 0; i < count; ++i) {
-    list->push_back(wire(*candidates[i], userId));
-    auto cursor = std::make_shared<QKLCommonPageContext>();
-    cursor->setTimeStamp(candidates[i]->createTime);
-    if (candidates[i]->school) {
-      next->setSchoolNoticeContext(cursor);
+  for (const Notice* n : page.notices) {
+    list->push_back(wire(*n, userId));
+    if (n->school) {
+      next->setSchoolNoticeContext(cursorAt(n->createTime));
     } else {
-      next->setNoticeContext(cursor);
+      next->setNoticeContext(cursorAt(n->createTime));
     }
   }
   reply->setNoticeList(list);
-  reply->setHasMore(status != 1 && candidates.size() > count);
+  reply->setHasMore(page.hasMore);
   reply->setContext(next);
-  reply->setUncheckCount(status == 1 ? 0 : unchecked);
+  reply->setUncheckCount(page.unchecked);
+  return {0, "", reply};
+}
+
+MessageServer::ServiceReply NoticesService::schoolPage(const QKLGetSchoolNoticeByPageReq& request, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  auto reply = std::make_shared<QKLGetSchoolNoticeByPageRsp>();
+  PageQuery query;
+  query.school = true;
+  query.status = privilegeOf(userId);
+  fillService(*reply, query.status, userId);
+  query.schoolBefore = before(request.context());
+  query.onlyUnchecked = request.isMyUnchecked();
+  query.onlyMine = request.isMyself();
+  const Page page = pageOf(query, userId);
+  auto list = std::make_shared<std::vector<std::shared_ptr<QKLSchoolNoticeFeed>>>();
+  for (const Notice* n : page.notices) list->push_back(wire(*n, userId)->schoolNotice());
+  reply->setNoticeList(list);
+  reply->setHasMore(page.hasMore);
+  reply->setContext(page.notices.empty() ? request.context() : cursorAt(page.notices.back()->createTime));
+  reply->setUncheckCount(page.unchecked);
+  return {0, "", reply};
+}
+
+MessageServer::ServiceReply NoticesService::classPage(const QKLGetNoticeFeedReq& request, int64_t userId) {
+  if (request.insteadOfUserId() != 0) return refused("不能代替他人查看");
+  std::lock_guard lock(mutex_);
+  auto reply = std::make_shared<QKLGetNoticeFeedRsp>();
+  PageQuery query;
+  query.school = false;
+  query.status = privilegeOf(userId);
+  fillService(*reply, query.status, userId);
+  query.classBefore = before(request.context());
+  query.onlyUnchecked = request.isMyUnchecked();
+  query.onlyMine = request.isMyself();
+  const Page page = pageOf(query, userId);
+  auto list = std::make_shared<std::vector<std::shared_ptr<QKLNoticeFeed>>>();
+  for (const Notice* n : page.notices) list->push_back(wire(*n, userId)->classNotice());
+  reply->setFeeds(list);
+  reply->setHasMore(page.hasMore);
+  reply->setContext(page.notices.empty() ? request.context() : cursorAt(page.notices.back()->createTime));
+  reply->setUncheckCount(page.unchecked);
   return {0, "", reply};
 }
 
@@ -406,6 +476,10 @@ MessageServer::ServiceReply NoticesService::postSchoolNotice(const QKLPostSchool
 
 MessageServer::ServiceReply NoticesService::handle(const std::string& name, const std::string& body, int64_t userId) {
   if (name == "GetNoticeListByAPPReq") return list(*MessageServer::decodeRequest<QKLGetNoticeListByAPPReq>(body), userId);
+  if (name == "GetSchoolNoticeByPageReq") {
+    return schoolPage(*MessageServer::decodeRequest<QKLGetSchoolNoticeByPageReq>(body), userId);
+  }
+  if (name == "GetNoticeFeedReq") return classPage(*MessageServer::decodeRequest<QKLGetNoticeFeedReq>(body), userId);
   if (name == "ConfirmSchoolNoticeReq") {
     return confirm(MessageServer::decodeRequest<QKLConfirmSchoolNoticeReq>(body)->noticeId(), true, userId);
   }

@@ -1,6 +1,7 @@
 #ifndef QKL_TOOLS_DEVSERVER_NOTICES_NOTICESSERVICE_H_
 #define QKL_TOOLS_DEVSERVER_NOTICES_NOTICESSERVICE_H_
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@
 namespace qkl::devserver {
 
 // The class and school notices of the development server, mounted on the message server: the
-// merged list of both kinds ("GetNoticeListByAPPReq", ten a page, one cursor per kind), confirm
+// merged list of both kinds ("GetNoticeListByAPPReq", ten a page, one cursor per kind), the
+// lists of one kind ("GetSchoolNoticeByPageReq", "GetNoticeFeedReq"), confirm
 // ("ConfirmSchoolNoticeReq", "PostOAActionReq" type 1), delete ("DelNoticeReq",
 // "DelSchoolNoticeReq"), read status ("GetNoticeCheckFeedbackReq", "GetSchoolNoticeFeedBackReq"),
 // posting ("PostNoticeFeedReq", "PostSchoolNoticeReq") and the system notice
@@ -98,7 +100,28 @@ class NoticesService {
   std::optional<std::string> checkPost(const std::optional<std::string>& content,
                                        const std::shared_ptr<std::vector<std::string>>& photos) const;
 
+  // One page of the notices `userId` sees, newest first, each kind before its cursor.
+  struct PageQuery {
+    std::optional<bool> school;  // none: both kinds
+    int64_t classBefore = INT64_MAX;
+    int64_t schoolBefore = INT64_MAX;
+    bool onlyUnchecked = false;
+    bool onlyMine = false;
+    int32_t status = 0;          // the paid service's state: 1 lists nothing
+  };
+  struct Page {
+    std::vector<const Notice*> notices;
+    bool hasMore = false;
+    int32_t unchecked = 0;  // of the kinds asked for, all pages
+  };
+  Page pageOf(const PageQuery& query, int64_t userId) const;  // REQUIRES: mutex_ held
+  int32_t privilegeOf(int64_t userId) const;                  // REQUIRES: mutex_ held
+  template <class Reply>
+  void fillService(Reply& reply, int32_t status, int64_t userId) const;
+
   MessageServer::ServiceReply list(const QKLGetNoticeListByAPPReq& request, int64_t userId);
+  MessageServer::ServiceReply schoolPage(const QKLGetSchoolNoticeByPageReq& request, int64_t userId);
+  MessageServer::ServiceReply classPage(const QKLGetNoticeFeedReq& request, int64_t userId);
   MessageServer::ServiceReply confirm(int64_t id, bool school, int64_t userId);
   MessageServer::ServiceReply remove(int64_t id, bool school, int64_t userId);
   MessageServer::ServiceReply classFeedback(const QKLGetNoticeCheckFeedbackReq& request, int64_t userId);
