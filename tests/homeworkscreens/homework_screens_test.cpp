@@ -12,6 +12,7 @@
 #include "common/screens/QKLUnreadTableViewCell.h"
 #include "devserver/homework/HomeworkService.h"
 #include "foundation/Clock.h"
+#include "foundation/KeyedArchive.h"
 #include "foundation/NotificationCenter.h"
 #include "homework/QKLHomeworkManager.h"
 #include "homework/screens/HomeworkImageCell.h"
@@ -19,6 +20,7 @@
 #include "homework/screens/HomeworkViewController.h"
 #include "homework/screens/PopRadioButton.h"
 #include "homework/screens/QKLAnswerFeedbackController.h"
+#include "homework/screens/QKLExplainFeedbackController.h"
 #include "homework/screens/QKLZQPaperController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "homework/screens/ReviewPopups.h"
@@ -313,6 +315,106 @@ TEST_F(HomeworkScreensTest, MarksMapToTheirIconsAndTheExplanationOpensItsLink) {
   hub_->explainFeedback().sendNext(explained->markId());
   EXPECT_EQ(buttons(*single), std::vector<std::string>{"已反馈"});
   EXPECT_FALSE(single->action(0)->isEnabled());
+}
+
+TEST_F(HomeworkScreensTest, ExplanationFeedbackSendsTheTickedReasonsInListOrderAndCloses) {
+  auto single = QKLZQPapersController::instantiate(services(20011));
+  std::shared_ptr<ZQCheckMark> explained;
+  {
+    auto papers = showPapers(900, 2);
+    for (const auto& mark : *(*papers->viewModel()->paperList().value())[0]->markList()) {
+      if (mark->state() == 2) explained = mark;
+    }
+  }
+  ASSERT_TRUE(explained);
+  single->setMarker(explained);
+  auto navigation = std::make_shared<NavigationController>(single);
+  window_.setRootViewController(navigation);
+  test::settle();
+  const auto offered = single->viewModel()->feedbackReasons();
+  ASSERT_EQ(offered.size(), 3u);
+
+  // A link's list may carry anything: only the reason records are offered.
+  ArchiveValue linked = archiveEncode(offered);
+  linked.items().push_back(ArchiveValue::string("not a reason"));
+  auto screen = QKLExplainFeedbackController::instantiate(services(20011));
+  screen->setRouteValue("reasons", linked);
+  screen->setRouteValue("markerId", RouteValue{explained->markId()});
+  navigation->pushViewController(screen, false);
+  test::settle();
+  ASSERT_EQ(screen->reasons().size(), 3u);
+  EXPECT_EQ(screen->titleForHeader(*screen->tableView(), 0), "请选择反馈的理由");
+
+  const size_t before = requests_.size();
+  screen->didSelectRow(*screen->tableView(), {0, 1});
+  screen->didSelectRow(*screen->tableView(), {0, 1});
+  screen->send();
+  test::settle();
+  EXPECT_EQ(requests_.size(), before) << "nothing ticked, nothing sent";
+
+  screen->didSelectRow(*screen->tableView(), {0, 2});
+  screen->didSelectRow(*screen->tableView(), {0, 0});
+  EXPECT_EQ(screen->chosenIds(), (std::vector<int32_t>{offered[0]->reasonId(), offered[2]->reasonId()}));
+  std::weak_ptr<QKLExplainFeedbackController> gone = screen;
+  screen->send();
+  screen.reset();
+  test::settle();
+  ASSERT_EQ(requests_.back(), "PostPaperFeedbackReq");
+  auto sent = std::dynamic_pointer_cast<ZQPostPaperFeedbackReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->homeworkIdIsSet()) << "no homework id 0: the server finds it from the mark";
+  EXPECT_EQ(*sent->reasonList(), (std::vector<int32_t>{offered[0]->reasonId(), offered[2]->reasonId()}));
+  EXPECT_EQ(sent->note(), std::optional<std::string>(""));
+  EXPECT_EQ(navigation->topViewController(), single) << "the screen closes after the feedback";
+  EXPECT_EQ(buttons(*single), std::vector<std::string>{"已反馈"});
+  EXPECT_TRUE(gone.expired());
+
+  // The server refuses a second feedback with reasons it did not offer; the screen stays.
+  auto again = QKLExplainFeedbackController::instantiate(services(20011));
+  auto stray = std::make_shared<ZQReason>();
+  stray->setReasonId(99);
+  stray->setContent("别的理由");
+  again->setReasons({stray});
+  again->setMarkerId(explained->markId());
+  navigation->pushViewController(again, false);
+  test::settle();
+  EXPECT_FALSE(again->isChosen(0)) << "every opening starts unticked";
+  again->didSelectRow(*again->tableView(), {0, 0});
+  again->send();
+  test::settle();
+  EXPECT_EQ(navigation->topViewController(), again);
+  EXPECT_FALSE(again->isSending()) << "the parent can send again";
+}
+
+TEST_F(HomeworkScreensTest, TheExplanationNoteTakesAtMost130UnitsButAlwaysLetsEditsThrough) {
+  auto screen = QKLExplainFeedbackController::instantiate(services(20011));
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  test::settle();
+  GrowingTextView& note = *screen->textView();
+  const std::string full(130, 'a');
+  struct Case {
+    std::string text;
+    int location, length;
+    QString replacement;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {std::string(129, 'a'), 129, 0, "b", true},
+      {full, 130, 0, "b", false},
+      {full, 0, 1, "", true},            // a deletion
+      {full, 0, 2, "bc", true},          // an edit that does not lengthen
+      {std::string(120, 'a'), 120, 0, QString(11, 'x'), false},  // a paste past the limit, refused whole
+      {std::string(140, 'a'), 0, 1, "", true},  // already past (set from code): shrinking passes
+  };
+  for (const Case& c : cases) {
+    note.setText(c.text);
+    EXPECT_EQ(screen->shouldChangeText(note, c.location, c.length, c.replacement), c.allowed)
+        << c.text.size() << " +" << c.replacement.toStdString();
+  }
+  note.setText("");
+  ASSERT_TRUE(note.becomeFirstResponder());
+  EXPECT_TRUE(screen->shouldChangeText(note, 0, 0, "\n")) << "the line break stays";
+  EXPECT_FALSE(note.isFirstResponder()) << "and closes the keyboard";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "homework/screens/HomeworkScreenServices.h"
 #include "homework/screens/HomeworkViewController.h"
+#include "homework/screens/QKLExplainFeedbackController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "ui/ScreenRegistry.h"
 
@@ -15,6 +16,9 @@ void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServi
   });
   registry.add("QKLZQPapersController", [made]() -> std::shared_ptr<ViewController> {
     return QKLZQPapersController::instantiate(made);
+  });
+  registry.add("QKLExplainFeedbackController", [made]() -> std::shared_ptr<ViewController> {
+    return QKLExplainFeedbackController::instantiate(made);
   });
 }
 

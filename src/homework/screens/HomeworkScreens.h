@@ -7,8 +7,8 @@ class ScreenRegistry;
 struct HomeworkScreenServices;
 
 // Registers the homework screens by class name, each made with `services` (whose `screens`
-// becomes `registry`): "HomeworkViewController" (route "homework") and "QKLZQPapersController"
-// (route "homeworkpapers").
+// becomes `registry`): "HomeworkViewController" (route "homework"), "QKLZQPapersController"
+// (route "homeworkpapers") and "QKLExplainFeedbackController" (route "explainfeedback").
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
 
 }  // namespace qkl
