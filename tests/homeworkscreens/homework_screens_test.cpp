@@ -21,12 +21,23 @@
 #include "homework/screens/PopRadioButton.h"
 #include "homework/screens/QKLAnswerFeedbackController.h"
 #include "homework/screens/QKLExplainFeedbackController.h"
+#include "homework/screens/QKLGradeAnalyzeController.h"
+#include "homework/screens/QKLHeadView.h"
+#include "homework/screens/QKLHomeworkCheckingListController.h"
+#include "channels/QKLChannelCenter.h"
+#include "common/screens/QKLTopTipsView.h"
+#include "homework/screens/QKLLearningAnalysisController.h"
+#include "homework/screens/QKLNoAnalysisController.h"
+#include "homework/screens/QKLNotPayedController.h"
+#include "common/screens/QKLFooterView.h"
+#include "common/screens/QKLYellowBar.h"
 #include "homework/screens/QKLZQPaperController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "homework/screens/ReviewPopups.h"
 #include "storage/StorageTestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -47,6 +58,7 @@ class HomeworkScreensTest : public ::testing::Test {
     s.models.send = [this, viewer](std::shared_ptr<ProtocolStruct> request) {
       requests_.push_back(request->command());
       sent_.push_back(request);
+      if (failAll_) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 500, "injected", {}});
       auto reply = service_.handle(request->command(), request->encode(), viewer);
       if (!reply) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 404, "unknown", {}});
       if (reply->code != 0) {
@@ -110,6 +122,7 @@ class HomeworkScreensTest : public ::testing::Test {
   std::vector<std::string> events_;
   std::vector<std::string> cleared_;
   std::vector<std::string> opened_;
+  bool failAll_ = false;
   Window window_;
 };
 
@@ -415,6 +428,250 @@ TEST_F(HomeworkScreensTest, TheExplanationNoteTakesAtMost130UnitsButAlwaysLetsEd
   ASSERT_TRUE(note.becomeFirstResponder());
   EXPECT_TRUE(screen->shouldChangeText(note, 0, 0, "\n")) << "the line break stays";
   EXPECT_FALSE(note.isFirstResponder()) << "and closes the keyboard";
+}
+
+std::shared_ptr<ZQServiceStatus> statusOf(int32_t state) {
+  auto status = std::make_shared<ZQServiceStatus>();
+  status->setState(state);
+  return status;
+}
+
+TEST(GradeAnalyzeModelTest, TheServiceStateAndTheEntriesChooseThePage) {
+  struct Case {
+    int32_t state;  // -1: no status
+    bool entries;
+    bool fullScreen, empty, content, tips, expiring;
+  };
+  const Case cases[] = {
+      {-1, false, true, false, false, false, false}, {0, true, false, false, true, true, false},
+      {1, true, true, false, false, true, false},    {1, false, true, false, false, false, false},
+      {2, true, false, false, true, false, false},   {2, false, false, true, false, false, false},
+      {3, true, false, false, true, true, false},    {3, false, true, false, false, false, false},
+      {4, true, false, false, true, true, true},     {4, false, false, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    HomeworkServices services;
+    services.send = [c](std::shared_ptr<ProtocolStruct>) {
+      auto reply = std::make_shared<ZQGetLearningAnalysisListRsp>();
+      std::vector<std::shared_ptr<ZQLearningAnalysis>> list;
+      if (c.entries) list.push_back(ZQLearningAnalysis::initWithAnalysisId(1, std::string("a"), 0, false));
+      reply->setAnalysisList(std::make_shared<std::vector<std::shared_ptr<ZQLearningAnalysis>>>(list));
+      if (c.state >= 0) reply->setServiceStatus(statusOf(c.state));
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply);
+    };
+    QKLGradeAnalyzeModel model(services);
+    model.getLearningAnalysisList().subscribe([](const auto&) {}, [](const Error&) {}, [] {});
+    EXPECT_EQ(model.needShowFullSreenView(), c.fullScreen) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowEmptyView(), c.empty) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowContentView(), c.content) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowTipsView(), c.tips) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.isExpiredSoon(), c.expiring) << c.state << "/" << c.entries;
+  }
+}
+
+class LearningAnalysisScreenTest : public HomeworkScreensTest {
+ protected:
+  std::shared_ptr<QKLLearningAnalysisController> showAnalyses(int64_t viewer) {
+    auto s = services(viewer);
+    s.serviceTel = [] { return std::string("400-000-0000"); };
+    auto screen = QKLLearningAnalysisController::instantiate(s);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+};
+
+TEST_F(LearningAnalysisScreenTest, AParentWithTheServiceSeesHerAnalysesAndReadingOneDropsItsDot) {
+  auto screen = showAnalyses(20011);
+  EXPECT_EQ(count("GetLearningAnalysisListReq"), 1u);
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kContent);
+  QKLGradeAnalyzeController* list = screen->contentController();
+  TableView& table = *list->tableView();
+  ASSERT_EQ(list->numberOfRows(table, 0), 3);
+  EXPECT_EQ(list->heightForHeader(table, 0), 0) << "a valid service shows no bar";
+  auto* first = dynamic_cast<QKLGradeAnalyzeCell*>(table.cellForRow({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->redDot()->isHidden());
+  EXPECT_EQ(first->time()->text().toStdString(), QKLGradeAnalyzeModel::createTime(1765800000));
+  EXPECT_EQ(list->serviceNum()->text().toStdString(), "咨询。您的服务账号为:880011");
+  QTest::mouseClick(list->telBtn(), Qt::LeftButton);
+  EXPECT_EQ(opened_, std::vector<std::string>{"telprompt://400-000-0000"});
+
+  hub_->learningAnalysisRedDot().sendNext(list->viewModel()->analysisList()[0]->analysisId());
+  test::settle();
+  first = dynamic_cast<QKLGradeAnalyzeCell*>(table.cellForRow({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->redDot()->isHidden());
+  EXPECT_EQ(count("GetLearningAnalysisListReq"), 1u) << "without a refetch";
+}
+
+TEST_F(LearningAnalysisScreenTest, AnExpiringServiceShowsTheYellowBarUntilItIsTappedThatDay) {
+  service_.setServiceState(20011, 4);
+  auto screen = showAnalyses(20011);
+  QKLGradeAnalyzeController* list = screen->contentController();
+  TableView& table = *list->tableView();
+  EXPECT_EQ(list->heightForHeader(table, 0), 44);
+  auto* bar = dynamic_cast<QKLYellowBar*>(list->viewForHeader(table, 0));
+  ASSERT_TRUE(bar);
+  bar->checkAction();
+  EXPECT_EQ(list->heightForHeader(table, 0), 0);
+  EXPECT_EQ(opened_.size(), 1u) << "the status's page";
+  list->fetch(false);
+  test::settle();
+  EXPECT_EQ(list->heightForHeader(table, 0), 0) << "not again that day";
+  EXPECT_FALSE(list->isShowServiceTip()) << "an expiring service gets no introduction row";
+}
+
+TEST_F(LearningAnalysisScreenTest, AParentOnTrialSeesTheServicePageWithHerCoupon) {
+  auto screen = showAnalyses(20002);
+  ASSERT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce);
+  QKLNotPayedController* page = screen->introduceController();
+  EXPECT_FALSE(page->headView()->ticketImage()->isHidden());
+  EXPECT_EQ(page->headView()->letfDays()->text().toStdString(), "剩余3天有效期");
+  EXPECT_EQ(page->headView()->clickBtn()->title(), "立即提交作业");
+  EXPECT_FALSE(page->footerView()->clickBtn()->isHidden());
+  EXPECT_EQ(page->footerView()->height(), 114);
+  EXPECT_EQ(page->footerView()->tips()->text().toStdString(), "咨询。您的服务账号为:880002");
+  EXPECT_EQ(page->numberOfRows(*page->tableView(), 0), 4);
+
+  // Without a service or coupon, the button is the server's and opens its page.
+  service_.setServiceState(20002, 0);
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_TRUE(page->headView()->ticketImage()->isHidden());
+  EXPECT_EQ(page->headView()->clickBtn()->title(), "立即开通");
+  EXPECT_EQ(page->footerView()->height(), 66);
+  page->headView()->clickAction();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NE(opened_[0].find("/bridge.html"), std::string::npos);
+
+  // The service with no analysis yet: the no-analysis page with the service number.
+  service_.setServiceState(20002, 2);
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kEmpty);
+  EXPECT_EQ(screen->emptyController()->serviceTip()->text().toStdString(), "咨询。您的服务账号为:880002");
+  EXPECT_EQ(screen->emptyController()->introduceTitle()->text().toStdString(), "什么是学情分析？");
+}
+
+TEST_F(LearningAnalysisScreenTest, AFailedFetchKeepsThePageInFront) {
+  auto screen = showAnalyses(20002);
+  ASSERT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce);
+  failAll_ = true;
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce) << "the trial page stays as it was";
+
+  auto fresh = showAnalyses(20002);
+  EXPECT_EQ(fresh->page(), QKLLearningAnalysisController::Page::kContent)
+      << "before any success the list stays, with the error, never the service page";
+  EXPECT_EQ(fresh->contentController()->numberOfRows(*fresh->contentController()->tableView(), 0), 0);
+}
+
+class ReviewListScreenTest : public HomeworkScreensTest {
+ protected:
+  std::shared_ptr<QKLHomeworkCheckingListController> showReviews(int64_t viewer) {
+    auto s = services(viewer);
+    s.models.channels = &channels_;
+    auto screen = QKLHomeworkCheckingListController::instantiate(s);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  QKLChannelCenter channels_;
+};
+
+TEST_F(ReviewListScreenTest, AValidServiceListsTheHomeworkAndARowOpensItsPapers) {
+  auto screen = showReviews(20011);
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  TableView& table = *screen->tableView();
+  ASSERT_EQ(screen->numberOfSections(table), 4) << "one section per homework";
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+  EXPECT_FALSE(screen->topTipView()) << "no bar for a valid service";
+  EXPECT_FALSE(screen->notPayedController());
+  EXPECT_EQ(screen->heightForHeader(table, 0), 0);
+  EXPECT_GT(screen->numberOfRows(table, 1), 0);
+
+  const auto& second = screen->viewModel()->homeworkCheckingList()[1];
+  screen->didSelectRow(table, {1, 0});
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], "qkl://homeworkpapers?homeworkId=" + std::to_string(second->homeworkId()) +
+                            "&homeworkState=" + std::to_string(second->state()));
+
+  // A homework just submitted goes on top without a request.
+  auto submitted = std::make_shared<ZQHomework>();
+  submitted->setHomeworkId(999);
+  submitted->setState(0);
+  submitted->setSubject(std::make_shared<ZQSubjectInfo>());
+  channels_.postHomeworkCheckingSubject().sendNext(submitted);
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  ASSERT_EQ(screen->numberOfSections(table), 5);
+  EXPECT_EQ(screen->viewModel()->layoutManagerArray()[0]->homework(), submitted);
+}
+
+TEST_F(ReviewListScreenTest, WithoutAValidServiceTheListShowsTheTipBarThenTheIntroductionRow) {
+  service_.setServiceState(20011, 1);
+  auto screen = showReviews(20011);
+  TableView& table = *screen->tableView();
+  EXPECT_FALSE(screen->isSubmitButtonShown());
+  ASSERT_TRUE(dynamic_cast<QKLTopTipsView*>(screen->topTipView()));
+  EXPECT_EQ(screen->heightForHeader(table, 0), 44) << "the rows stay clear of the bar";
+  EXPECT_FALSE(screen->notPayedController()) << "there is homework";
+  QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel()->serviceLayoutManager() != nullptr, 20000);
+  EXPECT_EQ(screen->numberOfSections(table), 5);
+  EXPECT_TRUE(screen->viewModel()->layoutManagerArray()[0]->isServiceIntroduction());
+  screen->didSelectRow(table, {0, 0});
+  EXPECT_TRUE(opened_.empty()) << "the introduction row opens nothing";
+
+  // A purchase of another service does not reload; the review service's does, and the bar goes.
+  service_.setServiceState(20011, 2);
+  notifications_.post("ServiceBuySuccessNotification", {{"ServiceType", std::string("Other")}});
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  notifications_.post("ServiceBuySuccessNotification", {{"ServiceType", std::string("ZorVanHomework")}});
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 2u);
+  EXPECT_FALSE(screen->topTipView());
+  EXPECT_FALSE(screen->viewModel()->serviceLayoutManager()) << "removed with the bar";
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+}
+
+TEST_F(ReviewListScreenTest, AnAccountWithoutHomeworkOrServiceGetsTheServicePage) {
+  auto screen = showReviews(20002);
+  ASSERT_TRUE(screen->notPayedController());
+  EXPECT_FALSE(screen->tableView()->isScrollEnabled());
+  EXPECT_EQ(screen->notPayedController()->headView()->clickBtn()->title(), "立即提交作业");
+  EXPECT_FALSE(screen->isSubmitButtonShown());
+}
+
+TEST_F(ReviewListScreenTest, TheYellowBarOfAnExpiringServiceGoesForTheDayOnceTapped) {
+  service_.setServiceState(20011, 4);
+  auto screen = showReviews(20011);
+  auto* bar = dynamic_cast<QKLYellowBar*>(screen->topTipView());
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+  bar->checkAction();
+  test::settle();
+  EXPECT_FALSE(screen->topTipView());
+  EXPECT_EQ(opened_.size(), 1u) << "the status's page";
+  EXPECT_EQ(screen->heightForHeader(*screen->tableView(), 0), 0);
+  screen->fetch(false);
+  test::settle();
+  EXPECT_FALSE(screen->topTipView()) << "not again that day";
+}
+
+TEST_F(ReviewListScreenTest, AFailedFetchKeepsTheRows) {
+  auto screen = showReviews(20011);
+  TableView& table = *screen->tableView();
+  ASSERT_EQ(screen->numberOfSections(table), 4);
+  failAll_ = true;
+  screen->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->numberOfSections(table), 4);
+  EXPECT_TRUE(screen->viewModel()->error().value());
 }
 
 }  // namespace

@@ -8,7 +8,10 @@ struct HomeworkScreenServices;
 
 // Registers the homework screens by class name, each made with `services` (whose `screens`
 // becomes `registry`): "HomeworkViewController" (route "homework"), "QKLZQPapersController"
-// (route "homeworkpapers") and "QKLExplainFeedbackController" (route "explainfeedback").
+// (route "homeworkpapers"), "QKLExplainFeedbackController" (route "explainfeedback"),
+// "QKLLearningAnalysisController" (route "homeworkanalysis"), "QKLHomeworkCheckingListController"
+// (route "homeworkreview"), and the service pages
+// "QKLNotPayedController" and "QKLNoAnalysisController".
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
 
 }  // namespace qkl

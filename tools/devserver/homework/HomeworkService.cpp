@@ -110,6 +110,16 @@ void HomeworkService::seed() {
 
 void HomeworkService::seedReviews() {
   refuseReasons_ = {"批改有误", "批改不够详细", "老师态度不好"};
+  const char* const kWeeks[] = {"第50周学情分析：计算准确率明显提高", "第49周学情分析：应用题审题需加强",
+                                "第48周学情分析：生字书写工整"};
+  for (int i = 0; i < 3; ++i) {
+    auto analysis = std::make_shared<ZQLearningAnalysis>();
+    analysis->setAnalysisId(610 - i);
+    analysis->setTitle(std::string(kWeeks[i]));
+    analysis->setCreateTime(kNewest - 7 * 86400LL * i);
+    analysis->setHasRead(i != 0);
+    analyses_.push_back(analysis);
+  }
   auto subject = [](int64_t id, const char* name) {
     auto s = std::make_shared<ZQSubjectInfo>();
     s->setSubjectId(id);
@@ -367,13 +377,58 @@ MessageServer::ServiceReply HomeworkService::reviewList(int64_t userId) {
     if (r.owner == userId) list.push_back(r.homework);
   }
   reply->setHomeworkList(listOf(std::move(list)));
-  auto status = std::make_shared<ZQServiceStatus>();
-  status->setState(userId == kParentLi ? 2 : 1);
-  status->setZorvanId(userId == kParentLi ? 880011 : 880002);
-  status->setMsg(std::string(userId == kParentLi ? "作业批改服务有效期至 2027-06-30" : "免费体验 3 天作业批改服务"));
-  reply->setServiceStatus(status);
+  reply->setServiceStatus(statusFor(userId));
   reply->setHasMore(false);
   return {0, "", reply};
+}
+
+std::shared_ptr<ZQServiceStatus> HomeworkService::statusFor(int64_t userId) const {
+  auto status = std::make_shared<ZQServiceStatus>();
+  const auto set = serviceStates_.find(userId);
+  const int32_t state = set != serviceStates_.end() ? set->second : (userId == kParentLi ? 2 : 1);
+  status->setState(state);
+  status->setZorvanId(880000 + userId % 1000);
+  const std::string page = options_.webBase + "/bridge.html";
+  switch (state) {
+    case 2:
+      status->setMsg(std::string("作业批改服务有效期至 2027-06-30"));
+      break;
+    case 4:
+      status->setMsg(std::string("您的作业批改服务 3 天后到期，点击续费"));
+      status->setJumpUrl(page);
+      break;
+    case 1: {
+      status->setMsg(std::string("免费体验 3 天作业批改服务"));
+      status->setOperationString(std::string("立即开通"));
+      auto coupon = std::make_shared<ZQCoupon>();
+      coupon->setEndTime(kNewest + 3 * 86400);
+      coupon->setLeftExperienceTimes(3);
+      coupon->setLeftDays(3);
+      status->setCoupon(coupon);
+      status->setJumpUrl(page);
+      break;
+    }
+    default:
+      status->setMsg(std::string("开通作业批改服务，专业老师帮孩子检查作业"));
+      status->setOperationString(std::string("立即开通"));
+      status->setJumpUrl(page);
+      break;
+  }
+  return status;
+}
+
+MessageServer::ServiceReply HomeworkService::analysisList(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  auto reply = std::make_shared<ZQGetLearningAnalysisListRsp>();
+  reply->setAnalysisList(listOf(userId == kParentLi ? analyses_ : std::vector<std::shared_ptr<ZQLearningAnalysis>>{}));
+  reply->setServiceStatus(statusFor(userId));
+  reply->setHasMore(false);
+  return {0, "", reply};
+}
+
+void HomeworkService::setServiceState(int64_t userId, int32_t state) {
+  std::lock_guard lock(mutex_);
+  serviceStates_[userId] = state;
 }
 
 MessageServer::ServiceReply HomeworkService::detail(const ZQGetHomeworkDetailReq& request, int64_t userId) {
@@ -481,12 +536,13 @@ std::optional<MessageServer::ServiceReply> HomeworkService::handle(const std::st
   if (name == "GetHomeworkCheckFeedbackReq") {
     return feedback(*MessageServer::decodeRequest<QKLGetHomeworkCheckFeedbackReq>(body), userId);
   }
-  const bool isReview = name == "GetHomeworkReviewListReq" || name == "GetHomeworkDetailReq" || name == "GetPaperReq" ||
+  const bool isReview = name == "GetHomeworkReviewListReq" || name == "GetLearningAnalysisListReq" || name == "GetHomeworkDetailReq" || name == "GetPaperReq" ||
                       name == "AdoptAnswerReq" || name == "RefuseAnswerReq" || name == "PostAnswerFeedbackReq" ||
                       name == "PostPaperFeedbackReq";
   if (!isReview) return std::nullopt;
   if (roleOf(userId) != 0) return refused("只有家长可以使用作业批改服务");
   if (name == "GetHomeworkReviewListReq") return reviewList(userId);
+  if (name == "GetLearningAnalysisListReq") return analysisList(userId);
   if (name == "GetHomeworkDetailReq") return detail(*MessageServer::decodeRequest<ZQGetHomeworkDetailReq>(body), userId);
   if (name == "GetPaperReq") return paper(*MessageServer::decodeRequest<ZQGetPaperReq>(body), userId);
   if (name == "AdoptAnswerReq") return adopt(*MessageServer::decodeRequest<ZQAdoptAnswerReq>(body), userId);
