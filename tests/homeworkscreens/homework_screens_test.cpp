@@ -24,6 +24,9 @@
 #include "homework/screens/QKLGradeAnalyzeController.h"
 #include "homework/screens/QKLHeadView.h"
 #include "homework/screens/QKLHomeworkCheckingListController.h"
+#include "homework/screens/QKLHomeworkCheckingSubmitController.h"
+#include "taskqueue/QKLTask.h"
+#include "foundation/ErrorReason.h"
 #include "channels/QKLChannelCenter.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "homework/screens/QKLLearningAnalysisController.h"
@@ -40,6 +43,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"
@@ -672,6 +676,134 @@ TEST_F(ReviewListScreenTest, AFailedFetchKeepsTheRows) {
   test::settle();
   EXPECT_EQ(screen->numberOfSections(table), 4);
   EXPECT_TRUE(screen->viewModel()->error().value());
+}
+
+// Answers at once with an address named after the file, or fails for a file named "bad*"; logs
+// each upload and each clean-up.
+class ReviewUpload : public QKLTask {
+ public:
+  ReviewUpload(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  const char* archiveClassName() const override { return "ReviewUpload"; }
+  QKLTaskSignal resume() override {
+    log_->push_back("upload " + name_);
+    if (name_.rfind("bad", 0) == 0) return QKLTaskSignal::error(::errorWithCode(-1, std::string("上传失败")));
+    return QKLTaskSignal::just(std::any(std::string("http://images.localhost:1/") + name_));
+  }
+  bool clean() override {
+    log_->push_back("clean " + name_);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+class SubmissionScreenTest : public ReviewListScreenTest {
+ protected:
+  std::shared_ptr<QKLHomeworkCheckingSubmitController> submitScreen(int64_t viewer) {
+    auto s = services(viewer);
+    s.models.channels = &channels_;
+    s.models.makeUploadTask = [this](const std::filesystem::path& photo) {
+      return std::make_shared<ReviewUpload>(photo.filename().string(), &uploads_);
+    };
+    registry_.add("QKLHomeworkCheckingListController", [s] { return QKLHomeworkCheckingListController::instantiate(s); });
+    s.screens = &registry_;
+    return QKLHomeworkCheckingSubmitController::instantiate(s);
+  }
+  ScreenRegistry registry_;
+  std::vector<std::string> uploads_;
+};
+
+TEST_F(SubmissionScreenTest, ASubmissionUploadsInOrderGoesOnTopAndTheReviewListTakesTheAnalysesPlace) {
+  auto analyses = QKLLearningAnalysisController::instantiate(services(20011));
+  auto navigation = std::make_shared<NavigationController>(analyses);
+  window_.setRootViewController(navigation);
+  window_.show();
+  auto screen = submitScreen(20011);
+  navigation->pushViewController(screen, false);
+  test::settle();
+  EXPECT_EQ(count("GetReviewSubjectListReq"), 1u);
+  EXPECT_FALSE(screen->isSubmitEnabled());
+  screen->addPhotos({"/tmp/p1.jpg", "/tmp/p2.jpg", "/tmp/p3.jpg"});
+  EXPECT_FALSE(screen->isSubmitEnabled()) << "photos but no subject";
+  screen->addImageView(*screen->addImageView(), 1);
+  ASSERT_EQ(screen->assets().size(), 2u) << "a deleted photo leaves the upload too";
+  screen->selectSubjectNamed("数学");
+  EXPECT_EQ(screen->selectedSubjectId(), 2);
+  EXPECT_EQ(screen->nameLabel()->text().toStdString(), "数学");
+  EXPECT_TRUE(screen->isSubmitEnabled());
+
+  std::shared_ptr<ZQHomework> announced;
+  auto listening = channels_.postHomeworkCheckingSubject().signal().subscribeNext(
+      [&](const std::shared_ptr<ZQHomework>& homework) { announced = homework; });
+  screen->submit();
+  test::settle();
+  EXPECT_EQ(uploads_, (std::vector<std::string>{"upload p1.jpg", "upload p3.jpg"}));
+  auto sent = std::dynamic_pointer_cast<ZQPostHomeworkReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent->photoList(), (std::vector<std::string>{"http://images.localhost:1/p1.jpg", "http://images.localhost:1/p3.jpg"}));
+  EXPECT_EQ(sent->text(), std::optional<std::string>("")) << "an empty note is sent as empty text";
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->state(), 0);
+  EXPECT_EQ(announced->subject()->name(), std::optional<std::string>("数学"));
+  EXPECT_EQ(service_.reviewState(announced->homeworkId()), 0) << "the server holds it";
+  ASSERT_EQ(navigation->viewControllers().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QKLHomeworkCheckingListController>(navigation->viewControllers()[0]));
+  QTRY_VERIFY_WITH_TIMEOUT(navigation->topViewController() != screen, 20000);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QKLHomeworkCheckingListController>(navigation->topViewController()));
+  listening.dispose();
+}
+
+TEST_F(SubmissionScreenTest, AFailedUploadPostsNothingKeepsTheChoiceAndCleansTheStagedFiles) {
+  auto screen = submitScreen(20011);
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  window_.show();
+  test::settle();
+  screen->addPhotos({"/tmp/p1.jpg", "/tmp/bad.jpg", "/tmp/p3.jpg"});
+  screen->selectSubjectNamed("语文");
+  screen->submit();
+  test::settle();
+  EXPECT_EQ(uploads_, (std::vector<std::string>{"upload p1.jpg", "upload bad.jpg", "clean p1.jpg", "clean bad.jpg"}));
+  EXPECT_EQ(count("PostHomeworkReq"), 0u);
+  EXPECT_EQ(screen->assets().size(), 3u);
+  EXPECT_TRUE(screen->isSubmitEnabled()) << "another try";
+}
+
+TEST_F(SubmissionScreenTest, ALinkedSubjectCountsOnlyWhenListedAndTheNoteTakes24Characters) {
+  auto unlisted = submitScreen(20011);
+  unlisted->setRouteValue("selectedSubjectId", RouteValue{int64_t{9}});
+  window_.setRootViewController(std::make_shared<NavigationController>(unlisted));
+  window_.show();
+  test::settle();
+  EXPECT_EQ(unlisted->selectedSubjectId(), 0);
+
+  auto screen = submitScreen(20011);
+  screen->setRouteValue("selectedSubjectId", RouteValue{int64_t{3}});
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  test::settle();
+  EXPECT_EQ(screen->selectedSubjectId(), 3);
+  EXPECT_EQ(screen->nameLabel()->text().toStdString(), "英语");
+
+  GrowingTextView& note = *screen->textView();
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // one character
+  struct Case {
+    std::string text;
+    int location, length;
+    QString replacement;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {std::string(23, 'a'), 23, 0, "b", true},
+      {std::string(24, 'a'), 24, 0, "b", false},
+      {std::string(23, 'a'), 23, 0, QString::fromStdString(family), true},
+      {std::string(20, 'a'), 20, 0, "bcdef", false},  // a paste past the limit
+      {std::string(24, 'a'), 0, 1, "", true},        // a deletion
+  };
+  for (const Case& c : cases) {
+    note.setText(c.text);
+    EXPECT_EQ(screen->shouldChangeText(note, c.location, c.length, c.replacement), c.allowed) << c.text.size();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "homework/screens/HomeworkViewController.h"
 #include "homework/screens/QKLExplainFeedbackController.h"
 #include "homework/screens/QKLHomeworkCheckingListController.h"
+#include "homework/screens/QKLHomeworkCheckingSubmitController.h"
 #include "homework/screens/QKLLearningAnalysisController.h"
 #include "homework/screens/QKLNoAnalysisController.h"
 #include "homework/screens/QKLNotPayedController.h"
@@ -29,6 +30,9 @@ void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServi
   });
   registry.add("QKLHomeworkCheckingListController", [made]() -> std::shared_ptr<ViewController> {
     return QKLHomeworkCheckingListController::instantiate(made);
+  });
+  registry.add("QKLHomeworkCheckingSubmitController", [made]() -> std::shared_ptr<ViewController> {
+    return QKLHomeworkCheckingSubmitController::instantiate(made);
   });
   registry.add("QKLNotPayedController", [made]() -> std::shared_ptr<ViewController> {
     return QKLNotPayedController::instantiate(made);

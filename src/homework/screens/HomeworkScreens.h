@@ -10,7 +10,8 @@ struct HomeworkScreenServices;
 // becomes `registry`): "HomeworkViewController" (route "homework"), "QKLZQPapersController"
 // (route "homeworkpapers"), "QKLExplainFeedbackController" (route "explainfeedback"),
 // "QKLLearningAnalysisController" (route "homeworkanalysis"), "QKLHomeworkCheckingListController"
-// (route "homeworkreview"), and the service pages
+// (route "homeworkreview"), "QKLHomeworkCheckingSubmitController" (route "homeworkreviewposter"),
+// and the service pages
 // "QKLNotPayedController" and "QKLNoAnalysisController".
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
 

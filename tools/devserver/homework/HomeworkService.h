@@ -103,6 +103,8 @@ class HomeworkService {
   MessageServer::ServiceReply feedback(const QKLGetHomeworkCheckFeedbackReq& request, int64_t userId);
   MessageServer::ServiceReply reviewList(int64_t userId);
   MessageServer::ServiceReply analysisList(int64_t userId);
+  MessageServer::ServiceReply subjects(int64_t userId);
+  MessageServer::ServiceReply submit(const ZQPostHomeworkReq& request, int64_t userId);
   std::shared_ptr<ZQServiceStatus> statusFor(int64_t userId) const;  // REQUIRES: mutex_ held
   MessageServer::ServiceReply detail(const ZQGetHomeworkDetailReq& request, int64_t userId);
   MessageServer::ServiceReply paper(const ZQGetPaperReq& request, int64_t userId);
@@ -120,6 +122,8 @@ class HomeworkService {
   std::vector<std::string> refuseReasons_;
   std::string lastAdoptComment_;                    // guarded by mutex_
   std::map<int64_t, int32_t> serviceStates_;        // guarded by mutex_
+  std::vector<std::shared_ptr<ZQSubjectInfo>> subjects_;
+  int64_t nextReviewId_ = 950;                      // guarded by mutex_
   std::vector<std::shared_ptr<ZQLearningAnalysis>> analyses_;  // parent_li's, newest first
 };
 
