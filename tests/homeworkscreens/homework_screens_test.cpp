@@ -531,6 +531,7 @@ TEST_F(LearningAnalysisScreenTest, AParentOnTrialSeesTheServicePageWithHerCoupon
   auto screen = showAnalyses(20002);
   ASSERT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce);
   QKLNotPayedController* page = screen->introduceController();
+  EXPECT_EQ(screen->view()->children().back(), page->view()) << "the page is in front";
   EXPECT_FALSE(page->headView()->ticketImage()->isHidden());
   EXPECT_EQ(page->headView()->letfDays()->text().toStdString(), "剩余3天有效期");
   EXPECT_EQ(page->headView()->clickBtn()->title(), "立即提交作业");
@@ -538,6 +539,10 @@ TEST_F(LearningAnalysisScreenTest, AParentOnTrialSeesTheServicePageWithHerCoupon
   EXPECT_EQ(page->footerView()->height(), 114);
   EXPECT_EQ(page->footerView()->tips()->text().toStdString(), "咨询。您的服务账号为:880002");
   EXPECT_EQ(page->numberOfRows(*page->tableView(), 0), 4);
+  const double width = page->tableView()->width();
+  EXPECT_EQ(page->headView()->height(), static_cast<int>(page->headView()->heightWithCoupon(true, width)))
+      << "the head is as high as the page's width needs";
+  EXPECT_EQ(page->tableView()->rectForRow({0, 0}).top(), page->headView()->height()) << "the service lines below it";
 
   // Without a service or coupon, the button is the server's and opens its page.
   service_.setServiceState(20002, 0);

@@ -37,6 +37,12 @@ void QKLLearningAnalysisController::loadView() {
     child->view()->setParent(root);
     child->view()->show();
   }
+  // The list's first fetch may already have chosen a page while the children were being added.
+  switch (page_) {
+    case Page::kContent: content_->view()->raise(); break;
+    case Page::kEmpty: empty_->view()->raise(); break;
+    case Page::kIntroduce: introduce_->view()->raise(); break;
+  }
   root->setLayoutBlock([this](View& view) {
     for (ViewController* child : {static_cast<ViewController*>(empty_.get()), static_cast<ViewController*>(introduce_.get()),
                                   static_cast<ViewController*>(content_.get())}) {

@@ -9,6 +9,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/View.h"
 
 namespace qkl {
 
@@ -45,12 +46,30 @@ const char* QKLNotPayedController::serviceIcon(int row) { return row >= 0 && row
 const char* QKLNotPayedController::serviceText(int row) { return row >= 0 && row < kServiceRows ? kTexts[row] : ""; }
 
 void QKLNotPayedController::loadView() {
-  table_ = new TableView(TableViewStyle::kPlain);
+  auto* root = new View;
+  root->setBackgroundColor(Qt::white);
+  table_ = new TableView(TableViewStyle::kPlain, root);
   table_->registerCell(QKLServiceInfoCell::kIdentifier, [] { return new QKLServiceInfoCell(); });
   table_->setAllowsSelection(false);
   headView_ = new QKLHeadView;
   footerView_ = new QKLFooterView;
-  setView(table_);
+  // The head's height follows the page's width: measured again whenever the width changes.
+  root->setLayoutBlock([this](View& view) {
+    const bool resized = table_->width() != view.width();
+    table_->setGeometry(view.rect());
+    if (resized) sizeEndViews();
+  });
+  setView(root);
+}
+
+void QKLNotPayedController::sizeEndViews() {
+  if (!table_ || !headView_ || !footerView_) return;
+  const bool trial = serviceStatus_ && serviceStatus_->state() == 1;
+  const double width = table_->width() > 0 ? table_->width() : 320;
+  headView_->resize(static_cast<int>(width), static_cast<int>(headView_->heightWithCoupon(trial, width)));
+  table_->setTableHeaderView(headView_);
+  footerView_->resize(static_cast<int>(width), static_cast<int>(QKLFooterView::heightOfViews(trial)));
+  table_->setTableFooterView(footerView_);
 }
 
 void QKLNotPayedController::viewDidLoad() {
@@ -89,9 +108,6 @@ void QKLNotPayedController::reload() {
   } else {
     headView_->setClickBlock([this] { openJumpUrl(); });
   }
-  const double width = table_->width() > 0 ? table_->width() : 320;
-  headView_->resize(static_cast<int>(width), static_cast<int>(headView_->heightWithCoupon(trial, width)));
-  table_->setTableHeaderView(headView_);
 
   const int64_t zorvanId = serviceStatus_ ? serviceStatus_->zorvanId() : 0;
   footerView_->tips()->setText("咨询。您的服务账号为:" + std::to_string(zorvanId));
@@ -103,8 +119,7 @@ void QKLNotPayedController::reload() {
   footerView_->telBtn()->setTapAction([this, tel] {
     if (!tel.empty() && services_.openURL) services_.openURL("telprompt://" + tel);
   });
-  footerView_->resize(static_cast<int>(width), static_cast<int>(QKLFooterView::heightOfViews(trial)));
-  table_->setTableFooterView(footerView_);
+  sizeEndViews();
   table_->reloadData();
 }
 

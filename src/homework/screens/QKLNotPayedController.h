@@ -53,6 +53,7 @@ class QKLNotPayedController : public ViewController, public TableViewDataSource,
   explicit QKLNotPayedController(HomeworkScreenServices services);
   void openJumpUrl();
   void openSubmission();
+  void sizeEndViews();
 
   const HomeworkScreenServices services_;
   std::shared_ptr<ZQServiceStatus> serviceStatus_;
