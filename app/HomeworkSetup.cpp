@@ -2,6 +2,7 @@
 
 #include "app/WebSetup.h"
 #include "common/LinkNavigator.h"
+#include "config/QKLConfigManager.h"
 #include "core/ClientCore.h"
 #include "foundation/NotificationCenter.h"
 #include "shell/QKLPushManager.h"
@@ -46,6 +47,7 @@ HomeworkScreenServices homeworkScreenServices(ClientCore& core, std::shared_ptr<
   services.openURL = [](const std::string& url) {
     if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
   };
+  services.serviceTel = [] { return QKLConfigManager::zorvan_tel().value_or(""); };
   return services;
 }
 

@@ -2,6 +2,7 @@
 #define QKL_HOMEWORK_HOMEWORKSERVICES_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 class KeyValueStore;
 class QKLChannelCenter;
 class QKLStorageManager;
+class QKLTask;
 class QKLUserInfo;
 
 namespace qkl {
@@ -36,6 +38,8 @@ struct HomeworkServices {
   // Homework just published by the composer.
   const QKLChannelCenter* channels = nullptr;
   std::function<void(const std::string& eventId, const std::map<std::string, std::string>& attributes)> statistic;
+  // The upload of one photo file for a review submission; none: QKLUploadTask's staged upload.
+  std::function<std::shared_ptr<QKLTask>(const std::filesystem::path& photo)> makeUploadTask;
 
   // `request` sent, its reply taken as a `Reply`; a reply of another kind fails as a bad server
   // response.

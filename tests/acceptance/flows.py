@@ -709,5 +709,30 @@ FLOWS.append(Flow("a teacher sends a parent a chat text and she reads it after s
                            "its history (no '聊天列表' row)",
                   needs=SIGN_IN))
 
+def a_parent_opens_the_homework_and_a_reviewed_homeworks_papers(harness):
+    """parent_li, started again with the homework link, reads the homework of his class and
+    confirms one; started with the link of his reviewed homework, he sees its first paper and the
+    buttons of a finished review, and turns to the second paper."""
+    folder = harness.new_data_folder()
+    signed_in(harness, "parent_li", data_folder=folder)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://homework")
+    app.find(contains="您还有", timeout=30)
+    expect("GetHomeworkListReq" in harness.server_requests(), "no list request")
+    app.press(app.find("push button", "确认完成", timeout=20))
+    wait_for("the confirmation on the server", lambda: "PostOAActionReq" in harness.server_requests(), timeout=15)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://homeworkpapers?homeworkId=900&homeworkState=2")
+    app.find("push button", "采纳", timeout=30)
+    app.find("push button", "拒绝", timeout=10)
+    expect("GetHomeworkDetailReq" in harness.server_requests(), "no papers request")
+    app.press(app.find("push button", "下一张", timeout=10))
+    app.press(app.find("push button", "隐藏批注", timeout=10))
+    app.find("push button", "显示批注", timeout=10)
+
+
+FLOWS.append(Flow("a parent opens the homework list and a reviewed homework's papers",
+                  a_parent_opens_the_homework_and_a_reviewed_homeworks_papers, needs=SIGN_IN))
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -12,6 +12,7 @@
 #include "common/screens/QKLUnreadTableViewCell.h"
 #include "devserver/homework/HomeworkService.h"
 #include "foundation/Clock.h"
+#include "foundation/KeyedArchive.h"
 #include "foundation/NotificationCenter.h"
 #include "homework/QKLHomeworkManager.h"
 #include "homework/screens/HomeworkImageCell.h"
@@ -19,14 +20,30 @@
 #include "homework/screens/HomeworkViewController.h"
 #include "homework/screens/PopRadioButton.h"
 #include "homework/screens/QKLAnswerFeedbackController.h"
+#include "homework/screens/QKLExplainFeedbackController.h"
+#include "homework/screens/QKLGradeAnalyzeController.h"
+#include "homework/screens/QKLHeadView.h"
+#include "homework/screens/QKLHomeworkCheckingListController.h"
+#include "homework/screens/QKLHomeworkCheckingSubmitController.h"
+#include "taskqueue/QKLTask.h"
+#include "foundation/ErrorReason.h"
+#include "channels/QKLChannelCenter.h"
+#include "common/screens/QKLTopTipsView.h"
+#include "homework/screens/QKLLearningAnalysisController.h"
+#include "homework/screens/QKLNoAnalysisController.h"
+#include "homework/screens/QKLNotPayedController.h"
+#include "common/screens/QKLFooterView.h"
+#include "common/screens/QKLYellowBar.h"
 #include "homework/screens/QKLZQPaperController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "homework/screens/ReviewPopups.h"
 #include "storage/StorageTestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/ScreenRegistry.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/UiTestSupport.h"
@@ -45,6 +62,7 @@ class HomeworkScreensTest : public ::testing::Test {
     s.models.send = [this, viewer](std::shared_ptr<ProtocolStruct> request) {
       requests_.push_back(request->command());
       sent_.push_back(request);
+      if (failAll_) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 500, "injected", {}});
       auto reply = service_.handle(request->command(), request->encode(), viewer);
       if (!reply) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 404, "unknown", {}});
       if (reply->code != 0) {
@@ -108,6 +126,7 @@ class HomeworkScreensTest : public ::testing::Test {
   std::vector<std::string> events_;
   std::vector<std::string> cleared_;
   std::vector<std::string> opened_;
+  bool failAll_ = false;
   Window window_;
 };
 
@@ -313,6 +332,483 @@ TEST_F(HomeworkScreensTest, MarksMapToTheirIconsAndTheExplanationOpensItsLink) {
   hub_->explainFeedback().sendNext(explained->markId());
   EXPECT_EQ(buttons(*single), std::vector<std::string>{"已反馈"});
   EXPECT_FALSE(single->action(0)->isEnabled());
+}
+
+TEST_F(HomeworkScreensTest, ExplanationFeedbackSendsTheTickedReasonsInListOrderAndCloses) {
+  auto single = QKLZQPapersController::instantiate(services(20011));
+  std::shared_ptr<ZQCheckMark> explained;
+  {
+    auto papers = showPapers(900, 2);
+    for (const auto& mark : *(*papers->viewModel()->paperList().value())[0]->markList()) {
+      if (mark->state() == 2) explained = mark;
+    }
+  }
+  ASSERT_TRUE(explained);
+  single->setMarker(explained);
+  auto navigation = std::make_shared<NavigationController>(single);
+  window_.setRootViewController(navigation);
+  test::settle();
+  const auto offered = single->viewModel()->feedbackReasons();
+  ASSERT_EQ(offered.size(), 3u);
+
+  // A link's list may carry anything: only the reason records are offered.
+  ArchiveValue linked = archiveEncode(offered);
+  linked.items().push_back(ArchiveValue::string("not a reason"));
+  auto screen = QKLExplainFeedbackController::instantiate(services(20011));
+  screen->setRouteValue("reasons", linked);
+  screen->setRouteValue("markerId", RouteValue{explained->markId()});
+  navigation->pushViewController(screen, false);
+  test::settle();
+  ASSERT_EQ(screen->reasons().size(), 3u);
+  EXPECT_EQ(screen->titleForHeader(*screen->tableView(), 0), "请选择反馈的理由");
+
+  const size_t before = requests_.size();
+  screen->didSelectRow(*screen->tableView(), {0, 1});
+  screen->didSelectRow(*screen->tableView(), {0, 1});
+  screen->send();
+  test::settle();
+  EXPECT_EQ(requests_.size(), before) << "nothing ticked, nothing sent";
+
+  screen->didSelectRow(*screen->tableView(), {0, 2});
+  screen->didSelectRow(*screen->tableView(), {0, 0});
+  EXPECT_EQ(screen->chosenIds(), (std::vector<int32_t>{offered[0]->reasonId(), offered[2]->reasonId()}));
+  std::weak_ptr<QKLExplainFeedbackController> gone = screen;
+  screen->send();
+  screen.reset();
+  test::settle();
+  ASSERT_EQ(requests_.back(), "PostPaperFeedbackReq");
+  auto sent = std::dynamic_pointer_cast<ZQPostPaperFeedbackReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->homeworkIdIsSet()) << "no homework id 0: the server finds it from the mark";
+  EXPECT_EQ(*sent->reasonList(), (std::vector<int32_t>{offered[0]->reasonId(), offered[2]->reasonId()}));
+  EXPECT_EQ(sent->note(), std::optional<std::string>(""));
+  EXPECT_EQ(navigation->topViewController(), single) << "the screen closes after the feedback";
+  EXPECT_EQ(buttons(*single), std::vector<std::string>{"已反馈"});
+  EXPECT_TRUE(gone.expired());
+
+  // The server refuses a second feedback with reasons it did not offer; the screen stays.
+  auto again = QKLExplainFeedbackController::instantiate(services(20011));
+  auto stray = std::make_shared<ZQReason>();
+  stray->setReasonId(99);
+  stray->setContent("别的理由");
+  again->setReasons({stray});
+  again->setMarkerId(explained->markId());
+  navigation->pushViewController(again, false);
+  test::settle();
+  EXPECT_FALSE(again->isChosen(0)) << "every opening starts unticked";
+  again->didSelectRow(*again->tableView(), {0, 0});
+  again->send();
+  test::settle();
+  EXPECT_EQ(navigation->topViewController(), again);
+  EXPECT_FALSE(again->isSending()) << "the parent can send again";
+}
+
+TEST_F(HomeworkScreensTest, TheExplanationNoteTakesAtMost130UnitsButAlwaysLetsEditsThrough) {
+  auto screen = QKLExplainFeedbackController::instantiate(services(20011));
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  test::settle();
+  GrowingTextView& note = *screen->textView();
+  const std::string full(130, 'a');
+  struct Case {
+    std::string text;
+    int location, length;
+    QString replacement;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {std::string(129, 'a'), 129, 0, "b", true},
+      {full, 130, 0, "b", false},
+      {full, 0, 1, "", true},            // a deletion
+      {full, 0, 2, "bc", true},          // an edit that does not lengthen
+      {std::string(120, 'a'), 120, 0, QString(11, 'x'), false},  // a paste past the limit, refused whole
+      {std::string(140, 'a'), 0, 1, "", true},  // already past (set from code): shrinking passes
+  };
+  for (const Case& c : cases) {
+    note.setText(c.text);
+    EXPECT_EQ(screen->shouldChangeText(note, c.location, c.length, c.replacement), c.allowed)
+        << c.text.size() << " +" << c.replacement.toStdString();
+  }
+  note.setText("");
+  ASSERT_TRUE(note.becomeFirstResponder());
+  EXPECT_TRUE(screen->shouldChangeText(note, 0, 0, "\n")) << "the line break stays";
+  EXPECT_FALSE(note.isFirstResponder()) << "and closes the keyboard";
+}
+
+std::shared_ptr<ZQServiceStatus> statusOf(int32_t state) {
+  auto status = std::make_shared<ZQServiceStatus>();
+  status->setState(state);
+  return status;
+}
+
+TEST(GradeAnalyzeModelTest, TheServiceStateAndTheEntriesChooseThePage) {
+  struct Case {
+    int32_t state;  // -1: no status
+    bool entries;
+    bool fullScreen, empty, content, tips, expiring;
+  };
+  const Case cases[] = {
+      {-1, false, true, false, false, false, false}, {0, true, false, false, true, true, false},
+      {1, true, true, false, false, true, false},    {1, false, true, false, false, false, false},
+      {2, true, false, false, true, false, false},   {2, false, false, true, false, false, false},
+      {3, true, false, false, true, true, false},    {3, false, true, false, false, false, false},
+      {4, true, false, false, true, true, true},     {4, false, false, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    HomeworkServices services;
+    services.send = [c](std::shared_ptr<ProtocolStruct>) {
+      auto reply = std::make_shared<ZQGetLearningAnalysisListRsp>();
+      std::vector<std::shared_ptr<ZQLearningAnalysis>> list;
+      if (c.entries) list.push_back(ZQLearningAnalysis::initWithAnalysisId(1, std::string("a"), 0, false));
+      reply->setAnalysisList(std::make_shared<std::vector<std::shared_ptr<ZQLearningAnalysis>>>(list));
+      if (c.state >= 0) reply->setServiceStatus(statusOf(c.state));
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply);
+    };
+    QKLGradeAnalyzeModel model(services);
+    model.getLearningAnalysisList().subscribe([](const auto&) {}, [](const Error&) {}, [] {});
+    EXPECT_EQ(model.needShowFullSreenView(), c.fullScreen) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowEmptyView(), c.empty) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowContentView(), c.content) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.needShowTipsView(), c.tips) << c.state << "/" << c.entries;
+    EXPECT_EQ(model.isExpiredSoon(), c.expiring) << c.state << "/" << c.entries;
+  }
+}
+
+class LearningAnalysisScreenTest : public HomeworkScreensTest {
+ protected:
+  std::shared_ptr<QKLLearningAnalysisController> showAnalyses(int64_t viewer) {
+    auto s = services(viewer);
+    s.serviceTel = [] { return std::string("400-000-0000"); };
+    auto screen = QKLLearningAnalysisController::instantiate(s);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+};
+
+TEST_F(LearningAnalysisScreenTest, AParentWithTheServiceSeesHerAnalysesAndReadingOneDropsItsDot) {
+  auto screen = showAnalyses(20011);
+  EXPECT_EQ(count("GetLearningAnalysisListReq"), 1u);
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kContent);
+  QKLGradeAnalyzeController* list = screen->contentController();
+  TableView& table = *list->tableView();
+  ASSERT_EQ(list->numberOfRows(table, 0), 3);
+  EXPECT_EQ(list->heightForHeader(table, 0), 0) << "a valid service shows no bar";
+  auto* first = dynamic_cast<QKLGradeAnalyzeCell*>(table.cellForRow({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->redDot()->isHidden());
+  EXPECT_EQ(first->time()->text().toStdString(), QKLGradeAnalyzeModel::createTime(1765800000));
+  EXPECT_EQ(list->serviceNum()->text().toStdString(), "咨询。您的服务账号为:880011");
+  QTest::mouseClick(list->telBtn(), Qt::LeftButton);
+  EXPECT_EQ(opened_, std::vector<std::string>{"telprompt://400-000-0000"});
+
+  hub_->learningAnalysisRedDot().sendNext(list->viewModel()->analysisList()[0]->analysisId());
+  test::settle();
+  first = dynamic_cast<QKLGradeAnalyzeCell*>(table.cellForRow({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->redDot()->isHidden());
+  EXPECT_EQ(count("GetLearningAnalysisListReq"), 1u) << "without a refetch";
+}
+
+TEST_F(LearningAnalysisScreenTest, AnExpiringServiceShowsTheYellowBarUntilItIsTappedThatDay) {
+  service_.setServiceState(20011, 4);
+  auto screen = showAnalyses(20011);
+  QKLGradeAnalyzeController* list = screen->contentController();
+  TableView& table = *list->tableView();
+  EXPECT_EQ(list->heightForHeader(table, 0), 44);
+  auto* bar = dynamic_cast<QKLYellowBar*>(list->viewForHeader(table, 0));
+  ASSERT_TRUE(bar);
+  bar->checkAction();
+  EXPECT_EQ(list->heightForHeader(table, 0), 0);
+  EXPECT_EQ(opened_.size(), 1u) << "the status's page";
+  list->fetch(false);
+  test::settle();
+  EXPECT_EQ(list->heightForHeader(table, 0), 0) << "not again that day";
+  EXPECT_FALSE(list->isShowServiceTip()) << "an expiring service gets no introduction row";
+}
+
+TEST_F(LearningAnalysisScreenTest, AParentOnTrialSeesTheServicePageWithHerCoupon) {
+  auto screen = showAnalyses(20002);
+  ASSERT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce);
+  QKLNotPayedController* page = screen->introduceController();
+  EXPECT_EQ(screen->view()->children().back(), page->view()) << "the page is in front";
+  EXPECT_FALSE(page->headView()->ticketImage()->isHidden());
+  EXPECT_EQ(page->headView()->letfDays()->text().toStdString(), "剩余3天有效期");
+  EXPECT_EQ(page->headView()->clickBtn()->title(), "立即提交作业");
+  EXPECT_FALSE(page->footerView()->clickBtn()->isHidden());
+  EXPECT_EQ(page->footerView()->height(), 114);
+  EXPECT_EQ(page->footerView()->tips()->text().toStdString(), "咨询。您的服务账号为:880002");
+  EXPECT_EQ(page->numberOfRows(*page->tableView(), 0), 4);
+  const double width = page->tableView()->width();
+  EXPECT_EQ(page->headView()->height(), static_cast<int>(page->headView()->heightWithCoupon(true, width)))
+      << "the head is as high as the page's width needs";
+  EXPECT_EQ(page->tableView()->rectForRow({0, 0}).top(), page->headView()->height()) << "the service lines below it";
+
+  // Without a service or coupon, the button is the server's and opens its page.
+  service_.setServiceState(20002, 0);
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_TRUE(page->headView()->ticketImage()->isHidden());
+  EXPECT_EQ(page->headView()->clickBtn()->title(), "立即开通");
+  EXPECT_EQ(page->footerView()->height(), 66);
+  page->headView()->clickAction();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NE(opened_[0].find("/bridge.html"), std::string::npos);
+
+  // The service with no analysis yet: the no-analysis page with the service number.
+  service_.setServiceState(20002, 2);
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kEmpty);
+  EXPECT_EQ(screen->emptyController()->serviceTip()->text().toStdString(), "咨询。您的服务账号为:880002");
+  EXPECT_EQ(screen->emptyController()->introduceTitle()->text().toStdString(), "什么是学情分析？");
+}
+
+TEST_F(LearningAnalysisScreenTest, AFailedFetchKeepsThePageInFront) {
+  auto screen = showAnalyses(20002);
+  ASSERT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce);
+  failAll_ = true;
+  screen->contentController()->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->page(), QKLLearningAnalysisController::Page::kIntroduce) << "the trial page stays as it was";
+
+  auto fresh = showAnalyses(20002);
+  EXPECT_EQ(fresh->page(), QKLLearningAnalysisController::Page::kContent)
+      << "before any success the list stays, with the error, never the service page";
+  EXPECT_EQ(fresh->contentController()->numberOfRows(*fresh->contentController()->tableView(), 0), 0);
+}
+
+class ReviewListScreenTest : public HomeworkScreensTest {
+ protected:
+  std::shared_ptr<QKLHomeworkCheckingListController> showReviews(int64_t viewer) {
+    auto s = services(viewer);
+    s.models.channels = &channels_;
+    auto screen = QKLHomeworkCheckingListController::instantiate(s);
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    return screen;
+  }
+  QKLChannelCenter channels_;
+};
+
+TEST_F(ReviewListScreenTest, AValidServiceListsTheHomeworkAndARowOpensItsPapers) {
+  auto screen = showReviews(20011);
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  TableView& table = *screen->tableView();
+  ASSERT_EQ(screen->numberOfSections(table), 4) << "one section per homework";
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+  EXPECT_FALSE(screen->topTipView()) << "no bar for a valid service";
+  EXPECT_FALSE(screen->notPayedController());
+  EXPECT_EQ(screen->heightForHeader(table, 0), 0);
+  EXPECT_GT(screen->numberOfRows(table, 1), 0);
+
+  const auto& second = screen->viewModel()->homeworkCheckingList()[1];
+  screen->didSelectRow(table, {1, 0});
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], "qkl://homeworkpapers?homeworkId=" + std::to_string(second->homeworkId()) +
+                            "&homeworkState=" + std::to_string(second->state()));
+
+  // A homework just submitted goes on top without a request.
+  auto submitted = std::make_shared<ZQHomework>();
+  submitted->setHomeworkId(999);
+  submitted->setState(0);
+  submitted->setSubject(std::make_shared<ZQSubjectInfo>());
+  channels_.postHomeworkCheckingSubject().sendNext(submitted);
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  ASSERT_EQ(screen->numberOfSections(table), 5);
+  EXPECT_EQ(screen->viewModel()->layoutManagerArray()[0]->homework(), submitted);
+}
+
+TEST_F(ReviewListScreenTest, WithoutAValidServiceTheListShowsTheTipBarThenTheIntroductionRow) {
+  service_.setServiceState(20011, 1);
+  auto screen = showReviews(20011);
+  TableView& table = *screen->tableView();
+  EXPECT_FALSE(screen->isSubmitButtonShown());
+  ASSERT_TRUE(dynamic_cast<QKLTopTipsView*>(screen->topTipView()));
+  EXPECT_EQ(screen->heightForHeader(table, 0), 44) << "the rows stay clear of the bar";
+  EXPECT_FALSE(screen->notPayedController()) << "there is homework";
+  QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel()->serviceLayoutManager() != nullptr, 20000);
+  EXPECT_EQ(screen->numberOfSections(table), 5);
+  EXPECT_TRUE(screen->viewModel()->layoutManagerArray()[0]->isServiceIntroduction());
+  screen->didSelectRow(table, {0, 0});
+  EXPECT_TRUE(opened_.empty()) << "the introduction row opens nothing";
+
+  // A purchase of another service does not reload; the review service's does, and the bar goes.
+  service_.setServiceState(20011, 2);
+  notifications_.post("ServiceBuySuccessNotification", {{"ServiceType", std::string("Other")}});
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 1u);
+  notifications_.post("ServiceBuySuccessNotification", {{"ServiceType", std::string("ZorVanHomework")}});
+  test::settle();
+  EXPECT_EQ(count("GetHomeworkReviewListReq"), 2u);
+  EXPECT_FALSE(screen->topTipView());
+  EXPECT_FALSE(screen->viewModel()->serviceLayoutManager()) << "removed with the bar";
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+}
+
+TEST_F(ReviewListScreenTest, AnAccountWithoutHomeworkOrServiceGetsTheServicePage) {
+  auto screen = showReviews(20002);
+  ASSERT_TRUE(screen->notPayedController());
+  EXPECT_FALSE(screen->tableView()->isScrollEnabled());
+  EXPECT_EQ(screen->notPayedController()->headView()->clickBtn()->title(), "立即提交作业");
+  EXPECT_FALSE(screen->isSubmitButtonShown());
+}
+
+TEST_F(ReviewListScreenTest, TheYellowBarOfAnExpiringServiceGoesForTheDayOnceTapped) {
+  service_.setServiceState(20011, 4);
+  auto screen = showReviews(20011);
+  auto* bar = dynamic_cast<QKLYellowBar*>(screen->topTipView());
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(screen->isSubmitButtonShown());
+  bar->checkAction();
+  test::settle();
+  EXPECT_FALSE(screen->topTipView());
+  EXPECT_EQ(opened_.size(), 1u) << "the status's page";
+  EXPECT_EQ(screen->heightForHeader(*screen->tableView(), 0), 0);
+  screen->fetch(false);
+  test::settle();
+  EXPECT_FALSE(screen->topTipView()) << "not again that day";
+}
+
+TEST_F(ReviewListScreenTest, AFailedFetchKeepsTheRows) {
+  auto screen = showReviews(20011);
+  TableView& table = *screen->tableView();
+  ASSERT_EQ(screen->numberOfSections(table), 4);
+  failAll_ = true;
+  screen->fetch(false);
+  test::settle();
+  EXPECT_EQ(screen->numberOfSections(table), 4);
+  EXPECT_TRUE(screen->viewModel()->error().value());
+}
+
+// Answers at once with an address named after the file, or fails for a file named "bad*"; logs
+// each upload and each clean-up.
+class ReviewUpload : public QKLTask {
+ public:
+  ReviewUpload(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  const char* archiveClassName() const override { return "ReviewUpload"; }
+  QKLTaskSignal resume() override {
+    log_->push_back("upload " + name_);
+    if (name_.rfind("bad", 0) == 0) return QKLTaskSignal::error(::errorWithCode(-1, std::string("上传失败")));
+    return QKLTaskSignal::just(std::any(std::string("http://images.localhost:1/") + name_));
+  }
+  bool clean() override {
+    log_->push_back("clean " + name_);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+class SubmissionScreenTest : public ReviewListScreenTest {
+ protected:
+  std::shared_ptr<QKLHomeworkCheckingSubmitController> submitScreen(int64_t viewer) {
+    auto s = services(viewer);
+    s.models.channels = &channels_;
+    s.models.makeUploadTask = [this](const std::filesystem::path& photo) {
+      return std::make_shared<ReviewUpload>(photo.filename().string(), &uploads_);
+    };
+    registry_.add("QKLHomeworkCheckingListController", [s] { return QKLHomeworkCheckingListController::instantiate(s); });
+    s.screens = &registry_;
+    return QKLHomeworkCheckingSubmitController::instantiate(s);
+  }
+  ScreenRegistry registry_;
+  std::vector<std::string> uploads_;
+};
+
+TEST_F(SubmissionScreenTest, ASubmissionUploadsInOrderGoesOnTopAndTheReviewListTakesTheAnalysesPlace) {
+  auto analyses = QKLLearningAnalysisController::instantiate(services(20011));
+  auto navigation = std::make_shared<NavigationController>(analyses);
+  window_.setRootViewController(navigation);
+  window_.show();
+  auto screen = submitScreen(20011);
+  navigation->pushViewController(screen, false);
+  test::settle();
+  EXPECT_EQ(count("GetReviewSubjectListReq"), 1u);
+  EXPECT_FALSE(screen->isSubmitEnabled());
+  screen->addPhotos({"/tmp/p1.jpg", "/tmp/p2.jpg", "/tmp/p3.jpg"});
+  EXPECT_FALSE(screen->isSubmitEnabled()) << "photos but no subject";
+  screen->addImageView(*screen->addImageView(), 1);
+  ASSERT_EQ(screen->assets().size(), 2u) << "a deleted photo leaves the upload too";
+  screen->selectSubjectNamed("数学");
+  EXPECT_EQ(screen->selectedSubjectId(), 2);
+  EXPECT_EQ(screen->nameLabel()->text().toStdString(), "数学");
+  EXPECT_TRUE(screen->isSubmitEnabled());
+
+  std::shared_ptr<ZQHomework> announced;
+  auto listening = channels_.postHomeworkCheckingSubject().signal().subscribeNext(
+      [&](const std::shared_ptr<ZQHomework>& homework) { announced = homework; });
+  screen->submit();
+  test::settle();
+  EXPECT_EQ(uploads_, (std::vector<std::string>{"upload p1.jpg", "upload p3.jpg"}));
+  auto sent = std::dynamic_pointer_cast<ZQPostHomeworkReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent->photoList(), (std::vector<std::string>{"http://images.localhost:1/p1.jpg", "http://images.localhost:1/p3.jpg"}));
+  EXPECT_EQ(sent->text(), std::optional<std::string>("")) << "an empty note is sent as empty text";
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(announced->state(), 0);
+  EXPECT_EQ(announced->subject()->name(), std::optional<std::string>("数学"));
+  EXPECT_EQ(service_.reviewState(announced->homeworkId()), 0) << "the server holds it";
+  ASSERT_EQ(navigation->viewControllers().size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QKLHomeworkCheckingListController>(navigation->viewControllers()[0]));
+  QTRY_VERIFY_WITH_TIMEOUT(navigation->topViewController() != screen, 20000);
+  EXPECT_TRUE(std::dynamic_pointer_cast<QKLHomeworkCheckingListController>(navigation->topViewController()));
+  listening.dispose();
+}
+
+TEST_F(SubmissionScreenTest, AFailedUploadPostsNothingKeepsTheChoiceAndCleansTheStagedFiles) {
+  auto screen = submitScreen(20011);
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  window_.show();
+  test::settle();
+  screen->addPhotos({"/tmp/p1.jpg", "/tmp/bad.jpg", "/tmp/p3.jpg"});
+  screen->selectSubjectNamed("语文");
+  screen->submit();
+  test::settle();
+  EXPECT_EQ(uploads_, (std::vector<std::string>{"upload p1.jpg", "upload bad.jpg", "clean p1.jpg", "clean bad.jpg"}));
+  EXPECT_EQ(count("PostHomeworkReq"), 0u);
+  EXPECT_EQ(screen->assets().size(), 3u);
+  EXPECT_TRUE(screen->isSubmitEnabled()) << "another try";
+}
+
+TEST_F(SubmissionScreenTest, ALinkedSubjectCountsOnlyWhenListedAndTheNoteTakes24Characters) {
+  auto unlisted = submitScreen(20011);
+  unlisted->setRouteValue("selectedSubjectId", RouteValue{int64_t{9}});
+  window_.setRootViewController(std::make_shared<NavigationController>(unlisted));
+  window_.show();
+  test::settle();
+  EXPECT_EQ(unlisted->selectedSubjectId(), 0);
+
+  auto screen = submitScreen(20011);
+  screen->setRouteValue("selectedSubjectId", RouteValue{int64_t{3}});
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  test::settle();
+  EXPECT_EQ(screen->selectedSubjectId(), 3);
+  EXPECT_EQ(screen->nameLabel()->text().toStdString(), "英语");
+
+  GrowingTextView& note = *screen->textView();
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // one character
+  struct Case {
+    std::string text;
+    int location, length;
+    QString replacement;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {std::string(23, 'a'), 23, 0, "b", true},
+      {std::string(24, 'a'), 24, 0, "b", false},
+      {std::string(23, 'a'), 23, 0, QString::fromStdString(family), true},
+      {std::string(20, 'a'), 20, 0, "bcdef", false},  // a paste past the limit
+      {std::string(24, 'a'), 0, 1, "", true},        // a deletion
+  };
+  for (const Case& c : cases) {
+    note.setText(c.text);
+    EXPECT_EQ(screen->shouldChangeText(note, c.location, c.length, c.replacement), c.allowed) << c.text.size();
+  }
 }
 
 }  // namespace

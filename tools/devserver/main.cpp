@@ -345,6 +345,29 @@ int main(int argc, char** argv) {
         }
       }
     }
+    // The reviewed homework's four paper photos, review/paper_0.jpg to paper_3.jpg: ruled pages
+    // in portrait, each with its own tint and a column of answer boxes.
+    for (int i = 0; i < 4; ++i) {
+      qkl::RgbImage page;
+      page.width = 600;
+      page.height = 800;
+      page.pixels.resize(static_cast<size_t>(page.width) * page.height * 3);
+      for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+          const bool rule = y % 40 == 0 && y > 60;
+          const bool box = x > 420 && x < 560 && (y % 160) > 90 && (y % 160) < 140 && (x == 421 || x == 559 || y % 160 == 91 || y % 160 == 139);
+          uint8_t* pixel = &page.pixels[(static_cast<size_t>(y) * page.width + x) * 3];
+          const uint8_t paper = static_cast<uint8_t>(246 - 6 * i);
+          pixel[0] = rule || box ? 120 : paper;
+          pixel[1] = rule || box ? 150 : static_cast<uint8_t>(paper - 4);
+          pixel[2] = rule || box ? 200 : static_cast<uint8_t>(paper - 14 + 4 * i);
+        }
+      }
+      if (auto jpeg = qkl::JpegScaler::encode(page, 0.8)) {
+        storage->putObject(storageConfig.imageBucket, "review/paper_" + std::to_string(i) + ".jpg", "image/jpeg",
+                           std::string(jpeg->begin(), jpeg->end()));
+      }
+    }
     const int bound = storage->listen(storagePort);
     if (bound == 0) return cannotListen("object storage", storagePort);
     std::cout << "object storage: http://127.0.0.1:" << bound << " (configured endpoint " << storageConfig.endpoint << ")"

@@ -7,8 +7,12 @@ class ScreenRegistry;
 struct HomeworkScreenServices;
 
 // Registers the homework screens by class name, each made with `services` (whose `screens`
-// becomes `registry`): "HomeworkViewController" (route "homework") and "QKLZQPapersController"
-// (route "homeworkpapers").
+// becomes `registry`): "HomeworkViewController" (route "homework"), "QKLZQPapersController"
+// (route "homeworkpapers"), "QKLExplainFeedbackController" (route "explainfeedback"),
+// "QKLLearningAnalysisController" (route "homeworkanalysis"), "QKLHomeworkCheckingListController"
+// (route "homeworkreview"), "QKLHomeworkCheckingSubmitController" (route "homeworkreviewposter"),
+// and the service pages
+// "QKLNotPayedController" and "QKLNoAnalysisController".
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
 
 }  // namespace qkl

@@ -78,6 +78,16 @@ bool isValidUtf8(const std::string& text) {
   return true;
 }
 
+// Code points outside the surrogate range, a close enough count of what a user sees as characters
+// for a server-side limit.
+size_t characterCountOf(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 HomeworkService::HomeworkService(const MessageServer& server, Options options)
@@ -110,6 +120,23 @@ void HomeworkService::seed() {
 
 void HomeworkService::seedReviews() {
   refuseReasons_ = {"批改有误", "批改不够详细", "老师态度不好"};
+  const char* const kSubjects[] = {"语文", "数学", "英语"};
+  for (int i = 0; i < 3; ++i) {
+    auto s = std::make_shared<ZQSubjectInfo>();
+    s->setSubjectId(i + 1);
+    s->setName(std::string(kSubjects[i]));
+    subjects_.push_back(s);
+  }
+  const char* const kWeeks[] = {"第50周学情分析：计算准确率明显提高", "第49周学情分析：应用题审题需加强",
+                                "第48周学情分析：生字书写工整"};
+  for (int i = 0; i < 3; ++i) {
+    auto analysis = std::make_shared<ZQLearningAnalysis>();
+    analysis->setAnalysisId(610 - i);
+    analysis->setTitle(std::string(kWeeks[i]));
+    analysis->setCreateTime(kNewest - 7 * 86400LL * i);
+    analysis->setHasRead(i != 0);
+    analyses_.push_back(analysis);
+  }
   auto subject = [](int64_t id, const char* name) {
     auto s = std::make_shared<ZQSubjectInfo>();
     s->setSubjectId(id);
@@ -367,13 +394,95 @@ MessageServer::ServiceReply HomeworkService::reviewList(int64_t userId) {
     if (r.owner == userId) list.push_back(r.homework);
   }
   reply->setHomeworkList(listOf(std::move(list)));
-  auto status = std::make_shared<ZQServiceStatus>();
-  status->setState(userId == kParentLi ? 2 : 1);
-  status->setZorvanId(userId == kParentLi ? 880011 : 880002);
-  status->setMsg(std::string(userId == kParentLi ? "作业批改服务有效期至 2027-06-30" : "免费体验 3 天作业批改服务"));
-  reply->setServiceStatus(status);
+  reply->setServiceStatus(statusFor(userId));
   reply->setHasMore(false);
   return {0, "", reply};
+}
+
+std::shared_ptr<ZQServiceStatus> HomeworkService::statusFor(int64_t userId) const {
+  auto status = std::make_shared<ZQServiceStatus>();
+  const auto set = serviceStates_.find(userId);
+  const int32_t state = set != serviceStates_.end() ? set->second : (userId == kParentLi ? 2 : 1);
+  status->setState(state);
+  status->setZorvanId(880000 + userId % 1000);
+  const std::string page = options_.webBase + "/bridge.html";
+  switch (state) {
+    case 2:
+      status->setMsg(std::string("作业批改服务有效期至 2027-06-30"));
+      break;
+    case 4:
+      status->setMsg(std::string("您的作业批改服务 3 天后到期，点击续费"));
+      status->setJumpUrl(page);
+      break;
+    case 1: {
+      status->setMsg(std::string("免费体验 3 天作业批改服务"));
+      status->setOperationString(std::string("立即开通"));
+      auto coupon = std::make_shared<ZQCoupon>();
+      coupon->setEndTime(kNewest + 3 * 86400);
+      coupon->setLeftExperienceTimes(3);
+      coupon->setLeftDays(3);
+      status->setCoupon(coupon);
+      status->setJumpUrl(page);
+      break;
+    }
+    default:
+      status->setMsg(std::string("开通作业批改服务，专业老师帮孩子检查作业"));
+      status->setOperationString(std::string("立即开通"));
+      status->setJumpUrl(page);
+      break;
+  }
+  return status;
+}
+
+MessageServer::ServiceReply HomeworkService::analysisList(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  auto reply = std::make_shared<ZQGetLearningAnalysisListRsp>();
+  reply->setAnalysisList(listOf(userId == kParentLi ? analyses_ : std::vector<std::shared_ptr<ZQLearningAnalysis>>{}));
+  reply->setServiceStatus(statusFor(userId));
+  reply->setHasMore(false);
+  return {0, "", reply};
+}
+
+MessageServer::ServiceReply HomeworkService::subjects(int64_t) {
+  auto reply = std::make_shared<ZQGetReviewSubjectListRsp>();
+  reply->setSubjectList(listOf(subjects_));
+  return {0, "", reply};
+}
+
+MessageServer::ServiceReply HomeworkService::submit(const ZQPostHomeworkReq& request, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  const int32_t state = statusFor(userId)->state();
+  if (state != 1 && state != 2 && state != 4) return refused("请先开通作业批改服务");
+  std::shared_ptr<ZQSubjectInfo> subject;
+  for (const auto& s : subjects_) {
+    if (s->subjectId() == request.subjectId()) subject = s;
+  }
+  if (!subject) return refused("请选择科目");
+  const auto& photos = request.photoList();
+  if (!photos || photos->empty() || photos->size() > 4) return refused("请上传 1 到 4 张照片");
+  for (const auto& url : *photos) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return refused("照片地址无效");
+  }
+  const std::string text = request.text().value_or("");
+  if (!isValidUtf8(text) || utf16Length(text) > 48 || characterCountOf(text) > 24) return refused("留言不能超过 24 个字");
+  Review review;
+  review.owner = userId;
+  review.homework = std::make_shared<ZQHomework>();
+  review.homework->setHomeworkId(nextReviewId_++);
+  review.homework->setSubject(subject);
+  review.homework->setState(0);
+  review.homework->setCreateTime(kNewest + 86400);
+  review.homework->setMemo(text);
+  review.homework->setPhotoList(listOf(*photos));
+  reviews_.insert(reviews_.begin(), review);
+  auto reply = std::make_shared<ZQPostHomeworkRsp>();
+  reply->setHomeworkId(review.homework->homeworkId());
+  return {0, "", reply};
+}
+
+void HomeworkService::setServiceState(int64_t userId, int32_t state) {
+  std::lock_guard lock(mutex_);
+  serviceStates_[userId] = state;
 }
 
 MessageServer::ServiceReply HomeworkService::detail(const ZQGetHomeworkDetailReq& request, int64_t userId) {
@@ -481,12 +590,16 @@ std::optional<MessageServer::ServiceReply> HomeworkService::handle(const std::st
   if (name == "GetHomeworkCheckFeedbackReq") {
     return feedback(*MessageServer::decodeRequest<QKLGetHomeworkCheckFeedbackReq>(body), userId);
   }
-  const bool isReview = name == "GetHomeworkReviewListReq" || name == "GetHomeworkDetailReq" || name == "GetPaperReq" ||
+  const bool isReview = name == "GetHomeworkReviewListReq" || name == "GetLearningAnalysisListReq" ||
+                        name == "GetReviewSubjectListReq" || name == "PostHomeworkReq" || name == "GetHomeworkDetailReq" || name == "GetPaperReq" ||
                       name == "AdoptAnswerReq" || name == "RefuseAnswerReq" || name == "PostAnswerFeedbackReq" ||
                       name == "PostPaperFeedbackReq";
   if (!isReview) return std::nullopt;
   if (roleOf(userId) != 0) return refused("只有家长可以使用作业批改服务");
   if (name == "GetHomeworkReviewListReq") return reviewList(userId);
+  if (name == "GetLearningAnalysisListReq") return analysisList(userId);
+  if (name == "GetReviewSubjectListReq") return subjects(userId);
+  if (name == "PostHomeworkReq") return submit(*MessageServer::decodeRequest<ZQPostHomeworkReq>(body), userId);
   if (name == "GetHomeworkDetailReq") return detail(*MessageServer::decodeRequest<ZQGetHomeworkDetailReq>(body), userId);
   if (name == "GetPaperReq") return paper(*MessageServer::decodeRequest<ZQGetPaperReq>(body), userId);
   if (name == "AdoptAnswerReq") return adopt(*MessageServer::decodeRequest<ZQAdoptAnswerReq>(body), userId);

@@ -34,7 +34,8 @@ namespace qkl::devserver {
 //
 // Demo data: 20001's homework in 301 and 302 (two pages in all), those of type 1 for parents to
 // confirm; parent_li (20011) owns reviewed homework in states 0, 2, 4 and 5, whose papers carry
-// marks of kinds 1 to 5; 20002 has a homework list tip (privilege 2); pupils see the buy guide
+// marks of kinds 1 to 5, and three learning analyses (the newest unread) under a valid service;
+// other parents are offered a trial with a coupon of 3 days and have no analyses; 20002 has a homework list tip (privilege 2); pupils see the buy guide
 // (privilege 1).
 // A test peer, never a production service. Thread-safe.
 class HomeworkService {
@@ -63,6 +64,9 @@ class HomeworkService {
   bool exists(int64_t homeworkId) const;
   // The last adopt request's comment as received.
   std::string lastAdoptComment() const;
+  // The review service state the lists report for `userId` from now on (2 valid, 4 expiring soon,
+  // 1 trial, 0 and 3 none).
+  void setServiceState(int64_t userId, int32_t state);
 
  private:
   struct Homework {
@@ -98,6 +102,10 @@ class HomeworkService {
   MessageServer::ServiceReply remove(const QKLDelHomeworkReq& request, int64_t userId);
   MessageServer::ServiceReply feedback(const QKLGetHomeworkCheckFeedbackReq& request, int64_t userId);
   MessageServer::ServiceReply reviewList(int64_t userId);
+  MessageServer::ServiceReply analysisList(int64_t userId);
+  MessageServer::ServiceReply subjects(int64_t userId);
+  MessageServer::ServiceReply submit(const ZQPostHomeworkReq& request, int64_t userId);
+  std::shared_ptr<ZQServiceStatus> statusFor(int64_t userId) const;  // REQUIRES: mutex_ held
   MessageServer::ServiceReply detail(const ZQGetHomeworkDetailReq& request, int64_t userId);
   MessageServer::ServiceReply paper(const ZQGetPaperReq& request, int64_t userId);
   MessageServer::ServiceReply adopt(const ZQAdoptAnswerReq& request, int64_t userId);
@@ -113,6 +121,10 @@ class HomeworkService {
   std::map<int64_t, std::vector<std::shared_ptr<ZQReason>>> explainReasons_;  // mark id -> reasons
   std::vector<std::string> refuseReasons_;
   std::string lastAdoptComment_;                    // guarded by mutex_
+  std::map<int64_t, int32_t> serviceStates_;        // guarded by mutex_
+  std::vector<std::shared_ptr<ZQSubjectInfo>> subjects_;
+  int64_t nextReviewId_ = 950;                      // guarded by mutex_
+  std::vector<std::shared_ptr<ZQLearningAnalysis>> analyses_;  // parent_li's, newest first
 };
 
 }  // namespace qkl::devserver
