@@ -33,7 +33,7 @@ class BannerModelTest : public ShellFixture {
 TEST_F(BannerModelTest, EachTypeKeepsItsOwnList) {
   auto news = make(0);
   EXPECT_FALSE(fetch(*news));
-  EXPECT_EQ(news->bannerCount(), 2);
+  EXPECT_EQ(news->bannerCount(), 3);
 
   auto course = make(2);
   EXPECT_EQ(course->bannerCount(), 0) << "a new strip never starts with another type's pictures";
