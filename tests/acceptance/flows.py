@@ -687,7 +687,8 @@ def a_teacher_chats_with_a_parent(harness):
     parent_li signs in next, the text is in her chat with him."""
     start_chat_server(harness)
     app, tabs = signed_in(harness, "teacher_wang")
-    app.press(app.find("list item", contains="聊天列表", timeout=60))
+    messages = app.find("list", "消息", timeout=30)
+    app.press(app.scroll_to(messages, "list item", contains="聊天列表", timeout=60))
     app.press(app.find("list item", contains="李妈妈", timeout=30))
     app.find(contains="祝孩子早日康复", timeout=30)
     app.type_into(app.find("text", "输入消息", timeout=15), "Hello from Wang 42")
@@ -699,14 +700,16 @@ def a_teacher_chats_with_a_parent(harness):
     harness.stop_app()
 
     app, tabs = signed_in(harness, "parent_li")
-    app.press(app.find("list item", contains="王老师", timeout=60))
+    # A parent is shown the system notice once after signing in.
+    app.find(name="系统通知", timeout=30)
+    app.press(app.find("push button", "知道了", timeout=10))
+    messages = app.find("list", "消息", timeout=30)
+    app.press(app.scroll_to(messages, "list item", contains="王老师", timeout=60))
     app.find(contains="Hello from Wang 42", timeout=30)
     app.find(contains="王老师您好", timeout=30)
 
 
 FLOWS.append(Flow("a teacher sends a parent a chat text and she reads it after signing in", a_teacher_chats_with_a_parent,
-                  expected="the chat signs in to the local prosody, but the messages tab shows no conversation row from "
-                           "its history (no '聊天列表' row)",
                   needs=SIGN_IN))
 
 def a_parent_opens_the_homework_and_a_reviewed_homeworks_papers(harness):

@@ -395,6 +395,24 @@ class App:
         x, y = self.center(node)
         self.harness.xdotool("mousemove", x, y, "click", 1)
 
+    def scroll_to(self, within, role=None, name=None, contains=None, timeout=30.0):
+        """A row below the fold: rolls the mouse wheel over the list `within` until the row is
+        in the tree (a table makes only the rows it shows)."""
+        def probe():
+            self.check_alive()
+            nodes = self.find_all(role, name, contains)
+            if nodes:
+                return nodes[0]
+            x, y = self.center(within)
+            self.harness.xdotool("mousemove", x, y, "click", 5)
+            return None
+        what = "%s %s below the fold" % (role or "node", repr(name if name is not None else contains))
+        try:
+            return wait_for(what, probe, timeout=timeout, interval=0.5)
+        except Failure:
+            self.check_alive()
+            raise Failure("timed out waiting for %s; the tree shows:\n%s" % (what, self.describe()))
+
     def press(self, node):
         """Presses a button, row, tab or link as a screen reader does: its first action."""
         node.queryAction().doAction(0)
