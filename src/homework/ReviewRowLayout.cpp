@@ -11,7 +11,7 @@
 namespace qkl {
 namespace {
 
-bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool isFilled(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 double textHeight(const StyledText& text, double width, const TextMeasurer& measurer) {
   if (text.empty()) return 0;
@@ -60,7 +60,7 @@ std::vector<LayoutContainer> reviewRowsForHomework(const ZQHomework& homework, d
   }
 
   const auto results = QKLHomeworkCheckingResultModel::resultsWithHomework(homework);
-  const bool hasVoice = hasText(homework.audioURL());
+  const bool hasVoice = isFilled(homework.audioURL());
   for (size_t i = 0; i < results.size(); ++i) {
     double height = 10 + resultHeight(results[i], width, measurer);
     if (i == 2 && !hasVoice) height += 10;
@@ -76,7 +76,7 @@ std::vector<LayoutContainer> reviewRowsForHomework(const ZQHomework& homework, d
     QKLHomeworkCheckingHeaderModel header;
     header.avatarUrl = teacher->avatarURL().value_or("");
     header.name = teacher->name().value_or("");
-    header.detail = hasText(homework.progress()) ? *homework.progress() : "";
+    header.detail = isFilled(homework.progress()) ? *homework.progress() : "";
     const int64_t teacherId = teacher->teacherId();
     if (openTutor) header.avatarDidTouched = [openTutor, teacherId] { openTutor(teacherId); };
     rows.push_back(LayoutContainer{kHeaderCellId, 42, header, 0});

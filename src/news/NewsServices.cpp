@@ -5,6 +5,8 @@
 
 namespace qkl {
 
+Error badNewsReply() { return Error{kAppErrorDomain, -1, "unexpected reply", {}}; }
+
 int32_t NewsServices::role() const {
   std::shared_ptr<QKLUserInfo> user = me();
   return user ? user->role() : -1;

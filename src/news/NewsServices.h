@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Error.h"
 #include "foundation/Signal.h"
 
 class QKLStorageManager;
@@ -59,6 +60,16 @@ struct NewsServices {
     if (status) status(success, text);
   }
 };
+
+// The role of a visitor's account, who reads but neither comments nor collects.
+inline constexpr int32_t kNewsVisitorRole = 7;
+
+// The action types of the news action request that collect and uncollect an article.
+inline constexpr int16_t kNewsCollectAction = 4;
+inline constexpr int16_t kNewsUncollectAction = 5;
+
+// What a news request fails with when its reply is not the one asked for.
+Error badNewsReply();
 
 }  // namespace qkl
 

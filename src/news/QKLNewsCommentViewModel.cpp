@@ -18,8 +18,6 @@ constexpr int16_t kUnlike = 3;
 constexpr int16_t kNewest = 1;
 constexpr int16_t kHot = 2;
 
-Error badReply() { return Error{kAppErrorDomain, -1, "unexpected reply", {}}; }
-
 }  // namespace
 
 struct QKLNewsCommentViewModel::Load {
@@ -108,8 +106,8 @@ Signal<QKLNewsCommentViewModel::CommentList> QKLNewsCommentViewModel::getComment
           auto load = weakLoad.lock();
           if (alive.expired() || !load || load_ != load) return;
           load_.reset();
-          error_.setValue(badReply());
-          load->subscriber.sendError(badReply());
+          error_.setValue(badNewsReply());
+          load->subscriber.sendError(badNewsReply());
         });
     return Disposable([this, alive, weakLoad] {
       auto load = weakLoad.lock();

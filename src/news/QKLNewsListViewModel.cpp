@@ -10,13 +10,8 @@
 namespace qkl {
 namespace {
 
-constexpr int32_t kVisitorRole = 7;
 constexpr int16_t kCategoryNews = 1;
 constexpr int16_t kCollectedNews = 2;
-constexpr int16_t kCollect = 4;
-constexpr int16_t kUncollect = 5;
-
-Error badReply() { return Error{kAppErrorDomain, -1, "unexpected reply", {}}; }
 
 }  // namespace
 
@@ -47,7 +42,7 @@ QKLNewsListViewModel::~QKLNewsListViewModel() {
 }
 
 bool QKLNewsListViewModel::needShowTableHeaderView() const {
-  return services_.role() == kVisitorRole && categoryId_ <= 0 && !isCollectList_;
+  return services_.role() == kNewsVisitorRole && categoryId_ <= 0 && !isCollectList_;
 }
 
 Signal<QKLNewsListViewModel::NewsList> QKLNewsListViewModel::getNewsList() {
@@ -122,8 +117,8 @@ Signal<QKLNewsListViewModel::NewsList> QKLNewsListViewModel::getNewsList() {
           auto load = weakLoad.lock();
           if (alive.expired() || !load || load_ != load) return;
           load_.reset();
-          error_.setValue(badReply());
-          load->subscriber.sendError(badReply());
+          error_.setValue(badNewsReply());
+          load->subscriber.sendError(badNewsReply());
         });
     return Disposable([this, alive, weakLoad] {
       auto load = weakLoad.lock();
@@ -143,7 +138,7 @@ Signal<bool> QKLNewsListViewModel::collect(bool flag, std::shared_ptr<QKLNews> n
   return Signal<bool>::create([this, alive, services, flag, before, news](const Subscriber<bool>& subscriber) {
     auto request = std::make_shared<QKLPostNewsActionReq>();
     request->setNewsId(news->newsId());
-    request->setActionType(flag ? kCollect : kUncollect);
+    request->setActionType(flag ? kNewsCollectAction : kNewsUncollectAction);
     Disposable sent = services.send(request).subscribe(
         [](const std::shared_ptr<ProtocolStruct>&) {},
         [this, alive, services, before, news, subscriber](const Error& error) {

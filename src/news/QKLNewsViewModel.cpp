@@ -7,10 +7,6 @@
 namespace qkl {
 namespace {
 
-constexpr int16_t kCollect = 4;
-constexpr int16_t kUncollect = 5;
-
-Error badReply() { return Error{kAppErrorDomain, -1, "unexpected reply", {}}; }
 
 bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
@@ -47,7 +43,7 @@ Signal<std::shared_ptr<QKLNews>> QKLNewsViewModel::getNews() {
         },
         [subscriber](const Error& error) { subscriber.sendError(error); },
         [subscriber, answered] {
-          if (!*answered) subscriber.sendError(badReply());
+          if (!*answered) subscriber.sendError(badNewsReply());
         });
     requests_ += sent;
     return sent;
@@ -79,7 +75,7 @@ Signal<std::shared_ptr<QKLNewsCommentDetail>> QKLNewsViewModel::postComment(cons
         },
         [subscriber](const Error& error) { subscriber.sendError(error); },
         [subscriber, answered] {
-          if (!*answered) subscriber.sendError(badReply());
+          if (!*answered) subscriber.sendError(badNewsReply());
         });
     requests_ += sent;
     return sent;
@@ -101,7 +97,7 @@ Signal<bool> QKLNewsViewModel::collect(bool flag) {
     }
     auto request = std::make_shared<QKLPostNewsActionReq>();
     request->setNewsId(news->newsId());
-    request->setActionType(flag ? kCollect : kUncollect);
+    request->setActionType(flag ? kNewsCollectAction : kNewsUncollectAction);
     Disposable sent = services.send(request).subscribe(
         [](const std::shared_ptr<ProtocolStruct>&) {},
         [services, before, news, subscriber](const Error& error) {

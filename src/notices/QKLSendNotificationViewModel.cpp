@@ -17,7 +17,7 @@
 
 namespace {
 
-using Reply = qkl::ProtocolStruct;
+using SentReply = qkl::ProtocolStruct;
 
 template <class T>
 std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
@@ -311,7 +311,7 @@ qkl::Signal<bool> QKLSendNotificationViewModel::sendHomework(std::shared_ptr<QKL
   request->setNeedCheck(homework->type() != 0);
   request->setInsteadOfUserId(0);
   request->setNeedSmsSyn(false);
-  return publish(request, [homework](QKLSendNotificationViewModel& model, const Reply& reply) {
+  return publish(request, [homework](QKLSendNotificationViewModel& model, const SentReply& reply) {
     nameThePhotos(*homework);
     model.count("main.homework", homework->content(), true);
     model.updateLastPublishHomeworkDate();
@@ -330,7 +330,7 @@ qkl::Signal<bool> QKLSendNotificationViewModel::sendNotification(std::shared_ptr
   request->setNeedCheck(notice->state() != 0);
   request->setInsteadOfUserId(0);
   request->setNeedSmsSyn(false);
-  return publish(request, [notice](QKLSendNotificationViewModel& model, const Reply& reply) {
+  return publish(request, [notice](QKLSendNotificationViewModel& model, const SentReply& reply) {
     nameThePhotos(*notice);
     model.count("main.classNotice", notice->content(), true);
     const auto* published = dynamic_cast<const QKLPostNoticeFeedRsp*>(&reply);
@@ -374,7 +374,7 @@ std::shared_ptr<QKLPostSchoolNoticeReq> QKLSendNotificationViewModel::schoolNoti
 }
 
 qkl::Signal<bool> QKLSendNotificationViewModel::sendSchoolNotification(std::shared_ptr<QKLSchoolNoticeFeed> notice) {
-  return publish(schoolNoticeRequest(*notice), [notice](QKLSendNotificationViewModel& model, const Reply& reply) {
+  return publish(schoolNoticeRequest(*notice), [notice](QKLSendNotificationViewModel& model, const SentReply& reply) {
     nameThePhotos(*notice);
     model.count("main.schoolNotice", notice->content(), true);
     const auto* published = dynamic_cast<const QKLPostSchoolNoticeRsp*>(&reply);

@@ -9,12 +9,6 @@
 namespace {
 
 constexpr int32_t kTeacherRole = 1;
-constexpr int32_t kPupilRole = 2;
-
-qkl::Error badReplyError() {
-  return qkl::Error{qkl::kURLErrorDomain, qkl::kURLErrorBadServerResponse, "服务器返回数据错误", {}};
-}
-
 }  // namespace
 
 // The page on its way: its request, and the screen's subscription, which a class change ends
@@ -77,7 +71,7 @@ qkl::Signal<std::shared_ptr<QKLBehaveBrowseViewModel::ReportList>> QKLBehaveBrow
     request->setClassId(classId_);
     if (loadMore_ && context_) request->setContext(context_);
     if (!services_.send) {
-      subscriber.sendError(badReplyError());
+      subscriber.sendError(qkl::badReportsReply());
       return qkl::Disposable();
     }
     auto load = std::make_shared<Load>();
@@ -97,7 +91,7 @@ qkl::Signal<std::shared_ptr<QKLBehaveBrowseViewModel::ReportList>> QKLBehaveBrow
           if (!mine) return;
           auto page = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reply);
           if (!page) {
-            mine->outer->sendError(badReplyError());
+            mine->outer->sendError(qkl::badReportsReply());
             return;
           }
           merge(*page);
@@ -272,7 +266,7 @@ std::optional<std::string> QKLBehaveBrowseViewModel::studentNameWithIndexPath(st
     if (auto report = reportAt(section)) return report->student() ? report->student()->studentName() : std::nullopt;
   }
   if (!user) return std::nullopt;
-  const auto& name = user->role() == kPupilRole ? user->nickName() : user->familyName();
+  const auto& name = user->role() == qkl::kReportsPupilRole ? user->nickName() : user->familyName();
   return name.value_or("");
 }
 

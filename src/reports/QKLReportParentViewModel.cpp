@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr int32_t kPupilRole = 2;
-
-qkl::Error badReplyError() {
-  return qkl::Error{qkl::kURLErrorDomain, qkl::kURLErrorBadServerResponse, "服务器返回数据错误", {}};
-}
-
 const qkl::DateFormatter& fullDateFormatter() {
   static const qkl::DateFormatter formatter("y年M月d日EEEE", "zh_CN", "");
   return formatter;
@@ -55,7 +49,7 @@ qkl::Signal<std::shared_ptr<QKLReportParentViewModel::ReportList>> QKLReportPare
       return qkl::Disposable();
     }
     if (!services_.send) {
-      subscriber.sendError(badReplyError());
+      subscriber.sendError(qkl::badReportsReply());
       return qkl::Disposable();
     }
     auto request = std::make_shared<QKLGetExamSumReq>();
@@ -72,7 +66,7 @@ qkl::Signal<std::shared_ptr<QKLReportParentViewModel::ReportList>> QKLReportPare
           if (!finish()) return;
           auto page = std::dynamic_pointer_cast<QKLGetExamSumRsp>(reply);
           if (!page) {
-            subscriber.sendError(badReplyError());
+            subscriber.sendError(qkl::badReportsReply());
             return;
           }
           if (!reportArray_) reportArray_ = std::make_shared<ReportList>();
@@ -104,7 +98,7 @@ int QKLReportParentViewModel::reportCount() const { return reportArray_ ? static
 std::optional<std::string> QKLReportParentViewModel::studentName() const {
   auto user = services_.loginUser();
   if (!user) return std::nullopt;
-  if (user->role() == kPupilRole) return user->nickName();
+  if (user->role() == qkl::kReportsPupilRole) return user->nickName();
   return user->familyName().value_or("");
 }
 
@@ -116,7 +110,7 @@ std::string QKLReportParentViewModel::title() const {
 int64_t QKLReportParentViewModel::reportUserId() const {
   auto user = services_.loginUser();
   if (!user) return 0;
-  return user->role() == kPupilRole ? user->userId() : user->familyId();
+  return user->role() == qkl::kReportsPupilRole ? user->userId() : user->familyId();
 }
 
 std::shared_ptr<QKLExamInfo> QKLReportParentViewModel::examAt(int section) const {

@@ -4,6 +4,10 @@
 
 namespace qkl {
 
+Error badReportsReply() {
+  return Error{kURLErrorDomain, kURLErrorBadServerResponse, "服务器返回数据错误", {}};
+}
+
 std::shared_ptr<QKLUserInfo> ReportServices::loginUser() const { return currentUser ? currentUser() : nullptr; }
 
 int32_t ReportServices::loginRole() const {

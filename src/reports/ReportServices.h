@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Error.h"
 #include "foundation/Signal.h"
 #include "protocol/common/ProtocolStruct.h"
 #include "storage/QKLUserProfileManager.h"
@@ -60,6 +61,12 @@ struct ReportServices {
     if (statistic) statistic(eventId, {});
   }
 };
+
+// The role of a pupil's own account.
+inline constexpr int32_t kReportsPupilRole = 2;
+
+// What a request of the reports fails with when its reply is not the one asked for.
+Error badReportsReply();
 
 }  // namespace qkl
 

@@ -20,10 +20,6 @@ int32_t countFromText(const std::optional<std::string>& text) {
 
 namespace {
 
-qkl::Error badReplyError() {
-  return qkl::Error{qkl::kURLErrorDomain, qkl::kURLErrorBadServerResponse, "服务器返回数据错误", {}};
-}
-
 // Sends `request`; `take` reads the reply on the main thread while the model lives.
 qkl::Signal<std::shared_ptr<qkl::ProtocolStruct>> sendAndTake(const qkl::ReportServices& services,
                                                               std::shared_ptr<qkl::ProtocolStruct> request,
@@ -33,7 +29,7 @@ qkl::Signal<std::shared_ptr<qkl::ProtocolStruct>> sendAndTake(const qkl::ReportS
   auto send = services.send;
   return qkl::Signal<Result>::create([send, request, alive, take](const qkl::Subscriber<Result>& subscriber) {
     if (!send) {
-      subscriber.sendError(badReplyError());
+      subscriber.sendError(qkl::badReportsReply());
       return qkl::Disposable();
     }
     return send(request).take(1).subscribe(
@@ -41,7 +37,7 @@ qkl::Signal<std::shared_ptr<qkl::ProtocolStruct>> sendAndTake(const qkl::ReportS
           auto live = alive.lock();
           if (!live || !*live) return;
           if (!take(reply)) {
-            subscriber.sendError(badReplyError());
+            subscriber.sendError(qkl::badReportsReply());
             return;
           }
           subscriber.sendNext(reply);

@@ -14,9 +14,9 @@
 namespace qkl::devserver {
 namespace {
 
-constexpr int64_t kTeacher = 20001;
+constexpr int64_t kReportsTeacher = 20001;
 constexpr int64_t kParentOfTeacher = 20002;
-constexpr int64_t kStaff = 20003;
+constexpr int64_t kReportsStaff = 20003;
 constexpr int64_t kParentLi = 20011;
 constexpr int64_t kPupilZhang = 20021;
 constexpr int64_t kVisitor = 20031;
@@ -60,9 +60,9 @@ TEST_F(ReportsServiceTest, EachRoleSeesWhatItMay) {
     std::vector<int64_t> pupils;
   };
   const Case cases[] = {
-      {kTeacher, 301, 0, {40001, 40002}},
-      {kTeacher, 999, ReportsService::kRefused, {}},
-      {kStaff, 302, 0, {40003}},
+      {kReportsTeacher, 301, 0, {40001, 40002}},
+      {kReportsTeacher, 999, ReportsService::kRefused, {}},
+      {kReportsStaff, 302, 0, {40003}},
       {kParentLi, 301, 0, {}},  // not opened: the page is there, its reports hidden
       {kParentOfTeacher, 302, 0, {40003}},
       {kParentOfTeacher, 301, ReportsService::kRefused, {}},
@@ -104,13 +104,13 @@ TEST_F(ReportsServiceTest, RecordsAreCheckedWholeAndStoredOnlyWhenAllPass) {
   };
   const Case refusals[] = {
       {"a parent", kParentLi, {mark(40001, 44, 300, 1, 1)}, 0},
-      {"another user's name", kTeacher, {mark(40001, 44, 300, 1, 1)}, kParentLi},
-      {"a pupil of no class of his", kTeacher, {mark(40001, 44, 300, 1, 1), mark(49999, 44, 300, 1, 1)}, 0},
-      {"the 8-bit id alone names another subject", kTeacher, {mark(40001, 44, 0, 1, 1)}, 0},
-      {"an unsupported type", kTeacher, {mark(40001, 44, 300, 0, 1)}, 0},
-      {"a count of 0", kTeacher, {mark(40001, 44, 300, 1, 0)}, 0},
-      {"a count of 100", kTeacher, {mark(40001, 44, 300, 1, 100)}, 0},
-      {"nothing", kTeacher, {}, 0},
+      {"another user's name", kReportsTeacher, {mark(40001, 44, 300, 1, 1)}, kParentLi},
+      {"a pupil of no class of his", kReportsTeacher, {mark(40001, 44, 300, 1, 1), mark(49999, 44, 300, 1, 1)}, 0},
+      {"the 8-bit id alone names another subject", kReportsTeacher, {mark(40001, 44, 0, 1, 1)}, 0},
+      {"an unsupported type", kReportsTeacher, {mark(40001, 44, 300, 0, 1)}, 0},
+      {"a count of 0", kReportsTeacher, {mark(40001, 44, 300, 1, 0)}, 0},
+      {"a count of 100", kReportsTeacher, {mark(40001, 44, 300, 1, 100)}, 0},
+      {"nothing", kReportsTeacher, {}, 0},
   };
   for (const auto& c : refusals) {
     auto reply = record(c.user, c.records, c.insteadOf);
@@ -119,10 +119,10 @@ TEST_F(ReportsServiceTest, RecordsAreCheckedWholeAndStoredOnlyWhenAllPass) {
   }
   EXPECT_EQ(service_.marks(40001, 300, 1), before) << "a refused request stores nothing";
 
-  auto accepted = record(kTeacher, {mark(40001, 44, 300, 1, 2), mark(40002, 1, 0, 0, 1)}, kTeacher);
+  auto accepted = record(kReportsTeacher, {mark(40001, 44, 300, 1, 2), mark(40002, 1, 0, 0, 1)}, kReportsTeacher);
   EXPECT_EQ(accepted.code, 0) << accepted.message;
   EXPECT_EQ(service_.marks(40001, 300, 1), before + 2);
-  auto page = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kTeacher, 301).body);
+  auto page = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(reports(kReportsTeacher, 301).body);
   const auto& subjects = *page->reports()->at(0)->subjects();
   const auto polite = std::find_if(subjects.begin(), subjects.end(), [](const auto& s) { return s->subjectId64() == 300; });
   ASSERT_NE(polite, subjects.end());
@@ -146,7 +146,7 @@ TEST_F(ReportsServiceTest, TheScoreReportPageShowsOnlyTheExamOfTheSessionsPupil)
 
   const std::string parent = server_.grantSession(kParentLi, 1);
   const std::string pupil = server_.grantSession(kPupilZhang, 2);
-  const std::string teacher = server_.grantSession(kTeacher, 3);
+  const std::string teacher = server_.grantSession(kReportsTeacher, 3);
   const std::string zhangsExam = std::to_string(40001 * 100 + 1);
   struct Case {
     const char* name;

@@ -28,7 +28,7 @@ namespace qkl {
 namespace {
 
 constexpr int kRow = 48;
-constexpr int kMargin = 15;
+constexpr int kFormMargin = 15;
 constexpr int64_t kLastSecond = 86399;
 
 Label* caption(QWidget* parent, const char* text, int y) {
@@ -36,7 +36,7 @@ Label* caption(QWidget* parent, const char* text, int y) {
   label->setTextFont(systemFont(15));
   label->setTextColor(colorWithRGB(0x333333));
   label->setText(std::string(text));
-  label->setGeometry(kMargin, y, 80, kRow);
+  label->setGeometry(kFormMargin, y, 80, kRow);
   return label;
 }
 
@@ -101,8 +101,8 @@ void QKLInviteFooterView::layoutSubviews() {
   const int coverH = static_cast<int>(w / 2.7);
   coverImage_->setGeometry(0, 15, w, coverH);
   deleteButton_->setGeometry(w - 60, 20, 50, 26);
-  iconAddBtn_->setGeometry(kMargin, 15, w - 2 * kMargin, coverH - 30);
-  tips_->setGeometry(kMargin, coverH - 10, w - 2 * kMargin, 20);
+  iconAddBtn_->setGeometry(kFormMargin, 15, w - 2 * kFormMargin, coverH - 30);
+  tips_->setGeometry(kFormMargin, coverH - 10, w - 2 * kFormMargin, 20);
 }
 
 QKLActivityEditController::~QKLActivityEditController() { *alive_ = false; }
@@ -146,7 +146,7 @@ void QKLActivityEditController::loadView() {
   textView_->setPlaceholder("请输入活动详情...");
   textView_->setAccessibleName("活动详情");
   textView_->setFont(systemFont(15));
-  textView_->setGeometry(kMargin - 4, 4 * kRow + 4, 375 - 2 * kMargin + 8, 130);
+  textView_->setGeometry(kFormMargin - 4, 4 * kRow + 4, 375 - 2 * kFormMargin + 8, 130);
   footer_ = new QKLInviteFooterView(root);
   footer_->setGeometry(0, form->height(), 375, static_cast<int>(QKLInviteFooterView::heightWithWidth(375)));
   setView(root);

@@ -2,6 +2,7 @@
 
 #include "common/screens/UIColorHexColors.h"
 #include "foundation/ErrorReason.h"
+#include "news/NewsServices.h"
 #include "news/screens/QKLNewsCommentController.h"
 #include "protocol/news/NewsTypes.h"
 #include "ui/BarButtonItem.h"
@@ -12,7 +13,6 @@
 namespace qkl {
 namespace {
 
-constexpr int32_t kVisitorRole = 7;
 constexpr int kScopeHeight = 40;
 
 Button* makeScopeButton(const char* title, QWidget* parent) {
@@ -93,7 +93,7 @@ void QKLCommentController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(collectItem);
 
   commentBar_ = std::make_unique<NewsCommentBar>(
-      root_, services_.model.role() == kVisitorRole,
+      root_, services_.model.role() == kNewsVisitorRole,
       [this, alive](const std::string& text, bool share, std::function<void(bool)> done) {
         if (alive.expired()) return;
         NewsServices model = services_.model;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMargin = 12;
 constexpr int kAvatar = 40;
-constexpr int32_t kVisitorRole = 7;
 
 }  // namespace
 
@@ -63,7 +62,7 @@ void QKLNewsCommentCell::configCell(const std::shared_ptr<QKLNewsCommentDetail>&
   school_->setText(school);
   comment_->setText(comment->content().value_or(""));
   like_->setSelected(comment->isLiked());
-  like_->setEnabled(role != kVisitorRole);
+  like_->setEnabled(role != kNewsVisitorRole);
   time_->setText(qklTimeAgo(Clock::TimePoint(std::chrono::seconds(comment->commentTime()))));
   // No number on a count of 0; the heart shows the reader's own like.
   const std::string count = comment->praiseCount() == 0 ? std::string() : " " + std::to_string(comment->praiseCount());

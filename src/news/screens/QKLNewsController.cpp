@@ -4,6 +4,7 @@
 #include "common/screens/UIColorHexColors.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
+#include "news/NewsServices.h"
 #include "news/QKLNewsManager.h"
 #include "protocol/circle/CircleTypes.h"
 #include "protocol/news/NewsTypes.h"
@@ -17,7 +18,6 @@
 namespace qkl {
 namespace {
 
-constexpr int32_t kVisitorRole = 7;
 constexpr int32_t kArticleGone = 10341;
 
 Button* makeCollectButton(QWidget* parent) {
@@ -101,7 +101,7 @@ void QKLNewsController::viewDidLoad() {
   }
 
   commentBar_ = std::make_unique<NewsCommentBar>(
-      root_, services_.model.role() == kVisitorRole,
+      root_, services_.model.role() == kNewsVisitorRole,
       [this, alive](const std::string& text, bool share, std::function<void(bool)> done) {
         if (alive.expired()) return;
         NewsServices model = services_.model;
@@ -207,7 +207,7 @@ void QKLNewsController::share() {
   QWidget* host = navigation && navigation->view() ? navigation->view()->parentWidget() : nullptr;
   if (!host) host = root_ ? root_->window() : nullptr;
   NewsServices model = services_.model;
-  shareController_ = services_.presentShare(item, model.role() != kVisitorRole, host, [model](const std::string& target) {
+  shareController_ = services_.presentShare(item, model.role() != kNewsVisitorRole, host, [model](const std::string& target) {
     model.record("news_detail_page_share_item_clicked", {{"type:", target}});
   });
 }

@@ -21,7 +21,7 @@ namespace qkl {
 
 namespace {
 
-const QColor kGreen(0x39, 0xb5, 0x4a);
+const QColor kRecordGreen(0x39, 0xb5, 0x4a);
 constexpr int kFooterHeight = 50;
 constexpr int kTipsHeight = 40;
 const char* const kSectionHeader = "QKLBehaveRecordSectionHeader";
@@ -83,9 +83,9 @@ QKLBehaviourTableFootView::QKLBehaviourTableFootView(QWidget* parent) : View(par
   for (Button** button : {&button1_, &button2_}) {
     *button = new Button(showButtonsView_);
     (*button)->setCornerRadius(4);
-    (*button)->setBorder(1, kGreen);
+    (*button)->setBorder(1, kRecordGreen);
     (*button)->setTitleFont(systemFont(14));
-    (*button)->setTitleColor(kGreen);
+    (*button)->setTitleColor(kRecordGreen);
     (*button)->setTitle(i == 0 ? "扣分" : "表扬");
     (*button)->setAccessibleName(i == 0 ? QStringLiteral("扣分") : QStringLiteral("表扬"));
     ++i;
@@ -267,7 +267,7 @@ void QKLBehaveRecordViewController::loadView() {
   table_->setSeparatorsVisible(false);
   table_->registerCell(QKLBehaviourCheckListTableViewCell::kIdentifier, [] { return new QKLBehaviourCheckListTableViewCell(); });
   table_->registerHeaderFooter(kSectionHeader, [] { return new SectionHeader(); });
-  index_ = new QKLSectionIndexBar(table_, kGreen);
+  index_ = new QKLSectionIndexBar(table_, kRecordGreen);
   footer_ = new QKLBehaviourTableFootView(root);
   root->setLayoutBlock([this](View& host) {
     const int w = host.width();

@@ -16,7 +16,7 @@ namespace qkl {
 
 namespace {
 
-const QColor kGreen(0x39, 0xb5, 0x4a);
+const QColor kReportGreen(0x39, 0xb5, 0x4a);
 
 }  // namespace
 
@@ -63,7 +63,7 @@ QKLReportFooter::QKLReportFooter(QWidget* parent) : TableViewHeaderFooterView(kI
   detailButton_->setTitle("查看详情");
   detailButton_->setAccessibleName(QStringLiteral("查看详情"));
   detailButton_->setTitleFont(systemFont(14));
-  detailButton_->setTitleColor(kGreen);
+  detailButton_->setTitleColor(kReportGreen);
   detailButton_->setTapAction([this] {
     if (onDetail) onDetail(section);
   });

@@ -18,7 +18,7 @@ namespace qkl {
 
 namespace {
 
-const QColor kGreen(0x39, 0xb5, 0x4a);
+const QColor kStatisticsGreen(0x39, 0xb5, 0x4a);
 const QColor kPaleGreen = QColor::fromRgbF(0.7137f, 0.8941f, 0.7216f);
 const QColor kSeparator(0xdd, 0xdd, 0xdd);
 
@@ -52,7 +52,7 @@ std::shared_ptr<BarButtonItem> textButton(const std::string& title, std::functio
         auto* button = new Button(parent);
         button->setTitle(title);
         button->setTitleFont(systemFont(15));
-        button->setTitleColor(kGreen);
+        button->setTitleColor(kStatisticsGreen);
         button->setTitleColor(kPaleGreen, ControlState::kHighlighted);
         button->setTitleColor(kPaleGreen, ControlState::kDisabled);
         button->setAccessibleName(QString::fromStdString(title));
@@ -255,8 +255,8 @@ TableViewHeaderFooterView* QKLCount4BehaviorController::viewForHeader(TableView&
 }
 
 StatisticsItemButton::StatisticsItemButton(QWidget* parent) : Button(parent) {
-  countLabel_ = makeLabel(this, 23, kGreen, Qt::AlignCenter);
-  nameLabel_ = makeLabel(this, 12, kGreen, Qt::AlignCenter);
+  countLabel_ = makeLabel(this, 23, kStatisticsGreen, Qt::AlignCenter);
+  nameLabel_ = makeLabel(this, 12, kStatisticsGreen, Qt::AlignCenter);
   arrow_ = new ImageView(Image::named("arrow_down"), parentWidget());
   for (QWidget* view : std::initializer_list<QWidget*>{countLabel_, nameLabel_, arrow_}) {
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -304,7 +304,7 @@ void StatisticsItemButton::paintEvent(QPaintEvent* event) {
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
   if (isSelected()) {
-    painter.setPen(QPen(kGreen, 1));
+    painter.setPen(QPen(kStatisticsGreen, 1));
   } else {
     QPen dashed(rgb(0x999999), 1);
     dashed.setDashPattern({6, 3});

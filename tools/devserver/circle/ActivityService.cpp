@@ -18,7 +18,7 @@ std::shared_ptr<QKLLinkText> linkText(const std::optional<std::string>& text) {
 }
 
 // The page after `context` (an offset written as text); a cursor that does not read starts over.
-size_t offsetOf(const std::shared_ptr<QKLCommonPageContext>& context) {
+size_t activityPageOffset(const std::shared_ptr<QKLCommonPageContext>& context) {
   if (!context || !context->member()) return 0;
   try {
     long long value = std::stoll(*context->member());
@@ -329,7 +329,7 @@ ActivityService::Reply ActivityService::myList(const std::string& body, int64_t 
     for (int64_t classId : mine) visible = visible || std::find(it->classIds.begin(), it->classIds.end(), classId) != it->classIds.end();
     if (visible) shown.push_back(&*it);
   }
-  const size_t offset = std::min(offsetOf(request->context()), shown.size());
+  const size_t offset = std::min(activityPageOffset(request->context()), shown.size());
   const size_t end = std::min(offset + kPageSize, shown.size());
   auto reply = std::make_shared<QKLGetMyAmusementListRsp>();
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLAmusement>>>();
@@ -439,8 +439,8 @@ ActivityService::Reply ActivityService::statistics(const std::string& body, int6
   std::vector<const Stored*> shown;
   for (auto it = activities_.rbegin(); it != activities_.rend(); ++it) shown.push_back(&*it);
   // A cursor past the end (the list shrank since) is answered with the first page and a refresh.
-  const bool stale = offsetOf(request->context()) > shown.size();
-  const size_t offset = stale ? 0 : offsetOf(request->context());
+  const bool stale = activityPageOffset(request->context()) > shown.size();
+  const size_t offset = stale ? 0 : activityPageOffset(request->context());
   const size_t end = std::min(offset + kPageSize, shown.size());
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLAmusement>>>();
   for (size_t i = offset; i < end; ++i) list->push_back(answerRecord(*shown[i], 0));
@@ -468,7 +468,7 @@ ActivityService::Reply ActivityService::feedList(const std::shared_ptr<QKLGetFee
       return a->likeCount() + a->commentCount() > b->likeCount() + b->commentCount();
     });
   }
-  const size_t offset = std::min(offsetOf(request->context()), feeds.size());
+  const size_t offset = std::min(activityPageOffset(request->context()), feeds.size());
   const size_t end = std::min(offset + kPageSize, feeds.size());
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>(feeds.begin() + static_cast<std::ptrdiff_t>(offset),
                                                                      feeds.begin() + static_cast<std::ptrdiff_t>(end));
