@@ -262,9 +262,13 @@ class BusyInterface : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
-  auto* widget = qobject_cast<QWidget*>(object);
-  if (!widget) return nullptr;
+// Qt asks for every object it is told of, the web engine's own widgets among them. Those come
+// without run-time type information, which the sanitizer's type check of a member call cannot
+// read (it reports a bad object where there is none): the factory tells a widget by Qt's own flag
+// and is left out of that check.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
   const QVariant role = widget->property(kRoleProperty);
   if (role.isValid()) return new RoleInterface(widget, static_cast<QAccessible::Role>(role.toInt()));
   if (qobject_cast<TableViewCell*>(widget) || qobject_cast<CollectionViewCell*>(widget)) return new CellInterface(widget);
