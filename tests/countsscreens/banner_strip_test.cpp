@@ -45,13 +45,14 @@ class BannerStripTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip_->collectionView()->contentOffset().x() != item * 375.0; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 10000));
   }
-  // At rest on the middle copy.
+  // At rest on the middle copy. The offset must be a page's exactly: an animated move's first
+  // frame can stand a fraction of a point past the page it left.
   bool resting() {
     test::settle();
     const int64_t n = strip_->viewModel().bannerCount();
     const ScrollView* view = strip_->collectionView();
     return !view->isDragging() && !view->isDecelerating() &&
-           static_cast<int64_t>(view->contentOffset().x()) % 375 == 0 && strip_->currentItem() >= n &&
+           view->contentOffset().x() == static_cast<double>(strip_->currentItem()) * 375.0 && strip_->currentItem() >= n &&
            strip_->currentItem() < 2 * n;
   }
   // A drag of the strip by `dx` points that rests before the release; waits for it to rest.
