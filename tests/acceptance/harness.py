@@ -475,9 +475,15 @@ def run(flows):
             if not flow.expected:
                 unexpected.append(flow.name)
             continue
-        child = subprocess.run(["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(sys.argv[0])],
-                               env=dict(os.environ, QKL_ACCEPTANCE_FLOW=flow.name), stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True)
+        # A runtime folder of its own: the accessibility bus keeps its socket there, and two runs
+        # on one machine that share it join each other's bus.
+        runtime = tempfile.mkdtemp(prefix="qkl-acceptance-runtime-")
+        try:
+            child = subprocess.run(["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(sys.argv[0])],
+                                   env=dict(os.environ, QKL_ACCEPTANCE_FLOW=flow.name, XDG_RUNTIME_DIR=runtime),
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        finally:
+            shutil.rmtree(runtime, ignore_errors=True)
         lines = child.stdout.splitlines()
         # The flow's own report, without the session daemons' chatter.
         for line in lines:
