@@ -15,7 +15,10 @@ void post(std::function<void()> task) {
 
 }  // namespace
 
-FakeImClient::FakeImClient() : local_(std::make_unique<ImLocalData>(std::make_shared<ImStore>(OrderedStore::inMemory()))) {}
+FakeImClient::FakeImClient() : FakeImClient(OrderedStore::inMemory()) {}
+
+FakeImClient::FakeImClient(std::shared_ptr<OrderedStore> store)
+    : local_(std::make_unique<ImLocalData>(std::make_shared<ImStore>(std::move(store)))) {}
 
 std::vector<std::shared_ptr<ImChatListener>> FakeImClient::listeners() const {
   std::vector<std::shared_ptr<ImChatListener>> alive;

@@ -9,6 +9,8 @@
 #include "im/ImClient.h"
 #include "im/ImLocalData.h"
 
+class OrderedStore;
+
 namespace qkl {
 
 // A scriptable ImClient for unit tests: groups, conversations, incoming and offline messages,
@@ -18,6 +20,8 @@ class FakeImClient final : public ImClient {
  public:
   // Over an in-memory store.
   FakeImClient();
+  // Over `store` (a user's store on disk, as the benchmarks read it). REQUIRES: not null.
+  explicit FakeImClient(std::shared_ptr<OrderedStore> store);
 
   // Script.
   std::optional<ImError> loginError;       // the next logins fail with it

@@ -17,6 +17,7 @@ const std::string kIndexPrefix = std::string("i") + kSep;
 const std::string kConversationPrefix = std::string("c") + kSep;
 const std::string kOutboxPrefix = std::string("o") + kSep;
 const std::string kArchivePrefix = std::string("a") + kSep;
+const std::string kUploadPrefix = std::string("u") + kSep;
 const std::string kSequenceKey = "s";
 
 // Times sort as unsigned numbers with the sign bit flipped, so negative times come first.
@@ -228,6 +229,16 @@ void ImStore::removeFromOutbox(const std::string& messageId) {
   if (!sequence) return;
   store_->write({}, {kOutboxPrefix + *sequence, back});
 }
+
+std::vector<std::string> ImStore::uploads() const {
+  std::vector<std::string> ids;
+  for (const auto& [key, value] : store_->scanForward(kUploadPrefix, "", SIZE_MAX)) ids.push_back(key.substr(kUploadPrefix.size()));
+  return ids;
+}
+
+void ImStore::addUpload(const std::string& messageId) { store_->put(kUploadPrefix + messageId, ""); }
+
+void ImStore::removeUpload(const std::string& messageId) { store_->write({}, {kUploadPrefix + messageId}); }
 
 std::string ImStore::archivePosition(const std::string& archive) const {
   return store_->get(kArchivePrefix + archive).value_or("");

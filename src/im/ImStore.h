@@ -53,6 +53,12 @@ class ImStore {
   void addToOutbox(const std::string& messageId);
   void removeFromOutbox(const std::string& messageId);
 
+  // Pictures whose upload has begun and not yet ended. One still listed when the store is opened
+  // again was cut short by the program's end.
+  std::vector<std::string> uploads() const;
+  void addUpload(const std::string& messageId);
+  void removeUpload(const std::string& messageId);
+
   // The last archive id read from the archive of `archive` (the account or a room); empty when none.
   std::string archivePosition(const std::string& archive) const;
   void setArchivePosition(const std::string& archive, const std::string& id);

@@ -96,6 +96,7 @@ void StropheImClient::asyncLogin(const std::string& username, const std::string&
     std::shared_ptr<OrderedStore> store = settings_.openStore ? settings_.openStore(username) : nullptr;
     if (!store) store = OrderedStore::inMemory();
     local_ = std::make_unique<ImLocalData>(std::make_shared<ImStore>(std::move(store)));
+    failInterruptedUploads();
     groups_.clear();
   }
   username_ = username;

@@ -33,7 +33,9 @@ class StropheConnection;
 // it), failed (3) for good on an error reply, and shows failed after 60 s without an answer while
 // it stays queued. A lost connection is reconnected with backoff (1 s doubling to 30 s); the
 // outbox is then sent again in order under the same ids, and receivers keep one copy per id.
-// Nothing reconnects after a refused password or a sign-in elsewhere.
+// Nothing reconnects after a refused password or a sign-in elsewhere. A picture is uploaded
+// before it is queued; one whose upload the program's end cut short shows failed at the next
+// sign-in and goes up again from its kept copy when resent.
 //
 // After each sign-in the server's archive is read from the last archive id stored, for the
 // account and each group: that batch is the offline-messages event. Commands are obeyed only from
@@ -141,6 +143,9 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   void scheduleAck();
   void markDelivered(const std::string& messageId);
   void markFailed(const std::string& messageId, const ImError& error, bool forGood);
+  // Marks failed (state 3, resent by hand) each picture of the store just opened whose upload the
+  // program's end cut short.
+  void failInterruptedUploads();
   XmlNode stanzaOf(const ImMessage& message) const;
   // Puts the message into the outbox and onto the stream (when there is one).
   void queue(const ImMessagePtr& message);

@@ -122,6 +122,7 @@ void StropheImClient::uploadPicture(const ImMessagePtr& message) {
     if (--upload->left > 0) return;
     auto self = weak.lock();
     if (!self || !self->local_ || self->username_ != user) return;
+    self->local_->store().removeUpload(id);
     if (upload->failed) {
       QKL_LOG_WARNING("chat picture {} not uploaded", id);
       self->markFailed(id, ImError{kImErrorConnectionFailure, "图片上传失败"}, true);

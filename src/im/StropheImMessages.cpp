@@ -126,6 +126,9 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
     return message;
   }
   if (upload) {
+    // Listed until the upload ends: a picture still listed at the next opening of the store was
+    // cut short and shows as failed.
+    local_->store().addUpload(message->messageId);
     uploadPicture(message);
   } else {
     queue(message);
@@ -203,6 +206,18 @@ void StropheImClient::markDelivered(const std::string& messageId) {
   local_->forget(messageId);
   QKL_LOG_INFO("chat message {} delivered", messageId);
   notify([message](ImChatListener& listener) { listener.didSendMessage(message, std::nullopt); });
+}
+
+void StropheImClient::failInterruptedUploads() {
+  ImStore& store = local_->store();
+  for (const auto& id : store.uploads()) {
+    store.removeUpload(id);
+    auto message = store.messageWithId(id);
+    if (!message || message->deliveryState != kImDelivering) continue;
+    message->deliveryState = kImDeliveryFailed;
+    store.updateMessage(*message);
+    QKL_LOG_INFO("chat picture {} was cut short and shows as failed", id);
+  }
 }
 
 void StropheImClient::markFailed(const std::string& messageId, const ImError& error, bool forGood) {

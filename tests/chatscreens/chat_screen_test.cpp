@@ -233,6 +233,54 @@ TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedAndAFailedRowResendsOrDeletes) {
   EXPECT_EQ(rows(*screen), 1);
 }
 
+TEST_F(ChatScreenTest, TheTopLoadsTheNextPageKeepsTheFormerFirstRowBelowTheHeaderAndStopsAtTheEnd) {
+  const int64_t t0 = 1'700'000'000'000;
+  for (int i = 0; i < 45; ++i) client_->addStored(textFrom(i % 2 ? "20001" : "20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), i % 2 == 0, true);
+  auto screen = show();
+  TableView* table = screen->tableView();
+  ASSERT_EQ(rows(*screen), 20);
+  // The newest row is in view, and the loading header stands above the rows while more exist.
+  EXPECT_GT(table->contentOffset().y(), 0);
+  EXPECT_EQ(table->tableHeaderView(), screen->loadingHistory());
+  const double header = screen->loadingHistory()->height();
+
+  table->setContentOffset(QPointF(0, 0));
+  test::settle();
+  ASSERT_EQ(rows(*screen), 40);
+  EXPECT_EQ(screen->viewModel()->rows()[20]->messageId, "20001-" + std::to_string(t0 + 25 * 60'000));
+  EXPECT_NEAR(table->contentOffset().y(), table->rectForRow(IndexPath{0, 20}).y() - header, 1)
+      << "header " << header << " row " << table->rectForRow(IndexPath{0, 20}).y();
+
+  table->setContentOffset(QPointF(0, 0));
+  test::settle();
+  ASSERT_EQ(rows(*screen), 45);
+  EXPECT_EQ(table->tableHeaderView(), nullptr);
+  EXPECT_EQ(screen->viewModel()->rows()[0]->messageId, "20011-" + std::to_string(t0));
+  // At the end a scroll to the top loads nothing more.
+  table->setContentOffset(QPointF(0, 10));
+  table->setContentOffset(QPointF(0, 0));
+  test::settle();
+  EXPECT_EQ(rows(*screen), 45);
+}
+
+TEST_F(ChatScreenTest, TheEmotionSwitchOpensTheEmotionsWithTheKeyboardClosedAndTogglesWithItOpen) {
+  auto screen = show();
+  InputBar* bar = screen->inputBar();
+  GrowingTextView* text = screen->textView();
+  ASSERT_FALSE(text->isFirstResponder());
+  bar->switchButton()->click();
+  EXPECT_TRUE(bar->showEmoji());
+  EXPECT_TRUE(text->isFirstResponder());
+  bar->switchButton()->click();
+  EXPECT_FALSE(bar->showEmoji());
+  bar->switchButton()->click();
+  ASSERT_TRUE(bar->showEmoji());
+  // Closed while showing the emotions: the next tap opens them again, not the letters.
+  text->resignFirstResponder();
+  bar->switchButton()->click();
+  EXPECT_TRUE(bar->showEmoji());
+}
+
 TEST_F(ChatScreenTest, ADraftIsKeptTrimmedWhenLeavingAndComesBack) {
   auto screen = show();
   screen->textView()->setText("  明天上午九点  ");

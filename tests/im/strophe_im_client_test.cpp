@@ -38,7 +38,7 @@ class StropheImClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ImServer::Options options;
-    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006", "30007", "30008", "30009"};
+    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006", "30007", "30008", "30009", "30010", "30011"};
     options.rooms = {{"class301", "三年级一班", {"20001", "20011", "20021"}}, {"class302", "三年级二班", {"20001", "20002"}}};
     std::string error;
     server_ = ImServer::start(options, &error).release();
@@ -559,6 +559,68 @@ TEST_F(StropheImClientTest, APictureTheStorageRefusesFailsForGoodAndNothingIsSen
   });
   EXPECT_TRUE(sender.log->waitFor("sent " + notAPicture->messageId + " 3", 30s));
   EXPECT_FALSE(receiver->nextMessage(2s));
+}
+
+TEST_F(StropheImClientTest, APictureWhoseUploadTheProgramsEndCutShortShowsFailedAtTheNextStartAndGoesUpWhenResent) {
+  PictureStorage storage;
+  // A storage endpoint that takes the connection and never answers: the upload is still on its
+  // way when the program ends.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 8), 0);
+  socklen_t length = sizeof address;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  ObjectStorageConfig stalled = storage.config();
+  stalled.endpoint = "http://localhost:" + std::to_string(ntohs(address.sin_port));
+
+  const auto folder = storage.folder() / "stores";
+  auto openStore = [folder](const std::string& user) { return OrderedStore::openAt(folder, "IMStore_" + user); };
+  StropheImClient::Settings first = storage.settings(stalled);
+  first.openStore = openStore;
+  std::string messageId;
+  {
+    auto sender = makeClient(first);
+    ASSERT_EQ(login(sender, "30010"), 0);
+    messageId = onMain(*queue_, [&] {
+      return sender.client->asyncSendMessage(sender.client->makeMessage("30011", {makeImageBody(makeImageObject(jpegOf(64, 48), "image.jpg", nullptr))}))->messageId;
+    });
+    EXPECT_TRUE(sender.log->waitFor("will send " + messageId + " 1"));
+    onMain(*queue_, [&] {
+      for (auto& client : clients_) client.reset();
+      clients_.clear();
+      sender.client.reset();
+      return 0;
+    });
+  }
+  close(silent);
+
+  auto receiver = peer("30011");
+  StropheImClient::Settings again = storage.settings();
+  again.openStore = openStore;
+  auto sender = makeClient(again);
+  ASSERT_EQ(login(sender, "30010"), 0);
+  auto stored = onMain(*queue_, [&] {
+    auto messages = sender.client->loadMessages(sender.client->conversationForChatter("30011", kImChat), 10, std::numeric_limits<int64_t>::max());
+    return messages.empty() ? nullptr : messages.back();
+  });
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->messageId, messageId);
+  EXPECT_EQ(stored->deliveryState, kImDeliveryFailed);
+  EXPECT_FALSE(receiver->nextMessage(1s));
+
+  onMain(*queue_, [&] { return sender.client->asyncResendMessage(stored); });
+  EXPECT_TRUE(sender.log->waitFor("sent " + messageId + " 2", 30s));
+  auto got = receiver->nextMessage(20s);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->attr("id"), messageId);
+  onMain(*queue_, [&] {
+    for (auto& client : clients_) client.reset();
+    clients_.clear();
+    return 0;
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 #include "chat/screens/QKLChatListViewController.h"
 #include "chat/screens/QKLChatViewController.h"
 #include "common/screens/InputBar.h"
+#include "common/screens/QKLTextChatTableViewCell.h"
 #include "chat/screens/QKLGroupInfoViewController.h"
 #include "chat/screens/QKLSessionListPublishView.h"
 #include "chat/screens/QKLSessionListViewController.h"
@@ -31,6 +33,7 @@
 #include "storage/FakeKeyValueStore.h"
 #include "storage/QKLStorageManager.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/TabBarController.h"
 #include "ui/View.h"
 
@@ -338,6 +341,27 @@ QKL_TOUR_ENTRY("chat_one_to_one", [] { return chatScene("20011", false, true); }
 QKL_TOUR_ENTRY("chat_group_offline", [] { return chatScene("class301", true, false); });
 QKL_TOUR_ENTRY("chat_emotion_keyboard", [] {
   return chatScene("20011", false, true, [](QKLChatViewController& screen) { screen.switchEmoji(); });
+});
+// The long-press menu of the failed text: "复制", "重新发送", "删除". The menu is a pop-up of its own,
+// so the picture shows it in place inside the screen.
+QKL_TOUR_ENTRY("chat_long_press_menu", [] {
+  return chatScene("20011", false, true, [](QKLChatViewController& screen) {
+    TableView* table = screen.tableView();
+    for (int row = table->numberOfRows(0) - 1; row >= 0; --row) {
+      auto* cell = qobject_cast<QKLTextChatTableViewCell*>(table->cellForRow(IndexPath{0, row}));
+      if (!cell || cell->state() != 3) continue;
+      QMenu* menu = cell->showMenu();
+      if (!menu) return;
+      menu->hide();
+      menu->setParent(screen.view(), Qt::Widget);
+      menu->adjustSize();
+      const QPoint anchor = cell->content()->mapTo(screen.view(), QPoint(cell->content()->width() / 2, 0));
+      menu->move(anchor.x() - menu->width() / 2, std::max(0, anchor.y() - menu->height() - 4));
+      menu->show();
+      menu->raise();
+      return;
+    }
+  });
 });
 QKL_TOUR_ENTRY("chat_photo_sheet", [] {
   return chatScene("20011", false, true, [](QKLChatViewController& screen) { screen.sendPhoto(); });
