@@ -1,6 +1,6 @@
-// The course tab offscreen: a failure with nothing stored offers "刷新", which loads again; the
-// grid's badges follow the stored and pushed counts; a tap clears its key and opens the entry;
-// a role switch empties the grid.
+// The course tab offscreen: a failure with nothing stored offers "刷新", which loads again, and a
+// stored grid shows offline without a tip; the grid's badges follow the stored and pushed
+// counts; a tap clears its key and opens the entry; a role switch empties the grid.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,14 @@ TEST_F(CourseTabScreenTest, AFailureWithNothingStoredOffersRefreshWhichLoadsAgai
   EXPECT_EQ(requests_, 2);
   EXPECT_EQ(titles(*screen), (std::vector<QString>{QStringLiteral("作业辅导"), QStringLiteral("精品微课")}));
   EXPECT_FALSE(tip->isVisible());
+
+  // The next start offline shows the stored grid, without a tip.
+  offline_ = true;
+  auto again = show();
+  EXPECT_EQ(requests_, 3);
+  EXPECT_EQ(titles(*again), (std::vector<QString>{QStringLiteral("作业辅导"), QStringLiteral("精品微课")}));
+  QNTipView* none = tipView(again->tableView());
+  EXPECT_TRUE(!none || !none->isVisible());
 }
 
 TEST_F(CourseTabScreenTest, BadgesFollowTheCountsATapClearsItsKeyAndARoleSwitchEmptiesTheGrid) {
