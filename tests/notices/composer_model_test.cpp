@@ -11,6 +11,7 @@
 #include "notices/QKLSendNotificationViewModel.h"
 #include "protocol/accounts/QKLClassInfoExtension.h"
 #include "protocol/vq/VqTypes.h"
+#include "storage/StorageTestSupport.h"
 #include "taskqueue/QKLTask.h"
 
 namespace qkl::testing {
@@ -50,6 +51,8 @@ std::shared_ptr<QKLMember> member(int64_t id, bool isGroup) {
 class ComposerModelTest : public ::testing::Test {
  protected:
   ComposerModelTest() {
+    storage_ = phone_.launch();
+    storage_->loadUserDB("20001");
     channels_.postNoticeChannel().followingTerminal().signal().ignoreNil().subscribeNext(
         [this](const std::shared_ptr<QKLUnifiedNotice>& notice) { announced_.push_back(notice); });
     channels_.postHomeworkChannel().followingTerminal().signal().ignoreNil().subscribeNext(
@@ -59,6 +62,7 @@ class ComposerModelTest : public ::testing::Test {
     NoticeServices s;
     s.send = sender_.sender();
     s.channels = &channels_;
+    s.storage = storage_.get();
     s.currentUser = [this] { return user_; };
     s.makeUploadTask = [this](const std::filesystem::path& photo) {
       return std::make_shared<LoggedUpload>(photo.filename().string(), &log_);
@@ -93,6 +97,8 @@ class ComposerModelTest : public ::testing::Test {
     return feed;
   }
 
+  qkltest::Phone phone_;
+  std::unique_ptr<QKLStorageManager> storage_;
   ScriptedSender sender_;
   QKLChannelCenter channels_;
   std::shared_ptr<QKLUserInfo> user_ = userInfo(20001, "王老师");
@@ -145,6 +151,8 @@ TEST_F(ComposerModelTest, APhotoOnlyItemCountsAsAPictureAndTextOnlySendsNoPhotos
   EXPECT_EQ(counts_.at(0)->key(), "main.homework");
   EXPECT_EQ(counts_.at(0)->content(), "[图片]");
   EXPECT_EQ(homework_.size(), 1u) << "announced to the homework lists";
+  const double published = storage_->lastPublishHomeworkTimestamp();
+  EXPECT_GT(published, 0) << "the homework reminder counts its days from here";
 
   auto text = make(QKLSendNotificationViewModel::kClassNotice);
   ASSERT_FALSE(run(text->sendNotification(noticeTo({301}, "只有文字", 0), {}), noticeReply(41)));
@@ -153,6 +161,7 @@ TEST_F(ComposerModelTest, APhotoOnlyItemCountsAsAPictureAndTextOnlySendsNoPhotos
   EXPECT_FALSE(plain->needCheck());
   EXPECT_EQ(counts_.at(1)->content(), "只有文字");
   EXPECT_TRUE(text->tasks().empty());
+  EXPECT_EQ(storage_->lastPublishHomeworkTimestamp(), published) << "a notice is no homework";
 }
 
 TEST_F(ComposerModelTest, AFailedUploadSendsNothingAndTheNextAttemptUploadsAgain) {

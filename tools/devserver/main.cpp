@@ -278,6 +278,8 @@ int main(int argc, char** argv) {
   qkl::devserver::NewsService::Options newsOptions;
   newsOptions.userInfo = [&server](int64_t userId) { return server.userInfo(userId); };
   newsOptions.pictureBase = "http://127.0.0.1:" + std::to_string(line->port) + "/demo/news/";
+  // The demo pictures of news and credits are objects of the image bucket (put there below).
+  if (!photoBases.empty()) newsOptions.pictureBase = photoBases.front() + "demo/news/";
   newsOptions.articlePage = "https://127.0.0.1:" + std::to_string(line->webPort) + "/news/article.html";
   qkl::devserver::NewsService news(newsOptions);
   server.addService(news.asService());
@@ -285,6 +287,7 @@ int main(int argc, char** argv) {
   creditOptions.userInfo = [&server](int64_t userId) { return server.userInfo(userId); };
   creditOptions.exchangeSite = "https://127.0.0.1:" + std::to_string(line->webPort) + "/exchange.html";
   creditOptions.pictureBase = "http://127.0.0.1:" + std::to_string(line->port) + "/demo/";
+  if (!photoBases.empty()) creditOptions.pictureBase = photoBases.front() + "demo/credits/";
   qkl::devserver::CreditsService credits(creditOptions);
   server.addService(credits.asService());
   qkl::devserver::ShellService shell;
@@ -343,6 +346,30 @@ int main(int argc, char** argv) {
           storage->putObject(storageConfig.imageBucket, "notice/demo_" + std::to_string(i) + ".jpg", "image/jpeg",
                              std::string(jpeg->begin(), jpeg->end()));
         }
+      }
+    }
+    // The news topics' icons and articles' covers, and the credit ranking's avatars: a tint each.
+    std::vector<std::string> demoPictures;
+    for (int i = 1; i <= 8; ++i) demoPictures.push_back("demo/news/topic" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 5; ++i) demoPictures.push_back("demo/news/news" + std::to_string(i) + ".png");
+    for (const char* name : {"wang", "liu", "sun", "zhou", "wu", "zheng"}) {
+      demoPictures.push_back(std::string("demo/credits/avatar_") + name + ".png");
+    }
+    for (size_t n = 0; n < demoPictures.size(); ++n) {
+      qkl::RgbImage tint;
+      tint.width = 240;
+      tint.height = 160;
+      tint.pixels.resize(static_cast<size_t>(tint.width) * tint.height * 3);
+      for (int y = 0; y < tint.height; ++y) {
+        for (int x = 0; x < tint.width; ++x) {
+          uint8_t* pixel = &tint.pixels[(static_cast<size_t>(y) * tint.width + x) * 3];
+          pixel[0] = static_cast<uint8_t>((n * 71 + x / 2) % 256);
+          pixel[1] = static_cast<uint8_t>((n * 37 + 90 + y / 2) % 256);
+          pixel[2] = static_cast<uint8_t>((n * 113 + 60) % 256);
+        }
+      }
+      if (auto jpeg = qkl::JpegScaler::encode(tint, 0.8)) {
+        storage->putObject(storageConfig.imageBucket, demoPictures[n], "image/jpeg", std::string(jpeg->begin(), jpeg->end()));
       }
     }
     // The reviewed homework's four paper photos, review/paper_0.jpg to paper_3.jpg: ruled pages
