@@ -291,6 +291,7 @@ int main(int argc, char** argv) {
   qkl::devserver::CreditsService credits(creditOptions);
   server.addService(credits.asService());
   qkl::devserver::ShellService shell;
+  if (!photoBases.empty()) shell.setPictureBase(photoBases.front() + "demo/shell/");
   shell.setRoleOf(
       [&server](int64_t userId) -> std::optional<int32_t> {
         auto user = server.userInfo(userId);
@@ -355,6 +356,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"wang", "liu", "sun", "zhou", "wu", "zheng"}) {
       demoPictures.push_back(std::string("demo/credits/avatar_") + name + ".png");
     }
+    // The course entries' icons and the banner strips' pictures.
+    for (const std::string& name : qkl::devserver::ShellService::pictureNames()) demoPictures.push_back("demo/shell/" + name);
     for (size_t n = 0; n < demoPictures.size(); ++n) {
       qkl::RgbImage tint;
       tint.width = 240;

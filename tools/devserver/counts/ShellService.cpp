@@ -7,11 +7,18 @@ namespace {
 
 MessageServer::ServiceReply ok(std::shared_ptr<ProtocolStruct> body) { return {0, "", std::move(body)}; }
 
-std::shared_ptr<VQPlugin> plugin(const std::string& key, const std::string& title, std::shared_ptr<VQCount> count) {
+const char* const kPluginKeys[] = {"lesson.english", "lesson.math", "lesson.read", "lesson.recommend", "lesson.science",
+                                   "lesson.zyjc", "main.addressbook", "main.behavior", "main.behaviorCount",
+                                   "main.campus", "main.classNotice", "main.homework", "main.homeworkCount",
+                                   "main.news", "main.schoolNotice", "main.score", "profile.feedbackReply"};
+const char* const kBannerPictures[] = {"portal1", "course1", "course2", "news1", "news2", "news3"};
+
+std::shared_ptr<VQPlugin> plugin(const std::string& base, const std::string& key, const std::string& title,
+                                 std::shared_ptr<VQCount> count) {
   auto entry = std::make_shared<VQPlugin>();
   entry->setKey(key);
   entry->setTitle(title);
-  entry->setIconUrl("http://127.0.0.1:8081/icons/" + key + ".png");
+  entry->setIconUrl(base + "icons/" + key + ".png");
   entry->setJumpUrl("qkl://" + key.substr(key.find('.') + 1));
   if (count) entry->setCount(count->copy());
   return entry;
@@ -28,6 +35,13 @@ std::shared_ptr<QKLBanner> banner(const std::string& picture, const std::string&
 }
 
 }  // namespace
+
+std::vector<std::string> ShellService::pictureNames() {
+  std::vector<std::string> names;
+  for (const char* key : kPluginKeys) names.push_back(std::string("icons/") + key + ".png");
+  for (const char* picture : kBannerPictures) names.push_back(std::string("banners/") + picture + ".png");
+  return names;
+}
 
 ShellService::ShellService() {
   configTimes_ = {{0, 1700000000}, {1, 1700000000}, {2, 1700000000}, {3, 1700000000}, {4, 1700000000}, {5, 1700000000}};
@@ -149,14 +163,14 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
       return ok(reply);
     }
     if (name == "GetMainPluginListReq") {
-      list->push_back(plugin("main.classNotice", "班级通知", countOf("main.classNotice")));
-      list->push_back(plugin("main.homework", "作业", countOf("main.homework")));
-      list->push_back(plugin("main.addressbook", "通讯录", countOf("main.addressbook")));
+      list->push_back(plugin(pictureBase_, "main.classNotice", "班级通知", countOf("main.classNotice")));
+      list->push_back(plugin(pictureBase_, "main.homework", "作业", countOf("main.homework")));
+      list->push_back(plugin(pictureBase_, "main.addressbook", "通讯录", countOf("main.addressbook")));
       auto reply = std::make_shared<VQGetMainPluginListRsp>();
       reply->setPluginList(list);
       return ok(reply);
     }
-    list->push_back(plugin("profile.feedbackReply", "意见反馈", countOf("profile.feedbackReply")));
+    list->push_back(plugin(pictureBase_, "profile.feedbackReply", "意见反馈", countOf("profile.feedbackReply")));
     auto reply = std::make_shared<VQGetUserProfilePluginListRsp>();
     reply->setPluginList(list);
     return ok(reply);
@@ -173,7 +187,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
       return it == counts.end() ? nullptr : it->second;
     };
     auto entry = [&](const std::string& key, const std::string& title, const std::string& content) {
-      auto made = plugin(key, title, countOf(key));
+      auto made = plugin(pictureBase_, key, title, countOf(key));
       made->setContent(content);
       return made;
     };
@@ -216,7 +230,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     auto request = MessageServer::decodeRequest<QKLGetBannerListReq>(body);
     auto list = std::make_shared<std::vector<std::shared_ptr<QKLBanner>>>();
     const int64_t type = request->type();
-    const std::string base = "http://127.0.0.1:8081/banners/";
+    const std::string base = pictureBase_ + "banners/";
     if (type == 1) {
       list->push_back(banner(base + "portal1.png", "", "", ""));
     } else if (type == 2) {

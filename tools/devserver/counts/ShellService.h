@@ -45,6 +45,11 @@ class ShellService {
   // the first demo.
   void setRoleOf(std::function<std::optional<int32_t>(int64_t userId)> roleOf, std::string webBase);
 
+  // Where the entries' icons and the banners' pictures are (ends in '/'); the names under it are
+  // pictureNames(). Set before serving.
+  void setPictureBase(std::string base) { pictureBase_ = std::move(base); }
+  static std::vector<std::string> pictureNames();
+
   // Sets (replaces) the count of `key` for `userId`.
   void setCount(int64_t userId, const std::string& key, int32_t type, std::optional<std::string> value,
                 std::optional<std::string> content = std::nullopt);
@@ -67,6 +72,7 @@ class ShellService {
   std::map<int32_t, int64_t> configTimes_;
   std::function<std::optional<int32_t>(int64_t)> roleOf_;  // constant once serving
   std::string webBase_;
+  std::string pictureBase_ = "http://127.0.0.1:8081/";  // constant once serving
 };
 
 }  // namespace qkl::devserver
