@@ -98,6 +98,8 @@ pairs=(
   "round trip / worker-thread post, taking turns|transport_roundtrip_bench|BM_RoundTripTurns/real_time|=|"
   "chat, 1,000 texts first send to last arrival / bare sender|im_bench|BM_ImClient1000/manual_time|im_bench|BM_BareSender1000/manual_time"
   "chat, median latency of 1,000 texts / bare sender|im_bench|BM_ImClientMedianLatency/manual_time|im_bench|BM_BareSenderMedianLatency/manual_time"
+  "table first screen, 10,000 rows / same rows, one widget|ui_table_bench|BM_TableFirstScreen/10000|ui_table_bench|BM_FloorFirstPaint"
+  "table first screen, 10,000 rows / empty window|ui_table_bench|BM_TableFirstScreen/10000|ui_table_bench|BM_EmptyWindowFirstPaint"
   "notice list first screen, 1,000 cached / base table|notices_bench|BM_NoticeListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
