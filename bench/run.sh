@@ -6,18 +6,19 @@
 #                                benchmark programs, copied there) against the same one now
 #   options: -r REPS (default 10) -c CORE (default 0) -t MIN_TIME seconds (default 0.3)
 #            -p PATTERN only the cases whose name matches
+#            -n         no build (the programs are built already)
 #
-# Builds the release preset first (configuring it when needed). Each repetition runs the two
-# sides of a pair one after the other (A B, then B A, alternating), pinned to one core with
-# taskset, and takes the ratio of their CPU times pair by pair (wall-clock times for benchmarks
-# named ".../real_time", such as the round trips, whose waiting is the point, and the times the
-# benchmark measured itself for ".../manual_time" ones, such as the chat's, whose prosody shares
-# the core; the round trips' three threads take turns on one core, which measures the work, or
-# spread over several with -c 4-7, which also measures how fast an idle core wakes up); the table
-# gives the median ratio, its min-max (marked "noisy" when wider than 0.5), the gap of the medians
-# in microseconds, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B program is
-# "=" run once per repetition and report both sides as the counters ours_us and peer_us (the
-# round trip taking turns with its peer in one process).
+# Builds the programs of the chosen pairs in the release preset first (configuring it when needed).
+# Each repetition runs the two sides of a pair one after the other (A B, then B A, alternating),
+# pinned to one core with taskset, and takes the ratio of their CPU times pair by pair (wall-clock
+# times for benchmarks named ".../real_time", such as the round trips, whose waiting is the point,
+# and the times the benchmark measured itself for ".../manual_time" ones, such as the chat's, whose
+# prosody shares the core; the round trips' three threads take turns on one core, which measures the
+# work, or spread over several with -c 4-7, which also measures how fast an idle core wakes up); the
+# table gives the median ratio, its min-max (marked "noisy" when wider than 0.5), the gap of the
+# medians in microseconds, and the repetitions. A ratio below 1 means ours is faster. Pairs whose B
+# program is "=" run once per repetition and report both sides as the counters ours_us and peer_us
+# (the round trip taking turns with its peer in one process).
 set -euo pipefail
 
 reps=10
@@ -25,14 +26,16 @@ core=0
 min_time=0.3
 baseline=""
 pattern=""
-while getopts "r:c:t:b:p:" opt; do
+build_first=1
+while getopts "r:c:t:b:p:n" opt; do
   case "$opt" in
     r) reps="$OPTARG" ;;
     c) core="$OPTARG" ;;
     t) min_time="$OPTARG" ;;
     b) baseline="$(cd "$OPTARG" && pwd)" ;;
     p) pattern="$OPTARG" ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    n) build_first=0 ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
   esac
 done
 
@@ -40,7 +43,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
 if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench >/dev/null
 
 program_path() {
   case "$1" in
@@ -97,6 +99,8 @@ pairs=(
   "round trip / worker-thread post, taking turns|transport_roundtrip_bench|BM_RoundTripTurns/real_time|=|"
   "chat, 1,000 texts first send to last arrival / bare sender|im_bench|BM_ImClient1000/manual_time|im_bench|BM_BareSender1000/manual_time"
   "chat, median latency of 1,000 texts / bare sender|im_bench|BM_ImClientMedianLatency/manual_time|im_bench|BM_BareSenderMedianLatency/manual_time"
+  "table first screen, 10,000 rows / same rows, one widget|ui_table_bench|BM_TableFirstScreen/10000|ui_table_bench|BM_FloorFirstPaint"
+  "table first screen, 10,000 rows / empty window|ui_table_bench|BM_TableFirstScreen/10000|ui_table_bench|BM_EmptyWindowFirstPaint"
   "notice list first screen, 1,000 cached / base table|notices_bench|BM_NoticeListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
@@ -118,6 +122,18 @@ if [[ -n "$baseline" ]]; then
       fi
     done
   done
+fi
+
+# Builds only the programs of the pairs that will run.
+targets=()
+for pair in "${pairs[@]}"; do
+  IFS='|' read -r label a_program _ b_program _ <<<"$pair"
+  if [[ -n "$pattern" && ! "$label" =~ $pattern ]]; then continue; fi
+  targets+=("$a_program")
+  [[ "$b_program" == "=" || "$b_program" == @* ]] || targets+=("$b_program")
+done
+if ((build_first && ${#targets[@]})); then
+  cmake --build --preset release --target $(printf '%s\n' "${targets[@]}" | sort -u) >/dev/null
 fi
 
 resolve() {

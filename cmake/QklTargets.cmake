@@ -284,3 +284,14 @@ function(qkl_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   qkl_warnings(${name})
 endfunction()
+
+# qkl_benchmark_check(<program> <benchmark filter>): a CTest test (in the preset that builds the
+# benchmarks) that runs the matching benchmarks once, briefly. They check before they time that
+# the two sides of their pair write the same bytes or read the same value, and report a difference
+# as a benchmark error, which fails the test.
+function(qkl_benchmark_check program filter)
+  add_test(NAME ${program}_pairs_agree
+    COMMAND ${program} --benchmark_filter=${filter} --benchmark_min_time=0.001)
+  set_tests_properties(${program}_pairs_agree PROPERTIES
+    PASS_REGULAR_EXPRESSION "BM_" FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+endfunction()

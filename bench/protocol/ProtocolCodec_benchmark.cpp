@@ -3,8 +3,11 @@
 // for the same definitions, both on TBinaryProtocolT<TMemoryBuffer> without virtual calls. Each
 // iteration writes into a buffer kept from the last one (ours keeps one per thread; the stock side
 // keeps its writer buffer and protocol and resets the buffer), copies the bytes out and reads them
-// into a new object through a new reader, as a client does with one request or reply.
+// into a new object through a new reader, as a client does with one request or reply. Before it
+// times, the stock side checks that its writer gives the same bytes as ours for the same value.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -21,6 +24,16 @@ namespace {
 
 using apache::thrift::transport::TMemoryBuffer;
 using StockProtocol = apache::thrift::protocol::TBinaryProtocolT<TMemoryBuffer>;
+
+// The heap keeps the memory it got, for both sides. Otherwise glibc hands the top of the heap back
+// to the system after each stock reply (its thousand records are one contiguous vector, freed last)
+// and faults the pages in again on the next one: about 50 page faults an iteration, ten times the
+// codec's own time on this machine, a cost of the allocator's trimming and not of either codec.
+[[maybe_unused]] const bool kHeapKept = [] {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  return true;
+}();
 
 std::shared_ptr<QKLHeader> header() {
   auto ext = std::make_shared<std::map<std::string, std::string>>(std::map<std::string, std::string>{{"k", "v"}});
@@ -58,6 +71,15 @@ Stock stockFrom(const std::string& bytes) {
   return s;
 }
 
+// The stock writer's bytes of a value read from ours: the two sides of a pair write the same bytes.
+template <class Stock>
+std::string stockBytes(const Stock& value) {
+  auto out = std::make_shared<TMemoryBuffer>();
+  StockProtocol writer(out);
+  value.write(&writer);
+  return out->getBufferAsString();
+}
+
 template <class Ours>
 void oursRoundTrip(benchmark::State& state, const std::shared_ptr<Ours>& value) {
   for (auto _ : state) {
@@ -68,7 +90,9 @@ void oursRoundTrip(benchmark::State& state, const std::shared_ptr<Ours>& value) 
 }
 
 template <class Stock>
-void stockRoundTrip(benchmark::State& state, const Stock& value) {
+void stockRoundTrip(benchmark::State& state, const std::string& ours) {
+  const Stock value = stockFrom<Stock>(ours);
+  if (stockBytes(value) != ours) state.SkipWithError("the stock writer's bytes differ from ours");
   auto out = std::make_shared<TMemoryBuffer>();
   StockProtocol writer(out);
   for (auto _ : state) {
@@ -85,15 +109,15 @@ void stockRoundTrip(benchmark::State& state, const Stock& value) {
 
 void BM_Request_Ours(benchmark::State& state) { oursRoundTrip(state, oursRequest()); }
 void BM_Request_Stock(benchmark::State& state) {
-  stockRoundTrip(state, stockFrom<stock::Request>(oursRequest()->encode()));
+  stockRoundTrip<stock::Request>(state, oursRequest()->encode());
 }
 void BM_Response_Ours(benchmark::State& state) { oursRoundTrip(state, oursResponse()); }
 void BM_Response_Stock(benchmark::State& state) {
-  stockRoundTrip(state, stockFrom<stock::Response>(oursResponse()->encode()));
+  stockRoundTrip<stock::Response>(state, oursResponse()->encode());
 }
 void BM_List1000_Ours(benchmark::State& state) { oursRoundTrip(state, oursList()); }
 void BM_List1000_Stock(benchmark::State& state) {
-  stockRoundTrip(state, stockFrom<stock::UserListRsp>(oursList()->encode()));
+  stockRoundTrip<stock::UserListRsp>(state, oursList()->encode());
 }
 
 BENCHMARK(BM_Request_Ours);
