@@ -447,8 +447,7 @@ FLOWS = [
          messages_tab_lists_the_rows_and_opens_the_publish_menu, needs=SIGN_IN),
     Flow("a web row of the messages tab opens its page and clears its count",
          a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
-    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
-         skip="the article page's link is not in the accessibility tree (the web document shows empty)"),
+    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN),
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 
@@ -611,19 +610,25 @@ def a_parent_opens_a_score_report(harness):
     """parent_li's 成绩报告 row lists her child's exams with the configured labels; 查看详情 opens
     the exam's report page in the in-app browser."""
     app, tabs = signed_in(harness, "parent_li")
-    # Her first start shows the system notice.
-    app.press(app.find("push button", "知道了", timeout=30))
-    app.press(app.find("list item", contains="成绩报告", timeout=30))
+    row = app.find("list item", contains="成绩报告", timeout=30)
+    # The one-time system notice comes a few seconds after a start or a return to the desktop's
+    # front, if at all while the flow runs: answered when it shows.
+    try:
+        app.press(app.find("push button", "知道了", timeout=5))
+    except Failure:
+        pass
+    app.press(row)
     app.find(contains="李小红的成绩报告", timeout=30)
     app.find(name="期末考试", timeout=30)
     app.find(name="总分", timeout=10)
     expect("GetExamSumReq" in harness.server_requests(), "no exam request")
     app.press(app.find("push button", "查看详情", timeout=10))
-    # The browser on the report page, under the screen's title. What the page shows is not in
-    # the tree here: the page server's answers are checked by the development server's tests.
+    # The browser on the report page, under the screen's title: the page fetched the exam of the
+    # session's pupil with the token the client handed it.
     app.find("document web", timeout=90)
     app.find("label", "李小红的成绩报告", timeout=10)
     app.gone("push button", "查看详情", timeout=20)
+    app.find(contains="总分：", timeout=60)
 
 
 FLOWS.append(Flow("a parent opens a score report and its page", a_parent_opens_a_score_report, needs=SIGN_IN))
