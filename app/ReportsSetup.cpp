@@ -1,5 +1,6 @@
 #include "app/ReportsSetup.h"
 
+#include "account/QKLRoleSwitchManager.h"
 #include "app/WebSetup.h"
 #include "classinfo/QKLClassInfoManager.h"
 #include "config/InfoPlist.h"
@@ -73,6 +74,7 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
       manager->cancelPageEvent(eventId);
     }
   };
+  services.roleSwitchChannel = &core.roleSwitch().roleSwitchChannel();
   services.isSessionList = [](const ViewController& screen) {
     return ShellLinkPresenter::classNameOf(screen) == "QKLSessionListViewController";
   };

@@ -61,6 +61,12 @@ std::shared_ptr<ViewController> browserOrStandIn(ProgramModule& module,
 
 void prepareWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // On Linux the engine leaves a page's content out of the accessibility tree unless this is set:
+  // a screen reader would find an empty document. The content's tree is built only while the
+  // desktop's accessibility is active, so nobody else pays for it. A value given outside stays.
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+  }
   // Chromium will not run its sandbox as root; anyone else keeps it.
   if (::geteuid() == 0) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

@@ -17,8 +17,8 @@ class ViewController;
 
 // Before the application object exists: what the web engine needs set that early, although it
 // loads only with the first page: contexts that share their OpenGL resources, and the switches
-// Chromium needs on this desktop. The sandbox stays on, except for root, where Chromium refuses
-// to start with it.
+// Chromium needs on this desktop, and page content in the accessibility tree. The sandbox stays
+// on, except for root, where Chromium refuses to start with it.
 void prepareWebEngine();
 
 // The in-app browser's module, "qkl_web_module.so" (see ProgramModule::locate()). Not loaded yet.

@@ -1,5 +1,7 @@
 #include "reports/BehaveCommentsLayout.h"
 
+#include <unordered_map>
+
 #include "protocol/accounts/AccountsTypes.h"
 
 namespace qkl {
@@ -18,15 +20,19 @@ BehaveCommentsLayout BehaveCommentsLayout::make(const std::vector<std::shared_pt
   if (!comments) return layout;
   double y = kTop;
   const double contentWidth = width - 2 * kInset;
+  // The dot is the same for every comment, and a report's comments come from a few teachers.
+  const Size dot = measurer.sizeOfText(kDot, kAuthorFont, 0);
+  std::unordered_map<std::string, Size> authors;
   for (size_t i = 0; i < comments->size(); ++i) {
     const auto& source = (*comments)[i];
     Comment comment;
     if (source && source->createrInfo()) {
       comment.author = source->createrInfo()->nickName().value_or("") + source->createrInfo()->tag().value_or("");
     }
-    const Size author = measurer.sizeOfText(comment.author, kAuthorFont, 0);
+    auto known = authors.find(comment.author);
+    if (known == authors.end()) known = authors.emplace(comment.author, measurer.sizeOfText(comment.author, kAuthorFont, 0)).first;
+    const Size author = known->second;
     comment.authorRect = {kInset, y, author.width, author.height};
-    const Size dot = measurer.sizeOfText(kDot, kAuthorFont, 0);
     comment.dotRect = {kInset + author.width + 3, y, dot.width, dot.height};
     const int64_t seconds = source ? source->timestamp() : 0;
     comment.date = dates.stringFromDate(Clock::TimePoint(std::chrono::seconds(seconds)));

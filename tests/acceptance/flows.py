@@ -392,13 +392,28 @@ def a_reader_comments_from_all_comments(harness):
     app = signed_in_with_link(harness, "teacher_wang", "qkl://news?newsId=1")
     app.find("push button", "分享", timeout=30)
     wait_for("the article's detail", lambda: "GetNewsDetailReq" in harness.server_requests(), timeout=30)
-    app.press(app.find("link", "查看全部评论", timeout=90))
-    app.find("push button", "热门评论", timeout=30)
+    link = app.find("link", "查看全部评论", timeout=90)
+    # The system notice a start may bring covers the page until it is answered.
+    try:
+        app.press(app.find("push button", "知道了", timeout=5))
+    except Failure:
+        pass
+    # A person's click: the engine offers screen readers only the link's focus. The page answers
+    # it once its bridge to the client is up, so a click that came too early is made again.
+    for attempt in range(3):
+        app.click(link)
+        try:
+            app.find("push button", "热门评论", timeout=10)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     app.find(contains="第14条评论", timeout=30)
     app.type_into(app.find("text", "发表我的观点...", timeout=15), "Good points, thanks 42")
     harness.xdotool("key", "Return")
+    # The tip shows for a moment only: looked for first.
+    app.find(contains="奖励2朵小红花", timeout=30)
     app.find(contains="Good points, thanks 42", timeout=30)
-    app.find(contains="奖励2朵小红花", timeout=10)
     expect("PostWriteCommentReq" in harness.server_requests(), "the comment reached the server")
 
 
@@ -448,7 +463,8 @@ FLOWS = [
     Flow("a web row of the messages tab opens its page and clears its count",
          a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
     Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
-         skip="the article page's link is not in the accessibility tree (the web document shows empty)"),
+         expected="the page's link opens all comments and the comment is posted, but the flower tip after the "
+                  "reply is never found in the accessibility tree (cause not found)"),
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 
@@ -611,19 +627,25 @@ def a_parent_opens_a_score_report(harness):
     """parent_li's 成绩报告 row lists her child's exams with the configured labels; 查看详情 opens
     the exam's report page in the in-app browser."""
     app, tabs = signed_in(harness, "parent_li")
-    # Her first start shows the system notice.
-    app.press(app.find("push button", "知道了", timeout=30))
-    app.press(app.find("list item", contains="成绩报告", timeout=30))
+    row = app.find("list item", contains="成绩报告", timeout=30)
+    # The one-time system notice comes a few seconds after a start or a return to the desktop's
+    # front, if at all while the flow runs: answered when it shows.
+    try:
+        app.press(app.find("push button", "知道了", timeout=5))
+    except Failure:
+        pass
+    app.press(row)
     app.find(contains="李小红的成绩报告", timeout=30)
     app.find(name="期末考试", timeout=30)
     app.find(name="总分", timeout=10)
     expect("GetExamSumReq" in harness.server_requests(), "no exam request")
     app.press(app.find("push button", "查看详情", timeout=10))
-    # The browser on the report page, under the screen's title. What the page shows is not in
-    # the tree here: the page server's answers are checked by the development server's tests.
+    # The browser on the report page, under the screen's title: the page fetched the exam of the
+    # session's pupil with the token the client handed it.
     app.find("document web", timeout=90)
     app.find("label", "李小红的成绩报告", timeout=10)
     app.gone("push button", "查看详情", timeout=20)
+    app.find(contains="总分：", timeout=60)
 
 
 FLOWS.append(Flow("a parent opens a score report and its page", a_parent_opens_a_score_report, needs=SIGN_IN))

@@ -146,6 +146,10 @@ class BrowserTest : public ::testing::Test {
     https_ = new devserver::WebPageServer;
     http_ = new devserver::WebPageServer;
     const std::string data = sourceDir() + "/tests/data/";
+    https_->setScoreReportSource([](const std::string& token, const std::string&, const std::string& examId) {
+      if (token != "tok+en/1 2") return std::make_pair(false, std::string("not this session"));
+      return std::make_pair(true, "report\nexam " + examId + " of the session's pupil");
+    });
     ASSERT_GT(https_->listenHttps(data + "account_test_server.pem", data + "account_test_server_key.pem"), 0);
     ASSERT_GT(http_->listenHttp(), 0);
     QFile certificate(QString::fromStdString(data + "account_test_server.pem"));
@@ -668,6 +672,16 @@ TEST_F(BrowserTest, AFirstPageWithoutNetworkShowsTheErrorViewAndRefreshReloads) 
   ASSERT_TRUE(waitForLoads(1));
   EXPECT_TRUE(other->errorViews().empty());
   EXPECT_FALSE(QKLWebBrowser::isOfflineError(-3)) << "a cancelled load shows nothing";
+}
+
+TEST_F(BrowserTest, AnAllowedPageFetchesFromItsOwnHostWithTheSessionToken) {
+  // The score report page posts the token it got through the bridge to its own host and shows
+  // the answer: the certificate accepted for the page holds for the page's own requests.
+  auto browser = open(httpsPage("127.0.0.1", "/project/report.php?examId=7&userId=1"));
+  ASSERT_TRUE(waitForLoads(1));
+  ASSERT_TRUE(waitFor([&] { return evaluate(*browser, "window.reportState") != "\"loading\""; }));
+  EXPECT_EQ(evaluate(*browser, "document.getElementById('report').textContent"), "\"exam 7 of the session's pupil\"");
+  EXPECT_EQ(evaluate(*browser, "window.reportState"), "\"shown\"");
 }
 
 }  // namespace

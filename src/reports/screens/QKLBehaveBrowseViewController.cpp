@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <cmath>
+#include <set>
 
 #include "common/screens/BarTextButton.h"
 #include "common/screens/PopoverView.h"
@@ -47,7 +48,9 @@ class TipBar : public View {
 }  // namespace
 
 std::shared_ptr<QKLBehaveBrowseViewController> QKLBehaveBrowseViewController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<QKLBehaveBrowseViewController>(new QKLBehaveBrowseViewController(std::move(services)));
+  auto screen = std::shared_ptr<QKLBehaveBrowseViewController>(new QKLBehaveBrowseViewController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLBehaveBrowseViewController::QKLBehaveBrowseViewController(ReportScreenServices services) : services_(std::move(services)) {
@@ -335,7 +338,10 @@ void QKLBehaveBrowseViewController::push(std::shared_ptr<ViewController> screen)
 }
 
 void QKLBehaveBrowseViewController::reloadGrid() {
-  footerHeights_.clear();
+  // Heights of comments no longer shown go; those still shown are kept.
+  std::set<const void*> shown;
+  for (int section = 0; section < viewModel_->reportCount(); ++section) shown.insert(viewModel_->commentsWithSection(section).get());
+  std::erase_if(footerHeights_, [&shown](const auto& entry) { return !shown.contains(entry.first); });
   if (table_) table_->reloadData();
 }
 
@@ -396,11 +402,12 @@ double QKLBehaveBrowseViewController::heightForHeader(TableView&, int) { return 
 
 double QKLBehaveBrowseViewController::heightForFooter(TableView&, int section) {
   if (!viewModel_->showDetailForSection(section)) return 0;
-  auto found = footerHeights_.find(section);
-  if (found != footerHeights_.end()) return found->second;
   auto comments = viewModel_->commentsWithSection(section);
-  const double height = QKLBehaveCollectionFooter::heightForComments(comments.get(), availableWidth());
-  footerHeights_[section] = height;
+  const double width = availableWidth();
+  auto found = footerHeights_.find(comments.get());
+  if (found != footerHeights_.end() && found->second.width == width) return found->second.height;
+  const double height = QKLBehaveCollectionFooter::heightForComments(comments.get(), width);
+  footerHeights_[comments.get()] = FooterHeight{comments, width, height};
   return height;
 }
 

@@ -102,10 +102,19 @@ class QKLBehaveBrowseViewController : public ViewController,
   QPointer<Label> tipLabel_;
   double tipsHeight_ = 0;
   QPointer<QKLNavigationTitleView> titleView_;
-  std::map<int, double> footerHeights_;  // per section, until the grid changes
+  // Footer heights by the comments they were measured for (held, so no other list takes the
+  // address) at a width: a section's height is measured once, until its report or the width change.
+  struct FooterHeight {
+    std::shared_ptr<const QKLBehaveCollectionFooter::Comments> comments;
+    double width = 0;
+    double height = 0;
+  };
+  std::map<const void*, FooterHeight> footerHeights_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable loading_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 }  // namespace qkl

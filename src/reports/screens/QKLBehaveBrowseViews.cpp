@@ -91,6 +91,7 @@ QKLBehaveCollectionFooter::QKLBehaveCollectionFooter(QWidget* parent) : TableVie
 }
 
 void QKLBehaveCollectionFooter::setComments(std::shared_ptr<Comments> comments) {
+  if (comments != comments_) layout_.reset();
   comments_ = std::move(comments);
   update();
 }
@@ -103,8 +104,11 @@ double QKLBehaveCollectionFooter::heightForComments(const Comments* comments, do
 void QKLBehaveCollectionFooter::paintEvent(QPaintEvent* event) {
   TableViewHeaderFooterView::paintEvent(event);
   static const QtTextMeasurer measurer;
-  const auto layout =
-      BehaveCommentsLayout::make(comments_.get(), width(), measurer, BehaveCommentsLayout::sharedDateFormatter());
+  if (!layout_ || layoutWidth_ != width()) {
+    layout_ = BehaveCommentsLayout::make(comments_.get(), width(), measurer, BehaveCommentsLayout::sharedDateFormatter());
+    layoutWidth_ = width();
+  }
+  const BehaveCommentsLayout& layout = *layout_;
   QPainter painter(this);
   const QFont small = qtFont(BehaveCommentsLayout::kAuthorFont);
   const QFont body = qtFont(BehaveCommentsLayout::kContentFont);

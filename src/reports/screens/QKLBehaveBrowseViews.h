@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "protocol/reports/ReportsTypes.h"
+#include "reports/BehaveCommentsLayout.h"
 #include "ui/TableViewCell.h"
 #include "ui/TableViewHeaderFooterView.h"
 #include "ui/View.h"
@@ -78,6 +80,9 @@ class QKLBehaveCollectionFooter : public TableViewHeaderFooterView {
 
  private:
   std::shared_ptr<Comments> comments_;
+  // The layout drawn, kept until the comments or the width change.
+  std::optional<BehaveCommentsLayout> layout_;
+  int layoutWidth_ = 0;
 };
 
 // The icons of the marks above the grid.

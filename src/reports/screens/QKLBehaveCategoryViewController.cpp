@@ -37,7 +37,9 @@ void QKLBehaveCategoryTableViewCell::layoutSubviews() {
 }
 
 std::shared_ptr<QKLBehaveCategoryViewController> QKLBehaveCategoryViewController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<QKLBehaveCategoryViewController>(new QKLBehaveCategoryViewController(std::move(services)));
+  auto screen = std::shared_ptr<QKLBehaveCategoryViewController>(new QKLBehaveCategoryViewController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLBehaveCategoryViewController::QKLBehaveCategoryViewController(ReportScreenServices services)

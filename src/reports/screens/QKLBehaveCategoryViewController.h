@@ -78,6 +78,8 @@ class QKLBehaveCategoryViewController : public ViewController,
   QPointer<Label> tips_;
   QPointer<QKLNavigationTitleView> titleView_;
   ScopedDisposable subscriptions_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 }  // namespace qkl

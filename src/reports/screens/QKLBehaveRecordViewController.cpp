@@ -240,7 +240,9 @@ void QKLSectionIndexBar::jump(double y) {
 }
 
 std::shared_ptr<QKLBehaveRecordViewController> QKLBehaveRecordViewController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<QKLBehaveRecordViewController>(new QKLBehaveRecordViewController(std::move(services)));
+  auto screen = std::shared_ptr<QKLBehaveRecordViewController>(new QKLBehaveRecordViewController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLBehaveRecordViewController::QKLBehaveRecordViewController(ReportScreenServices services) : services_(std::move(services)) {

@@ -196,6 +196,8 @@ class QKLBehaveRecordViewController : public ViewController,
   QPointer<QKLSectionIndexBar> index_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable submitting_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 }  // namespace qkl

@@ -77,7 +77,9 @@ void QKLReportFooter::prepareForReuse() {
 void QKLReportFooter::layoutSubviews() { detailButton_->setGeometry(0, 0, width(), std::max(0, height() - 10)); }
 
 std::shared_ptr<QKLReportParentController> QKLReportParentController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<QKLReportParentController>(new QKLReportParentController(std::move(services)));
+  auto screen = std::shared_ptr<QKLReportParentController>(new QKLReportParentController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLReportParentController::QKLReportParentController(ReportScreenServices services) : services_(std::move(services)) {

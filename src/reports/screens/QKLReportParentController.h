@@ -111,6 +111,8 @@ class QKLReportParentController : public ViewController, public TableViewDataSou
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable loading_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 }  // namespace qkl

@@ -1,6 +1,10 @@
 #include "reports/screens/ReportScreenServices.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "common/RouteValue.h"
+#include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/ViewController.h"
 
@@ -26,6 +30,28 @@ std::shared_ptr<ViewController> ReportScreenServices::webBrowser(const std::stri
   }
   if (browser) browser->setHidesBottomBarWhenPushed(true);
   return browser;
+}
+
+Disposable ReportScreenServices::closeOnRoleSwitch(const std::shared_ptr<ViewController>& screen) const {
+  if (roleSwitchChannel == nullptr) return Disposable();
+  // A switch from before this screen was made is not one to leave on.
+  roleSwitchChannel->leadingTerminal().sendNext(std::nullopt);
+  std::weak_ptr<ViewController> weak = screen;
+  return roleSwitchChannel->followingTerminal().signal().subscribeNext([weak](const std::optional<bool>& switched) {
+    if (!switched || !*switched) return;
+    // Leaving ends screens and their subscriptions: not while the switch is being announced.
+    QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+      std::shared_ptr<ViewController> live = weak.lock();
+      NavigationController* navigation = live ? live->navigationController() : nullptr;
+      if (navigation == nullptr) return;
+      const auto& stack = navigation->viewControllers();
+      if (!stack.empty() && stack.front() != live) {
+        navigation->popToRootViewController(false);
+      } else if (navigation->presentingViewController() != nullptr) {
+        navigation->dismissViewController(false);
+      }
+    });
+  });
 }
 
 }  // namespace qkl

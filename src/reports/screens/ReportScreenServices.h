@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Channel.h"
+#include "foundation/Disposable.h"
 #include "reports/ReportServices.h"
 
 namespace qkl {
@@ -39,10 +41,16 @@ struct ReportScreenServices {
   std::function<void(const std::string& eventId, bool begin)> pageEvent;
   // Whether a screen is the messages tab's session list, to which a saved record returns.
   std::function<bool(const ViewController&)> isSessionList;
+  // Completed role switches (YES): the report screens are the previous role's and leave.
+  const Channel<std::optional<bool>>* roleSwitchChannel = nullptr;
 
   std::shared_ptr<ViewController> instantiate(const std::string& className) const;
   // The in-app browser on an http(s) `url`; nullptr for any other address or without a browser.
   std::shared_ptr<ViewController> webBrowser(const std::string& url) const;
+  // Closes `screen` on each completed role switch after it was made: its navigation returns to
+  // its root (the screens pushed above go too), or, where `screen` is that root of a presented
+  // navigation, the presentation ends. Ends when the returned subscription is disposed.
+  Disposable closeOnRoleSwitch(const std::shared_ptr<ViewController>& screen) const;
 };
 
 }  // namespace qkl

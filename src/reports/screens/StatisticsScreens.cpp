@@ -142,7 +142,9 @@ void QKLCount4BehaviorHeaderView::layoutSubviews() {
 }
 
 std::shared_ptr<QKLCount4BehaviorController> QKLCount4BehaviorController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<QKLCount4BehaviorController>(new QKLCount4BehaviorController(std::move(services)));
+  auto screen = std::shared_ptr<QKLCount4BehaviorController>(new QKLCount4BehaviorController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLCount4BehaviorController::QKLCount4BehaviorController(ReportScreenServices services) : services_(std::move(services)) {
@@ -408,7 +410,9 @@ void StatisticsChartHeader::layoutSubviews() {
 }
 
 std::shared_ptr<HomeworkStatisticsController> HomeworkStatisticsController::instantiate(ReportScreenServices services) {
-  return std::shared_ptr<HomeworkStatisticsController>(new HomeworkStatisticsController(std::move(services)));
+  auto screen = std::shared_ptr<HomeworkStatisticsController>(new HomeworkStatisticsController(std::move(services)));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 HomeworkStatisticsController::HomeworkStatisticsController(ReportScreenServices services) : services_(std::move(services)) {
@@ -508,7 +512,9 @@ void QKLClassListHeader::layoutSubviews() {
 
 std::shared_ptr<QKLStatisticClassListViewController> QKLStatisticClassListViewController::instantiateWhithType(
     ReportScreenServices services, unsigned type) {
-  return std::shared_ptr<QKLStatisticClassListViewController>(new QKLStatisticClassListViewController(std::move(services), type));
+  auto screen = std::shared_ptr<QKLStatisticClassListViewController>(new QKLStatisticClassListViewController(std::move(services), type));
+  screen->closing_ += screen->services_.closeOnRoleSwitch(screen);
+  return screen;
 }
 
 QKLStatisticClassListViewController::QKLStatisticClassListViewController(ReportScreenServices services, unsigned type)

@@ -138,6 +138,8 @@ class QKLCount4BehaviorController : public ViewController, public TableViewDataS
   QPointer<TableView> table_;
   QPointer<QKLCount4BehaviorHeaderView> header_;
   ScopedDisposable subscriptions_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 // A count button of the homework statistics: the count over its name; selected it has a green
@@ -238,6 +240,8 @@ class HomeworkStatisticsController : public ViewController, public TableViewData
   QPointer<TableView> table_;
   QPointer<StatisticsChartHeader> header_;
   ScopedDisposable subscriptions_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 // One class of a statistics class list with its count.
@@ -306,6 +310,8 @@ class QKLStatisticClassListViewController : public ViewController, public TableV
   std::unique_ptr<QKLStatisticHomeworkClassListModel> viewModel_;
   QPointer<TableView> table_;
   ScopedDisposable loading_;
+  // Leaves on a completed role switch; declared last, so it ends first.
+  ScopedDisposable closing_;
 };
 
 }  // namespace qkl
