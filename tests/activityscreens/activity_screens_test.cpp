@@ -21,7 +21,10 @@
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
+#include "common/screens/QKLRatioView.h"
+#include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
+#include "platform/DevicePermissions.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "protocol/circle/CircleTypes.h"
@@ -54,6 +57,31 @@ class FakeWriter : public ViewController, public RouteTarget {
     if (name == "actID" && std::holds_alternative<int64_t>(value)) actId = std::get<int64_t>(value);
   }
   int64_t actId = 0;
+};
+
+// A device whose camera is present or not, and whose photos are open.
+class CameraPermissions : public DevicePermissions {
+ public:
+  explicit CameraPermissions(bool camera) : camera_(camera) {}
+  AuthorizationStatus authorizationStatus(DeviceResource resource) const override {
+    if (resource == DeviceResource::kCamera && !camera_) return AuthorizationStatus::kNotAvailable;
+    return AuthorizationStatus::kAuthorized;
+  }
+
+ private:
+  bool camera_;
+};
+
+// Hands out one picture file, counting how often it was asked.
+class OnePhotoPicker : public PhotoPicker {
+ public:
+  void pickPhotos(int64_t maximum, Completion done) override {
+    ++asked;
+    lastMaximum = maximum;
+    done({});
+  }
+  int asked = 0;
+  int64_t lastMaximum = 0;
 };
 
 class ActivityScreensTest : public ::testing::Test {
@@ -245,6 +273,36 @@ TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+TEST_F(ActivityScreensTest, TheCoverSheetOffersTheCameraOnlyWhereOneExists) {
+  auto picker = std::make_shared<OnePhotoPicker>();
+  services_.photoPicker = picker;
+  for (bool camera : {false, true}) {
+    services_.permissions = std::make_shared<CameraPermissions>(camera);
+    ScreenRegistry registry;
+    registerActivityScreens(registry, services_);
+    auto screen = registry.instantiate("QKLActivityEditController");
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    auto edit = std::dynamic_pointer_cast<QKLActivityEditController>(screen);
+    edit->chooseCoverBtn();
+    test::settle();
+    AlertController* sheet = presented(*edit);
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action.title);
+    if (camera) {
+      EXPECT_EQ(titles, (std::vector<std::string>{"拍照", "从相册选取", "取消"}));
+    } else {
+      EXPECT_EQ(titles, (std::vector<std::string>{"从相册选取", "取消"}));
+    }
+    const int asked = picker->asked;
+    choose(*sheet, "从相册选取");
+    EXPECT_EQ(picker->asked, asked + 1);
+    EXPECT_EQ(picker->lastMaximum, 1);
+  }
+}
+
 TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);
@@ -411,6 +469,15 @@ TEST_F(ActivityScreensTest, StaffOpenStatisticsDownToOneClass) {
   auto figures = top<QKLActivityStatisticsDetailController>(*navigation);
   ASSERT_TRUE(figures);
   ASSERT_GT(figures->numberOfRows(*figures->tableView(), 0), 0);
+  // The ring stays centred over the figures at whatever width the window gives the table.
+  for (int width : {320, 414}) {
+    window_.resize(width, 700);
+    test::settle();
+    ASSERT_TRUE(figures->ratioView());
+    const QWidget* top = figures->ratioView()->parentWidget();
+    EXPECT_EQ(top->width(), figures->tableView()->width());
+    EXPECT_NEAR(figures->ratioView()->geometry().center().x(), top->width() / 2.0, 1.0) << width;
+  }
   figures->didSelectRow(*figures->tableView(), {0, 0});
   auto detail = top<QKLActivityController>(*navigation);
   ASSERT_TRUE(detail);

@@ -8,6 +8,9 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/CropViewController.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/QNSystemLimitsHelper.h"
+#include "platform/DevicePermissions.h"
+#include "platform/LinuxDevicePermissions.h"
 #include "common/screens/RgbImages.h"
 #include "common/screens/UIColorHexColors.h"
 #include "foundation/ErrorReason.h"
@@ -343,10 +346,40 @@ void QKLActivityEditController::chooseClasses() {
 }
 
 void QKLActivityEditController::chooseCoverBtn() {
+  view()->setFocus();
   if (presentedViewController()) return;
+  std::shared_ptr<const DevicePermissions> permissions =
+      services_.permissions ? services_.permissions : std::make_shared<LinuxDevicePermissions>();
+  std::weak_ptr<bool> alive = alive_;
+  auto explain = [this, alive](const std::string& title, const std::string& button, std::function<void()> onTap) {
+    if (alive.expired()) return;
+    auto box = AlertController::alertController(title, "", AlertControllerStyle::kAlert);
+    box->addAction({button, AlertActionStyle::kCancel, std::move(onTap)});
+    presentViewController(box, true);
+  };
+  auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
+  // "拍照" only where the device has a camera; the check explains a refusal itself.
+  if (permissions->authorizationStatus(DeviceResource::kCamera) != AuthorizationStatus::kNotAvailable) {
+    sheet->addAction({"拍照", AlertActionStyle::kDefault, [permissions, explain] {
+                        QNSystemLimitsHelper limits(permissions, explain);
+                        bool allowed = false;
+                        limits.canAccessAssetCamera(&allowed);
+                      }});
+  }
+  sheet->addAction({"从相册选取", AlertActionStyle::kDefault, [this, alive, permissions, explain] {
+                      if (alive.expired()) return;
+                      QNSystemLimitsHelper limits(permissions, explain);
+                      bool allowed = false;
+                      limits.canAccessAssetLibrary(&allowed);
+                      if (allowed) pickCover();
+                    }});
+  sheet->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+  presentViewController(sheet, true);
+}
+
+void QKLActivityEditController::pickCover() {
   if (!picker_) picker_ = services_.photoPicker ? services_.photoPicker : std::make_shared<FileDialogPhotoPicker>(view());
   std::weak_ptr<bool> alive = alive_;
-  // No camera on this platform: the picture comes from a file.
   picker_->pickPhotos(1, [this, alive](std::vector<std::filesystem::path> files) {
     if (alive.expired() || files.empty()) return;
     QImageReader reader(QString::fromStdString(files.front().string()));

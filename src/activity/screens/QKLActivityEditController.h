@@ -79,7 +79,10 @@ class QKLActivityEditController : public ViewController, public ActivityRecordHo
   void submit();
   void backAction();
   void chooseClasses();
+  // The cover's source sheet: "拍照" (only with a camera), "从相册选取", "取消".
   void chooseCoverBtn();
+  // Picks one picture and crops it at 2.7 on this screen's navigation stack.
+  void pickCover();
   void deleteButtonTouched();
   // A day typed or picked into the start or end field is confirmed.
   void confirmStart();
