@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QTest>
 #include <QThread>
 
 #include "activity/ActivityTestServer.h"
@@ -21,6 +23,7 @@
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
+#include "common/screens/QKLDatePickerView.h"
 #include "common/screens/QKLRatioView.h"
 #include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
@@ -301,6 +304,52 @@ TEST_F(ActivityScreensTest, TheCoverSheetOffersTheCameraOnlyWhereOneExists) {
     EXPECT_EQ(picker->asked, asked + 1);
     EXPECT_EQ(picker->lastMaximum, 1);
   }
+}
+
+TEST_F(ActivityScreensTest, TheDayWheelsKeepTheirLimitsAndStrikeAnEndBeforeTheStart) {
+  auto navigation = show("QKLActivityEditController");
+  auto edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit);
+  const QDate today = QDateTime::fromSecsSinceEpoch(server_.now).date();
+  EXPECT_TRUE(edit->startTime()->isReadOnly()) << "days are picked, not typed";
+
+  // A tap on the start field opens its wheel: today up to 31 December of this year.
+  QTest::mouseClick(edit->startTime(), Qt::LeftButton);
+  test::settle();
+  ASSERT_TRUE(edit->datePicker());
+  EXPECT_TRUE(edit->datePicker()->isVisible());
+  EXPECT_EQ(edit->datePicker()->minimumDate(), today);
+  EXPECT_EQ(edit->datePicker()->maximumDate(), QDate(today.year(), 12, 31));
+  edit->datePicker()->setDate(today.addYears(-1));
+  EXPECT_EQ(edit->datePicker()->date(), today) << "nothing before today";
+  // Later than any end the end wheel can offer before it: the start is 3 days on (or 31 December).
+  const QDate start = std::min(today.addDays(3), QDate(today.year(), 12, 31));
+  edit->datePicker()->setDate(start);
+  edit->datePicker()->pickerDoneClicked();
+  test::settle();
+  EXPECT_EQ(edit->startTime()->textString(), start.toString("yyyy-MM-dd").toStdString());
+  ASSERT_TRUE(edit->startDate());
+  EXPECT_EQ(QDateTime::fromSecsSinceEpoch(*edit->startDate()).date(), start);
+
+  // The end wheel runs from today without this year's bound; an end before the start is struck.
+  edit->beginEnd();
+  test::settle();
+  ASSERT_TRUE(edit->datePicker());
+  EXPECT_EQ(edit->datePicker()->minimumDate(), today);
+  EXPECT_GT(edit->datePicker()->maximumDate().year(), today.year());
+  edit->datePicker()->setDate(today);
+  edit->datePicker()->pickerDoneClicked();
+  test::settle();
+  EXPECT_EQ(edit->endTime()->textString(), today.toString("yyyy-MM-dd").toStdString());
+  EXPECT_EQ(edit->endStruck(), start > today);
+
+  // Cancelled: nothing changes.
+  edit->beginStart();
+  test::settle();
+  edit->datePicker()->setDate(today);
+  edit->datePicker()->pickerCancelClicked();
+  test::settle();
+  EXPECT_EQ(edit->startTime()->textString(), start.toString("yyyy-MM-dd").toStdString());
 }
 
 TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
