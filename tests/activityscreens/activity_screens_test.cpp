@@ -19,11 +19,13 @@
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityCell.h"
 #include "activity/screens/QKLActivityController.h"
+#include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityEditController.h"
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
 #include "common/screens/QKLDatePickerView.h"
+#include "common/screens/JSMessageInputView.h"
 #include "common/screens/QKLRatioView.h"
 #include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
@@ -438,6 +440,80 @@ TEST_F(ActivityScreensTest, ReadOnlyRowsAnswerTheTipAndAFailedLikeIsUndone) {
   EXPECT_EQ(count("PostFeedActionReq"), before) << "nothing sent for a read-only user";
   EXPECT_EQ(statuses_, (std::vector<std::string>{QKLActivityViewModel::kReadOnlyTip}));
   EXPECT_FALSE(readOnly->viewModel()->rows()[0].feed->isLiked());
+  // Nor comment.
+  readOnly->commentOnPost(0);
+  EXPECT_EQ(statuses_.size(), 2u);
+  EXPECT_EQ(statuses_.back(), QKLActivityViewModel::kReadOnlyTip);
+}
+
+TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(detail->viewModel()->rows().empty());
+  TableView& table = *detail->tableView();
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  const int before = detail->numberOfRows(table, 0);
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+
+  // A blank comment is not sent; a real one shows at once as the user's and gets its id.
+  detail->commentOnPost(0);
+  bar.setText(" \t ");
+  bar.emotionViewClickSendButton();
+  EXPECT_EQ(count("PostCommentReq"), 0u);
+  detail->commentOnPost(0);
+  bar.setText("好活动");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  ASSERT_EQ(count("PostCommentReq"), 1u);
+  ASSERT_EQ(detail->numberOfRows(table, 0), before + 1);
+  const auto mine = detail->layoutAt(0)->commentForRow(before);
+  ASSERT_TRUE(mine && mine->user());
+  EXPECT_EQ(mine->user()->userId(), kTeacher);
+  EXPECT_GT(mine->commentId(), 0) << "the stored id";
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(before), "QKLCommentCell");
+
+  // Someone else's comment is answered through the bar, naming whom it answers.
+  auto other = std::make_shared<QKLComment>();
+  other->setCommentId(777);
+  other->setUser(ActivityTestServer::userInfo(kParentOf301));
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("我们也参加");
+  other->setContent(text);
+  feed->commentList()->insert(feed->commentList()->begin(), other);
+  table.reloadData();
+  detail->tapComment(0, 1);
+  bar.setText("欢迎");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  ASSERT_EQ(count("PostCommentReq"), 2u);
+  auto answered = last<QKLPostCommentReq>();
+  ASSERT_TRUE(answered && answered->reply());
+  EXPECT_EQ(answered->reply()->userId(), kParentOf301);
+
+  // One's own comment is deleted after asking; one not yet stored (id 0) offers nothing.
+  const int withBoth = detail->numberOfRows(table, 0);
+  detail->tapComment(0, before + 1);  // "好活动", below the inserted one
+  ASSERT_TRUE(presented(*detail));
+  EXPECT_EQ(presented(*detail)->message(), "确定删除吗？");
+  choose(*presented(*detail), "确定");
+  auto deleted = last<QKLPostFeedActionReq>();
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->actionType(), 5);
+  EXPECT_EQ(deleted->actionId(), mine->commentId());
+  EXPECT_EQ(detail->numberOfRows(table, 0), withBoth - 1);
+  feed->commentList()->back()->setCommentId(0);
+  detail->tapComment(0, detail->numberOfRows(table, 0) - 1);
+  EXPECT_FALSE(presented(*detail));
+
+  // Past 50 comments a fold row appears; tapping it shows them all, again folds them.
+  while (feed->commentList()->size() < 60) feed->commentList()->push_back(other);
+  table.reloadData();
+  ASSERT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(51), "QKLMoreCommentCell");
+  detail->didSelectRow(table, {0, 51});
+  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
+  detail->didSelectRow(table, {0, 61});
+  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
 }
 
 TEST_F(ActivityScreensTest, TheAuthorEditsKeepingTheCoverThenDeletes) {
