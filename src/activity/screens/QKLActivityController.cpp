@@ -368,6 +368,11 @@ void QKLActivityController::viewWillAppear(bool) {
   if (services_.pageEvent) services_.pageEvent("30201_02");
 }
 
+void QKLActivityController::viewWillDisappear(bool) {
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+  if (bar.inputSuperView() && bar.inputSuperView() == view()) bar.dismissInputBar();
+}
+
 void QKLActivityController::viewDidAppear(bool) {
   if (viewModel_) viewModel_->setActive(true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("30201_02");

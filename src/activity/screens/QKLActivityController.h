@@ -55,6 +55,8 @@ class QKLActivityController : public ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // Leaving puts the comment bar away.
+  void viewWillDisappear(bool animated) override;
 
   void refresh();
   void fetchActivity();
