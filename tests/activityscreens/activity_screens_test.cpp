@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QTest>
 #include <QThread>
 
 #include "activity/ActivityTestServer.h"
@@ -17,11 +19,17 @@
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityCell.h"
 #include "activity/screens/QKLActivityController.h"
+#include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityEditController.h"
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
+#include "common/screens/QKLDatePickerView.h"
+#include "common/screens/JSMessageInputView.h"
+#include "common/screens/QKLRatioView.h"
+#include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
+#include "platform/DevicePermissions.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "protocol/circle/CircleTypes.h"
@@ -54,6 +62,31 @@ class FakeWriter : public ViewController, public RouteTarget {
     if (name == "actID" && std::holds_alternative<int64_t>(value)) actId = std::get<int64_t>(value);
   }
   int64_t actId = 0;
+};
+
+// A device whose camera is present or not, and whose photos are open.
+class CameraPermissions : public DevicePermissions {
+ public:
+  explicit CameraPermissions(bool camera) : camera_(camera) {}
+  AuthorizationStatus authorizationStatus(DeviceResource resource) const override {
+    if (resource == DeviceResource::kCamera && !camera_) return AuthorizationStatus::kNotAvailable;
+    return AuthorizationStatus::kAuthorized;
+  }
+
+ private:
+  bool camera_;
+};
+
+// Hands out one picture file, counting how often it was asked.
+class OnePhotoPicker : public PhotoPicker {
+ public:
+  void pickPhotos(int64_t maximum, Completion done) override {
+    ++asked;
+    lastMaximum = maximum;
+    done({});
+  }
+  int asked = 0;
+  int64_t lastMaximum = 0;
 };
 
 class ActivityScreensTest : public ::testing::Test {
@@ -245,6 +278,82 @@ TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+TEST_F(ActivityScreensTest, TheCoverSheetOffersTheCameraOnlyWhereOneExists) {
+  auto picker = std::make_shared<OnePhotoPicker>();
+  services_.photoPicker = picker;
+  for (bool camera : {false, true}) {
+    services_.permissions = std::make_shared<CameraPermissions>(camera);
+    ScreenRegistry registry;
+    registerActivityScreens(registry, services_);
+    auto screen = registry.instantiate("QKLActivityEditController");
+    window_.setRootViewController(std::make_shared<NavigationController>(screen));
+    window_.show();
+    test::settle();
+    auto edit = std::dynamic_pointer_cast<QKLActivityEditController>(screen);
+    edit->chooseCoverBtn();
+    test::settle();
+    AlertController* sheet = presented(*edit);
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action.title);
+    if (camera) {
+      EXPECT_EQ(titles, (std::vector<std::string>{"拍照", "从相册选取", "取消"}));
+    } else {
+      EXPECT_EQ(titles, (std::vector<std::string>{"从相册选取", "取消"}));
+    }
+    const int asked = picker->asked;
+    choose(*sheet, "从相册选取");
+    EXPECT_EQ(picker->asked, asked + 1);
+    EXPECT_EQ(picker->lastMaximum, 1);
+  }
+}
+
+TEST_F(ActivityScreensTest, TheDayWheelsKeepTheirLimitsAndStrikeAnEndBeforeTheStart) {
+  auto navigation = show("QKLActivityEditController");
+  auto edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit);
+  const QDate today = QDateTime::fromSecsSinceEpoch(server_.now).date();
+  EXPECT_TRUE(edit->startTime()->isReadOnly()) << "days are picked, not typed";
+
+  // A tap on the start field opens its wheel: today up to 31 December of this year.
+  QTest::mouseClick(edit->startTime(), Qt::LeftButton);
+  test::settle();
+  ASSERT_TRUE(edit->datePicker());
+  EXPECT_TRUE(edit->datePicker()->isVisible());
+  EXPECT_EQ(edit->datePicker()->minimumDate(), today);
+  EXPECT_EQ(edit->datePicker()->maximumDate(), QDate(today.year(), 12, 31));
+  edit->datePicker()->setDate(today.addYears(-1));
+  EXPECT_EQ(edit->datePicker()->date(), today) << "nothing before today";
+  // Later than any end the end wheel can offer before it: the start is 3 days on (or 31 December).
+  const QDate start = std::min(today.addDays(3), QDate(today.year(), 12, 31));
+  edit->datePicker()->setDate(start);
+  edit->datePicker()->pickerDoneClicked();
+  test::settle();
+  EXPECT_EQ(edit->startTime()->textString(), start.toString("yyyy-MM-dd").toStdString());
+  ASSERT_TRUE(edit->startDate());
+  EXPECT_EQ(QDateTime::fromSecsSinceEpoch(*edit->startDate()).date(), start);
+
+  // The end wheel runs from today without this year's bound; an end before the start is struck.
+  edit->beginEnd();
+  test::settle();
+  ASSERT_TRUE(edit->datePicker());
+  EXPECT_EQ(edit->datePicker()->minimumDate(), today);
+  EXPECT_GT(edit->datePicker()->maximumDate().year(), today.year());
+  edit->datePicker()->setDate(today);
+  edit->datePicker()->pickerDoneClicked();
+  test::settle();
+  EXPECT_EQ(edit->endTime()->textString(), today.toString("yyyy-MM-dd").toStdString());
+  EXPECT_EQ(edit->endStruck(), start > today);
+
+  // Cancelled: nothing changes.
+  edit->beginStart();
+  test::settle();
+  edit->datePicker()->setDate(today);
+  edit->datePicker()->pickerCancelClicked();
+  test::settle();
+  EXPECT_EQ(edit->startTime()->textString(), start.toString("yyyy-MM-dd").toStdString());
+}
+
 TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);
@@ -331,6 +440,80 @@ TEST_F(ActivityScreensTest, ReadOnlyRowsAnswerTheTipAndAFailedLikeIsUndone) {
   EXPECT_EQ(count("PostFeedActionReq"), before) << "nothing sent for a read-only user";
   EXPECT_EQ(statuses_, (std::vector<std::string>{QKLActivityViewModel::kReadOnlyTip}));
   EXPECT_FALSE(readOnly->viewModel()->rows()[0].feed->isLiked());
+  // Nor comment.
+  readOnly->commentOnPost(0);
+  EXPECT_EQ(statuses_.size(), 2u);
+  EXPECT_EQ(statuses_.back(), QKLActivityViewModel::kReadOnlyTip);
+}
+
+TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(detail->viewModel()->rows().empty());
+  TableView& table = *detail->tableView();
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  const int before = detail->numberOfRows(table, 0);
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+
+  // A blank comment is not sent; a real one shows at once as the user's and gets its id.
+  detail->commentOnPost(0);
+  bar.setText(" \t ");
+  bar.emotionViewClickSendButton();
+  EXPECT_EQ(count("PostCommentReq"), 0u);
+  detail->commentOnPost(0);
+  bar.setText("好活动");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  ASSERT_EQ(count("PostCommentReq"), 1u);
+  ASSERT_EQ(detail->numberOfRows(table, 0), before + 1);
+  const auto mine = detail->layoutAt(0)->commentForRow(before);
+  ASSERT_TRUE(mine && mine->user());
+  EXPECT_EQ(mine->user()->userId(), kTeacher);
+  EXPECT_GT(mine->commentId(), 0) << "the stored id";
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(before), "QKLCommentCell");
+
+  // Someone else's comment is answered through the bar, naming whom it answers.
+  auto other = std::make_shared<QKLComment>();
+  other->setCommentId(777);
+  other->setUser(ActivityTestServer::userInfo(kParentOf301));
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("我们也参加");
+  other->setContent(text);
+  feed->commentList()->insert(feed->commentList()->begin(), other);
+  table.reloadData();
+  detail->tapComment(0, 1);
+  bar.setText("欢迎");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  ASSERT_EQ(count("PostCommentReq"), 2u);
+  auto answered = last<QKLPostCommentReq>();
+  ASSERT_TRUE(answered && answered->reply());
+  EXPECT_EQ(answered->reply()->userId(), kParentOf301);
+
+  // One's own comment is deleted after asking; one not yet stored (id 0) offers nothing.
+  const int withBoth = detail->numberOfRows(table, 0);
+  detail->tapComment(0, before + 1);  // "好活动", below the inserted one
+  ASSERT_TRUE(presented(*detail));
+  EXPECT_EQ(presented(*detail)->message(), "确定删除吗？");
+  choose(*presented(*detail), "确定");
+  auto deleted = last<QKLPostFeedActionReq>();
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->actionType(), 5);
+  EXPECT_EQ(deleted->actionId(), mine->commentId());
+  EXPECT_EQ(detail->numberOfRows(table, 0), withBoth - 1);
+  feed->commentList()->back()->setCommentId(0);
+  detail->tapComment(0, detail->numberOfRows(table, 0) - 1);
+  EXPECT_FALSE(presented(*detail));
+
+  // Past 50 comments a fold row appears; tapping it shows them all, again folds them.
+  while (feed->commentList()->size() < 60) feed->commentList()->push_back(other);
+  table.reloadData();
+  ASSERT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(51), "QKLMoreCommentCell");
+  detail->didSelectRow(table, {0, 51});
+  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
+  detail->didSelectRow(table, {0, 61});
+  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
 }
 
 TEST_F(ActivityScreensTest, TheAuthorEditsKeepingTheCoverThenDeletes) {
@@ -411,6 +594,15 @@ TEST_F(ActivityScreensTest, StaffOpenStatisticsDownToOneClass) {
   auto figures = top<QKLActivityStatisticsDetailController>(*navigation);
   ASSERT_TRUE(figures);
   ASSERT_GT(figures->numberOfRows(*figures->tableView(), 0), 0);
+  // The ring stays centred over the figures at whatever width the window gives the table.
+  for (int width : {320, 414}) {
+    window_.resize(width, 700);
+    test::settle();
+    ASSERT_TRUE(figures->ratioView());
+    const QWidget* top = figures->ratioView()->parentWidget();
+    EXPECT_EQ(top->width(), figures->tableView()->width());
+    EXPECT_NEAR(figures->ratioView()->geometry().center().x(), top->width() / 2.0, 1.0) << width;
+  }
   figures->didSelectRow(*figures->tableView(), {0, 0});
   auto detail = top<QKLActivityController>(*navigation);
   ASSERT_TRUE(detail);

@@ -1,7 +1,8 @@
 // Tour entries of the class activities over the development server's demo activities, asked in
 // process: the list of a teacher (not started, running, ended, without end) and of school staff
 // with its menu, an empty list, the detail (text folded and unfolded, both tabs, the range list,
-// the join button, read-only), the edit form (new, edit, a struck end day), the invitation page
+// the join button, comments and the comment bar, read-only), the edit form (new, edit, the date
+// wheel, the cover sheet, a struck end day), the invitation page
 // and the statistics list and detail.
 
 #include <memory>
@@ -174,6 +175,45 @@ QKL_TOUR_ENTRY("activity_detail_range", [] {
   });
 });
 
+QKL_TOUR_ENTRY("activity_detail_comments", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    auto* screen = detailOf(root);
+    if (!screen || !screen->viewModel() || screen->viewModel()->rows().empty()) return;
+    auto feed = screen->viewModel()->rows()[0].feed;
+    if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
+    auto comment = [&feed](int64_t id, int64_t author, int64_t reply, const std::string& text) {
+      auto made = std::make_shared<QKLComment>();
+      made->setCommentId(id);
+      auto user = std::make_shared<QKLUserInfo>();
+      user->setUserId(author);
+      user->setNickName(author == kTeacher ? "王老师" : "李明爸爸");
+      made->setUser(user);
+      if (reply) {
+        auto to = std::make_shared<QKLUserInfo>();
+        to->setNickName("李明爸爸");
+        made->setReply(to);
+      }
+      auto content = std::make_shared<QKLLinkText>();
+      content->setText(text);
+      made->setContent(content);
+      made->setFeedId(feed->feedId());
+      feed->commentList()->push_back(made);
+    };
+    comment(901, kParentOf302, 0, "孩子今天读了三本绘本，很开心！");
+    comment(902, kTeacher, kParentOf302, "坚持下去，给你们点赞");
+    screen->tableView()->reloadData();
+    screen->tableView()->scrollToRow({0, 2}, TableViewScrollPosition::kBottom);
+  });
+});
+
+QKL_TOUR_ENTRY("activity_detail_comment_bar", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    if (auto* screen = detailOf(root); screen && screen->viewModel() && !screen->viewModel()->rows().empty()) {
+      screen->commentOnPost(0);
+    }
+  });
+});
+
 QKL_TOUR_ENTRY("activity_detail_read_only", [] { return scene(detail(kParentOf302, 10)); });
 
 QKL_TOUR_ENTRY("activity_detail_not_started", [] { return scene(detail(kTeacher, 8)); });
@@ -184,6 +224,24 @@ QKL_TOUR_ENTRY("activity_edit_existing", [] {
   auto screen = std::make_shared<QKLActivityEditController>(demo(kTeacher).services);
   screen->setActivity(demoService().activity(7));
   return scene(screen);
+});
+
+QKL_TOUR_ENTRY("activity_edit_date_wheel", [] {
+  return scene(std::make_shared<QKLActivityEditController>(demo(kTeacher).services), [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    if (auto* edit = navigation ? dynamic_cast<QKLActivityEditController*>(navigation->topViewController().get()) : nullptr) {
+      edit->beginStart();
+    }
+  });
+});
+
+QKL_TOUR_ENTRY("activity_edit_cover_sheet", [] {
+  return scene(std::make_shared<QKLActivityEditController>(demo(kTeacher).services), [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    if (auto* edit = navigation ? dynamic_cast<QKLActivityEditController*>(navigation->topViewController().get()) : nullptr) {
+      edit->chooseCoverBtn();
+    }
+  });
 });
 
 QKL_TOUR_ENTRY("activity_edit_struck_end", [] {

@@ -67,13 +67,15 @@ ActivityFeedCell::ActivityFeedCell() : TableViewCell(TableViewCellStyle::kDefaul
   collect_->setTitleFont(systemFont(13));
   collect_->setTitleColor(colorWithRGB(0x666666));
   collect_->setTitleColor(colorWithRGB(0x39B54A), ControlState::kSelected);
-  comments_ = new Label(contentView());
-  comments_->setTextFont(systemFont(13));
-  comments_->setTextColor(colorWithRGB(0x666666));
+  comments_ = new Button(contentView());
+  comments_->setTitleFont(systemFont(13));
+  comments_->setTitleColor(colorWithRGB(0x666666));
+  comments_->setAccessibleName("评论");
 }
 
 void ActivityFeedCell::setLikeAction(std::function<void()> action) { like_->setTapAction(std::move(action)); }
 void ActivityFeedCell::setCollectAction(std::function<void()> action) { collect_->setTapAction(std::move(action)); }
+void ActivityFeedCell::setCommentAction(std::function<void()> action) { comments_->setTapAction(std::move(action)); }
 
 double ActivityFeedCell::heightForRow(const ActivityFeedRow& row, double width) {
   if (!row.feed) return 0;
@@ -121,7 +123,7 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width) {
   like_->setTitle((feed.isLiked() ? "已赞 " : "赞 ") + std::to_string(feed.likeCount()));
   like_->setAccessibleName(feed.isLiked() ? "取消赞" : "赞");
   like_->setGeometry(static_cast<int>(kMargin), static_cast<int>(y + 4), 80, 28);
-  comments_->setText("评论 " + std::to_string(feed.commentCount()));
+  comments_->setTitle("评论 " + std::to_string(feed.commentCount()));
   comments_->setGeometry(static_cast<int>(kMargin + 90), static_cast<int>(y + 4), 80, 28);
   collect_->setSelected(feed.isCollected());
   collect_->setTitle(feed.isCollected() ? "已收藏" : "收藏");

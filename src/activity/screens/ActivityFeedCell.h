@@ -26,6 +26,8 @@ class ActivityFeedCell : public TableViewCell {
 
   void setLikeAction(std::function<void()> action);
   void setCollectAction(std::function<void()> action);
+  void setCommentAction(std::function<void()> action);
+  Button* commentButton() const { return comments_; }
   Button* likeButton() const { return like_; }
   Button* collectButton() const { return collect_; }
   Label* text() const { return text_; }
@@ -38,7 +40,7 @@ class ActivityFeedCell : public TableViewCell {
   std::vector<ImageView*> photos_;
   Button* like_;
   Button* collect_;
-  Label* comments_;
+  Button* comments_;
 };
 
 }  // namespace qkl

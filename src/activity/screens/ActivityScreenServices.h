@@ -13,6 +13,7 @@ class QWidget;
 
 namespace qkl {
 
+class DevicePermissions;
 class PhotoPicker;
 class ScreenRegistry;
 class UserDefaults;
@@ -46,7 +47,9 @@ struct ActivityScreenServices {
   std::function<void(bool success, const std::string& text)> status;
   std::function<void(const std::string& text)> loading;
   std::function<void()> hideStatus;
-  // Where the user picks a cover picture; none: no cover can be added.
+  // The device's access answers (camera, photos); none: the Linux ones.
+  std::shared_ptr<const DevicePermissions> permissions;
+  // Where the user picks a cover picture; none: the file dialog.
   std::shared_ptr<PhotoPicker> photoPicker;
   // Where the one-time guides record that they were shown; none: they are never shown.
   UserDefaults* userDefaults = nullptr;

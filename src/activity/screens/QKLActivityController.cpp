@@ -5,6 +5,9 @@
 #include "activity/ActivityTimes.h"
 #include "activity/QKLActivityManager.h"
 #include "activity/screens/ActivityFeedCell.h"
+#include "activity/screens/QKLActivityFeedLayoutManager.h"
+#include "circlemodel/QKLFeedManager.h"
+#include "common/screens/JSMessageInputView.h"
 #include "activity/screens/QKLActivityInfoView.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/screens/QKLNavigationTitleView.h"
@@ -36,6 +39,8 @@ void QKLActivityController::setRouteValue(const std::string& name, const RouteVa
 void QKLActivityController::loadView() {
   table_ = new TableView(TableViewStyle::kPlain);
   table_->registerCell(ActivityFeedCell::kIdentifier, [] { return new ActivityFeedCell; });
+  table_->registerCell(QKLActivityCommentCell::kIdentifier, [] { return new QKLActivityCommentCell; });
+  table_->registerCell(QKLActivityMoreCommentCell::kIdentifier, [] { return new QKLActivityMoreCommentCell; });
   table_->setBackgroundColor(Qt::white);
   setView(table_);
 }
@@ -363,6 +368,11 @@ void QKLActivityController::viewWillAppear(bool) {
   if (services_.pageEvent) services_.pageEvent("30201_02");
 }
 
+void QKLActivityController::viewWillDisappear(bool) {
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+  if (bar.inputSuperView() && bar.inputSuperView() == view()) bar.dismissInputBar();
+}
+
 void QKLActivityController::viewDidAppear(bool) {
   if (viewModel_) viewModel_->setActive(true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("30201_02");
@@ -414,24 +424,159 @@ void QKLActivityController::toggleCollect(size_t row) {
   });
 }
 
-int QKLActivityController::numberOfRows(TableView&, int) { return viewModel_ ? static_cast<int>(viewModel_->rows().size()) : 0; }
+void QKLActivityController::rebuildLayouts() {
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> next;
+  if (viewModel_) {
+    for (const ActivityFeedRow& row : viewModel_->rows()) {
+      auto layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
+      layout->setParentController(this);
+      layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
+      next.push_back(std::move(layout));
+    }
+  }
+  layouts_ = std::move(next);
+}
+
+QKLActivityFeedLayoutManager* QKLActivityController::layoutAt(size_t section) const {
+  return section < layouts_.size() ? layouts_[section].get() : nullptr;
+}
+
+int QKLActivityController::numberOfSections(TableView&) {
+  // Every reload lays the posts out anew: their comments may have changed.
+  rebuildLayouts();
+  return static_cast<int>(layouts_.size());
+}
+
+int QKLActivityController::numberOfRows(TableView& table, int section) {
+  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(section));
+  if (!layout) return 0;
+  layout->layoutWithContainer(&table);
+  return static_cast<int>(layout->rowCount());
+}
 
 TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPath& indexPath) {
-  auto* cell = static_cast<ActivityFeedCell*>(table.dequeueReusableCell(ActivityFeedCell::kIdentifier));
-  const size_t row = static_cast<size_t>(indexPath.row);
-  cell->configCell(viewModel_->rows()[row], table.width());
-  std::weak_ptr<bool> alive = alive_;
-  cell->setLikeAction([this, alive, row] {
-    if (!alive.expired()) toggleLike(row);
-  });
-  cell->setCollectAction([this, alive, row] {
-    if (!alive.expired()) toggleCollect(row);
-  });
+  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
+  auto* cell = table.dequeueReusableCell(layout->identifierForRow(indexPath.row));
+  layout->configCell(cell, indexPath.row, &table);
+  if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) {
+    std::weak_ptr<bool> alive = alive_;
+    const size_t index = static_cast<size_t>(indexPath.section);
+    post->setLikeAction([this, alive, index] {
+      if (!alive.expired()) toggleLike(index);
+    });
+    post->setCollectAction([this, alive, index] {
+      if (!alive.expired()) toggleCollect(index);
+    });
+    post->setCommentAction([this, alive, index] {
+      if (!alive.expired()) commentOnPost(index);
+    });
+  }
   return cell;
 }
 
 double QKLActivityController::heightForRow(TableView& table, const IndexPath& indexPath) {
-  return ActivityFeedCell::heightForRow(viewModel_->rows()[static_cast<size_t>(indexPath.row)], table.width());
+  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
+  if (!layout) return 0;
+  layout->layoutWithContainer(&table);
+  return layout->heightForRow(indexPath.row);
+}
+
+void QKLActivityController::didSelectRow(TableView& table, const IndexPath& indexPath) {
+  table.deselectRow(indexPath, true);
+  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
+  if (!layout) return;
+  if (layout->isMoreCommentRow(indexPath.row)) {
+    const QKLFeed* feed = layout->row().feed.get();
+    if (unfolded_.count(feed)) {
+      unfolded_.erase(feed);
+    } else {
+      unfolded_.insert(feed);
+    }
+    table.reloadData();
+    return;
+  }
+  if (layout->commentForRow(indexPath.row)) tapComment(static_cast<size_t>(indexPath.section), indexPath.row);
+}
+
+void QKLActivityController::tapComment(size_t section, int64_t row) {
+  QKLActivityFeedLayoutManager* layout = layoutAt(section);
+  if (!layout) return;
+  std::shared_ptr<QKLComment> comment = layout->commentForRow(row);
+  // A comment not yet stored can be neither answered nor deleted.
+  if (!comment || comment->commentId() == 0) return;
+  std::shared_ptr<QKLFeed> feed = layout->row().feed;
+  const int64_t me = services_.model.myId();
+  if (comment->user() && comment->user()->userId() == me) {
+    std::weak_ptr<bool> alive = alive_;
+    auto ask = AlertController::alertController("", "确定删除吗？", AlertControllerStyle::kAlert);
+    ask->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+    ask->addAction({"确定", AlertActionStyle::kDefault, [this, alive, feed, comment] {
+                      if (alive.expired() || comment->commentId() <= 0) return;
+                      viewModel_->deleteComment(comment->commentId());
+                      if (auto list = feed->commentList()) {
+                        list->erase(std::remove(list->begin(), list->end(), comment), list->end());
+                        feed->setCommentCount(std::max<int64_t>(0, feed->commentCount() - 1));
+                      }
+                      announceChanged(feed);
+                    }});
+    presentViewController(ask, true);
+    return;
+  }
+  if (!layout->row().canEditFeed) {
+    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
+    return;
+  }
+  std::string placeholder;
+  if (comment->user()) placeholder = "回复:" + comment->user()->nickName().value_or("") + comment->user()->tag().value_or("");
+  openCommentBar(feed, comment->user(), placeholder);
+}
+
+void QKLActivityController::commentOnPost(size_t index) {
+  QKLActivityFeedLayoutManager* layout = layoutAt(index);
+  if (!layout || !layout->row().feed || layout->row().feed->feedId() <= 0) return;
+  if (!layout->row().canEditFeed) {
+    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
+    return;
+  }
+  openCommentBar(layout->row().feed, nullptr, "评论");
+}
+
+void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLUserInfo> reply,
+                                           const std::string& placeholder) {
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+  bar.setText("");
+  bar.setPlaceholderString(placeholder);
+  bar.setMaxTextLength(500);
+  std::weak_ptr<bool> alive = alive_;
+  bar.showInputBarWithCompleteHandler(
+      [this, alive, feed, reply](const std::string& text) {
+        if (alive.expired()) return;
+        // Blank text (spaces and tabs only) is not sent.
+        if (text.find_first_not_of(" \t") == std::string::npos) return;
+        // The signed-in user's comment shows at once, not stored yet (id 0) until the answer.
+        auto comment = std::make_shared<QKLComment>();
+        comment->setUser(services_.model.me());
+        auto content = std::make_shared<QKLLinkText>();
+        content->setText(text);
+        comment->setContent(content);
+        if (reply) comment->setReply(reply);
+        comment->setFeedId(feed->feedId());
+        comment->setCreateTime(services_.model.nowSeconds());
+        if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
+        feed->commentList()->push_back(comment);
+        feed->setCommentCount(feed->commentCount() + 1);
+        viewModel_->commentFeed(feed->feedId(), comment, reply);
+        announceChanged(feed);
+      },
+      [](const std::string&) {});
+}
+
+void QKLActivityController::announceChanged(const std::shared_ptr<QKLFeed>& feed) {
+  if (services_.model.feeds) {
+    services_.model.feeds->updateChannel().leadingTerminal().sendNext(feed);
+  }
+  if (table_) table_->reloadData();
+  fetchActivity();
 }
 
 }  // namespace qkl

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <QPointer>
 
 #include "activity/QKLActivityViewModel.h"
 #include "activity/screens/ActivityScreenServices.h"
+#include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityInfoView.h"
 #include "common/screens/QKLNavigationTitleView.h"
 #include "ui/Button.h"
@@ -51,6 +55,8 @@ class QKLActivityController : public ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // Leaving puts the comment bar away.
+  void viewWillDisappear(bool animated) override;
 
   void refresh();
   void fetchActivity();
@@ -71,10 +77,18 @@ class QKLActivityController : public ViewController,
   Button* postButton() const { return postButton_; }
   const std::shared_ptr<QKLActivityViewModel>& viewModel() const { return viewModel_; }
 
+  // Comments: the post's comment button, a tap on a comment (answer someone else's, delete one's
+  // own after asking), and the shared comment bar that sends the text.
+  void commentOnPost(size_t index);
+  void tapComment(size_t section, int64_t row);
+  QKLActivityFeedLayoutManager* layoutAt(size_t section) const;
+
+  int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
   void didScroll(TableView& table) override;
+  void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
   void updateActivityUI();
@@ -84,6 +98,10 @@ class QKLActivityController : public ViewController,
   void placePostButton();
   void showNoPostsTip();
   void afterFeedsChanged();
+  void rebuildLayouts();
+  void openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLUserInfo> reply, const std::string& placeholder);
+  // A post changed here (a comment sent or deleted): the feed channels, the rows and the counts.
+  void announceChanged(const std::shared_ptr<QKLFeed>& feed);
 
   ActivityScreenServices services_;
   std::shared_ptr<QKLAmusement> activity_;
@@ -94,6 +112,9 @@ class QKLActivityController : public ViewController,
   QPointer<Button> postButton_;
   QPointer<QKLNavigationTitleView> titleView_;
   std::shared_ptr<void> shareController_;
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts_;
+  // The posts whose comments are unfolded past the first 50.
+  std::set<const QKLFeed*> unfolded_;
   bool update_ = false;
   bool refreshed_ = false;
   ScopedDisposable following_;

@@ -1,5 +1,9 @@
 #include "activity/screens/QKLActivityEditController.h"
 
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <QImageReader>
 
 #include <algorithm>
@@ -8,6 +12,10 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/CropViewController.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/QNSystemLimitsHelper.h"
+#include "common/screens/QKLDatePickerView.h"
+#include "platform/DevicePermissions.h"
+#include "platform/LinuxDevicePermissions.h"
 #include "common/screens/RgbImages.h"
 #include "common/screens/UIColorHexColors.h"
 #include "foundation/ErrorReason.h"
@@ -26,6 +34,33 @@
 
 namespace qkl {
 namespace {
+
+// Opens the date wheel for a day field: a tap, or Return, Enter or Space while it has focus.
+class DayFieldOpener : public QObject {
+ public:
+  DayFieldOpener(QLineEdit* field, std::function<void()> open) : QObject(field), open_(std::move(open)) {
+    field->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      open_();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        open_();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> open_;
+};
 
 constexpr int kRow = 48;
 constexpr int kFormMargin = 15;
@@ -105,7 +140,16 @@ void QKLInviteFooterView::layoutSubviews() {
   tips_->setGeometry(kFormMargin, coverH - 10, w - 2 * kFormMargin, 20);
 }
 
-QKLActivityEditController::~QKLActivityEditController() { *alive_ = false; }
+QKLActivityEditController::~QKLActivityEditController() {
+  *alive_ = false;
+  dropDatePicker();
+}
+
+void QKLActivityEditController::dropDatePicker() {
+  if (!datePicker_) return;
+  if (datePicker_->parent()) datePicker_->dismiss();
+  delete datePicker_.data();
+}
 
 bool QKLActivityEditController::isEditing() const { return amusement_ && amusement_->actId() != 0; }
 
@@ -118,9 +162,9 @@ void QKLActivityEditController::loadView() {
   caption(form, "主题", 0);
   theme_ = field(form, "请输入活动主题", "主题", 0);
   caption(form, "开始日期", kRow);
-  startTime_ = field(form, "yyyy-MM-dd", "开始日期", kRow);
+  startTime_ = field(form, "请选择开始日期", "开始日期", kRow);
   caption(form, "结束日期", 2 * kRow);
-  endTime_ = field(form, "不限（yyyy-MM-dd）", "结束日期", 2 * kRow);
+  endTime_ = field(form, "不限", "结束日期", 2 * kRow);
   endTime_->setGeometry(100, 2 * kRow + 8, 200, kRow - 16);
   clearButton_ = new Button(form);
   clearButton_->setTitle("清除");
@@ -184,11 +228,14 @@ void QKLActivityEditController::viewDidLoad() {
   following_ += viewModel_->selectReceiverCountChanged().subscribeNext([this, alive](const auto&) {
     if (!alive.expired()) updateSubmitButton();
   });
-  QObject::connect(startTime_, &QLineEdit::editingFinished, [this, alive] {
-    if (!alive.expired()) confirmStart();
+  // The days come from the date wheel: a tap (or Return, Enter, Space) on a day field opens it.
+  startTime_->setReadOnly(true);
+  endTime_->setReadOnly(true);
+  new DayFieldOpener(startTime_, [this, alive] {
+    if (!alive.expired()) beginStart();
   });
-  QObject::connect(endTime_, &QLineEdit::editingFinished, [this, alive] {
-    if (!alive.expired()) confirmEnd();
+  new DayFieldOpener(endTime_, [this, alive] {
+    if (!alive.expired()) beginEnd();
   });
   clearButton_->setTapAction([this, alive] {
     if (!alive.expired()) clearEnd();
@@ -258,6 +305,47 @@ void QKLActivityEditController::updateSubmitButton() {
     items.front()->enabled = enabled;
     navigationItem()->setRightBarButtonItems(items);
   }
+}
+
+namespace {
+QDate activityLocalDay(int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds).date(); }
+int64_t activityLocalMidnight(QDate day) { return day.startOfDay().toSecsSinceEpoch(); }
+}  // namespace
+
+void QKLActivityEditController::beginStart() {
+  view()->setFocus();
+  const QDate today = activityLocalDay(services_.model.nowSeconds());
+  dropDatePicker();
+  datePicker_ = new QKLDatePickerView();
+  datePicker_->setMaximumDate(activityLocalDay(viewModel_->getMinimumDate()));
+  datePicker_->setMinimumDate(today);
+  // The last confirmed start, else the activity's (the minimum stands in for a new one's).
+  int64_t shown = startDate_.value_or(amusement_ ? amusement_->startTime() : 0);
+  datePicker_->setDate(activityLocalDay(shown));
+  std::weak_ptr<bool> alive = alive_;
+  datePicker_->showWithDone([this, alive](QDate day) {
+    if (alive.expired() || !day.isValid()) return;
+    startTime_->setTextString(QKLActivityEditModel::dateChangToString(activityLocalMidnight(day)));
+    confirmStart();
+  });
+}
+
+void QKLActivityEditController::beginEnd() {
+  view()->setFocus();
+  const QDate today = activityLocalDay(services_.model.nowSeconds());
+  dropDatePicker();
+  datePicker_ = new QKLDatePickerView();
+  // From today on; the wheel needs an end, so it runs to the end of the century.
+  datePicker_->setMaximumDate(QDate(2099, 12, 31));
+  datePicker_->setMinimumDate(today);
+  int64_t shown = endDate_.value_or(amusement_ ? amusement_->endTime() : 0);
+  datePicker_->setDate(activityLocalDay(shown));
+  std::weak_ptr<bool> alive = alive_;
+  datePicker_->showWithDone([this, alive](QDate day) {
+    if (alive.expired() || !day.isValid()) return;
+    endTime_->setTextString(QKLActivityEditModel::dateChangToString(activityLocalMidnight(day)));
+    confirmEnd();
+  });
 }
 
 void QKLActivityEditController::confirmStart() {
@@ -343,10 +431,40 @@ void QKLActivityEditController::chooseClasses() {
 }
 
 void QKLActivityEditController::chooseCoverBtn() {
+  view()->setFocus();
   if (presentedViewController()) return;
+  std::shared_ptr<const DevicePermissions> permissions =
+      services_.permissions ? services_.permissions : std::make_shared<LinuxDevicePermissions>();
+  std::weak_ptr<bool> alive = alive_;
+  auto explain = [this, alive](const std::string& title, const std::string& button, std::function<void()> onTap) {
+    if (alive.expired()) return;
+    auto box = AlertController::alertController(title, "", AlertControllerStyle::kAlert);
+    box->addAction({button, AlertActionStyle::kCancel, std::move(onTap)});
+    presentViewController(box, true);
+  };
+  auto sheet = AlertController::alertController("", "", AlertControllerStyle::kActionSheet);
+  // "拍照" only where the device has a camera; the check explains a refusal itself.
+  if (permissions->authorizationStatus(DeviceResource::kCamera) != AuthorizationStatus::kNotAvailable) {
+    sheet->addAction({"拍照", AlertActionStyle::kDefault, [permissions, explain] {
+                        QNSystemLimitsHelper limits(permissions, explain);
+                        bool allowed = false;
+                        limits.canAccessAssetCamera(&allowed);
+                      }});
+  }
+  sheet->addAction({"从相册选取", AlertActionStyle::kDefault, [this, alive, permissions, explain] {
+                      if (alive.expired()) return;
+                      QNSystemLimitsHelper limits(permissions, explain);
+                      bool allowed = false;
+                      limits.canAccessAssetLibrary(&allowed);
+                      if (allowed) pickCover();
+                    }});
+  sheet->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+  presentViewController(sheet, true);
+}
+
+void QKLActivityEditController::pickCover() {
   if (!picker_) picker_ = services_.photoPicker ? services_.photoPicker : std::make_shared<FileDialogPhotoPicker>(view());
   std::weak_ptr<bool> alive = alive_;
-  // No camera on this platform: the picture comes from a file.
   picker_->pickPhotos(1, [this, alive](std::vector<std::filesystem::path> files) {
     if (alive.expired() || files.empty()) return;
     QImageReader reader(QString::fromStdString(files.front().string()));

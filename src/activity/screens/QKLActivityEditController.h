@@ -10,6 +10,7 @@
 
 #include "activity/QKLActivityEditModel.h"
 #include "activity/screens/ActivityScreenServices.h"
+#include "common/screens/QKLDatePickerView.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -79,9 +80,16 @@ class QKLActivityEditController : public ViewController, public ActivityRecordHo
   void submit();
   void backAction();
   void chooseClasses();
+  // The cover's source sheet: "拍照" (only with a camera), "从相册选取", "取消".
   void chooseCoverBtn();
+  // Picks one picture and crops it at 2.7 on this screen's navigation stack.
+  void pickCover();
   void deleteButtonTouched();
-  // A day typed or picked into the start or end field is confirmed.
+  // The date wheel of the start day (today up to 31 December) and of the end day (from today on).
+  void beginStart();
+  void beginEnd();
+  QKLDatePickerView* datePicker() const { return datePicker_; }
+  // A day picked into the start or end field is confirmed.
   void confirmStart();
   void confirmEnd();
   void clearEnd();
@@ -130,6 +138,9 @@ class QKLActivityEditController : public ViewController, public ActivityRecordHo
   bool coverIsChanged_ = false;
   QImage cover_;
   std::shared_ptr<PhotoPicker> picker_;
+  // Shown in a dimmed sheet over the window; the sheet's host may outlive this screen or go first.
+  QPointer<QKLDatePickerView> datePicker_;
+  void dropDatePicker();
   ScopedDisposable following_;
   ScopedDisposable requests_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

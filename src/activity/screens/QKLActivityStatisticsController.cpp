@@ -48,6 +48,40 @@ class DetailHeader : public TableViewHeaderFooterView {
   Label* classes_;
 };
 
+// The green top of the statistics detail: the ring centred over the two class counts and the
+// three figures, laid out again whenever the table gives it its width.
+class StatisticsDetailTop : public View {
+ public:
+  static constexpr int kRing = 140;
+  StatisticsDetailTop() {
+    setBackgroundColor(colorWithRGB(0x39B54A));
+    ratio = new QKLRatioView(this);
+    for (auto*& each : classes) each = whiteLabel();
+    for (auto*& each : counts) each = whiteLabel();
+  }
+
+  QKLRatioView* ratio;
+  Label* classes[2];
+  Label* counts[3];
+
+ protected:
+  void layoutSubviews() override {
+    const int w = width();
+    ratio->setGeometry((w - kRing) / 2, 16, kRing, kRing);
+    for (int i = 0; i < 2; ++i) classes[i]->setGeometry(i * w / 2, 170, w / 2, 24);
+    for (int i = 0; i < 3; ++i) counts[i]->setGeometry(i * w / 3, 216, w / 3, 24);
+  }
+
+ private:
+  Label* whiteLabel() {
+    auto* made = new Label(this);
+    made->setTextFont(systemFont(13));
+    made->setTextColor(Qt::white);
+    made->setTextAlignment(Qt::AlignCenter);
+    return made;
+  }
+};
+
 class DetailCell : public TableViewCell {
  public:
   DetailCell() : TableViewCell(TableViewCellStyle::kDefault, kDetailCell) {
@@ -247,11 +281,9 @@ void QKLActivityStatisticsDetailController::viewDidLoad() {
   table_->setTableFooterView(new QWidget());
   if (!amusement_) return;
   const QKLAmusement& a = *amusement_;
-  auto* header = new View();
-  header->setBackgroundColor(colorWithRGB(0x39B54A));
-  header->resize(table_->width() > 0 ? table_->width() : 375, 300);
-  ratioView_ = new QKLRatioView(header);
-  ratioView_->setGeometry((header->width() - 140) / 2, 16, 140, 140);
+  auto* header = new StatisticsDetailTop();
+  header->resize(table_->width() > 0 ? table_->width() : 375, 260);
+  ratioView_ = header->ratio;
   ratioView_->titleLabel()->setTextFont(systemFont(30));
   ratioView_->titleLabel()->setTextColor(Qt::white);
   ratioView_->subTitleLabel()->setText(std::string("班级参与率"));
@@ -261,25 +293,16 @@ void QKLActivityStatisticsDetailController::viewDidLoad() {
   ratioView_->setArcColor(Qt::white);
   ratioView_->setBoderColor(colorWithRGB(0x7EF6B8));
   ratioView_->setRatio(QKLActivityStatisticsModel::ratioOf(a.participationRatio()));
-  auto label = [header](int x, int y, int w) {
-    auto* made = new Label(header);
-    made->setTextFont(systemFont(13));
-    made->setTextColor(Qt::white);
-    made->setTextAlignment(Qt::AlignCenter);
-    made->setGeometry(x, y, w, 24);
-    return made;
-  };
-  const int w = header->width();
-  paticipateClasses_ = label(0, 170, w / 2);
-  noPaticipateClasses_ = label(w / 2, 170, w / 2);
+  paticipateClasses_ = header->classes[0];
+  noPaticipateClasses_ = header->classes[1];
   char text[160];
   std::snprintf(text, sizeof text, "%s 个班参与活动", a.participationClassesCount().value_or("").c_str());
   paticipateClasses_->setText(std::string(text));
   std::snprintf(text, sizeof text, "%s 个班未参与活动 ", a.nonParticipationClassesCount().value_or("").c_str());
   noPaticipateClasses_->setText(std::string(text));
-  setCount(label(0, 220, w / 3), static_cast<long long>(a.useCount()), " 条动态");
-  setCount(label(w / 3, 220, w / 3), static_cast<long long>(a.likeCount()), " 次点赞");
-  setCount(label(2 * w / 3, 220, w / 3), static_cast<long long>(a.commentCount()), " 条评论");
+  setCount(header->counts[0], static_cast<long long>(a.useCount()), " 条动态");
+  setCount(header->counts[1], static_cast<long long>(a.likeCount()), " 次点赞");
+  setCount(header->counts[2], static_cast<long long>(a.commentCount()), " 条评论");
   table_->setTableHeaderView(header);
 }
 

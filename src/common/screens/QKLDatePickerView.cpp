@@ -67,6 +67,18 @@ void QKLDatePickerView::setDate(const QDate& date) {
   showDate(date);
 }
 
+void QKLDatePickerView::setMinimumDate(const QDate& date) {
+  if (!date.isValid() || date > maximum_) return;
+  minimum_ = date;
+  showDate(date_);
+}
+
+void QKLDatePickerView::setMaximumDate(const QDate& date) {
+  if (!date.isValid() || date < minimum_) return;
+  maximum_ = date;
+  showDate(date_);
+}
+
 QDate QKLDatePickerView::date() const { return date_; }
 
 void QKLDatePickerView::show() { showWithCompletion({}); }

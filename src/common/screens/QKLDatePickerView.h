@@ -27,6 +27,10 @@ class QKLDatePickerView : public View {
   // Not animated; an invalid date is ignored; a date out of range shows the nearest end.
   void setDate(const QDate& date);
   QDate date() const;
+  // Limits the wheel (by default 1970-01-01 up to the day the sheet was built); the date shown is
+  // kept within the limits. An invalid date or one past the other limit is ignored.
+  void setMinimumDate(const QDate& date);
+  void setMaximumDate(const QDate& date);
   QDate minimumDate() const { return minimum_; }
   QDate maximumDate() const { return maximum_; }
 

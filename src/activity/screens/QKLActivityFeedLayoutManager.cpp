@@ -1,0 +1,144 @@
+#include "activity/screens/QKLActivityFeedLayoutManager.h"
+
+#include <QFontMetricsF>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "activity/screens/ActivityFeedCell.h"
+#include "common/screens/UIColorHexColors.h"
+#include "protocol/accounts/AccountsTypes.h"
+#include "protocol/circle/CircleTypes.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+
+namespace qkl {
+namespace {
+
+constexpr double kCommentMargin = 15;
+constexpr double kCommentFont = 14;
+constexpr double kCommentSpacing = 8;
+constexpr double kMoreCommentHeight = 32;
+
+std::string activityCommentName(const std::shared_ptr<QKLUserInfo>& user) {
+  if (!user) return "";
+  return user->nickName().value_or("") + user->tag().value_or("");
+}
+
+}  // namespace
+
+QKLActivityCommentCell::QKLActivityCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(colorWithRGB(0xF7F7F7));
+  label_ = new Label(contentView());
+  label_->setTextFont(systemFont(kCommentFont));
+  label_->setTextColor(colorWithRGB(0x333333));
+  label_->setNumberOfLines(0);
+}
+
+std::string QKLActivityCommentCell::textOf(const QKLComment& comment) {
+  std::string text = activityCommentName(comment.user());
+  if (comment.reply() && !activityCommentName(comment.reply()).empty()) {
+    text += " 回复 " + activityCommentName(comment.reply());
+  }
+  text += "：";
+  if (comment.content()) text += comment.content()->text().value_or("");
+  return text;
+}
+
+double QKLActivityCommentCell::heightFor(const QKLComment& comment, double width) {
+  const QFontMetricsF metrics(systemFont(kCommentFont));
+  const QRectF box = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * kCommentMargin), 1e6),
+                                          Qt::TextWordWrap, QString::fromStdString(textOf(comment)));
+  return std::ceil(box.height()) + kCommentSpacing;
+}
+
+void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double width) {
+  const std::string text = textOf(comment);
+  label_->setText(text);
+  label_->setGeometry(static_cast<int>(kCommentMargin), static_cast<int>(kCommentSpacing / 2),
+                      static_cast<int>(width - 2 * kCommentMargin),
+                      static_cast<int>(heightFor(comment, width) - kCommentSpacing));
+  setAccessibleName(QString::fromStdString(text));
+}
+
+QKLActivityMoreCommentCell::QKLActivityMoreCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
+  setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(colorWithRGB(0xF7F7F7));
+  label_ = new Label(contentView());
+  label_->setTextFont(systemFont(13));
+  label_->setTextColor(colorWithRGB(0x39B54A));
+}
+
+void QKLActivityMoreCommentCell::configWith(bool showAll, size_t total, double width) {
+  const std::string text = showAll ? std::string("收起评论") : "查看全部" + std::to_string(total) + "条评论";
+  label_->setText(text);
+  label_->setGeometry(static_cast<int>(kCommentMargin), 0, static_cast<int>(width - 2 * kCommentMargin),
+                      static_cast<int>(kMoreCommentHeight));
+  setAccessibleName(QString::fromStdString(text));
+}
+
+size_t QKLActivityFeedLayoutManager::commentTotal() const {
+  if (!row_.feed || !row_.feed->commentList()) return 0;
+  return row_.feed->commentList()->size();
+}
+
+size_t QKLActivityFeedLayoutManager::shownComments() const {
+  const size_t total = commentTotal();
+  return showAllComment_ ? total : std::min<size_t>(total, kMaxShowCommentCount);
+}
+
+int64_t QKLActivityFeedLayoutManager::rowCount() const {
+  const bool more = commentTotal() > static_cast<size_t>(kMaxShowCommentCount);
+  return 1 + static_cast<int64_t>(shownComments()) + (more ? 1 : 0);
+}
+
+bool QKLActivityFeedLayoutManager::isMoreCommentRow(int64_t row) const {
+  return row == commentOffset() + static_cast<int64_t>(shownComments()) && row < rowCount();
+}
+
+std::shared_ptr<QKLComment> QKLActivityFeedLayoutManager::commentForRow(int64_t row) const {
+  if (row < commentOffset() || row >= commentOffset() + static_cast<int64_t>(shownComments())) return nullptr;
+  return (*row_.feed->commentList())[static_cast<size_t>(row - commentOffset())];
+}
+
+std::string QKLActivityFeedLayoutManager::identifierForRow(int64_t row) const {
+  if (row == 0) return ActivityFeedCell::kIdentifier;
+  if (isMoreCommentRow(row)) return QKLActivityMoreCommentCell::kIdentifier;
+  return QKLActivityCommentCell::kIdentifier;
+}
+
+void QKLActivityFeedLayoutManager::layoutWithContainer(QWidget* container) {
+  const double width = container ? container->width() : 375;
+  if (hasLayout_ && width == width_) return;
+  hasLayout_ = true;
+  width_ = width;
+  heights_.clear();
+  heights_.push_back(ActivityFeedCell::heightForRow(row_, width));
+  for (int64_t row = 1; row < rowCount(); ++row) {
+    auto comment = commentForRow(row);
+    heights_.push_back(comment ? QKLActivityCommentCell::heightFor(*comment, width) : kMoreCommentHeight);
+  }
+}
+
+double QKLActivityFeedLayoutManager::heightForRow(int64_t row) const {
+  if (row < 0 || static_cast<size_t>(row) >= heights_.size()) return 0;
+  return heights_[static_cast<size_t>(row)];
+}
+
+void QKLActivityFeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView* tableView) {
+  const double width = tableView ? tableView->width() : width_;
+  if (row == 0) {
+    if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) post->configCell(row_, width);
+    return;
+  }
+  if (auto comment = commentForRow(row)) {
+    if (auto* each = dynamic_cast<QKLActivityCommentCell*>(cell)) each->configWithComment(*comment, width);
+    return;
+  }
+  if (auto* more = dynamic_cast<QKLActivityMoreCommentCell*>(cell)) more->configWith(showAllComment_, commentTotal(), width);
+}
+
+}  // namespace qkl

@@ -1,0 +1,87 @@
+#ifndef QKL_ACTIVITY_SCREENS_QKLACTIVITYFEEDLAYOUTMANAGER_H_
+#define QKL_ACTIVITY_SCREENS_QKLACTIVITYFEEDLAYOUTMANAGER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "activity/QKLActivityViewModel.h"
+#include "common/CellLayout.h"
+#include "ui/TableViewCell.h"
+
+class QKLComment;
+
+namespace qkl {
+
+class Label;
+
+// One comment under an activity post: "name: text", or "name 回复 name: text" for a reply.
+class QKLActivityCommentCell : public TableViewCell {
+ public:
+  static constexpr const char* kIdentifier = "QKLCommentCell";
+  QKLActivityCommentCell();
+  void configWithComment(const QKLComment& comment, double width);
+  static std::string textOf(const QKLComment& comment);
+  static double heightFor(const QKLComment& comment, double width);
+  Label* label() const { return label_; }
+
+ private:
+  Label* label_;
+};
+
+// Folds or unfolds the comments of a post that has more than are shown.
+class QKLActivityMoreCommentCell : public TableViewCell {
+ public:
+  static constexpr const char* kIdentifier = "QKLMoreCommentCell";
+  QKLActivityMoreCommentCell();
+  void configWith(bool showAll, size_t total, double width);
+
+ private:
+  Label* label_;
+};
+
+// The table rows of one activity post: the post itself (author, text, the activity's photo rows,
+// like, comment and collect), then its comments (at most 50 while folded) and, when there are
+// more, the row that unfolds them. Heights are computed once per width and kept until the
+// computed flag is cleared.
+// Main thread only.
+class QKLActivityFeedLayoutManager : public CellLayout {
+ public:
+  static constexpr int64_t kMaxShowCommentCount = 50;
+
+  explicit QKLActivityFeedLayoutManager(ActivityFeedRow row) : row_(std::move(row)) {}
+
+  int64_t rowCount() const override;
+  std::string identifierForRow(int64_t row) const override;
+  void configCell(TableViewCell* cell, int64_t row, TableView* tableView) override;
+  double heightForRow(int64_t row) const override;
+  void layoutWithContainer(QWidget* container) override;
+  ViewController* parentController() const override { return parent_; }
+  void setParentController(ViewController* controller) override { parent_ = controller; }
+
+  const ActivityFeedRow& row() const { return row_; }
+  // The first comment row.
+  static constexpr int64_t commentOffset() { return 1; }
+  // The comment a row shows; none for the post and the fold row.
+  std::shared_ptr<QKLComment> commentForRow(int64_t row) const;
+  bool isMoreCommentRow(int64_t row) const;
+  bool showAllComment() const { return showAllComment_; }
+  void setShowAllComment(bool all) { showAllComment_ = all; }
+  void setHasLayout(bool hasLayout) { hasLayout_ = hasLayout; }
+
+ private:
+  size_t commentTotal() const;
+  size_t shownComments() const;
+
+  ActivityFeedRow row_;
+  ViewController* parent_ = nullptr;
+  bool showAllComment_ = false;
+  bool hasLayout_ = false;
+  double width_ = 0;
+  std::vector<double> heights_;
+};
+
+}  // namespace qkl
+
+#endif  // QKL_ACTIVITY_SCREENS_QKLACTIVITYFEEDLAYOUTMANAGER_H_
