@@ -150,7 +150,7 @@ TEST_F(TutorPagesTest, AFailedAnalysisShowsTheErrorAndAnEmptyPageAndAnnouncesNot
   auto* page = dynamic_cast<LayoutController*>(navigation->topViewController().get());
   ASSERT_TRUE(page);
   ASSERT_TRUE(ProgressOverlay::current());
-  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), "injected");
+  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), errorMessage(Error{kAppErrorDomain, 500, "injected", {}}));
   EXPECT_EQ(page->tableView()->numberOfRows(0), 0);
   auto* top = header<QKLDetailGradeAnalyzeView>(*page);
   ASSERT_TRUE(top);

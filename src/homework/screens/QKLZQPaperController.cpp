@@ -162,24 +162,25 @@ void QKLZQPaperController::tapVoice(const std::shared_ptr<ZQCheckMark>& mark) {
   if (!isReviewVoiceURL(url) || !audio) return;
   if (!player_) {
     player_ = std::make_shared<AudioPlayer>(audio);
-    // The animation follows the player: anything but fetching or playing ends it, and a failed
-    // fetch says so.
+    // The animation of the mark bound to the player follows its state: fetching or playing
+    // animates, anything else ends it, and a failed fetch says so.
     playObservation_ += player_->playState().changes().subscribeNext([this](const int64_t& state) {
-      if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) return;
-      if (auto playing = playing_.lock()) playing->stop();
-      playing_.reset();
+      auto playing = playing_.lock();
+      if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) {
+        if (playing && !playing->isPlaying()) playing->play();
+        return;
+      }
+      if (playing) playing->stop();
       if (state == AudioPlayer::kDownloadFailed) ProgressOverlay::showWithImage("hud_error", QStringLiteral("语音加载失败"));
     });
   }
   if (auto playing = playing_.lock()) playing->stop();
   playing_.reset();
   player_->setUrl(url);
+  playing_ = annotation;
   player_->play();
   const int64_t state = player_->playState().value();
-  if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) {
-    playing_ = annotation;
-    annotation->play();
-  }
+  if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) annotation->play();
 }
 
 void QKLZQPaperController::layoutSubviews() {
