@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/screens/LayoutController.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
