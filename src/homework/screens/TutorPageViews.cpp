@@ -1,5 +1,7 @@
 #include "homework/screens/TutorPageViews.h"
 
+#include <QEvent>
+
 #include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/UIColorHexColors.h"
 #include "ui/Button.h"
@@ -17,6 +19,19 @@ Label* makeLabel(QWidget* parent, int size, int rgb) {
   return label;
 }
 
+// Keeps a header's view as large as the table's header it sits in, which the table widens.
+class FillHost : public QObject {
+ public:
+  FillHost(QWidget* host, QWidget* view) : QObject(view), view_(view) { host->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) view_->setGeometry(static_cast<QWidget*>(watched)->rect());
+    return false;
+  }
+
+ private:
+  QWidget* view_;
+};
+
 // The one child of type T of a table's header view, made filling it on first use.
 template <class T>
 T* headerIn(QWidget* host) {
@@ -24,6 +39,7 @@ T* headerIn(QWidget* host) {
   T* view = host->findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
   if (!view) {
     view = new T(host);
+    new FillHost(host, view);
     view->show();
   }
   view->setGeometry(host->rect());
