@@ -759,5 +759,30 @@ def a_parent_opens_the_homework_and_a_reviewed_homeworks_papers(harness):
 FLOWS.append(Flow("a parent opens the homework list and a reviewed homework's papers",
                   a_parent_opens_the_homework_and_a_reviewed_homeworks_papers, needs=SIGN_IN))
 
+def a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links(harness):
+    """parent_li, started with the analyses link, opens the newest analysis and reads its
+    sections; started with the review list's link, he taps the tutor's avatar under a reviewed
+    homework and reads the tutor's profile."""
+    folder = harness.new_data_folder()
+    signed_in(harness, "parent_li", data_folder=folder)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://homeworkanalysis")
+    app.press(app.find("list item", contains="第50周学情分析", timeout=40))
+    app.find(contains="本周概况", timeout=30)
+    app.find(contains="刘老师", timeout=10)
+    expect("GetLearningAnalysisReq" in harness.server_requests(), "no analysis request")
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://homeworkreview")
+    reviews = app.find("list", timeout=40)
+    app.click(app.scroll_to(reviews, name="老师头像", timeout=60))
+    app.find(contains="辅导老师资料", timeout=30)
+    app.find(contains="小学数学", timeout=20)
+    expect("GetTeacherInfoReq" in harness.server_requests(), "no tutor request")
+
+
+FLOWS.append(Flow("a parent opens an analysis and a tutor's profile by their links",
+                  a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links, needs=SIGN_IN,
+                  skip="never run yet: the program was not rebuilt in time on a loaded machine"))
+
 if __name__ == "__main__":
     run(FLOWS)

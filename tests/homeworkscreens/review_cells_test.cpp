@@ -17,6 +17,9 @@
 #include "homework/screens/QKLHomeworkCheckingAudioCell.h"
 #include "homework/screens/QKLHomeworkCheckingImageView.h"
 #include "homework/screens/QKLHomeworkCheckingResultCell.h"
+#include "homework/screens/Annotation.h"
+#include "homework/screens/QKLZQPaperController.h"
+#include "common/screens/ProgressOverlay.h"
 #include "media/AmrFixtures.h"
 #include "media/AudioManager.h"
 #include "media/AudioPlayer.h"
@@ -109,6 +112,86 @@ TEST_F(AudioRowTest, AReusedRowNoLongerAnswersForItsOldPlayer) {
   queue_->runUntilIdle();
   EXPECT_EQ(old->playState().value(), AudioPlayer::kPlaying);
   EXPECT_FALSE(waving());
+}
+
+// Voice marks on a paper page, through the shared manager the program installs.
+class VoiceMarkTest : public AudioRowTest {
+ protected:
+  VoiceMarkTest() {
+    previous_ = AudioManager::shared();
+    AudioManager::setShared(manager_);
+    auto paper = std::make_shared<ZQPaper>();
+    paper->setWidth(600);
+    paper->setHeight(800);
+    auto marks = std::make_shared<std::vector<std::shared_ptr<ZQCheckMark>>>();
+    const std::pair<int64_t, const char*> voices[] = {{1, kVoice}, {2, "http://voice.test/review/2.amr"}, {3, "file:///tmp/v.amr"}};
+    for (const auto& [id, url] : voices) {
+      auto mark = std::make_shared<ZQCheckMark>();
+      mark->setMarkId(id);
+      mark->setState(4);
+      auto point = std::make_shared<ZQPoint>();
+      point->setX(0.1 * id);
+      point->setY(0.2);
+      mark->setPosition(point);
+      mark->setAudioURL(std::string(url));
+      marks->push_back(mark);
+    }
+    paper->setMarkList(marks);
+    page_ = std::make_unique<QKLZQPaperController>(0, nullptr, nullptr);
+    page_->resize(375, 500);
+    page_->setPaper(paper);
+  }
+  ~VoiceMarkTest() override {
+    page_.reset();
+    AudioManager::setShared(previous_);
+  }
+  void tap(int64_t id) { page_->tapMark((*page_->paper()->markList())[static_cast<size_t>(id - 1)]); }
+  bool animating(int64_t id) const { return page_->annotationOf(id)->isPlaying(); }
+
+  std::shared_ptr<AudioManager> previous_;
+  std::unique_ptr<QKLZQPaperController> page_;
+};
+
+TEST_F(VoiceMarkTest, OneMarkPlaysAtATimeATapStopsItAndAPageThatGoesStopsItsVoice) {
+  http_->enqueue(FakeHttpClient::reply(200, test::encodeToneFile(MR122, 440, 10)));
+  tap(1);
+  EXPECT_TRUE(animating(1)) << "while it downloads too";
+  queue_->runUntilIdle();
+  EXPECT_TRUE(manager_->isPlaying());
+  EXPECT_TRUE(animating(1));
+
+  http_->enqueue(FakeHttpClient::reply(200, test::encodeToneFile(MR122, 660, 10)));
+  tap(2);
+  queue_->runUntilIdle();
+  EXPECT_FALSE(animating(1));
+  EXPECT_TRUE(animating(2));
+  EXPECT_EQ(page_->player()->url(), std::optional<std::string>("http://voice.test/review/2.amr"));
+
+  tap(2);
+  EXPECT_FALSE(animating(2));
+  EXPECT_FALSE(manager_->isPlaying());
+
+  const size_t fetched = http_->requests().size();
+  tap(3);  // a file a record names never plays
+  EXPECT_FALSE(animating(3));
+  EXPECT_EQ(http_->requests().size(), fetched);
+  EXPECT_FALSE(manager_->isPlaying());
+
+  tap(1);  // downloaded already
+  queue_->runUntilIdle();
+  EXPECT_TRUE(manager_->isPlaying());
+  page_.reset();
+  EXPECT_FALSE(manager_->isPlaying());
+}
+
+TEST_F(VoiceMarkTest, AFailedDownloadStopsTheAnimationAndSaysSo) {
+  http_->enqueue(FakeHttpClient::failure(kURLErrorTimedOut));
+  tap(1);
+  queue_->runUntilIdle();
+  EXPECT_EQ(page_->player()->playState().value(), AudioPlayer::kDownloadFailed);
+  EXPECT_FALSE(animating(1));
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), "语音加载失败");
 }
 
 TEST(ReviewRows, ResultCellShowsCaptionAndValueAndAvatarTapRunsOnlyItsAction) {

@@ -3,7 +3,8 @@
 // the count reminder), the unconfirmed list, the buy guide; the reviewed papers in each button
 // state, the explanation of one mark, the refuse and adopt popups and the appeal screen; the
 // learning analyses (list, trial page, no-analysis page), the review list and its service page,
-// the submission screen and the explanation feedback.
+// the submission screen and the explanation feedback; an analysis, its tutor's information and a
+// tutor's profile.
 
 #include <memory>
 
@@ -17,6 +18,8 @@
 #include "homework/screens/QKLHomeworkCheckingSubmitController.h"
 #include "homework/screens/QKLLearningAnalysisController.h"
 #include "homework/screens/QKLZQPapersController.h"
+#include "homework/screens/TutorPageModels.h"
+#include "common/screens/LayoutController.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/zq/ZqTypes.h"
 #include "ui/Button.h"
@@ -142,6 +145,38 @@ QKL_TOUR_ENTRY("homework_explain_feedback", [] {
   return TourScene{std::make_shared<NavigationController>(screen), [weak](ViewController&) {
                      if (auto live = weak.lock()) live->didSelectRow(*live->tableView(), {0, 1});
                    }};
+});
+
+
+// The tutor and analysis pages, their storyboards registered with parent_li's services.
+TourScene layoutScene(const std::function<std::shared_ptr<LayoutController>(const HomeworkScreenServices&)>& make) {
+  HomeworkScreenServices services = servicesFor(20011);
+  registerTutorPages(services);
+  return TourScene{std::make_shared<NavigationController>(make(services)), {}};
+}
+
+QKL_TOUR_ENTRY("homework_analysis_detail", [] {
+  return layoutScene([](const HomeworkScreenServices& services) {
+    auto model = std::make_shared<QKLDetailLearningAnalyzeModel>(services);
+    model->setAnalysisId(610);
+    return LayoutController::instantiateWithStoryboardName(QKLDetailLearningAnalyzeModel::kStoryboard, model);
+  });
+});
+QKL_TOUR_ENTRY("homework_tutor_information", [] {
+  return layoutScene([](const HomeworkScreenServices& services) {
+    // The record an analysis carries.
+    auto reply = std::dynamic_pointer_cast<ZQGetLearningAnalysisRsp>(service().handle("GetLearningAnalysisReq", [] {
+      ZQGetLearningAnalysisReq request;
+      request.setAnalysisId(609);
+      return request.encode();
+    }(), 20011)->body);
+    auto model = std::make_shared<QKLTeacherInformationModel>();
+    if (reply) model->setTeacher(reply->teacher());
+    return LayoutController::instantiateWithStoryboardName(QKLTeacherInformationModel::kStoryboard, model);
+  });
+});
+QKL_TOUR_ENTRY("homework_tutor_profile", [] {
+  return layoutScene([](const HomeworkScreenServices&) { return LayoutController::instantiateWithLayoutLink(teacherProfileLink(7001)); });
 });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "homework/screens/QKLNoAnalysisController.h"
 #include "homework/screens/QKLNotPayedController.h"
 #include "homework/screens/QKLZQPapersController.h"
+#include "homework/screens/TutorPageModels.h"
 #include "ui/ScreenRegistry.h"
 
 namespace qkl {
@@ -16,6 +17,7 @@ namespace qkl {
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services) {
   HomeworkScreenServices made = services;
   made.screens = &registry;
+  registerTutorPages(made);
   registry.add("HomeworkViewController", [made]() -> std::shared_ptr<ViewController> {
     return HomeworkViewController::instantiate(made);
   });

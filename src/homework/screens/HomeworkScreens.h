@@ -12,7 +12,8 @@ struct HomeworkScreenServices;
 // "QKLLearningAnalysisController" (route "homeworkanalysis"), "QKLHomeworkCheckingListController"
 // (route "homeworkreview"), "QKLHomeworkCheckingSubmitController" (route "homeworkreviewposter"),
 // and the service pages
-// "QKLNotPayedController" and "QKLNoAnalysisController".
+// "QKLNotPayedController" and "QKLNoAnalysisController"; also the storyboards of the analysis and
+// tutor pages and the view models their layout links may carry.
 void registerHomeworkScreens(ScreenRegistry& registry, const HomeworkScreenServices& services);
 
 }  // namespace qkl

@@ -26,6 +26,8 @@ double QKLDetailInformationCell::heightForWidth(double width) const {
   return 12 + 20 + 8 + std::ceil(content_->sizeThatFits(QSizeF(width - 30, 100000)).height()) + 12;
 }
 
+QSizeF QKLDetailInformationCell::sizeThatFits(const QSizeF& size) const { return QSizeF(size.width(), heightForWidth(size.width())); }
+
 void QKLDetailInformationCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   verticalBar_->setGeometry(15, 14, 3, 16);

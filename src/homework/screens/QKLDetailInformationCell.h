@@ -24,6 +24,8 @@ class QKLDetailInformationCell : public TableViewCell {
 
   // Height of the row for a width, its texts as they are now.
   double heightForWidth(double width) const;
+  // The height for the width asked, the texts as they are now.
+  QSizeF sizeThatFits(const QSizeF& size) const override;
 
  protected:
   void layoutSubviews() override;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "common/screens/LayoutController.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLYellowBar.h"
@@ -14,12 +15,14 @@
 #include "homework/QKLHomeworkManager.h"
 #include "homework/screens/QKLLearningAnalysisController.h"
 #include "homework/screens/QKLTopIntroductionCell.h"
+#include "homework/screens/TutorPageModels.h"
 #include "protocol/zq/ZqTypes.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 
 namespace qkl {
 
@@ -261,6 +264,17 @@ TableViewHeaderFooterView* QKLGradeAnalyzeController::viewForHeader(TableView& t
   return tips;
 }
 
-void QKLGradeAnalyzeController::didSelectRow(TableView&, const IndexPath&) {}
+void QKLGradeAnalyzeController::didSelectRow(TableView&, const IndexPath& indexPath) {
+  if (isShowServiceTip_ && indexPath.row == 0) return;
+  const size_t index = static_cast<size_t>(indexPath.row - (isShowServiceTip_ ? 1 : 0));
+  const auto& list = viewModel_->analysisList();
+  if (index >= list.size()) return;
+  auto model = std::make_shared<QKLDetailLearningAnalyzeModel>(services_);
+  model->setAnalysisId(list[index]->analysisId());
+  auto page = LayoutController::instantiateWithStoryboardName(QKLDetailLearningAnalyzeModel::kStoryboard, model);
+  NavigationController* navigation = navigationController();
+  if (!navigation && container_) navigation = container_->navigationController();
+  if (page && navigation) navigation->pushViewController(page, true);
+}
 
 }  // namespace qkl

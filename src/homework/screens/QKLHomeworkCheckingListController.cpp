@@ -19,6 +19,7 @@
 #include "homework/screens/QKLHomeworkCheckingResultCell.h"
 #include "homework/screens/QKLNotPayedController.h"
 #include "homework/screens/QKLTopIntroductionCell.h"
+#include "homework/screens/TutorPageModels.h"
 #include "media/AudioManager.h"
 #include "protocol/zq/ZqTypes.h"
 #include "ui/Button.h"
@@ -84,7 +85,11 @@ void QKLHomeworkCheckingListController::placeOverlays() {
 }
 
 void QKLHomeworkCheckingListController::viewDidLoad() {
-  viewModel_ = std::make_shared<QKLHomeworkCheckingListViewModel>(services_.models);
+  std::function<void(int64_t)> openTutor;
+  if (services_.openURL) {
+    openTutor = [openURL = services_.openURL](int64_t teacherId) { openURL(teacherProfileLink(teacherId)); };
+  }
+  viewModel_ = std::make_shared<QKLHomeworkCheckingListViewModel>(services_.models, std::move(openTutor));
   table_->setDataSource(this);
   table_->setDelegate(this);
   subscriptions_ += viewModel_->hasMore().changes().subscribeNext([this](const std::optional<bool>& more) {

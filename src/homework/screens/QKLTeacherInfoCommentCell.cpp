@@ -33,6 +33,8 @@ double QKLTeacherInfoCommentCell::heightForWidth(double width) const {
   return 12 + 20 + 4 + std::ceil(comment_->sizeThatFits(QSizeF(width - 75, 100000)).height()) + 4 + 18 + 12;
 }
 
+QSizeF QKLTeacherInfoCommentCell::sizeThatFits(const QSizeF& size) const { return QSizeF(size.width(), heightForWidth(size.width())); }
+
 void QKLTeacherInfoCommentCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const int textWidth = qMax(0, width() - 75);

@@ -25,6 +25,8 @@ class QKLTeacherInfoCommentCell : public TableViewCell {
   Label* date() const { return date_; }
 
   double heightForWidth(double width) const;
+  // The height for the width asked, the texts as they are now.
+  QSizeF sizeThatFits(const QSizeF& size) const override;
 
  protected:
   void layoutSubviews() override;

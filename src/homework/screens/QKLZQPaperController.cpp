@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "common/URLParameters.h"
+#include "common/screens/ProgressOverlay.h"
 #include "foundation/KeyedArchive.h"
 #include "homework/QKLHomeworkManager.h"
+#include "homework/ReviewRowModels.h"
 #include "homework/screens/AnnotateImageView.h"
 #include "homework/screens/Annotation.h"
 #include "homework/screens/FullScreenTextView.h"
+#include "media/AudioManager.h"
+#include "media/AudioPlayer.h"
 #include "platform/Crypto.h"
 
 namespace qkl {
@@ -31,7 +35,18 @@ QKLZQPaperController::QKLZQPaperController(int64_t pageIndex, std::shared_ptr<QK
   }
 }
 
-QKLZQPaperController::~QKLZQPaperController() = default;
+QKLZQPaperController::~QKLZQPaperController() { stopVoice(); }
+
+void QKLZQPaperController::stopVoice() {
+  if (auto playing = playing_.lock()) playing->stop();
+  playing_.reset();
+  if (player_ && player_->playState().value() != AudioPlayer::kStopped) player_->stop();
+}
+
+std::shared_ptr<Annotation> QKLZQPaperController::annotationOf(int64_t markId) const {
+  auto found = annotations_.find(markId);
+  return found == annotations_.end() ? nullptr : found->second.lock();
+}
 
 void QKLZQPaperController::setPaper(std::shared_ptr<ZQPaper> paper) {
   paper_ = std::move(paper);
@@ -81,7 +96,9 @@ std::string QKLZQPaperController::explanationLink(const std::shared_ptr<ZQCheckM
 }
 
 void QKLZQPaperController::buildMarks() {
+  stopVoice();
   photo_->removeAllAnnotations();
+  annotations_.clear();
   if (!paper_) return;
   photo_->setHideAnnotation(!showMarker_);
   if (paper_->markList()) {
@@ -105,6 +122,7 @@ void QKLZQPaperController::buildMarks() {
       annotation->didSelected = [this, weak] {
         if (auto live = weak.lock()) tapMark(live);
       };
+      annotations_[mark->markId()] = annotation;
       photo_->addAnnotation(annotation);
     }
   }
@@ -120,12 +138,49 @@ void QKLZQPaperController::tapMark(const std::shared_ptr<ZQCheckMark>& mark) {
     case 2:
       if (openURL_) openURL_(explanationLink(mark));
       break;
+    case 4:
+      tapVoice(mark);
+      break;
     case 5:
       if (mark->content() && !mark->content()->empty()) FullScreenTextView::showText(*mark->content(), window());
       break;
     default:
       break;
   }
+}
+
+void QKLZQPaperController::tapVoice(const std::shared_ptr<ZQCheckMark>& mark) {
+  auto annotation = annotationOf(mark->markId());
+  if (!annotation) return;
+  if (annotation->isPlaying()) {
+    stopVoice();
+    return;
+  }
+  // Voices of review records come from the service, never from a file a record names.
+  const std::string url = mark->audioURL().value_or("");
+  auto audio = AudioManager::shared();
+  if (!isReviewVoiceURL(url) || !audio) return;
+  if (!player_) {
+    player_ = std::make_shared<AudioPlayer>(audio);
+    // The animation of the mark bound to the player follows its state: fetching or playing
+    // animates, anything else ends it, and a failed fetch says so.
+    playObservation_ += player_->playState().changes().subscribeNext([this](const int64_t& state) {
+      auto playing = playing_.lock();
+      if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) {
+        if (playing && !playing->isPlaying()) playing->play();
+        return;
+      }
+      if (playing) playing->stop();
+      if (state == AudioPlayer::kDownloadFailed) ProgressOverlay::showWithImage("hud_error", QStringLiteral("语音加载失败"));
+    });
+  }
+  if (auto playing = playing_.lock()) playing->stop();
+  playing_.reset();
+  player_->setUrl(url);
+  playing_ = annotation;
+  player_->play();
+  const int64_t state = player_->playState().value();
+  if (state == AudioPlayer::kDownloading || state == AudioPlayer::kPlaying) annotation->play();
 }
 
 void QKLZQPaperController::layoutSubviews() {

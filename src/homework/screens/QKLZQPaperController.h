@@ -2,6 +2,7 @@
 #define QKL_HOMEWORK_SCREENS_QKLZQPAPERCONTROLLER_H_
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +15,14 @@ namespace qkl {
 
 class AnnotateImageView;
 class Annotation;
+class AudioPlayer;
 class QKLHomeworkManager;
 
 // One page of the papers screen: a reviewed photo with one mark per mark of the paper. A tap on
 // an explanation mark opens its explanation through `openURL`, a text mark shows its text full
-// screen; an appeal announced by the hub shows the appealed marks with the complaint icon.
+// screen, a voice mark plays or stops the tutor's voice (web addresses only) through the shared
+// audio manager, animating while it plays; an appeal announced by the hub shows the appealed
+// marks with the complaint icon. A page that goes stops its voice.
 // Main thread only.
 class QKLZQPaperController : public View {
   Q_OBJECT
@@ -46,12 +50,19 @@ class QKLZQPaperController : public View {
 
   // Runs what a tap on `mark` does.
   void tapMark(const std::shared_ptr<ZQCheckMark>& mark);
+  // The voice player, made at the first tap on a voice mark.
+  const std::shared_ptr<AudioPlayer>& player() const { return player_; }
+  // The mark of `markId` on the photo, nullptr when none.
+  std::shared_ptr<Annotation> annotationOf(int64_t markId) const;
+  // Stops the page's voice, if it plays.
+  void stopVoice();
 
  protected:
   void layoutSubviews() override;
 
  private:
   void buildMarks();
+  void tapVoice(const std::shared_ptr<ZQCheckMark>& mark);
 
   const int64_t pageIndex_;
   std::shared_ptr<QKLHomeworkManager> hub_;
@@ -60,6 +71,10 @@ class QKLZQPaperController : public View {
   std::function<void(int64_t)> showImage_;
   bool showMarker_ = true;
   AnnotateImageView* photo_;
+  std::map<int64_t, std::weak_ptr<Annotation>> annotations_;  // by mark id
+  std::shared_ptr<AudioPlayer> player_;
+  std::weak_ptr<Annotation> playing_;
+  ScopedDisposable playObservation_;
   ScopedDisposable subscriptions_;
 };
 

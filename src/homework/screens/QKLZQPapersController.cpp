@@ -188,7 +188,10 @@ void QKLZQPapersController::viewDidLoad() {
 
 void QKLZQPapersController::viewDidAppear(bool) { viewModel_->setActive(true); }
 
-void QKLZQPapersController::viewDidDisappear(bool) { viewModel_->setActive(false); }
+void QKLZQPapersController::viewDidDisappear(bool) {
+  viewModel_->setActive(false);
+  if (page_) page_->stopVoice();
+}
 
 int64_t QKLZQPapersController::numberOfPapers() const {
   const auto& papers = viewModel_ ? viewModel_->paperList().value() : std::nullopt;
@@ -214,7 +217,10 @@ void QKLZQPapersController::showPage(int64_t index) {
   auto* page = new QKLZQPaperController(index, services_.models.hub, services_.openURL, root_);
   page->setShowMarker(showButton_->isSelected());
   if (papers && index >= 0 && index < static_cast<int64_t>(papers->size())) page->setPaper((*papers)[static_cast<size_t>(index)]);
-  if (page_) page_->deleteLater();
+  if (page_) {
+    page_->stopVoice();
+    page_->deleteLater();
+  }
   page_ = page;
   page->show();
   page->lower();

@@ -148,6 +148,27 @@ void HomeworkService::seedReviews() {
   teacher->setName(std::string("刘老师"));
   teacher->setSchoolName(std::string("实验小学"));
   teacher->setTeachingAge(8);
+  teacher->setGender(2);
+  teacher->setTeachMajor(std::string("小学数学"));
+  teacher->setCreditPoint(96);
+  teacher->setQuestionCount(1280);
+  teacher->setCheckCount(3562);
+  teacher->setIntroduction(std::string("师范大学数学系毕业，在实验小学任教八年，带过三届毕业班，擅长培养孩子的审题习惯和计算能力。"));
+  tutor_ = teacher;
+  const char* const kComments[][3] = {
+      {"王妈妈", "三年级二班 王小明家长", "批改很仔细，每道错题都有讲解，孩子愿意听。"},
+      {"陈爸爸", "三年级一班 陈一一家长", "语音讲解很清楚，孩子的应用题进步很大。"},
+  };
+  for (int i = 0; i < 2; ++i) {
+    auto creator = std::make_shared<ZQStudentInfo>();
+    creator->setName(std::string(kComments[i][0]));
+    creator->setRemark(std::string(kComments[i][1]));
+    auto comment = std::make_shared<ZQComment>();
+    comment->setCreator(creator);
+    comment->setContent(std::string(kComments[i][2]));
+    comment->setCreateTime(kNewest - 86400LL * (i + 2));
+    tutorComments_.push_back(comment);
+  }
   auto paperOf = [this](int64_t id, int index, std::vector<std::shared_ptr<ZQCheckMark>> marks) {
     auto paper = std::make_shared<ZQPaper>();
     paper->setPaperId(id);
@@ -443,6 +464,56 @@ MessageServer::ServiceReply HomeworkService::analysisList(int64_t userId) {
   return {0, "", reply};
 }
 
+MessageServer::ServiceReply HomeworkService::analysis(const ZQGetLearningAnalysisReq& request, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  ++analysisRequests_;
+  std::shared_ptr<ZQLearningAnalysis> found;
+  for (const auto& a : analyses_) {
+    if (a->analysisId() == request.analysisId()) found = a;
+  }
+  if (!found) return refused("学情分析不存在");
+  if (userId != kParentLi) return refused("只能查看自己孩子的学情分析");
+  found->setHasRead(true);
+  const char* const kSections[][2] = {
+      {"本周概况", "本周提交作业 5 次，共批改 42 道题，正确率 86%，比上周提高 6 个百分点。"},
+      {"主要问题", "应用题审题不仔细，单位换算容易出错；竖式计算偶有进位遗漏。"},
+      {"学习建议", "做应用题时先圈出已知条件和问题，再列式；每天练习 5 道两位数乘法竖式。"},
+  };
+  std::vector<std::shared_ptr<ZQAnalysisInfo>> sections;
+  for (const auto& [title, content] : kSections) {
+    auto info = std::make_shared<ZQAnalysisInfo>();
+    info->setTitle(std::string(title));
+    info->setContent(std::string(content));
+    sections.push_back(info);
+  }
+  auto reply = std::make_shared<ZQGetLearningAnalysisRsp>();
+  reply->setTitle(found->title());
+  reply->setTeacher(tutor_);
+  reply->setCreateTime(found->createTime());
+  reply->setInfoList(listOf(std::move(sections)));
+  return {0, "", reply};
+}
+
+MessageServer::ServiceReply HomeworkService::tutor(const ZQGetTeacherInfoReq& request) {
+  std::lock_guard lock(mutex_);
+  ++tutorRequests_;
+  if (request.teacherId() != tutor_->teacherId()) return refused("辅导老师不存在");
+  auto reply = std::make_shared<ZQGetTeacherInfoRsp>();
+  reply->setTeacher(tutor_);
+  reply->setCommentList(listOf(tutorComments_));
+  return {0, "", reply};
+}
+
+int HomeworkService::analysisRequests() const {
+  std::lock_guard lock(mutex_);
+  return analysisRequests_;
+}
+
+int HomeworkService::tutorRequests() const {
+  std::lock_guard lock(mutex_);
+  return tutorRequests_;
+}
+
 MessageServer::ServiceReply HomeworkService::subjects(int64_t) {
   auto reply = std::make_shared<ZQGetReviewSubjectListRsp>();
   reply->setSubjectList(listOf(subjects_));
@@ -591,6 +662,7 @@ std::optional<MessageServer::ServiceReply> HomeworkService::handle(const std::st
     return feedback(*MessageServer::decodeRequest<QKLGetHomeworkCheckFeedbackReq>(body), userId);
   }
   const bool isReview = name == "GetHomeworkReviewListReq" || name == "GetLearningAnalysisListReq" ||
+                        name == "GetLearningAnalysisReq" || name == "GetTeacherInfoReq" ||
                         name == "GetReviewSubjectListReq" || name == "PostHomeworkReq" || name == "GetHomeworkDetailReq" || name == "GetPaperReq" ||
                       name == "AdoptAnswerReq" || name == "RefuseAnswerReq" || name == "PostAnswerFeedbackReq" ||
                       name == "PostPaperFeedbackReq";
@@ -599,6 +671,10 @@ std::optional<MessageServer::ServiceReply> HomeworkService::handle(const std::st
   if (name == "GetHomeworkReviewListReq") return reviewList(userId);
   if (name == "GetLearningAnalysisListReq") return analysisList(userId);
   if (name == "GetReviewSubjectListReq") return subjects(userId);
+  if (name == "GetLearningAnalysisReq") {
+    return analysis(*MessageServer::decodeRequest<ZQGetLearningAnalysisReq>(body), userId);
+  }
+  if (name == "GetTeacherInfoReq") return tutor(*MessageServer::decodeRequest<ZQGetTeacherInfoReq>(body));
   if (name == "PostHomeworkReq") return submit(*MessageServer::decodeRequest<ZQPostHomeworkReq>(body), userId);
   if (name == "GetHomeworkDetailReq") return detail(*MessageServer::decodeRequest<ZQGetHomeworkDetailReq>(body), userId);
   if (name == "GetPaperReq") return paper(*MessageServer::decodeRequest<ZQGetPaperReq>(body), userId);

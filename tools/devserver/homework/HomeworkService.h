@@ -59,6 +59,9 @@ class HomeworkService {
   MessageServer::Service asService();
 
   // Test hooks.
+  // Learning analyses and tutor profiles answered so far.
+  int analysisRequests() const;
+  int tutorRequests() const;
   int32_t reviewState(int64_t homeworkId) const;
   std::set<int64_t> confirmedBy(int64_t homeworkId) const;
   bool exists(int64_t homeworkId) const;
@@ -112,6 +115,8 @@ class HomeworkService {
   MessageServer::ServiceReply refuse(const ZQRefuseAnswerReq& request, int64_t userId);
   MessageServer::ServiceReply answerFeedback(const ZQPostAnswerFeedbackReq& request, int64_t userId);
   MessageServer::ServiceReply paperFeedback(const ZQPostPaperFeedbackReq& request, int64_t userId);
+  MessageServer::ServiceReply analysis(const ZQGetLearningAnalysisReq& request, int64_t userId);
+  MessageServer::ServiceReply tutor(const ZQGetTeacherInfoReq& request);
 
   const MessageServer& server_;
   const Options options_;
@@ -121,10 +126,14 @@ class HomeworkService {
   std::map<int64_t, std::vector<std::shared_ptr<ZQReason>>> explainReasons_;  // mark id -> reasons
   std::vector<std::string> refuseReasons_;
   std::string lastAdoptComment_;                    // guarded by mutex_
+  int analysisRequests_ = 0;                        // guarded by mutex_
+  int tutorRequests_ = 0;                           // guarded by mutex_
   std::map<int64_t, int32_t> serviceStates_;        // guarded by mutex_
   std::vector<std::shared_ptr<ZQSubjectInfo>> subjects_;
   int64_t nextReviewId_ = 950;                      // guarded by mutex_
   std::vector<std::shared_ptr<ZQLearningAnalysis>> analyses_;  // parent_li's, newest first
+  std::shared_ptr<ZQTeacherInfo> tutor_;                       // the one tutor of the demo
+  std::vector<std::shared_ptr<ZQComment>> tutorComments_;
 };
 
 }  // namespace qkl::devserver
