@@ -40,7 +40,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
 if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench >/dev/null
+cmake --build --preset release --target protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench circle_bench >/dev/null
 
 program_path() {
   case "$1" in
@@ -52,6 +52,7 @@ program_path() {
     notices_bench) echo "$build/bench/notices/notices_bench" ;;
     ui_table_bench) echo "$build/bench/ui/ui_table_bench" ;;
     news_bench) echo "$build/bench/news/news_bench" ;;
+    circle_bench) echo "$build/bench/circle/circle_bench" ;;
   esac
 }
 
@@ -104,10 +105,12 @@ pairs=(
   "news list of 500, reload height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/1|news_bench|BM_QtLayoutFloor/500"
   "1,000 comments, first height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/0|news_bench|BM_QtLayoutFloor/1000"
   "1,000 comments, reload height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/1|news_bench|BM_QtLayoutFloor/1000"
+  "circle tab first screen, 1,000 laid-out posts / base table|circle_bench|BM_CircleFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench circle_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then
