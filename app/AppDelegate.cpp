@@ -397,7 +397,8 @@ void AppDelegate::setUpNavigator() {
   registerReportScreens(registry(), reportScreenServices(*core_, webModule));
   registerCreditsScreens(registry(), creditsScreenServices(*core_, webModule));
   registerHomeworkScreens(registry(), homeworkScreenServices(*core_, webModule));
-  registerCircleScreens(registry(), circleScreenServices(*core_, statistics_));
+  registerCircleScreens(registry(), circleScreenServices(*core_, statistics_, defaults_.get(),
+                                                         shellServices().bannerServices()));
   auto presenter = std::make_shared<ShellLinkPresenter>(registry(), openExternal);
   presenter->setWebBrowserFactory([webModule](const std::string& url, bool buttonsHidden) {
     return makeWebBrowser(*webModule, url, buttonsHidden);

@@ -1,5 +1,6 @@
 #include "app/CircleSetup.h"
 
+#include "app/NewsSetup.h"
 #include "account/QKLRoleSwitchManager.h"
 #include "circle/QKLCirclePostService.h"
 #include "circlemodel/QKLFeedManager.h"
@@ -31,7 +32,8 @@ std::string authorityOf(const std::string& address) {
 
 }  // namespace
 
-CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics) {
+CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,
+                                          UserDefaults* defaults, QKLAutoScrollBannerModel::Services banners) {
   CircleScreenServices services;
   CircleServices& models = services.models;
   QKLThriftSession* session = &core.session();
@@ -107,6 +109,15 @@ CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLS
   services.cancelPageEvent = [weakStatistics](const std::string& eventId) {
     if (auto live = weakStatistics.lock()) live->cancelPageEvent(eventId);
   };
+  services.jumpEvent = [weakStatistics](const std::string& url, const std::map<std::string, std::string>& attributes) {
+    if (auto live = weakStatistics.lock()) live->eventWithJumpUrl(url, attributes);
+  };
+  services.makeBanner = bannerStripMaker(std::move(banners));
+  services.topics.sender = models.send;
+  services.topics.storage = storage;
+  services.topics.openURL = rows->openURL;
+  services.topics.statistic = models.statistic;
+  services.userDefaults = defaults;
   return services;
 }
 

@@ -4,15 +4,19 @@
 #include <memory>
 
 #include "circle/screens/CircleScreenServices.h"
+#include "shell/QKLAutoScrollBannerModel.h"
 
 class ClientCore;
 
 namespace qkl {
 
 class QKLStatisticManager;
+class UserDefaults;
 
-// What the class circle's screens use, from the running `core` (which outlives the screens).
-CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics);
+// What the class circle's screens use, from the running `core` (which outlives the screens), the
+// user defaults of the feature guides and the shell's banners (`banners`).
+CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,
+                                          UserDefaults* defaults, QKLAutoScrollBannerModel::Services banners);
 
 }  // namespace qkl
 

@@ -11,7 +11,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "ui/Fonts.h"
@@ -52,6 +54,16 @@ class BaseRows : public ViewController, public TableViewDataSource {
  private:
   int rows_;
 };
+
+double residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(file);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 // Paints the whole window now, through its real (offscreen) backing store, as a frame on
 // screen would be painted.
@@ -135,6 +147,7 @@ void BM_TableScrollStep(benchmark::State& state) {
   window.show();
   QImage image = frame();
   paint(window, image);
+  const double firstScreen = residentBytes();
   TableView* table = rows->table;
   const double step = table->viewport()->height();
   const double end = table->contentSize().height() - step;
@@ -156,6 +169,7 @@ void BM_TableScrollStep(benchmark::State& state) {
   state.counters["cells_alive_at_end"] = table->liveCellCount();
   state.counters["widgets_alive_at_end"] = static_cast<double>(table->viewport()->findChildren<QWidget*>().size());
   state.counters["rows_on_screen"] = static_cast<double>(table->indexPathsForVisibleRows().size());
+  state.counters["rss_growth_mb"] = (residentBytes() - firstScreen) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 

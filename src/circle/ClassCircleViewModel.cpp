@@ -64,7 +64,7 @@ void ClassCircleViewModel::start() {
     // The post is still there: show the list as the server has it.
     auto self = weak.lock();
     if (!self) return;
-    self->loadMore_ = false;
+    self->paging_.setLoadMore(false);
     self->listeners_ += self->fetchFeedListWithActID(0).subscribe([](const bool&) {}, [](const Error&) {});
   };
   hooks.failed = [weak](const std::string& text) {
@@ -137,9 +137,7 @@ void ClassCircleViewModel::start() {
           auto self = weak.lock();
           if (!self || !switched || !*switched) return;
           // The new role's list: nothing paged or counted for the previous one goes on.
-          ++self->refreshes_;
-          self->context_.reset();
-          self->loadMore_ = false;
+          self->paging_.reset();
           self->unread_.reset();
           self->restoreFeed();
           self->reLayout();
@@ -191,16 +189,13 @@ Signal<bool> ClassCircleViewModel::sendForThisUser(std::shared_ptr<ProtocolStruc
 Signal<bool> ClassCircleViewModel::fetchFeedListWithActID(int64_t actID) {
   auto request = std::make_shared<QKLGetFeedListReq>();
   request->setActId(actID);
-  const bool loadMore = loadMore_;
-  if (loadMore && context_) request->setContext(context_);
-  if (!loadMore) ++refreshes_;
-  const uint64_t generation = refreshes_;
+  const FeedPaging::Ticket ticket = paging_.begin(*request);
   std::weak_ptr<ClassCircleViewModel> weak = weak_from_this();
   return sendForThisUser(request,
-                         [loadMore, generation](ClassCircleViewModel& self, const std::shared_ptr<ProtocolStruct>& reply) {
+                         [ticket](ClassCircleViewModel& self, const std::shared_ptr<ProtocolStruct>& reply) {
                            auto page = std::dynamic_pointer_cast<QKLGetFeedListRsp>(reply);
-                           if (!page || generation != self.refreshes_) return;
-                           self.merge(*page, loadMore);
+                           if (!page || !self.paging_.isCurrent(ticket)) return;
+                           self.merge(*page, ticket.loadMore);
                          })
       .doError([weak](const Error&) {
         if (auto self = weak.lock()) self->hasMore_.setValue(false);
@@ -223,7 +218,7 @@ void ClassCircleViewModel::merge(const QKLGetFeedListRsp& reply, bool loadMore) 
   fetchedFeeds_ = std::move(list);
   saveFeed();
   reLayout();
-  context_ = reply.context();
+  paging_.setContext(reply.context());
   hasMore_.setValue(reply.hasMore());
   if (!loadMore && services_.clearCount) services_.clearCount("feed.newFeed");
 }

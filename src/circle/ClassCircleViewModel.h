@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "circle/CircleServices.h"
+#include "circle/FeedPaging.h"
 #include "circle/FeedActionViewModel.h"
 #include "circle/FeedRequests.h"
 #include "common/ReactiveViewModel.h"
@@ -71,8 +72,8 @@ class ClassCircleViewModel : public ReactiveViewModel,
   const std::vector<Row>& rows() const { return rows_; }
   const std::shared_ptr<Feeds>& fetchedFeeds() const { return fetchedFeeds_; }
   const std::shared_ptr<VQCount>& unreadMessageCount() const { return unread_; }
-  bool loadMore() const { return loadMore_; }
-  void setLoadMore(bool loadMore) { loadMore_ = loadMore; }
+  bool loadMore() const { return paging_.loadMore(); }
+  void setLoadMore(bool loadMore) { paging_.setLoadMore(loadMore); }
   std::optional<bool> hasMore() const { return hasMore_.value(); }
   Signal<std::optional<bool>> hasMoreSignal() const { return hasMore_.values(); }
   // Each change of the rows: the post whose rows changed, or nullptr when the list did.
@@ -94,13 +95,11 @@ class ClassCircleViewModel : public ReactiveViewModel,
 
   const CircleServices services_;
   std::shared_ptr<Feeds> fetchedFeeds_;
-  std::shared_ptr<QKLCommonPageContext> context_;
+  FeedPaging paging_;
   Property<std::optional<bool>> hasMore_;
-  bool loadMore_ = false;
   std::shared_ptr<VQCount> unread_;
   std::vector<std::string> fakeActFeedIds_;  // uuids of activity placeholders
   std::vector<Row> rows_;
-  uint64_t refreshes_ = 0;  // fresh loads built; older answers are dropped
   Subject<std::shared_ptr<QKLFeed>> changed_;
   Subject<std::string> failures_;
   std::unique_ptr<FeedRequests> requests_;

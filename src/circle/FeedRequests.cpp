@@ -42,19 +42,23 @@ void FeedRequests::announce(const std::shared_ptr<QKLFeed>& feed) const {
   if (services_.feeds && feed) services_.feeds->updateChannel().leadingTerminal().sendNext(feed);
 }
 
-void FeedRequests::sendAction(int32_t type, int64_t id, std::function<void()> undo) {
+void FeedRequests::sendAction(int32_t type, int64_t id, std::function<void()> undo, std::function<void()> done) {
   auto request = std::make_shared<QKLPostFeedActionReq>();
   request->setActionType(type);
   request->setActionId(id);
   std::weak_ptr<bool> alive = alive_;
   auto failed = hooks_.failed;
   requests_ += sendForThisUser(services_, request)
-                   .subscribe([](const std::shared_ptr<ProtocolStruct>&) {},
-                              [alive, undo, failed](const Error& error) {
-                                if (alive.expired()) return;
-                                if (undo) undo();
-                                if (failed) failed(errorMessage(error));
-                              });
+                   .subscribe(
+                       // Only an answer for this user's store arrives here.
+                       [alive, done](const std::shared_ptr<ProtocolStruct>&) {
+                         if (!alive.expired() && done) done();
+                       },
+                       [alive, undo, failed](const Error& error) {
+                         if (alive.expired()) return;
+                         if (undo) undo();
+                         if (failed) failed(errorMessage(error));
+                       });
 }
 
 void FeedRequests::likeFeed(int64_t feedId, bool like) {
@@ -79,9 +83,12 @@ void FeedRequests::collectFeed(int64_t feedId, bool collected) {
 
 void FeedRequests::deleteFeed(int64_t feedId) {
   if (feedId <= 0) return;
-  sendAction(2, feedId, [this] {
-    if (hooks_.deleteRefused) hooks_.deleteRefused();
-  });
+  sendAction(
+      2, feedId,
+      [this] {
+        if (hooks_.deleteRefused) hooks_.deleteRefused();
+      },
+      hooks_.deleted);
 }
 
 void FeedRequests::deleteComment(int64_t commentId) {

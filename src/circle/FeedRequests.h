@@ -29,6 +29,8 @@ class FeedRequests : public FeedActionViewModel {
     // The posts it lists, to find a comment's post.
     std::function<std::vector<std::shared_ptr<QKLFeed>>()> feeds;
     std::function<void()> deleteRefused;
+    // The server answered a feed deletion.
+    std::function<void()> deleted;
     std::function<void(const std::string& text)> failed;
   };
   FeedRequests(CircleServices services, Hooks hooks);
@@ -46,7 +48,7 @@ class FeedRequests : public FeedActionViewModel {
                                                                   std::shared_ptr<ProtocolStruct> request);
 
  private:
-  void sendAction(int32_t type, int64_t id, std::function<void()> undo);
+  void sendAction(int32_t type, int64_t id, std::function<void()> undo, std::function<void()> done = {});
   void announce(const std::shared_ptr<QKLFeed>& feed) const;
 
   const CircleServices services_;

@@ -12,26 +12,23 @@ std::shared_ptr<MyMessageViewModel> MyMessageViewModel::create(CircleServices se
 Signal<bool> MyMessageViewModel::fetchMessages() {
   if (!services_.send) return Signal<bool>::error(::errorWithCode(-1, std::string("网络错误")));
   auto request = std::make_shared<QKLGetMyFeedListReq>();
-  const bool loadMore = loadMore_;
-  if (loadMore && context_) request->setContext(context_);
-  if (!loadMore) ++refreshes_;
-  const uint64_t generation = refreshes_;
+  const FeedPaging::Ticket ticket = paging_.begin(*request);
   std::weak_ptr<MyMessageViewModel> weak = weak_from_this();
   auto send = services_.send;
   auto store = services_.currentStore();
   return Signal<bool>::create([=](const Subscriber<bool>& subscriber) {
     return send(request).subscribe(
-        [weak, store, loadMore, generation](const std::shared_ptr<ProtocolStruct>& reply) {
+        [weak, store, ticket](const std::shared_ptr<ProtocolStruct>& reply) {
           auto self = weak.lock();
           auto page = std::dynamic_pointer_cast<QKLGetMyFeedListRsp>(reply);
-          if (!self || !page || self->services_.currentStore() != store || generation != self->refreshes_) return;
-          if (!loadMore) self->messages_.clear();
+          if (!self || !page || self->services_.currentStore() != store || !self->paging_.isCurrent(ticket)) return;
+          if (!ticket.loadMore) self->messages_.clear();
           if (page->feedList()) {
             for (const auto& message : *page->feedList()) {
               if (message && message->origin()) self->messages_.push_back(message);
             }
           }
-          self->context_ = page->context();
+          self->paging_.setContext(page->context());
           self->hasMore_.setValue(page->hasMore());
         },
         [weak, subscriber](const Error& error) {

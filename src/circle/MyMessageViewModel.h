@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circle/CircleServices.h"
+#include "circle/FeedPaging.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Property.h"
 #include "foundation/Signal.h"
@@ -28,8 +29,8 @@ class MyMessageViewModel : public ReactiveViewModel, public std::enable_shared_f
   Signal<bool> clearMessages();
 
   const Messages& messageList() const { return messages_; }
-  bool loadMore() const { return loadMore_; }
-  void setLoadMore(bool loadMore) { loadMore_ = loadMore; }
+  bool loadMore() const { return paging_.loadMore(); }
+  void setLoadMore(bool loadMore) { paging_.setLoadMore(loadMore); }
   std::optional<bool> hasMore() const { return hasMore_.value(); }
   Signal<std::optional<bool>> hasMoreSignal() const { return hasMore_.values(); }
 
@@ -43,9 +44,7 @@ class MyMessageViewModel : public ReactiveViewModel, public std::enable_shared_f
 
   const CircleServices services_;
   Messages messages_;
-  std::shared_ptr<QKLCommonPageContext> context_;
-  bool loadMore_ = false;
-  uint64_t refreshes_ = 0;
+  FeedPaging paging_;
   Property<std::optional<bool>> hasMore_;
 };
 

@@ -25,6 +25,9 @@ void QKLFeedDetailViewModel::start() {
   hooks.failed = [weak](const std::string& text) {
     if (auto self = weak.lock()) self->failures_.sendNext(text);
   };
+  hooks.deleted = [weak] {
+    if (auto self = weak.lock()) self->pop_.sendNext(true);
+  };
   requests_ = std::make_unique<FeedRequests>(services_, std::move(hooks));
   if (!services_.feeds) return;
   services_.feeds->updateChannel().leadingTerminal().sendNext(nullptr);

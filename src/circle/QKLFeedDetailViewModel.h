@@ -27,6 +27,8 @@ class QKLFeedDetailViewModel : public FeedActionViewModel, public std::enable_sh
   // The post changed here or elsewhere.
   Signal<bool> reloadSignal() const { return reload_.signal(); }
   Signal<std::string> failures() const { return failures_.signal(); }
+  // The post was deleted on the server: the screen closes (the value: animated).
+  Signal<bool> popSignal() const { return pop_.signal(); }
 
   void likeFeed(int64_t feedId, bool like) override { requests_->likeFeed(feedId, like); }
   void commentFeed(int64_t feedId, std::shared_ptr<QKLComment> comment, std::shared_ptr<QKLUserInfo> reply) override {
@@ -46,6 +48,7 @@ class QKLFeedDetailViewModel : public FeedActionViewModel, public std::enable_sh
   std::unique_ptr<FeedRequests> requests_;
   Subject<bool> reload_;
   Subject<std::string> failures_;
+  Subject<bool> pop_;
   ScopedDisposable listeners_;
 };
 

@@ -101,25 +101,22 @@ Signal<QKLMyPostViewModel::Feeds> QKLMyPostViewModel::fetchUserRecordList(int64_
   userId_ = userId;
   auto request = std::make_shared<QKLGetFavoriteListReq>();
   request->setUserId(userId);
-  const bool loadMore = loadMore_;
-  if (loadMore && context_) request->setContext(context_);
-  if (!loadMore) ++refreshes_;
-  const uint64_t generation = refreshes_;
+  const FeedPaging::Ticket ticket = paging_.begin(*request);
   std::weak_ptr<QKLMyPostViewModel> weak = weak_from_this();
   auto reply = FeedRequests::sendForThisUser(services_, request);
-  return Signal<Feeds>::create([weak, reply, loadMore, generation](const Subscriber<Feeds>& subscriber) {
+  return Signal<Feeds>::create([weak, reply, ticket](const Subscriber<Feeds>& subscriber) {
     return reply.subscribe(
-        [weak, loadMore, generation, subscriber](const std::shared_ptr<ProtocolStruct>& answer) {
+        [weak, ticket, subscriber](const std::shared_ptr<ProtocolStruct>& answer) {
           auto self = weak.lock();
           auto page = std::dynamic_pointer_cast<QKLGetFavoriteListRsp>(answer);
           // A page overtaken by a later refresh is dropped.
-          if (!self || !page || generation != self->refreshes_) return;
-          if (!loadMore) {
+          if (!self || !page || !self->paging_.isCurrent(ticket)) return;
+          if (!ticket.loadMore) {
             self->favoriteList_.clear();
             self->heightCaches_.clear();
           }
           self->joinTime_ = page->joinTime();
-          self->context_ = page->context();
+          self->paging_.setContext(page->context());
           Feeds added;
           if (page->feedList()) {
             for (const auto& feed : *page->feedList()) {

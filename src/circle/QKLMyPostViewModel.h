@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "circle/CircleServices.h"
+#include "circle/FeedPaging.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -50,8 +51,8 @@ class QKLMyPostViewModel : public ReactiveViewModel, public std::enable_shared_f
   void cacheHeight(double height, size_t row);
   double heightInCache(size_t row) const;
 
-  bool loadMore() const { return loadMore_; }
-  void setLoadMore(bool loadMore) { loadMore_ = loadMore; }
+  bool loadMore() const { return paging_.loadMore(); }
+  void setLoadMore(bool loadMore) { paging_.setLoadMore(loadMore); }
   std::optional<bool> hasMore() const { return hasMore_.value(); }
   Signal<std::optional<bool>> hasMoreSignal() const { return hasMore_.values(); }
   // true each time the list changed here and the screen redraws.
@@ -68,10 +69,8 @@ class QKLMyPostViewModel : public ReactiveViewModel, public std::enable_shared_f
   int64_t userId_ = 0;
   Feeds favoriteList_;
   std::map<std::string, double> heightCaches_;
-  std::shared_ptr<QKLCommonPageContext> context_;
+  FeedPaging paging_;
   int64_t joinTime_ = 0;
-  bool loadMore_ = false;
-  uint64_t refreshes_ = 0;
   Property<std::optional<bool>> hasMore_;
   Subject<bool> changed_;
   ScopedDisposable listeners_;

@@ -535,7 +535,8 @@ def a_teacher_posts_to_the_class_circle_and_a_parent_likes_it(harness):
     sees it in his tab, likes and comments on it."""
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[1])
-    app.find(contains="春游照片", timeout=30)
+    # The newest post, under the header's banner and topics.
+    app.find(contains="春游通知", timeout=30)
     expect("GetFeedListReq" in harness.server_requests(), "the tab did not ask for the circle")
     app.press(app.find("push button", "发动态", timeout=15))
     app.type_into(app.find("text", "动态内容", timeout=15), "Sports day tomorrow 42")

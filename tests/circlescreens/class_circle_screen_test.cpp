@@ -1,6 +1,7 @@
 // The class-circle tab and the writer on screen over the development server's circle (in
-// process): the first page, the empty state, posting a text that shows at the top of the tab,
-// the unread row and its messages screen; offscreen.
+// process): the first page, the header's banner and topics, the collection guide, the empty
+// state, posting a text that shows at the top of the tab, the unread row and its messages screen,
+// and the feed detail; offscreen.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/NewMessageLayoutManager.h"
+#include "circle/screens/QKLFeedDetailController.h"
 #include "circle/screens/QKLMyPostsController.h"
 #include "circlemodel/FeedProvdier.h"
 #include "common/QKLLinkTextAddition.h"
@@ -20,6 +22,10 @@
 #include "circle/QKLCirclePostService.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/PhotoPicker.h"
+#include "common/screens/FeatureGuideView.h"
+#include "common/screens/JSMessageInputView.h"
+#include "common/screens/QKLTopicCollectionView.h"
+#include "common/screens/ScrollAttachment.h"
 #include "common/screens/StatusOverlay.h"
 #include "common/screens/ViewTips.h"
 #include "common/screens/QNTipView.h"
@@ -27,6 +33,8 @@
 #include "foundation/RunningInstance.h"
 #include "platform/DataFolder.h"
 #include "platform/FixedTextMeasurer.h"
+#include "platform/UserDefaults.h"
+#include "protocol/vq/VqTypes.h"
 #include "storage/DraftManager.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
@@ -34,6 +42,7 @@
 #include "taskqueue/QKLTaskManager.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
+#include "ui/TabBarController.h"
 #include "ui/TextView.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
@@ -43,6 +52,9 @@ namespace {
 
 constexpr int64_t kTeacher = 20001;
 constexpr int64_t kStaff = 20003;
+constexpr int64_t kParent = 20011;
+// The teacher's post with 25 comments (by 20011, 20021 and himself) and five likers.
+constexpr int64_t kSportsFeed = 9005;
 
 // Hands out what the test puts in `next` (nothing: a cancelled pick), once per pick.
 class ScriptedPicker : public PhotoPicker {
@@ -133,6 +145,7 @@ class ClassCircleScreenTest : public ::testing::Test {
   std::unique_ptr<DraftManager> drafts_;
   std::shared_ptr<ScriptedPicker> picker_ = std::make_shared<ScriptedPicker>();
   Subject<CircleServices::Counts> counts_;
+  std::function<void(const std::string&)> touchBanner_;
   std::vector<std::string> requests_;
   std::vector<std::string> cleared_;
   Window window_;
@@ -322,6 +335,260 @@ TEST_F(ClassCircleScreenTest, TheOwnAlbumHasTheWriterMessagesAndPostsInProgressA
         << b.type;
   }
   EXPECT_EQ(QKLMyPostsController::badgeText(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(), "9"), "9");
+}
+
+// The header: a banner of width x 400 / 1080 points when there are banners, the topic grid and 38
+// points; banners and topics reload on a fresh load, a role switch and a re-tap of the tab, never
+// on load-more.
+TEST_F(ClassCircleScreenTest, TheHeaderHoldsTheBannerAndTopicsAndReloadsThemOnlyOnFreshStarts) {
+  CircleScreenServices s = services(kTeacher);
+  int bannerFetches = 0;
+  int64_t banners = 0;
+  std::vector<std::string> events;
+  s.makeBanner = [&](uint64_t type, std::function<void(const std::string&)> touched) {
+    EXPECT_EQ(type, 0u);
+    BannerStrip strip;
+    strip.view = new QWidget();
+    strip.fetch = [&](std::function<void()> done) {
+      ++bannerFetches;
+      done();
+    };
+    strip.count = [&] { return banners; };
+    touchBanner_ = touched;  // what the strip calls on a tap
+    return strip;
+  };
+  s.models.statistic = [&](const std::string& id, const std::map<std::string, std::string>&) { events.push_back(id); };
+  s.jumpEvent = [&](const std::string& url, const std::map<std::string, std::string>& attributes) {
+    events.push_back(url + " " + attributes.at("name"));
+  };
+  size_t topics = 5;
+  int topicFetches = 0;
+  s.topics.sender = [&](std::shared_ptr<ProtocolStruct>) {
+    ++topicFetches;
+    auto reply = std::make_shared<VQGetNewsCategoryListRsp>();
+    auto list = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    for (size_t i = 0; i < topics; ++i) {
+      auto topic = std::make_shared<VQPlugin>();
+      topic->setTitle("栏目" + std::to_string(i));
+      list->push_back(topic);
+    }
+    reply->setCategoryList(list);
+    return Signal<std::shared_ptr<ProtocolStruct>>::just(reply);
+  };
+  s.topics.storage = storage_.get();
+  Channel<std::optional<uint64_t>> taps;
+  s.doubleTaps = &taps;
+  auto screen = std::make_shared<ClassCircleViewController>(s);
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  window_.resize(375, 667);
+  window_.show();
+  test::settle();
+
+  ASSERT_EQ(screen->tableView()->width(), 375);
+  ASSERT_TRUE(screen->topicsView());
+  ASSERT_EQ(screen->tableView()->tableHeaderView(), screen->headerView());
+  const double grid = 65 * 2 + 14;  // five topics, four to a row
+  EXPECT_EQ(screen->headerHeight(), grid + 38) << "no banner: the grid and 38 points";
+  EXPECT_EQ(screen->headerView()->height(), grid + 38);
+  EXPECT_FALSE(screen->bannerView()->isVisibleTo(screen->headerView()));
+  banners = 2;
+  taps.leadingTerminal().sendNext(uint64_t{1});
+  test::settle();
+  EXPECT_EQ(screen->headerHeight(), 138 + grid + 38) << "a 375-point banner is 138 points high";
+  EXPECT_EQ(screen->headerView()->height(), 138 + grid + 38);
+  EXPECT_EQ(screen->topicsView()->y(), 138 + 19);
+  EXPECT_TRUE(screen->bannerView()->isVisibleTo(screen->headerView()));
+
+  const int banner = bannerFetches;
+  const int topic = topicFetches;
+  const auto pages = std::count(requests_.begin(), requests_.end(), "GetFeedListReq");
+  EXPECT_GE(banner, 2) << "when the view loads and with the first load";
+  taps.leadingTerminal().sendNext(uint64_t{0});  // another tab
+  test::settle();
+  EXPECT_EQ(bannerFetches, banner);
+  ScrollAttachment* more = ScrollAttachment::of(screen->tableView(), ScrollAttachment::Kind::kInfiniteScrolling);
+  more->setEnabled(true);  // the ten demo posts fit one page
+  more->trigger();
+  test::settle();
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetFeedListReq"), pages + 1);
+  EXPECT_EQ(bannerFetches, banner) << "load-more leaves the header alone";
+  EXPECT_EQ(topicFetches, topic);
+  taps.leadingTerminal().sendNext(uint64_t{1});
+  test::settle();
+  EXPECT_EQ(bannerFetches, banner + 1);
+  EXPECT_EQ(topicFetches, topic + 1);
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetFeedListReq"), pages + 1) << "a re-tap reloads no posts";
+
+  ASSERT_TRUE(touchBanner_);
+  touchBanner_("qkl://activity?activityId=7");
+  EXPECT_EQ(events, (std::vector<std::string>{"30000_04", "qkl://activity?activityId=7 班级圈banner入口"}));
+}
+
+// Collecting from the tab for the first time points at the last tab, once; uncollecting and
+// collecting elsewhere never do.
+TEST_F(ClassCircleScreenTest, TheFirstCollectionFromTheTabShowsTheGuideOnce) {
+  UserDefaults defaults(folder_ / "defaults.json");
+  CircleScreenServices s = services(kParent);
+  s.userDefaults = &defaults;
+  ScreenRegistry registry;
+  registerCircleScreens(registry, s);
+  auto tab = registry.instantiate<ClassCircleViewController>("ClassCircleViewController");
+  ASSERT_TRUE(tab);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({std::make_shared<ViewController>(), std::make_shared<NavigationController>(tab),
+                            std::make_shared<ViewController>(), std::make_shared<ViewController>()});
+  tabs->setSelectedIndex(1);
+  window_.setRootViewController(tabs);
+  window_.resize(375, 667);
+  window_.show();
+  test::settle();
+  ASSERT_GE(tab->layouts().size(), 2u);
+  std::vector<std::shared_ptr<FeedLayoutManager>> others;
+  for (const auto& layout : tab->layouts()) {
+    if (!layout->isMine && !layout->isCollected) others.push_back(layout);
+  }
+  ASSERT_GE(others.size(), 2u);
+
+  others[0]->collectAction(nullptr);
+  FeatureGuideView* guide = FeatureGuideView::guideOnView(tabs->view());
+  ASSERT_TRUE(guide);
+  const QRectF focus = guide->focusRect();
+  const double barHeight = tabs->tabBar()->height();
+  EXPECT_EQ(focus, QRectF(375 * (1 - 1.0 / 8) - 23, tabs->view()->height() - barHeight / 2 - 23, 46, 46))
+      << "centred on the last of four tabs";
+  guide->showNext();
+  test::settle();
+  EXPECT_FALSE(FeatureGuideView::guideOnView(tabs->view()));
+  others[0]->collectAction(nullptr);  // uncollect
+  others[1]->collectAction(nullptr);
+  EXPECT_FALSE(FeatureGuideView::guideOnView(tabs->view())) << "once only";
+  EXPECT_TRUE(FeatureGuideView::hasShownFeatureGuide(defaults, "classcircle_collection_all", ""));
+
+  UserDefaults fresh(folder_ / "fresh.json");
+  auto detail = std::make_shared<QKLFeedDetailController>(s, others[1]->feedId);
+  EXPECT_FALSE(ClassCircleViewController::showCollectionGuide(*detail, fresh)) << "only the class-circle tab shows it";
+}
+
+class FeedDetailScreenTest : public ClassCircleScreenTest {
+ protected:
+  std::shared_ptr<QKLFeedDetailController> open(int64_t viewer, int64_t feedId) {
+    ScreenRegistry registry;
+    registerCircleScreens(registry, services(viewer));
+    auto detail = registry.instantiate<QKLFeedDetailController>("QKLFeedDetailController");
+    if (!detail) return detail;
+    detail->setRouteValue("feedId", RouteValue(feedId));
+    base_ = std::make_shared<ViewController>();
+    navigation_ = std::make_shared<NavigationController>(base_);
+    window_.setRootViewController(navigation_);
+    window_.show();
+    navigation_->pushViewController(detail, false);
+    test::settle();
+    return detail;
+  }
+  static std::vector<std::string> identifiers(const FeedLayoutManager& layout) {
+    std::vector<std::string> result;
+    for (int64_t row = 0; row < layout.rowCount(); ++row) result.push_back(layout.identifierForRow(row));
+    return result;
+  }
+  static void tap(QKLFeedDetailController& detail, int64_t row) {
+    TableView& table = *detail.tableView();
+    table.delegate()->didSelectRow(table, IndexPath{0, static_cast<int>(row)});
+  }
+  size_t asked(const std::string& command) const { return static_cast<size_t>(std::count(requests_.begin(), requests_.end(), command)); }
+
+  std::shared_ptr<ViewController> base_;
+  std::shared_ptr<NavigationController> navigation_;
+};
+
+TEST_F(FeedDetailScreenTest, ShowsEveryCommentAndLikerFollowsOtherScreensAndLoadsAgainOnReturn) {
+  auto detail = open(kTeacher, kSportsFeed);
+  ASSERT_TRUE(detail);
+  ASSERT_EQ(detail->layouts().size(), 1u);
+  const auto layout = detail->layouts().front();
+  const auto rows = identifiers(*layout);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "QKLCommentCell"), 25);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "QKLMoreCommentCell"), 0);
+  ASSERT_TRUE(layout->feed->likeList());
+  EXPECT_EQ(layout->feed->likeList()->size(), 5u);
+  EXPECT_EQ(asked("GetFeedReq"), 1u);
+
+  // A like made in another screen for the same post.
+  auto elsewhere = std::make_shared<QKLFeed>(*detail->viewModel()->feed());
+  ASSERT_FALSE(elsewhere->isLiked());
+  elsewhere->setIsLiked(true);
+  elsewhere->setLikeCount(6);
+  feeds_->updateChannel().leadingTerminal().sendNext(elsewhere);
+  test::settle();
+  EXPECT_TRUE(detail->layouts().front()->isLiked);
+  EXPECT_EQ(detail->viewModel()->feed()->likeCount(), 6);
+
+  navigation_->pushViewController(std::make_shared<ViewController>(), false);  // a name link's page
+  test::settle();
+  navigation_->popViewController(false);
+  test::settle();
+  EXPECT_EQ(asked("GetFeedReq"), 2u) << "the post loads again when the screen shows again";
+
+  auto missing = open(kTeacher, 1);
+  EXPECT_TRUE(missing->layouts().empty());
+  QNTipView* tip = tipView(missing->tableView());
+  ASSERT_TRUE(tip);
+  EXPECT_FALSE(tip->tip.value_or(QString()).isEmpty()) << "the error's text";
+}
+
+TEST_F(FeedDetailScreenTest, AReplyDraftBelongsToOneCommentAndASentReplyLeavesNone) {
+  auto detail = open(kTeacher, kSportsFeed);
+  ASSERT_TRUE(detail);
+  auto layout = detail->layouts().front();
+  const auto& comments = *layout->feed->commentList();
+  // Two comments of other users.
+  std::vector<int64_t> rows;
+  for (size_t i = 0; i < comments.size() && rows.size() < 2; ++i) {
+    if (comments[i]->user() && comments[i]->user()->userId() != kTeacher) rows.push_back(layout->commentOffset + static_cast<int64_t>(i));
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  const int64_t idA = comments[static_cast<size_t>(rows[0] - layout->commentOffset)]->commentId();
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+
+  tap(*detail, rows[0]);
+  EXPECT_EQ(bar.maxTextLength(), 500);
+  bar.setText("好的，谢谢");
+  bar.dismissInputBar();
+  EXPECT_EQ(drafts_->getDraftOfFeedCommentReplyWithFeedId(kSportsFeed, idA).value_or(""), "好的，谢谢");
+  tap(*detail, rows[1]);
+  EXPECT_EQ(bar.text(), "") << "another comment starts empty";
+  bar.dismissInputBar();
+  tap(*detail, rows[0]);
+  EXPECT_EQ(bar.text(), "好的，谢谢");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  EXPECT_EQ(asked("PostCommentReq"), 1u);
+  EXPECT_FALSE(drafts_->getDraftOfFeedCommentReplyWithFeedId(kSportsFeed, idA).value_or("").size()) << "no draft once sent";
+  const auto& after = *detail->viewModel()->feed()->commentList();
+  ASSERT_EQ(after.size(), 26u);
+  EXPECT_GT(after.back()->commentId(), 0) << "the server's id";
+  ASSERT_TRUE(after.back()->reply());
+
+  tap(*detail, rows[1]);
+  bar.setText(" \t ");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  EXPECT_EQ(asked("PostCommentReq"), 1u) << "a reply of spaces is not sent";
+}
+
+TEST_F(FeedDetailScreenTest, TheScreenClosesOnlyOnceTheServerDeletedThePost) {
+  auto refused = open(kParent, kSportsFeed);
+  ASSERT_TRUE(refused);
+  refused->viewModel()->deleteFeed(kSportsFeed);  // not the author: the server refuses
+  test::settle();
+  EXPECT_EQ(navigation_->topViewController(), refused) << "the screen stays";
+  ASSERT_EQ(refused->layouts().size(), 1u);
+  EXPECT_EQ(refused->layouts().front()->feedId, kSportsFeed);
+
+  auto own = open(kTeacher, kSportsFeed);
+  ASSERT_TRUE(own);
+  own->viewModel()->deleteFeed(kSportsFeed);
+  test::settle();
+  EXPECT_EQ(navigation_->topViewController(), base_);
 }
 
 }  // namespace

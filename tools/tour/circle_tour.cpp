@@ -2,6 +2,7 @@
 // two, four, five and nine photos, likers and comments (the more-comments row), a shared link,
 // and the user's own placeholder whose sending was given up.
 
+#include <filesystem>
 #include <memory>
 
 #include "TourRegistry.h"
@@ -11,7 +12,13 @@
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/QKLFeedDetailController.h"
 #include "circle/screens/QKLMyPostsController.h"
+#include "common/screens/BannerStrip.h"
+#include "platform/UserDefaults.h"
+#include "protocol/vq/VqTypes.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
 #include "ui/ScreenRegistry.h"
+#include "ui/TabBarController.h"
 #include "ui/TextView.h"
 #include "common/QKLLinkTextAddition.h"
 #include "ui/NavigationController.h"
@@ -166,6 +173,33 @@ CircleScreenServices tourServices(bool empty, int64_t unread) {
     }
     return Signal<std::shared_ptr<ProtocolStruct>>::never();
   };
+  // The header: one banner and the home topics.
+  services.makeBanner = [](uint64_t, std::function<void(const std::string&)>) {
+    auto* strip = new Label("班级风采展示 · 亲子运动会");
+    strip->setTextFont(systemFont(20));
+    strip->setTextAlignment(Qt::AlignCenter);
+    strip->setTextColor(Qt::white);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(0x4A, 0x9F, 0x6E));
+    strip->setPalette(palette);
+    BannerStrip made;
+    made.view = strip;
+    made.fetch = [](std::function<void()> done) { done(); };
+    made.count = [] { return int64_t{1}; };
+    return made;
+  };
+  services.topics.sender = [](std::shared_ptr<ProtocolStruct>) {
+    auto reply = std::make_shared<VQGetNewsCategoryListRsp>();
+    auto list = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
+    for (const char* title : {"育儿", "学习", "健康", "安全", "阅读", "活动"}) {
+      auto topic = std::make_shared<VQPlugin>();
+      topic->setTitle(title);
+      list->push_back(topic);
+    }
+    reply->setCategoryList(list);
+    return Signal<std::shared_ptr<ProtocolStruct>>::just(reply);
+  };
   if (unread > 0) {
     auto count = std::make_shared<VQCount>();
     count->setKey("feed.newMyFeed");
@@ -196,6 +230,35 @@ QKL_TOUR_ENTRY("circle_tab_empty", [] {
   auto tab = std::make_shared<ClassCircleViewController>(tourServices(true, 0));
   tab->setTitle("班级圈");
   return TourScene{inNavigation(tab), {}};
+});
+QKL_TOUR_ENTRY("circle_tab_collection_guide", [] {
+  // The first collection from the tab points at the last tab, where the user's album is.
+  static const std::filesystem::path file = std::filesystem::temp_directory_path() / "qkl_tour_circle_defaults.json";
+  std::filesystem::remove(file);
+  static UserDefaults* defaults = nullptr;
+  delete defaults;
+  defaults = new UserDefaults(file);
+  CircleScreenServices services = tourServices(false, 0);
+  services.userDefaults = defaults;
+  ScreenRegistry registry;
+  registerCircleScreens(registry, services);
+  auto tab = registry.instantiate<ClassCircleViewController>("ClassCircleViewController");
+  auto tabs = std::make_shared<TabBarController>();
+  auto plain = [](const char* title) {
+    auto screen = std::make_shared<ViewController>();
+    screen->setTitle(title);
+    return screen;
+  };
+  tabs->setViewControllers({inNavigation(plain("消息")), inNavigation(tab), inNavigation(plain("发现")), inNavigation(plain("我的"))});
+  tabs->setSelectedIndex(1);
+  return TourScene{tabs, [tab](ViewController&) {
+                     for (const auto& layout : tab->layouts()) {
+                       if (!layout->isMine && !layout->isCollected) {
+                         layout->collectAction(nullptr);
+                         break;
+                       }
+                     }
+                   }};
 });
 QKL_TOUR_ENTRY("circle_writer", [] {
   auto writer = std::make_shared<ClassCircleWriteViewController>(tourServices(false, 0));

@@ -3,18 +3,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "circle/CircleServices.h"
 #include "circle/screens/FeedLayoutManager.h"
+#include "common/QKLTopicCollectionViewModel.h"
+#include "common/screens/BannerStrip.h"
 #include "foundation/Channel.h"
 
 namespace qkl {
 
 class PhotoPicker;
 class ScreenRegistry;
+class UserDefaults;
 class ViewController;
 
 // What the class circle's screens use beyond the models' services, filled by the app (and the
@@ -28,8 +32,14 @@ struct CircleScreenServices {
   std::shared_ptr<PhotoPicker> photos;
   // Re-taps of a tab (its index).
   const Channel<std::optional<uint64_t>>* doubleTaps = nullptr;
-  // The header's banner strip (type 0), or nullptr without one.
-  std::function<std::shared_ptr<QWidget>()> makeBanner;
+  // The header's banner strips; none: no banner.
+  BannerStripMaker makeBanner;
+  // Records the entry event of a link (the statistics' eventWithJumpUrl).
+  std::function<void(const std::string& jumpUrl, const std::map<std::string, std::string>& attributes)> jumpEvent;
+  // The header's topic grid; without a sender the grid is left out (its place has height 0).
+  QKLTopicCollectionViewModel::Services topics;
+  // Where the one-time feature guides remember what they showed; none: no guide.
+  UserDefaults* userDefaults = nullptr;
   // A page event that starts when a screen shows and is cancelled when it goes.
   std::function<void(const std::string& eventId)> pageEvent;
   std::function<void(const std::string& eventId)> cancelPageEvent;

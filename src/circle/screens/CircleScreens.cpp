@@ -8,7 +8,14 @@
 
 namespace qkl {
 
-void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices& services) {
+void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices& given) {
+  CircleScreenServices services = given;
+  if (services.userDefaults && services.rows && !services.rows->collectionGuide) {
+    auto rows = std::make_shared<FeedRowServices>(*services.rows);
+    UserDefaults* defaults = services.userDefaults;
+    rows->collectionGuide = [defaults](ViewController& host) { ClassCircleViewController::showCollectionGuide(host, *defaults); };
+    services.rows = rows;
+  }
   registry.add("ClassCircleViewController", [services] { return std::make_shared<ClassCircleViewController>(services); });
   registry.add("ClassCircleWriteViewController",
                [services] { return std::make_shared<ClassCircleWriteViewController>(services); });

@@ -1,7 +1,10 @@
 #include "circle/screens/ClassCircleViewController.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
+
+#include <QTimer>
 
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/FeedCells.h"
@@ -12,8 +15,10 @@
 #include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/screens/BarTextButton.h"
+#include "common/screens/FeatureGuideView.h"
 #include "common/screens/GrowingTextView.h"
 #include "common/screens/JSMessageInputView.h"
+#include "common/screens/QKLTopicCollectionView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
 #include "common/screens/StatusOverlay.h"
@@ -24,12 +29,15 @@
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
 
 namespace qkl {
 namespace {
 
 constexpr const char* kEmptyTip = "还没有班级圈动态哦";
 constexpr const char* kPublish = "立即发布";
+constexpr uint64_t kCircleBannerType = 0;
 
 }  // namespace
 
@@ -50,6 +58,7 @@ void ClassCircleViewController::loadView() {
 void ClassCircleViewController::viewDidLoad() {
   FeedTableController::viewDidLoad();
   tabBarItem()->setSelectedImageName("icon_circle_hl");
+  buildHeader();
   navigationItem()->setRightBarButtonItems(barTextButtonItems("发动态", 15, [this] { openWriter(); }));
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   unreadLayout_->openMessages = [this, weakSelf] {
@@ -92,6 +101,7 @@ void ClassCircleViewController::viewDidLoad() {
       if (!switched || !*switched) return;
       JSMessageInputView::sharedInstance().dismissInputBar();
       update_ = false;
+      updateActivity();
       // The model drops the previous role's answers; the new role's list loads when the tab shows.
       if (viewModel_->active()) {
         update_ = true;
@@ -103,7 +113,9 @@ void ClassCircleViewController::viewDidLoad() {
     services_.doubleTaps->leadingTerminal().sendNext(std::nullopt);
     subscriptions_ += services_.doubleTaps->followingTerminal().signal().subscribeNext(
         [this](const std::optional<uint64_t>& index) {
-          if (index && *index == 1 && tableView()) tableView()->setContentOffset(QPointF(0, 0), true);
+          if (!index || *index != 1 || !tableView()) return;
+          tableView()->setContentOffset(QPointF(0, 0), true);
+          updateActivity();
         });
   }
   rebuild(nullptr);
@@ -131,6 +143,93 @@ void ClassCircleViewController::viewDidDisappear(bool) {
   if (services_.cancelPageEvent) services_.cancelPageEvent("30000_02");
 }
 
+bool ClassCircleViewController::showCollectionGuide(ViewController& host, UserDefaults& defaults) {
+  if (dynamic_cast<ClassCircleViewController*>(&host) == nullptr) return false;
+  TabBarController* tabs = host.tabBarController();
+  TabBar* bar = tabs ? tabs->tabBar() : nullptr;
+  if (!bar || !tabs->view()) return false;
+  const size_t items = bar->items().size();
+  if (items == 0) return false;
+  // A 46-point circle over the centre of the last tab.
+  const double x = bar->width() * (1 - 1.0 / (2.0 * static_cast<double>(items))) - 23;
+  const double y = tabs->view()->height() - bar->height() / 2.0 - 23;
+  return FeatureGuideView::showGuideViewWithItems(
+             {FeatureGuideItem::withRect(QRectF(x, y, 46, 46), 23, EdgeInsets{}, "txt_feature_collection_all.png",
+                                         QString::fromUtf8("我知道了"))},
+             tabs->view(), "classcircle_collection_all", std::string(), defaults) != nullptr;
+}
+
+void ClassCircleViewController::buildHeader() {
+  // The header is set on the table once it is laid out.
+  tableView()->setTableHeaderView(nullptr);
+  headerView_ = new QWidget();
+  std::weak_ptr<bool> alive = alive_;
+  if (services_.makeBanner) {
+    CircleScreenServices services = services_;
+    banner_ = services_.makeBanner(kCircleBannerType, [services](const std::string& jumpUrl) {
+      if (services.models.statistic) services.models.statistic("30000_04", {});
+      if (services.jumpEvent) services.jumpEvent(jumpUrl, {{"name", "班级圈banner入口"}});
+    });
+    if (banner_.view) banner_.view->setParent(headerView_);
+  }
+  if (services_.topics.sender) {
+    topicsView_ = new QKLTopicCollectionView(services_.topics, headerView_);
+    topicsViewHeight_ = topicsView_->minHeightToDisplay();
+    topicsView_->setHeightDidChanged([this, alive](double height) {
+      if (alive.expired()) return;
+      topicsViewHeight_ = height;
+      updateHeaderViewUI();
+    });
+  }
+  layoutHeader();
+  updateActivity();
+}
+
+void ClassCircleViewController::updateActivity() {
+  std::weak_ptr<bool> alive = alive_;
+  if (banner_.fetch) {
+    banner_.fetch([this, alive] {
+      if (!alive.expired()) updateHeaderViewUI();
+    });
+  }
+  if (topicsView_) topicsView_->refreshData();
+}
+
+double ClassCircleViewController::headerHeight() const {
+  const double width = tableView() ? tableView()->width() : 0;
+  const int64_t banners = banner_.count ? banner_.count() : 0;
+  const double bannerHeight = banners > 0 ? std::floor(width * 400 / 1080) : 0;
+  return bannerHeight + (topicsView_ ? topicsViewHeight_ : 0) + 38;
+}
+
+void ClassCircleViewController::updateHeaderViewUI() {
+  if (!tableView()) return;
+  std::weak_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, tableView(), [this, alive] {
+    if (!alive.expired()) layoutHeader();
+  });
+}
+
+void ClassCircleViewController::layoutHeader() {
+  if (!headerView_ || !tableView()) return;
+  const double width = tableView()->width();
+  const double height = headerHeight();
+  const double bannerHeight = height - 38 - (topicsView_ ? topicsViewHeight_ : 0);
+  headerView_->resize(static_cast<int>(width), static_cast<int>(height));
+  if (banner_.view) {
+    banner_.view->setGeometry(0, 0, static_cast<int>(width), static_cast<int>(bannerHeight));
+    banner_.view->setVisible(bannerHeight > 0);
+  }
+  if (topicsView_) {
+    topicsView_->setGeometry(0, static_cast<int>(bannerHeight) + 19, static_cast<int>(width), static_cast<int>(topicsViewHeight_));
+  }
+  tableView()->setTableHeaderView(headerView_);
+}
+
+void ClassCircleViewController::viewDidLayoutSubviews() {
+  if (headerView_ && tableView() && headerView_->width() != tableView()->width()) layoutHeader();
+}
+
 void ClassCircleViewController::refresh() {
   viewModel_->setLoadMore(false);
   if (auto* refresh = tableView() ? ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh) : nullptr) {
@@ -141,6 +240,7 @@ void ClassCircleViewController::refresh() {
 }
 
 void ClassCircleViewController::fetch() {
+  if (!viewModel_->loadMore()) updateActivity();
   fetching_ += viewModel_->fetchFeedListWithActID(0).subscribe(
       [](const bool&) {},
       [this](const Error& error) {

@@ -7,15 +7,18 @@
 #include "circle/ClassCircleViewModel.h"
 #include "circle/screens/CircleScreenServices.h"
 #include "circle/screens/FeedTableController.h"
+#include "common/screens/BannerStrip.h"
 #include "foundation/Disposable.h"
 
 namespace qkl {
 
 class NewMessageLayoutManager;
+class UserDefaults;
+class QKLTopicCollectionView;
 
-// The class-circle tab: the circle's posts with pull-to-refresh and load-more, the unread row
-// leading to the user's feed messages, replies to comments through the shared comment bar, and
-// the "发布" button that opens the writer.
+// The class-circle tab: a header with the activity banner and the topic grid, the circle's posts
+// with pull-to-refresh and load-more, the unread row leading to the user's feed messages, replies
+// to comments through the shared comment bar, and the "发布" button that opens the writer.
 // Main thread only.
 class ClassCircleViewController : public FeedTableController {
  public:
@@ -29,6 +32,20 @@ class ClassCircleViewController : public FeedTableController {
   void openWriter();
   // Starts a fresh load as a pull does.
   void refresh();
+  // The one-time guide shown when the user first collects a post from the class-circle tab: it
+  // points at the last tab (where the user's album is), over the tab-bar controller. Other hosts
+  // show nothing. Returns whether it showed.
+  static bool showCollectionGuide(ViewController& host, UserDefaults& defaults);
+
+  // Reloads the header's banners and topics (not the posts).
+  void updateActivity();
+
+  QWidget* headerView() const { return headerView_; }
+  QWidget* bannerView() const { return banner_.view; }
+  QKLTopicCollectionView* topicsView() const { return topicsView_; }
+  // The header's height for the table's width: the banner (width x 400 / 1080, rounded down,
+  // when it holds a banner), the topic grid and 38 points around them.
+  double headerHeight() const;
 
  protected:
   void loadView() override;
@@ -36,6 +53,7 @@ class ClassCircleViewController : public FeedTableController {
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
@@ -44,6 +62,10 @@ class ClassCircleViewController : public FeedTableController {
   void rebuild(const std::shared_ptr<QKLFeed>& changed);
   void showEmptyOrRows(bool withImage);
   void push(std::shared_ptr<ViewController> screen);
+  void buildHeader();
+  // Lays the header out on the next turn of the main queue.
+  void updateHeaderViewUI();
+  void layoutHeader();
 
   const CircleScreenServices services_;
   std::shared_ptr<ClassCircleViewModel> viewModel_;
@@ -52,6 +74,12 @@ class ClassCircleViewController : public FeedTableController {
   std::map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> feedLayouts_;
   std::shared_ptr<NewMessageLayoutManager> unreadLayout_;
   bool update_ = false;
+  // Owned by the table once set as its header.
+  QWidget* headerView_ = nullptr;
+  BannerStrip banner_;
+  QKLTopicCollectionView* topicsView_ = nullptr;
+  double topicsViewHeight_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
 };

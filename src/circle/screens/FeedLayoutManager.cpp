@@ -105,6 +105,7 @@ FeedLayoutMetrics FeedLayoutManager::metricsForWidth(double width, double paddin
 
 void FeedLayoutManager::layoutWithContainer(QWidget* container) {
   if (hasLayout || container == nullptr) return;
+  measuredWidth = container->width();
   const auto* table = dynamic_cast<const LayoutTableView*>(container);
   layoutWithMetrics(table ? metricsForWidth(container->width(), table->padding, table->leftMargin, table->rightMargin)
                           : metricsForWidth(container->width(), feedcell::kPadding, feedcell::kLeftMargin,

@@ -47,10 +47,10 @@ void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>
 CellLayout* FeedTableController::layoutOf(int section) {
   if (section < 0 || static_cast<size_t>(section) >= cells_.size()) return nullptr;
   CellLayout* layout = cells_[static_cast<size_t>(section)].get();
-  // Rows measured for another width are measured again.
-  if (table_ && table_->width() != laidOutWidth_) {
-    laidOutWidth_ = table_->width();
-    for (const auto& each : layouts_) each->hasLayout = false;
+  // Rows measured for another width are measured again; rows laid out for this width elsewhere
+  // (another table of posts) are kept.
+  if (auto* feed = dynamic_cast<FeedLayoutManager*>(layout); feed && table_ && feed->measuredWidth != table_->width()) {
+    feed->hasLayout = false;
   }
   layout->layoutWithContainer(table_);
   return layout;

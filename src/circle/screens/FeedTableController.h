@@ -48,7 +48,6 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   QPointer<LayoutTableView> table_;
   std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
   std::vector<std::shared_ptr<CellLayout>> cells_;
-  double laidOutWidth_ = -1;
 };
 
 }  // namespace qkl

@@ -3,6 +3,7 @@
 #include "circle/screens/FeedCommentTaps.h"
 #include "circle/screens/LayoutTableView.h"
 #include "common/screens/JSMessageInputView.h"
+#include "common/screens/ScrollAttachment.h"
 #include "common/screens/StatusOverlay.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
@@ -30,13 +31,43 @@ void QKLFeedDetailController::viewDidLoad() {
   subscriptions_ += viewModel_->reloadSignal().subscribeNext([this](const bool&) { show(); });
   subscriptions_ += viewModel_->failures().subscribeNext(
       [](const std::string& text) { StatusOverlay::showInfo(QString::fromStdString(text)); });
+  subscriptions_ += viewModel_->popSignal().subscribeNext([this](const bool& animated) {
+    NavigationController* navigation = navigationController();
+    if (navigation && navigation->topViewController().get() == this) navigation->popViewController(animated);
+  });
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh)->setActionHandler([this, weakSelf] {
+    if (!weakSelf.expired()) fetch();
+  });
+  QObject::connect(tableView(), &ScrollView::willBeginDragging, tableView(),
+                   [] { JSMessageInputView::sharedInstance().dismissInputBar(); });
   showLoading(tableView(), QStringLiteral("加载中..."));
-  subscriptions_ += viewModel_->fetchFeed().subscribe(
+}
+
+void QKLFeedDetailController::viewDidAppear(bool) {
+  // The post is loaded again each time the screen shows (likes and comments made meanwhile).
+  refresh();
+}
+
+void QKLFeedDetailController::refresh() {
+  if (!tableView()) return;
+  ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh)->trigger();
+}
+
+void QKLFeedDetailController::fetch() {
+  auto stop = [this] {
+    if (tableView()) ScrollAttachment::of(tableView(), ScrollAttachment::Kind::kPullToRefresh)->stopAnimating();
+  };
+  fetching_ += viewModel_->fetchFeed().subscribe(
       [](const bool&) {},
-      [this](const Error& error) {
+      [this, stop](const Error& error) {
+        stop();
         if (tableView()) showOverlayTip(tableView(), QString::fromStdString(errorMessage(error)));
       },
-      [this] { show(); });
+      [this, stop] {
+        stop();
+        show();
+      });
 }
 
 void QKLFeedDetailController::show() {
@@ -52,9 +83,8 @@ void QKLFeedDetailController::show() {
 }
 
 void QKLFeedDetailController::deleteFeed() {
-  if (NavigationController* navigation = navigationController()) {
-    if (navigation->topViewController().get() == this) navigation->popViewController(true);
-  }
+  // The screen closes once the server has deleted the post (the model's pop signal); after a
+  // refusal it stays and shows the post.
 }
 
 void QKLFeedDetailController::viewWillDisappear(bool) { JSMessageInputView::sharedInstance().dismissInputBar(); }

@@ -11,7 +11,8 @@
 
 namespace qkl {
 
-// "详情": one post with all its comments. Takes the route value "feedId".
+// "详情": one post with all its comments, loaded again each time the screen shows and on a pull.
+// It closes itself once the server has deleted the post. Takes the route value "feedId".
 // Main thread only.
 class QKLFeedDetailController : public FeedTableController, public RouteTarget, public FeedLayoutManagerDelegate {
  public:
@@ -22,20 +23,25 @@ class QKLFeedDetailController : public FeedTableController, public RouteTarget, 
   const std::shared_ptr<QKLFeedDetailViewModel>& viewModel() const { return viewModel_; }
   FeedActionViewModel* feedActionViewModel() override { return viewModel_.get(); }
   void deleteFeed() override;
+  // Loads the post again as a pull does.
+  void refresh();
 
  protected:
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
   void show();
+  void fetch();
 
   const CircleScreenServices services_;
   int64_t feedId_ = 0;
   std::shared_ptr<QKLFeedDetailViewModel> viewModel_;
   std::shared_ptr<FeedLayoutManager> layout_;
   ScopedDisposable subscriptions_;
+  ScopedDisposable fetching_;
 };
 
 }  // namespace qkl
