@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QWindow>
 
 #include "shell/screens/QKLAutoScrollBanner.h"
+#include "shell/screens/QKLAutoScrollBannerCell.h"
 #include "ui/ScrollView.h"
 #include "ui/QtMainQueue.h"
 #include "ui/UiTestSupport.h"
@@ -130,6 +132,36 @@ TEST_F(BannerStripTest, AFailedFetchShowsItsErrorAndKeepsTheBanners) {
   EXPECT_TRUE(failed);
   EXPECT_FALSE(strip.errorText().empty());
   EXPECT_EQ(strip.numberOfItems(), 6);
+}
+
+// As a list's header places it: made with no size, hidden while it has no banners, given its
+// banners while still hidden, then shown at its size. The page on show is the middle copy's first,
+// drawn by a cell the strip's full size.
+TEST_F(BannerStripTest, BannersGivenWhileHiddenShowOnceTheStripIsShown) {
+  QWidget header;
+  header.resize(375, 300);
+  strip_ = std::make_unique<QKLAutoScrollBanner>(QKLAutoScrollBannerModel::Services{}, 0);
+  strip_->setParent(&header);
+  const auto unparent = qScopeGuard([this] { strip_->setParent(nullptr); });  // the fixture deletes it
+  strip_->setGeometry(0, 0, 375, 0);
+  strip_->hide();
+  header.show();
+  test::settle();
+  strip_->viewModel().setBannerList({banner("一", ""), banner("二", ""), banner("三", "")});
+  strip_->reloadData();
+  strip_->setGeometry(0, 0, 375, 139);
+  strip_->show();
+  test::settle();
+  EXPECT_EQ(strip_->currentItem(), 3);
+  EXPECT_EQ(strip_->currentPage(), 0);
+  const QKLAutoScrollBannerCell* shown = nullptr;
+  for (QWidget* child : strip_->findChildren<QWidget*>()) {
+    auto* cell = dynamic_cast<QKLAutoScrollBannerCell*>(child);
+    if (cell && cell->isVisible() && cell->item() == strip_->currentItem()) shown = cell;
+  }
+  ASSERT_NE(shown, nullptr) << "no cell shows the current banner";
+  EXPECT_EQ(shown->size(), QSize(375, 139));
+  EXPECT_EQ(shown->mapTo(strip_.get(), QPoint(0, 0)), QPoint(0, 0));
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ int64_t QKLAutoScrollBanner::numberOfItems() const {
   return n == 1 ? 1 : 3 * n;
 }
 
-double QKLAutoScrollBanner::pageWidth() const { return collectionView_->boundsSize().width(); }
+// The scroll view fills the strip. Its own bounds follow a new size only once it is shown, and a
+// list's header sizes and fills the strip while it is still hidden: the strip's size is the page's.
+double QKLAutoScrollBanner::pageWidth() const { return static_cast<double>(width()); }
 
 int64_t QKLAutoScrollBanner::currentItem() const {
   const double w = pageWidth();
@@ -154,7 +156,7 @@ void QKLAutoScrollBanner::showItem(int64_t item) {
 void QKLAutoScrollBanner::layoutCells() {
   const int64_t count = numberOfItems();
   const double w = pageWidth();
-  const QSizeF bounds = collectionView_->boundsSize();
+  const QSizeF bounds(size());
   const int64_t first = w > 0 ? static_cast<int64_t>(std::floor(collectionView_->contentOffset().x() / w)) : 0;
   std::vector<int64_t> wanted;
   for (int64_t item = first - 1; item <= first + 1; ++item) {
@@ -235,9 +237,17 @@ void QKLAutoScrollBanner::didSelectCurrentItem() {
 
 void QKLAutoScrollBanner::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
-  const int64_t item = currentItem();
+  // The item shown at the old width stays in front; a strip that had no width yet (its banners
+  // came while it had none) starts on the middle copy.
+  const double oldWidth = event->oldSize().width();
+  const bool measured = oldWidth > 0;
+  const int64_t item =
+      measured ? std::clamp<int64_t>(std::lround(collectionView_->contentOffset().x() / oldWidth), 0,
+                                     std::max<int64_t>(numberOfItems() - 1, 0))
+               : 0;
   layoutParts();
   showItem(item);
+  if (!measured) recentreAfterSwipe();
 }
 
 void QKLAutoScrollBanner::layoutParts() {
@@ -245,7 +255,7 @@ void QKLAutoScrollBanner::layoutParts() {
   collectionView_->setGeometry(bounds);
   errorTipsLabel_->setGeometry(bounds);
   overlay_->setGeometry(bounds);
-  const QSizeF page = collectionView_->boundsSize();
+  const QSizeF page(size());
   collectionView_->setContentSize(QSizeF(static_cast<double>(numberOfItems()) * page.width(), page.height()));
   overlay_->raise();
   errorTipsLabel_->raise();
