@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "TourBannerStrip.h"
 #include "TourRegistry.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
@@ -175,19 +176,7 @@ CircleScreenServices tourServices(bool empty, int64_t unread) {
   };
   // The header: one banner and the home topics.
   services.makeBanner = [](uint64_t, std::function<void(const std::string&)>) {
-    auto* strip = new Label("班级风采展示 · 亲子运动会");
-    strip->setTextFont(systemFont(20));
-    strip->setTextAlignment(Qt::AlignCenter);
-    strip->setTextColor(Qt::white);
-    strip->setAutoFillBackground(true);
-    QPalette palette = strip->palette();
-    palette.setColor(QPalette::Window, QColor(0x4A, 0x9F, 0x6E));
-    strip->setPalette(palette);
-    BannerStrip made;
-    made.view = strip;
-    made.fetch = [](std::function<void()> done) { done(); };
-    made.count = [] { return int64_t{1}; };
-    return made;
+    return tourBannerStrip("班级风采展示 · 亲子运动会", QColor(0x4A, 0x9F, 0x6E));
   };
   services.topics.sender = [](std::shared_ptr<ProtocolStruct>) {
     auto reply = std::make_shared<VQGetNewsCategoryListRsp>();

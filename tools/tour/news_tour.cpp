@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "TourBannerStrip.h"
 #include "TourRegistry.h"
 #include "devserver/news/NewsService.h"
 #include "devserver/web/WebPageServer.h"
@@ -97,19 +98,7 @@ struct DemoNews {
     model.hub = std::make_shared<QKLNewsManager>();
     services.measurer = std::make_shared<QtTextMeasurer>();
     services.makeBanner = [](uint64_t, std::function<void(const std::string&)>) {
-      auto* strip = new Label("亲子运动会报名");
-      strip->setTextFont(systemFont(20));
-      strip->setTextAlignment(Qt::AlignCenter);
-      strip->setTextColor(Qt::white);
-      strip->setAutoFillBackground(true);
-      QPalette palette = strip->palette();
-      palette.setColor(QPalette::Window, QColor(0x33, 0x7F, 0xA6));
-      strip->setPalette(palette);
-      BannerStrip made;
-      made.view = strip;
-      made.fetch = [](std::function<void()> done) { done(); };
-      made.count = [] { return int64_t{1}; };
-      return made;
+      return tourBannerStrip("亲子运动会报名", QColor(0x33, 0x7F, 0xA6));
     };
     services.presentShare = [](std::shared_ptr<QKLShare> item, bool classCircle, QWidget* host,
                                std::function<void(const std::string&)>) -> std::shared_ptr<void> {

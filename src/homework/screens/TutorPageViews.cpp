@@ -46,6 +46,18 @@ T* headerIn(QWidget* host) {
   return view;
 }
 
+// The tutor headers' shared arrangement: the round avatar centred, the name under it, two facts
+// side by side either side of the middle, and a last line.
+void layoutTutorHeader(int w, ImageView* avatar, Label* name, Label* left, Label* right, Label* last) {
+  avatar->setGeometry((w - 80) / 2, 16, 80, 80);
+  name->setGeometry(15, 104, w - 30, 24);
+  left->setGeometry(15, 132, w / 2 - 20, 20);
+  left->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  right->setGeometry(w / 2 + 5, 132, w / 2 - 20, 20);
+  right->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  last->setGeometry(15, 160, w - 30, 20);
+}
+
 }  // namespace
 
 QKLDetailGradeAnalyzeView::QKLDetailGradeAnalyzeView(QWidget* parent)
@@ -92,16 +104,7 @@ QKLTeacherInformationView::QKLTeacherInformationView(QWidget* parent)
   setBackgroundColor(Qt::white);
   avatar_->setCornerRadius(40);
   for (Label* label : {name_, gender_, educationAge_, college_}) label->setTextAlignment(Qt::AlignCenter);
-  setLayoutBlock([this](View& view) {
-    const int w = view.width();
-    avatar_->setGeometry((w - 80) / 2, 16, 80, 80);
-    name_->setGeometry(15, 104, w - 30, 24);
-    gender_->setGeometry(15, 132, w / 2 - 20, 20);
-    gender_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    educationAge_->setGeometry(w / 2 + 5, 132, w / 2 - 20, 20);
-    educationAge_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    college_->setGeometry(15, 160, w - 30, 20);
-  });
+  setLayoutBlock([this](View& view) { layoutTutorHeader(view.width(), avatar_, name_, gender_, educationAge_, college_); });
 }
 
 QKLTeacherInformationView* QKLTeacherInformationView::in(QWidget* host) { return headerIn<QKLTeacherInformationView>(host); }
@@ -116,16 +119,7 @@ QKLTeacherProfileHeaderView::QKLTeacherProfileHeaderView(QWidget* parent)
   setBackgroundColor(colorWithRGB(0x39b54a));
   avatar_->setCornerRadius(40);
   for (Label* label : {name_, gender_, age_, school_}) label->setTextAlignment(Qt::AlignCenter);
-  setLayoutBlock([this](View& view) {
-    const int w = view.width();
-    avatar_->setGeometry((w - 80) / 2, 16, 80, 80);
-    name_->setGeometry(15, 104, w - 30, 24);
-    gender_->setGeometry(15, 132, w / 2 - 20, 20);
-    gender_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    age_->setGeometry(w / 2 + 5, 132, w / 2 - 20, 20);
-    age_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    school_->setGeometry(15, 160, w - 30, 20);
-  });
+  setLayoutBlock([this](View& view) { layoutTutorHeader(view.width(), avatar_, name_, gender_, age_, school_); });
 }
 
 QKLTeacherProfileHeaderView* QKLTeacherProfileHeaderView::in(QWidget* host) {
