@@ -184,6 +184,37 @@ class Counts : public ProfileCountSource {
   mutable int followers = 0;
 };
 
+// A row whose height follows the width, as a wrapped text's does.
+class WidthCell : public TableViewCell {
+ public:
+  explicit WidthCell(const std::string& identifier) : TableViewCell(TableViewCellStyle::kDefault, identifier) {}
+  QSizeF sizeThatFits(const QSizeF& size) const override { return QSizeF(size.width(), 30000 / size.width()); }
+};
+
+class WidthRows : public LayoutViewModel {
+ public:
+  void buildLayoutStorage() override {
+    auto storage = std::make_shared<CellLayoutStorage>();
+    storage->newSectionWithTitle(std::nullopt, 0, 0);
+    storage->newLayoutManagerWithIdentifier("WidthCell");
+    setStorage(storage);
+  }
+};
+
+TEST_F(LayoutControllerTest, RowHeightsAreMeasuredAgainAtANewWidth) {
+  LayoutController::registerStoryboard("Widths", {LayoutController::cell<WidthCell>("WidthCell")});
+  auto controller = LayoutController::instantiateWithStoryboardName("Widths", std::make_shared<WidthRows>());
+  window_.setRootViewController(controller);
+  window_.show();
+  test::settle();
+  TableView* table = controller->tableView();
+  EXPECT_EQ(static_cast<int>(table->rectForRow({0, 0}).height()), 30000 / table->width());
+  window_.resize(300, 667);
+  test::settle();
+  ASSERT_EQ(table->width(), 300);
+  EXPECT_EQ(static_cast<int>(table->rectForRow({0, 0}).height()), 100) << "the height measured at the first width stayed";
+}
+
 TEST(IconValue1CellTest, OneFollowerPerCellAndAReusedCellFollowsOnlyItsNewKey) {
   test::application();
   Counts counts;

@@ -177,6 +177,11 @@ TableViewCell* LayoutController::templateCell(const std::string& identifier) {
 }
 
 double LayoutController::heightForRow(TableView& table, const IndexPath& indexPath) {
+  // A row's height depends on the width: the table asks again when its width changes.
+  if (table.width() != heightsWidth_) {
+    heights_.clear();
+    heightsWidth_ = table.width();
+  }
   auto cached = heights_.find(indexPath);
   if (cached != heights_.end()) return cached->second;
   const auto& row = shown_->layoutManagerForIndexPath({indexPath.section, indexPath.row});

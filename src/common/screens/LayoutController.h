@@ -92,6 +92,7 @@ class LayoutController : public ViewController, private TableViewDataSource, pri
   QPointer<TableView> table_;
   std::map<std::string, std::unique_ptr<TableViewCell>> templates_;
   std::map<IndexPath, double> heights_;
+  int heightsWidth_ = -1;  // the table width `heights_` were measured at
   ScopedDisposable storageObservation_;
 };
 
