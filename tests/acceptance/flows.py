@@ -782,8 +782,7 @@ def a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links(harness):
 
 
 FLOWS.append(Flow("a parent opens an analysis and a tutor's profile by their links",
-                  a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links, needs=SIGN_IN,
-                  skip="never run yet: the program was not rebuilt in time on a loaded machine"))
+                  a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links, needs=SIGN_IN))
 
 if __name__ == "__main__":
     run(FLOWS)
