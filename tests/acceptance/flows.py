@@ -217,20 +217,10 @@ def sign_out_returns_to_sign_in(harness):
     # The header row carries the nickname; it opens the own details, whose footer signs out.
     app.press(app.find("list item", contains="张小明", timeout=15))
     app.find("list item", contains="头像", timeout=15)
-    # The sheet asks again with a button of the same name, above the footer's. A press while the
-    # page is still sliding in can miss, as a person's would: press again, as a person does.
-    def sheet():
-        found = app.find_all("push button", "退出登录")
-        return len(found) >= 2 and found
-    buttons = None
-    for _ in range(3):
-        app.press(app.find("push button", "退出登录"))
-        try:
-            buttons = wait_for("the sign-out sheet", sheet, timeout=5)
-            break
-        except Failure:
-            pass
-    expect(buttons, "no sign-out sheet after three presses:\n" + app.describe())
+    app.press(app.find("push button", "退出登录"))
+    # The sheet asks again with a button of the same name, above the footer's.
+    buttons = wait_for("the sign-out sheet", lambda: len(app.find_all("push button", "退出登录")) >= 2 and
+                       app.find_all("push button", "退出登录"), timeout=10)
     app.press(buttons[-1])
     app.find("push button", "登录", timeout=15)
     expect(not app.find_all("page tab list"), "the tabs stayed after sign-out:\n" + app.describe())
