@@ -224,10 +224,7 @@ bool AppDelegate::didFinishLaunching() {
 
   window_ = std::make_unique<Window>();
   // The transport's re-login alert and credit tips show in the window.
-  sessionUI_ = std::make_shared<AppSessionUI>(*window_, [window = window_.get()](const std::string& tip) {
-    std::shared_ptr<ViewController> root = window->rootViewController();
-    CreditTip::showTip(tip, root ? root->view() : nullptr);
-  });
+  sessionUI_ = std::make_shared<AppSessionUI>(*window_, [](const std::string& tip) { CreditTip::showTip(tip); });
   core_->session().setUI(sessionUI_);
   showRootUI();
   setUpStatusOverlay();

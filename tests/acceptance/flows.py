@@ -217,10 +217,23 @@ def sign_out_returns_to_sign_in(harness):
     # The header row carries the nickname; it opens the own details, whose footer signs out.
     app.press(app.find("list item", contains="张小明", timeout=15))
     app.find("list item", contains="头像", timeout=15)
-    app.press(app.find("push button", "退出登录"))
-    # The sheet asks again with a button of the same name, above the footer's.
-    buttons = wait_for("the sign-out sheet", lambda: len(app.find_all("push button", "退出登录")) >= 2 and
-                       app.find_all("push button", "退出登录"), timeout=10)
+    footer = app.find("push button", "退出登录")
+    app.press(footer)
+
+    # The sheet asks again with a button of the same name, above the footer's. The system notice
+    # comes 3 s after the window comes to the front, so on a slow machine it can stand over the
+    # details when the footer is pressed, and no sheet opens under it: a person answers it and
+    # presses again.
+    def sheet():
+        notice = app.find_all("push button", "知道了")
+        if notice:
+            app.press(notice[0])
+            app.gone("push button", "知道了", timeout=10)
+            app.press(footer)
+            return None
+        buttons = app.find_all("push button", "退出登录")
+        return buttons if len(buttons) >= 2 else None
+    buttons = wait_for("the sign-out sheet", sheet, timeout=20)
     app.press(buttons[-1])
     app.find("push button", "登录", timeout=15)
     expect(not app.find_all("page tab list"), "the tabs stayed after sign-out:\n" + app.describe())
@@ -411,8 +424,8 @@ def a_reader_comments_from_all_comments(harness):
     app.find(contains="第14条评论", timeout=30)
     app.type_into(app.find("text", "发表我的观点...", timeout=15), "Good points, thanks 42")
     harness.xdotool("key", "Return")
-    # The tip shows for a moment only: looked for first.
-    app.find(contains="奖励2朵小红花", timeout=30)
+    # The tip shows for a moment only, over the window: looked for first, near the tree's top.
+    app.find(contains="奖励2朵小红花", timeout=30, max_depth=4)
     app.find(contains="Good points, thanks 42", timeout=30)
     expect("PostWriteCommentReq" in harness.server_requests(), "the comment reached the server")
 
@@ -462,9 +475,7 @@ FLOWS = [
          messages_tab_lists_the_rows_and_opens_the_publish_menu, needs=SIGN_IN),
     Flow("a web row of the messages tab opens its page and clears its count",
          a_web_row_opens_its_page_and_clears_its_count, needs=SIGN_IN),
-    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN,
-         expected="the page's link opens all comments and the comment is posted, but the flower tip after the "
-                  "reply is never found in the accessibility tree (cause not found)"),
+    Flow("a reader comments on an article from all comments", a_reader_comments_from_all_comments, needs=SIGN_IN),
     Flow("a parent asks the editors", a_parent_asks_the_editors, needs=SIGN_IN),
 ]
 

@@ -306,8 +306,9 @@ class App:
         display has none)."""
         self.harness.xdotool("windowfocus", "--sync", self.window_id())
 
-    def nodes(self, showing_only=True):
-        """Every node of the window's tree (shown ones only, by default), depth first."""
+    def nodes(self, showing_only=True, max_depth=60):
+        """Every node of the window's tree (shown ones only, by default), depth first, down to
+        `max_depth`."""
         found = []
         # The client library keeps names and states it read once; what the program shows now counts.
         try:
@@ -316,7 +317,7 @@ class App:
             pass
 
         def visit(node, depth):
-            if node is None or depth > 60:
+            if node is None or depth > max_depth:
                 return
             try:
                 states = node.getState()
@@ -330,9 +331,9 @@ class App:
         visit(self.root, 0)
         return found
 
-    def find_all(self, role=None, name=None, contains=None):
+    def find_all(self, role=None, name=None, contains=None, max_depth=60):
         result = []
-        for node in self.nodes():
+        for node in self.nodes(max_depth=max_depth):
             try:
                 if role and node.getRoleName() not in ((role,) if isinstance(role, str) else role):
                     continue
@@ -345,10 +346,13 @@ class App:
                 continue
         return result
 
-    def find(self, role=None, name=None, contains=None, timeout=10.0):
+    def find(self, role=None, name=None, contains=None, timeout=10.0, max_depth=60):
+        """The first node that matches, waited for. A node shown only for a moment (a tip) is
+        found with a small `max_depth`: a walk of the whole tree (a web page's included) can take
+        longer than the node stays."""
         def probe():
             self.check_alive()
-            nodes = self.find_all(role, name, contains)
+            nodes = self.find_all(role, name, contains, max_depth)
             return nodes[0] if nodes else None
         what = "%s %s" % (role or "node", repr(name if name is not None else contains))
         try:

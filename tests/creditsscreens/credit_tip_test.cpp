@@ -11,6 +11,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/UiTestSupport.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
 
 namespace qkl {
 namespace {
@@ -59,6 +61,23 @@ TEST_F(CreditTipTest, AnInterruptedTipGoesAllTheSame) {
   animation->stop();
   test::settle();
   EXPECT_EQ(tips(), 0);
+}
+
+TEST_F(CreditTipTest, ATipShowsOverAScreenPresentedOverTheRoot) {
+  Window window;
+  window.resize(375, 667);
+  window.setRootViewController(std::make_shared<ViewController>());
+  window.show();
+  auto root = window.rootViewController();
+  auto presented = std::make_shared<ViewController>();
+  root->presentViewController(presented, false);
+  test::settle();
+  ASSERT_TRUE(presented->view()->isVisible());
+  CreditTip* tip = CreditTip::showTip("发表评论成功，奖励2朵小红花");
+  ASSERT_TRUE(tip);
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->geometry(), QRect(16, 279, 343, 48));
+  EXPECT_EQ(window.children().last(), tip) << "stacked above the presented screen";
 }
 
 }  // namespace

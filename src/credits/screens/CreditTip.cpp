@@ -10,6 +10,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Window.h"
 
 namespace qkl {
 CreditTip::CreditTip(const std::string& tip, QWidget* parent) : QWidget(parent) {
@@ -47,6 +48,12 @@ void CreditTip::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 3, 3);
   painter.fillPath(path, QColor::fromRgbF(0.101f, 0.101f, 0.101f, 0.92f));
+}
+
+CreditTip* CreditTip::showTip(const std::string& tip) {
+  // The window itself hosts the tip: it has the root's frame, and a tip raised on it stands
+  // above every screen presented so far.
+  return showTip(tip, Window::keyWindow());
 }
 
 CreditTip* CreditTip::showTip(const std::string& tip, QWidget* host) {

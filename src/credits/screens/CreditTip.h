@@ -23,8 +23,12 @@ class CreditTip : public QWidget {
   // A tip sized around `tip` (not shown).
   explicit CreditTip(const std::string& tip, QWidget* parent = nullptr);
 
-  // Shows `tip` over `host` (the root screen's view); nothing without a host. Every call makes
-  // a tip of its own. Returns the tip, which deletes itself when its animation stops.
+  // Shows `tip` over whatever screen the key window shows, a screen presented over the root
+  // included (the root's own view is hidden under it). Nothing without a key window.
+  static CreditTip* showTip(const std::string& tip);
+
+  // Shows `tip` over `host`; nothing without a host. Every call makes a tip of its own. Returns
+  // the tip, which deletes itself when its animation stops.
   static CreditTip* showTip(const std::string& tip, QWidget* host);
 
   Label* titleLabel() const { return titleLabel_; }
