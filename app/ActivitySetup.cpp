@@ -2,6 +2,8 @@
 
 #include "addressbook/QKLReceiverListManager.h"
 #include "classinfo/QKLClassInfoManager.h"
+#include "classinfo/screens/QKLClassPickerController.h"
+#include "classinfo/screens/QKLPersonPickerViewController.h"
 #include "common/screens/ProgressOverlay.h"
 #include "core/ActivityModule.h"
 #include "core/AddressBookModule.h"
@@ -43,6 +45,16 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
         return out;
       });
     };
+    services.makeClassPicker = [manager](const std::vector<std::shared_ptr<QKLClassInfo>>& selected,
+                                         std::function<void(std::vector<std::shared_ptr<QKLClassInfo>>)> chosen) {
+      auto picker = std::make_shared<QKLClassPickerController>(manager);
+      picker->setAlreadySelectedClasses(selected);
+      picker->setSelectedClassInfoDidChanged([chosen](const QKLClassPickerViewModel::ClassList& classes) {
+        if (chosen) chosen(std::vector<std::shared_ptr<QKLClassInfo>>(classes.begin(), classes.end()));
+      });
+      picker->setHidesBottomBarWhenPushed(true);
+      return std::static_pointer_cast<ViewController>(picker);
+    };
   }
   if (auto* book = core.module<AddressBookModule>(); book && book->receivers()) {
     std::shared_ptr<QKLReceiverListManager> receivers = book->receivers();
@@ -57,6 +69,17 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
         }
         return out;
       });
+    };
+    services.makePersonPicker = [receivers](const std::vector<std::shared_ptr<QKLMember>>& selected,
+                                            std::function<void(std::vector<std::shared_ptr<QKLMember>>)> chosen) {
+      auto picker = std::make_shared<QKLPersonPickerViewController>(receivers);
+      picker->setSelectedPersonDidChanged(
+          [chosen](const QKLPersonPickerViewModel::Members& members, size_t, bool) {
+            if (chosen) chosen(std::vector<std::shared_ptr<QKLMember>>(members.begin(), members.end()));
+          });
+      picker->selectPersons(QKLPersonPickerViewModel::Members(selected.begin(), selected.end()));
+      picker->setHidesBottomBarWhenPushed(true);
+      return std::static_pointer_cast<ViewController>(picker);
     };
   }
   model.statistic = [](const std::string& eventId, const std::map<std::string, std::string>& attributes) {
@@ -75,6 +98,7 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
   services.loading = [](const std::string& text) { ProgressOverlay::showLoadingWithTip(QString::fromStdString(text)); };
   services.hideStatus = [] { ProgressOverlay::hide(); };
   services.userDefaults = defaults;
+  services.drafts = &core.drafts();
   services.presentShare = [session, profile](std::shared_ptr<QKLShare> item, bool classCircle, QWidget* host,
                                              std::function<void(const std::string&)> chosen) -> std::shared_ptr<void> {
     if (!host || !item) return nullptr;

@@ -56,6 +56,7 @@ program_path() {
     news_bench) echo "$build/bench/news/news_bench" ;;
     chat_bench) echo "$build/bench/chat/chat_bench" ;;
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
+    activity_bench) echo "$build/bench/activity/activity_bench" ;;
   esac
 }
 
@@ -114,10 +115,12 @@ pairs=(
   "chat of 1,000 stored, 49 pages to the top / bare pages|chat_bench|BM_ChatHistoryToTop|chat_bench|BM_BarePagesToTop"
   "circle tab first screen, 1,000 laid-out posts / base table|circle_bench|BM_CircleFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "activity detail first screen, 1,000 posts / base table|activity_bench|BM_ActivityFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "activity detail scroll step / base table|activity_bench|BM_ActivityScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

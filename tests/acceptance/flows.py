@@ -593,7 +593,8 @@ def _press_settled(app, role, name, timeout):
 
 def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
     """teacher_wang publishes an activity for class 301 from the activity list and lands on the
-    invitation page; parent_li of that class then finds it in his own list and opens it."""
+    invitation page; parent_li of that class then finds it in his own list and opens it, and
+    comments on a post of the running demo activity (7, of his class)."""
     app = signed_in_with_link(harness, "teacher_wang", "qkl://activitylist")
     app.find(contains="人感兴趣", timeout=30)
     guide = app.find_all("push button", "我知道了")
@@ -603,14 +604,28 @@ def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
     app.type_into(app.settled([app.find("text", "主题", timeout=20)])[0], "Reading week 42")
     app.type_into(app.find("text", "活动详情", timeout=10), "Read together every evening")
     _press_settled(app, "push button", "参与班级", 10)
-    _press_settled(app, "push button", "三年级一班", 15)
+    # The class picker: check the class, then confirm.
+    app.press(app.settled([app.find(contains="三年级一班", timeout=15)])[0])
+    _press_settled(app, "push button", "确定", 10)
+    app.find(name="三年级一班", timeout=10)
     _press_settled(app, "push button", "发布", 10)
     app.find("push button", "邀请参加", timeout=30)
     expect(harness.server_requests().count("PostAmusementReq") == 1, "the activity reached the server once")
     harness.stop_app()
-    app = signed_in_with_link(harness, "parent_li", "qkl://activitylist")
+    folder = harness.new_data_folder()
+    signed_in(harness, "parent_li", data_folder=folder)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://activitylist")
     app.press(app.settled([app.find("list item", "Reading week 42", timeout=30)])[0])
     app.find(contains="Read together every evening", timeout=30)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://activity?activityId=7")
+    _press_settled(app, "push button", "评论", 30)
+    app.type_into(app.find("text", timeout=15), "Lovely 42")
+    harness.xdotool("key", "Return")
+    wait_for("the comment on the server", lambda: "PostCommentReq" in harness.server_requests(), timeout=30)
+    # The comment row is under the post's photo, below the fold.
+    app.scroll_to(app.find("list", timeout=10), contains="Lovely 42", timeout=30)
 
 
 FLOWS.append(Flow("a teacher publishes an activity and a parent sees it",

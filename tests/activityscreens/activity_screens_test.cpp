@@ -1,13 +1,19 @@
 // The activity screens on screen over the development server's activity service: publishing from
 // the list to the invitation page and back past the form, opening by link (one record, no join
 // button before the first load), read-only users, the author's edit (cover kept, no upload) and
-// deletion, school staff's statistics down to one class; offscreen.
+// deletion, school staff's statistics down to one class, the class row's pickers by role, the
+// comment bar's drafts and the comment rows' menu; offscreen.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QTest>
 #include <QThread>
@@ -32,7 +38,11 @@
 #include "platform/DevicePermissions.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
+#include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
+#include "storage/DraftManager.h"
+#include "storage/KeyValueStore.h"
+#include "storage/QKLStorageManager.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -63,6 +73,22 @@ class FakeWriter : public ViewController, public RouteTarget {
   }
   int64_t actId = 0;
 };
+
+// Stands in for the class and person pickers: keeps the ids it was handed and the answer it gives
+// the form, which the test gives for the user.
+class FakePicker : public ViewController {
+ public:
+  std::vector<int64_t> preset;
+  std::function<void(std::vector<std::shared_ptr<QKLClassInfo>>)> classesChosen;
+  std::function<void(std::vector<std::shared_ptr<QKLMember>>)> membersChosen;
+};
+
+std::shared_ptr<QKLMember> classMember(int64_t classId) {
+  auto member = std::make_shared<QKLMember>();
+  member->setUserId(classId);
+  member->setName(ActivityTestServer::classInfo(classId)->className_().value_or(""));
+  return member;
+}
 
 // A device whose camera is present or not, and whose photos are open.
 class CameraPermissions : public DevicePermissions {
@@ -116,6 +142,34 @@ class ActivityScreensTest : public ::testing::Test {
     services_.model.statistic = [this](const std::string& id, const std::map<std::string, std::string>&) {
       events_.push_back(id);
     };
+    services_.model.fetchSchoolClasses = [] {
+      return Signal<ActivityServices::MemberList>::just({classMember(301), classMember(302)});
+    };
+    services_.makeClassPicker = [this](const std::vector<std::shared_ptr<QKLClassInfo>>& selected,
+                                       std::function<void(std::vector<std::shared_ptr<QKLClassInfo>>)> chosen) {
+      auto picker = std::make_shared<FakePicker>();
+      for (const auto& info : selected) picker->preset.push_back(info->classId());
+      picker->classesChosen = std::move(chosen);
+      pickersMade_.push_back("class");
+      return picker;
+    };
+    services_.makePersonPicker = [this](const std::vector<std::shared_ptr<QKLMember>>& selected,
+                                        std::function<void(std::vector<std::shared_ptr<QKLMember>>)> chosen) {
+      auto picker = std::make_shared<FakePicker>();
+      for (const auto& member : selected) picker->preset.push_back(member->userId());
+      picker->membersChosen = std::move(chosen);
+      pickersMade_.push_back("person");
+      return picker;
+    };
+    store_ = KeyValueStore::openAt(std::filesystem::path(dir_.path().toStdString()), "user");
+    QKLStorageManager::Environment environment;
+    environment.libraryFolder = std::filesystem::path(dir_.path().toStdString()) / "Library";
+    environment.databaseVersion = [] { return int64_t{1}; };
+    environment.shortVersion = [] { return std::string("1.0"); };
+    storage_ = std::make_unique<QKLStorageManager>(environment);
+    storage_->setUserDB(store_);
+    drafts_ = std::make_unique<DraftManager>(*storage_);
+    services_.drafts = drafts_.get();
     services_.status = [this](bool, const std::string& text) { statuses_.push_back(text); };
     registry_.add("ClassCircleWriteViewController", [] { return std::make_shared<FakeWriter>(); });
     registerActivityScreens(registry_, services_);
@@ -192,6 +246,11 @@ class ActivityScreensTest : public ::testing::Test {
   }
 
   test::ApplicationScope app_;
+  QTemporaryDir dir_;
+  std::shared_ptr<KeyValueStore> store_;
+  std::unique_ptr<QKLStorageManager> storage_;
+  std::unique_ptr<DraftManager> drafts_;
+  std::vector<std::string> pickersMade_;
   ActivityTestServer server_{kTeacher};
   ActivityScreenServices services_;
   ScreenRegistry registry_;
@@ -252,9 +311,13 @@ TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   EXPECT_EQ(count("PostAmusementReq"), 0u);
 
   edit->chooseClasses();
+  auto picker = top<FakePicker>(*navigation);
+  ASSERT_TRUE(picker) << "the class picker is pushed";
+  EXPECT_EQ(picker->title(), "选择班级");
+  EXPECT_TRUE(picker->preset.empty());
+  picker->classesChosen({ActivityTestServer::classInfo(301)});
+  navigation->popViewController(false);
   test::settle();
-  ASSERT_TRUE(presented(*edit));
-  choose(*presented(*edit), "三年级一班");
   EXPECT_EQ(edit->range()->text().toStdString(), "三年级一班");
   edit->submit();
   test::settle();
@@ -276,6 +339,56 @@ TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   test::settle();
   EXPECT_EQ(navigation->topViewController(), list) << "back leads past the edit form";
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ActivityScreensTest, TheClassRowOpensThePickerOfTheRole) {
+  // A teacher editing: the class picker starts with the activity's classes checked, and what he
+  // confirms is the new summary and what the next picker starts with.
+  auto navigation = show("QKLActivityEditController", [this](ViewController& screen) {
+    dynamic_cast<ActivityRecordHolder&>(screen).setActivity(server_.service().activity(7));
+  });
+  auto edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit);
+  edit->chooseClasses();
+  auto picker = top<FakePicker>(*navigation);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->preset, (std::vector<int64_t>{301, 302}));
+  picker->classesChosen({ActivityTestServer::classInfo(302)});
+  navigation->popViewController(false);
+  test::settle();
+  EXPECT_EQ(edit->range()->text().toStdString(), "三年级二班");
+  edit->chooseClasses();
+  picker = top<FakePicker>(*navigation);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->preset, (std::vector<int64_t>{302}));
+  navigation->popViewController(false);
+  test::settle();
+  EXPECT_EQ(pickersMade_, (std::vector<std::string>{"class", "class"}));
+
+  // School staff: the person picker over the school's classes; the summary follows each check
+  // without a confirm, and the chosen classes are the ones published.
+  server_.signInAs(kStaff);
+  navigation = show("QKLActivityEditController");
+  edit = top<QKLActivityEditController>(*navigation);
+  ASSERT_TRUE(edit);
+  edit->theme()->setTextString("校园开放日");
+  edit->textView()->setTextString("欢迎家长");
+  edit->chooseClasses();
+  picker = top<FakePicker>(*navigation);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(pickersMade_.back(), "person");
+  EXPECT_EQ(picker->title(), "选择班级");
+  picker->membersChosen({classMember(301)});
+  EXPECT_EQ(edit->range()->text().toStdString(), "三年级一班");
+  picker->membersChosen({classMember(301), classMember(302)});
+  EXPECT_EQ(edit->range()->text().toStdString(), "三年级一班、三年级二班");
+  navigation->popViewController(false);
+  test::settle();
+  edit->submit();
+  test::settle();
+  auto posted = last<QKLPostAmusementReq>();
+  ASSERT_TRUE(posted && posted->base() && posted->base()->classList());
+  EXPECT_EQ(*posted->base()->classList(), (std::vector<int64_t>{301, 302}));
 }
 
 TEST_F(ActivityScreensTest, TheCoverSheetOffersTheCameraOnlyWhereOneExists) {
@@ -514,6 +627,110 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
   detail->didSelectRow(table, {0, 61});
   EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
+}
+
+TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsTheBarAway) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(detail->viewModel()->rows().empty());
+  TableView& table = *detail->tableView();
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  const int64_t feedId = feed->feedId();
+  auto other = std::make_shared<QKLComment>();
+  other->setCommentId(777);
+  other->setUser(ActivityTestServer::userInfo(kParentOf301));
+  if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
+  feed->commentList()->insert(feed->commentList()->begin(), other);
+  table.reloadData();
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+
+  detail->commentOnPost(0);
+  ASSERT_TRUE(bar.isAddKeyboardObserver());
+  bar.setText("写了一半");
+  // A drag of the posts puts the bar away, keeping the text for this post.
+  test::drag(window_.windowHandle(), QPoint(180, 450), QPoint(180, 250), 10, 20, 300);
+  test::settle();
+  EXPECT_FALSE(bar.isAddKeyboardObserver()) << "the bar is away";
+  EXPECT_EQ(drafts_->getDraftOfFeedCommentWithFeedId(feedId).value_or(""), "写了一半");
+
+  // An answer has a draft of its own.
+  detail->tapComment(0, 1);
+  EXPECT_EQ(bar.text(), "");
+  bar.setText("回复草稿");
+  bar.dismissInputBar();
+  EXPECT_EQ(drafts_->getDraftOfFeedCommentReplyWithFeedId(feedId, 777).value_or(""), "回复草稿");
+
+  // Each comes back when its bar opens again; a sent comment leaves no draft.
+  detail->commentOnPost(0);
+  EXPECT_EQ(bar.text(), "写了一半");
+  bar.emotionViewClickSendButton();
+  test::settle();
+  EXPECT_EQ(count("PostCommentReq"), 1u);
+  EXPECT_FALSE(drafts_->getDraftOfFeedCommentWithFeedId(feedId)) << "no draft once sent";
+  detail->tapComment(0, 1);
+  EXPECT_EQ(bar.text(), "回复草稿");
+  // Emptied and put away: the draft goes. Leaving the screen puts an open bar away too.
+  bar.setText("");
+  detail->viewWillDisappear(false);
+  EXPECT_FALSE(bar.isAddKeyboardObserver());
+  EXPECT_FALSE(drafts_->getDraftOfFeedCommentReplyWithFeedId(feedId, 777));
+  detail->commentOnPost(0);
+  EXPECT_EQ(bar.text(), "");
+  bar.dismissInputBar();
+}
+
+TEST_F(ActivityScreensTest, TheCommentMenuCopiesAnyCommentAndDeletesOnlyOnesOwn) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(detail->viewModel()->rows().empty());
+  TableView& table = *detail->tableView();
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  auto comment = [](int64_t id, int64_t author, const char* words) {
+    auto made = std::make_shared<QKLComment>();
+    made->setCommentId(id);
+    made->setUser(ActivityTestServer::userInfo(author));
+    auto text = std::make_shared<QKLLinkText>();
+    text->setText(words);
+    made->setContent(text);
+    return made;
+  };
+  if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
+  feed->commentList()->insert(feed->commentList()->begin(), {comment(777, kParentOf301, "我们也参加"), comment(778, kTeacher, "欢迎")});
+  table.reloadData();
+  const int rows = detail->numberOfRows(table, 0);
+  auto menuOf = [&](int row) -> std::pair<QMenu*, std::vector<std::string>> {
+    auto* cell = dynamic_cast<QKLActivityCommentCell*>(detail->cellForRow(table, {0, row}));
+    if (!cell) return {nullptr, {}};
+    QMenu* menu = cell->showMenu();
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
+    return {menu, titles};
+  };
+  auto trigger = [](QMenu* menu, const std::string& title) {
+    for (QAction* action : menu->actions()) {
+      if (action->text().toStdString() == title) action->trigger();
+    }
+    test::settle();
+  };
+
+  auto [theirs, theirTitles] = menuOf(1);
+  ASSERT_TRUE(theirs);
+  EXPECT_EQ(theirTitles, (std::vector<std::string>{"复制"}));
+  trigger(theirs, "复制");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "我们也参加") << "the comment's text alone";
+
+  auto [mine, myTitles] = menuOf(2);
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(myTitles, (std::vector<std::string>{"复制", "删除"}));
+  const size_t loads = count("GetAmusementReq");
+  trigger(mine, "删除");
+  EXPECT_FALSE(presented(*detail)) << "the menu item was the choice";
+  auto deleted = last<QKLPostFeedActionReq>();
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->actionType(), 5);
+  EXPECT_EQ(deleted->actionId(), 778);
+  EXPECT_EQ(detail->numberOfRows(table, 0), rows - 1);
+  EXPECT_GT(count("GetAmusementReq"), loads) << "the activity is loaded again";
 }
 
 TEST_F(ActivityScreensTest, TheAuthorEditsKeepingTheCoverThenDeletes) {

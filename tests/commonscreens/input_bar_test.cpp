@@ -13,6 +13,7 @@
 #include "common/screens/PageControl.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
+#include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"
 
@@ -155,6 +156,27 @@ TEST_F(CommentBarTest, ShowingAgainReplacesTheHandlersAndDismissHandsOverTheText
   EXPECT_TRUE(dismissed_.empty());
   EXPECT_EQ(bar().text(), "");
   EXPECT_FALSE(bar().isAddKeyboardObserver());
+}
+
+// A screen presented by one inside a navigation stack, not by the root: the bar rides over the
+// presented screen; under the root's view it would be out of sight.
+TEST(CommentBarHostTest, RidesOverAScreenPresentedFromInsideANavigationStack) {
+  test::ApplicationScope app;
+  Window window;
+  auto inner = std::make_shared<ViewController>();
+  window.setRootViewController(std::make_shared<NavigationController>(inner));
+  window.show();
+  test::settle();
+  auto presented = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  inner->presentViewController(presented, false);
+  test::settle();
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+  bar.showInputBarWithCompleteHandler({}, {});
+  EXPECT_EQ(bar.inputSuperView(), presented->view());
+  EXPECT_TRUE(bar.isVisible());
+  bar.dismissInputBar();
+  inner->dismissViewController(false);
+  test::settle();
 }
 
 // Records what the screen of an InputBar is asked.

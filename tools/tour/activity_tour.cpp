@@ -2,11 +2,13 @@
 // process: the list of a teacher (not started, running, ended, without end) and of school staff
 // with its menu, an empty list, the detail (text folded and unfolded, both tabs, the range list,
 // the join button, comments and the comment bar, read-only), the edit form (new, edit, the date
-// wheel, the cover sheet, a struck end day), the invitation page
+// wheel, the cover sheet, a struck end day, the class picker of a teacher and the person picker of
+// school staff), the invitation page
 // and the statistics list and detail.
 
 #include <memory>
 
+#include "AccountTourServices.h"
 #include "TourRegistry.h"
 #include "activity/QKLActivityManager.h"
 #include "activity/QKLActivityViewModel.h"
@@ -18,6 +20,10 @@
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
+#include "classinfo/QKLClassInfoManager.h"
+#include "classinfo/QKLPersonPickerViewModel.h"
+#include "classinfo/screens/QKLClassPickerController.h"
+#include "classinfo/screens/QKLPersonPickerViewController.h"
 #include "common/screens/QKLNavigationTitleView.h"
 #include "devserver/circle/ActivityService.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -62,6 +68,54 @@ std::shared_ptr<QKLClassInfo> demoClass(int64_t classId) {
   return info;
 }
 
+// The class picker over the demo teacher's two classes.
+std::shared_ptr<ViewController> demoClassPicker(const std::vector<std::shared_ptr<QKLClassInfo>>& selected,
+                                                std::function<void(std::vector<std::shared_ptr<QKLClassInfo>>)> chosen) {
+  QKLUserProfileManager& profile = *demoAccountSession().profile;
+  auto list = std::make_shared<QKLUserProfileManager::ClassList>();
+  for (int64_t classId : {301, 302}) {
+    auto info = std::make_shared<QKLClassInfoExtension>();
+    info->setClassId(classId);
+    info->setClassName(demoClass(classId)->className_().value_or(""));
+    list->push_back(info);
+  }
+  profile.setClassList(list);
+  static QKLClassInfoManager classes(profile, nullptr);
+  auto picker = std::make_shared<QKLClassPickerController>(&classes);
+  picker->setAlreadySelectedClasses(selected);
+  picker->setSelectedClassInfoDidChanged([chosen](const QKLClassPickerViewModel::ClassList& list) {
+    chosen(std::vector<std::shared_ptr<QKLClassInfo>>(list.begin(), list.end()));
+  });
+  return picker;
+}
+
+// The person picker over the school's classes, one group per grade.
+std::shared_ptr<ViewController> demoPersonPicker(const std::vector<std::shared_ptr<QKLMember>>& selected,
+                                                 std::function<void(std::vector<std::shared_ptr<QKLMember>>)> chosen) {
+  auto group = [](const char* name, std::vector<std::pair<int64_t, const char*>> classes) {
+    auto out = std::make_shared<QKLGroupV2>();
+    out->setGroupName(name);
+    auto members = std::make_shared<std::vector<std::shared_ptr<QKLMember>>>();
+    for (const auto& [id, className] : classes) {
+      auto member = std::make_shared<QKLMember>();
+      member->setUserId(id);
+      member->setName(className);
+      members->push_back(member);
+    }
+    out->setMemberList(members);
+    return out;
+  };
+  auto model = std::make_shared<QKLPersonPickerViewModel>();
+  model->setGroupList(std::make_shared<QKLPersonPickerViewModel::Groups>(QKLPersonPickerViewModel::Groups{
+      group("三年级", {{301, "三年级一班"}, {302, "三年级二班"}}), group("四年级", {{401, "四年级一班"}})}));
+  auto picker = QKLPersonPickerViewController::instantiateWithViewModel(model);
+  picker->setSelectedPersonDidChanged([chosen](const QKLPersonPickerViewModel::Members& members, size_t, bool) {
+    chosen(std::vector<std::shared_ptr<QKLMember>>(members.begin(), members.end()));
+  });
+  picker->selectPersons(QKLPersonPickerViewModel::Members(selected.begin(), selected.end()));
+  return picker;
+}
+
 devserver::ActivityService& demoService() {
   static devserver::ActivityService service([] {
     devserver::ActivityService::Options options;
@@ -98,6 +152,18 @@ struct DemoActivities {
       for (int64_t classId : classesOf(viewer)) classes.push_back(demoClass(classId));
       return Signal<ActivityServices::ClassList>::just(classes);
     };
+    model.fetchSchoolClasses = [] {
+      ActivityServices::MemberList members;
+      for (int64_t classId : {301, 302}) {
+        auto member = std::make_shared<QKLMember>();
+        member->setUserId(classId);
+        member->setName(demoClass(classId)->className_().value_or(""));
+        members.push_back(member);
+      }
+      return Signal<ActivityServices::MemberList>::just(members);
+    };
+    services.makeClassPicker = demoClassPicker;
+    services.makePersonPicker = demoPersonPicker;
     services.presentShare = [](std::shared_ptr<QKLShare> item, bool, QWidget* host,
                                std::function<void(const std::string&)>) -> std::shared_ptr<void> {
       std::vector<std::shared_ptr<QKLSNSShareActivity>> targets = {
@@ -253,6 +319,30 @@ QKL_TOUR_ENTRY("activity_edit_struck_end", [] {
     if (!edit) return;
     edit->endTime()->setTextString(QKLActivityEditModel::dateChangToString(demoService().now() - 10 * 86400));
     edit->confirmEnd();
+  });
+});
+
+// The class row of the form: a teacher's class picker with the activity's classes checked, and
+// school staff's person picker with the one chosen class marked.
+QKL_TOUR_ENTRY("activity_edit_class_picker", [] {
+  auto screen = std::make_shared<QKLActivityEditController>(demo(kTeacher).services);
+  screen->setActivity(demoService().activity(7));
+  return scene(screen, [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    if (auto* edit = navigation ? dynamic_cast<QKLActivityEditController*>(navigation->topViewController().get()) : nullptr) {
+      edit->chooseClasses();
+    }
+  });
+});
+
+QKL_TOUR_ENTRY("activity_edit_person_picker", [] {
+  auto screen = std::make_shared<QKLActivityEditController>(demo(kStaff).services);
+  screen->setActivity(demoService().activity(7));
+  return scene(screen, [](ViewController& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(&root);
+    if (auto* edit = navigation ? dynamic_cast<QKLActivityEditController*>(navigation->topViewController().get()) : nullptr) {
+      edit->chooseClasses();
+    }
   });
 });
 

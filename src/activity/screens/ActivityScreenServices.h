@@ -4,12 +4,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "activity/ActivityServices.h"
 
 class QKLAmusement;
+class QKLClassInfo;
+class QKLMember;
 class QKLShare;
 class QWidget;
+class DraftManager;
 
 namespace qkl {
 
@@ -51,6 +55,20 @@ struct ActivityScreenServices {
   std::shared_ptr<const DevicePermissions> permissions;
   // Where the user picks a cover picture; none: the file dialog.
   std::shared_ptr<PhotoPicker> photoPicker;
+  // The pickers of the form's classes, pushed on its navigation stack. The class picker (every
+  // role but school staff) lists the user's current classes with `selected` checked and hands the
+  // checked ones to `chosen` when the user confirms. The person picker (school staff) lists the
+  // school's class groups with `selected` marked (members whose userId is the class id) and hands
+  // the marked members to `chosen` after each change. None: the class row opens nothing.
+  std::function<std::shared_ptr<ViewController>(const std::vector<std::shared_ptr<QKLClassInfo>>& selected,
+                                                std::function<void(std::vector<std::shared_ptr<QKLClassInfo>>)> chosen)>
+      makeClassPicker;
+  std::function<std::shared_ptr<ViewController>(const std::vector<std::shared_ptr<QKLMember>>& selected,
+                                                std::function<void(std::vector<std::shared_ptr<QKLMember>>)> chosen)>
+      makePersonPicker;
+  // Where the detail keeps what was typed into the comment bar and not sent, per post and per
+  // answered comment; none: nothing is kept.
+  DraftManager* drafts = nullptr;
   // Where the one-time guides record that they were shown; none: they are never shown.
   UserDefaults* userDefaults = nullptr;
   // Where the screens make one another and the screens of other subsystems (the class circle's

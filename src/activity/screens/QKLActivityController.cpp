@@ -1,5 +1,7 @@
 #include "activity/screens/QKLActivityController.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTimer>
 
 #include "activity/ActivityTimes.h"
@@ -18,6 +20,7 @@
 #include "foundation/ErrorReason.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
+#include "storage/DraftManager.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -51,6 +54,10 @@ void QKLActivityController::viewDidLoad() {
   table_->setDelegate(this);
   table_->setTableFooterView(new QWidget());
   std::weak_ptr<bool> alive = alive_;
+  // A drag of the posts puts the comment bar away (keeping what was typed).
+  QObject::connect(table_, &ScrollView::willBeginDragging, table_, [this, alive] {
+    if (!alive.expired()) putCommentBarAway();
+  });
   if (activity_) {
     viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activity_);
   } else if (activityId_ > 0) {
@@ -368,9 +375,12 @@ void QKLActivityController::viewWillAppear(bool) {
   if (services_.pageEvent) services_.pageEvent("30201_02");
 }
 
-void QKLActivityController::viewWillDisappear(bool) {
+void QKLActivityController::viewWillDisappear(bool) { putCommentBarAway(); }
+
+void QKLActivityController::putCommentBarAway() {
+  // Only a bar that is up: its handlers may be another screen's otherwise.
   JSMessageInputView& bar = JSMessageInputView::sharedInstance();
-  if (bar.inputSuperView() && bar.inputSuperView() == view()) bar.dismissInputBar();
+  if (bar.isAddKeyboardObserver()) bar.dismissInputBar();
 }
 
 void QKLActivityController::viewDidAppear(bool) {
@@ -470,6 +480,15 @@ TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPa
     post->setCommentAction([this, alive, index] {
       if (!alive.expired()) commentOnPost(index);
     });
+  } else if (auto* row = dynamic_cast<QKLActivityCommentCell*>(cell)) {
+    std::shared_ptr<QKLComment> comment = layout->commentForRow(indexPath.row);
+    std::shared_ptr<QKLFeed> feed = layout->row().feed;
+    const int64_t me = services_.model.myId();
+    row->setCanDeleted(comment && comment->user() && comment->user()->userId() == me);
+    std::weak_ptr<bool> alive = alive_;
+    row->setMenuAction([this, alive, feed, comment](QKLActivityCommentCell::MenuAction action) {
+      if (!alive.expired()) commentMenuAction(feed, comment, action);
+    });
   }
   return cell;
 }
@@ -511,13 +530,7 @@ void QKLActivityController::tapComment(size_t section, int64_t row) {
     auto ask = AlertController::alertController("", "确定删除吗？", AlertControllerStyle::kAlert);
     ask->addAction({"取消", AlertActionStyle::kCancel, nullptr});
     ask->addAction({"确定", AlertActionStyle::kDefault, [this, alive, feed, comment] {
-                      if (alive.expired() || comment->commentId() <= 0) return;
-                      viewModel_->deleteComment(comment->commentId());
-                      if (auto list = feed->commentList()) {
-                        list->erase(std::remove(list->begin(), list->end(), comment), list->end());
-                        feed->setCommentCount(std::max<int64_t>(0, feed->commentCount() - 1));
-                      }
-                      announceChanged(feed);
+                      if (!alive.expired()) removeComment(feed, comment);
                     }});
     presentViewController(ask, true);
     return;
@@ -526,9 +539,30 @@ void QKLActivityController::tapComment(size_t section, int64_t row) {
     services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
     return;
   }
-  std::string placeholder;
-  if (comment->user()) placeholder = "回复:" + comment->user()->nickName().value_or("") + comment->user()->tag().value_or("");
-  openCommentBar(feed, comment->user(), placeholder);
+  openCommentBar(feed, comment);
+}
+
+void QKLActivityController::removeComment(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment) {
+  if (!feed || !comment || comment->commentId() <= 0) return;
+  viewModel_->deleteComment(comment->commentId());
+  if (auto list = feed->commentList()) {
+    list->erase(std::remove(list->begin(), list->end(), comment), list->end());
+    feed->setCommentCount(std::max<int64_t>(0, feed->commentCount() - 1));
+  }
+  announceChanged(feed);
+}
+
+void QKLActivityController::commentMenuAction(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment,
+                                              QKLActivityCommentCell::MenuAction action) {
+  if (!comment) return;
+  if (action == QKLActivityCommentCell::MenuAction::kCopy) {
+    if (comment->content() && comment->content()->text()) {
+      QApplication::clipboard()->setText(QString::fromStdString(*comment->content()->text()));
+    }
+    return;
+  }
+  // Deleting from the menu asks nothing more: the menu item was the choice.
+  if (comment->commentId() > 0) removeComment(feed, comment);
 }
 
 void QKLActivityController::commentOnPost(size_t index) {
@@ -538,14 +572,33 @@ void QKLActivityController::commentOnPost(size_t index) {
     services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
     return;
   }
-  openCommentBar(layout->row().feed, nullptr, "评论");
+  openCommentBar(layout->row().feed, nullptr);
 }
 
-void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLUserInfo> reply,
-                                           const std::string& placeholder) {
+void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLComment> answered) {
   JSMessageInputView& bar = JSMessageInputView::sharedInstance();
-  bar.setText("");
-  bar.setPlaceholderString(placeholder);
+  DraftManager* drafts = services_.drafts;
+  const int64_t feedId = feed->feedId();
+  const int64_t commentId = answered ? answered->commentId() : 0;
+  std::shared_ptr<QKLUserInfo> reply = answered ? answered->user() : nullptr;
+  // What was typed and put away unsent for this post (or this comment) comes back.
+  std::optional<std::string> draft;
+  if (drafts) {
+    draft = answered ? drafts->getDraftOfFeedCommentReplyWithFeedId(feedId, commentId)
+                     : drafts->getDraftOfFeedCommentWithFeedId(feedId);
+  }
+  if (draft && !draft->empty()) {
+    bar.setText(*draft);
+    bar.setPlaceholderString(std::string());
+  } else {
+    bar.setText(std::string());
+    std::string placeholder = "评论";
+    if (answered) {
+      placeholder.clear();
+      if (reply) placeholder = "回复:" + reply->nickName().value_or("") + reply->tag().value_or("");
+    }
+    bar.setPlaceholderString(placeholder);
+  }
   bar.setMaxTextLength(500);
   std::weak_ptr<bool> alive = alive_;
   bar.showInputBarWithCompleteHandler(
@@ -568,7 +621,21 @@ void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::s
         viewModel_->commentFeed(feed->feedId(), comment, reply);
         announceChanged(feed);
       },
-      [](const std::string&) {});
+      // Put away with a text keeps it for the next time; put away empty (or sent) drops it.
+      [drafts, feedId, commentId, answering = answered != nullptr](const std::string& text) {
+        if (!drafts) return;
+        if (answering) {
+          if (!text.empty()) {
+            drafts->setDraftOfFeedCommentReplyWithContent(text, feedId, commentId);
+          } else if (drafts->getDraftOfFeedCommentReplyWithFeedId(feedId, commentId)) {
+            drafts->removeDraftOfFeedCommentReplyWithFeedId(feedId, commentId);
+          }
+        } else if (!text.empty()) {
+          drafts->setDraftOfFeedCommentWithContent(text, feedId);
+        } else if (drafts->getDraftOfFeedCommentWithFeedId(feedId)) {
+          drafts->removeDraftOfFeedCommentWithFeedId(feedId);
+        }
+      });
 }
 
 void QKLActivityController::announceChanged(const std::shared_ptr<QKLFeed>& feed) {

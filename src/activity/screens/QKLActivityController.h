@@ -81,6 +81,13 @@ class QKLActivityController : public ViewController,
   // own after asking), and the shared comment bar that sends the text.
   void commentOnPost(size_t index);
   void tapComment(size_t section, int64_t row);
+  // The comment row's menu: copy puts the comment's text on the clipboard; delete removes one's
+  // own stored comment without asking again.
+  void commentMenuAction(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment,
+                         QKLActivityCommentCell::MenuAction action);
+  // Puts the comment bar away when it is up; what it holds is kept as the draft of its post or
+  // comment.
+  void putCommentBarAway();
   QKLActivityFeedLayoutManager* layoutAt(size_t section) const;
 
   int numberOfSections(TableView& table) override;
@@ -99,7 +106,9 @@ class QKLActivityController : public ViewController,
   void showNoPostsTip();
   void afterFeedsChanged();
   void rebuildLayouts();
-  void openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLUserInfo> reply, const std::string& placeholder);
+  // The bar for a comment on `feed`, or for an answer to `answered`, with its kept draft.
+  void openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLComment> answered);
+  void removeComment(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment);
   // A post changed here (a comment sent or deleted): the feed channels, the rows and the counts.
   void announceChanged(const std::shared_ptr<QKLFeed>& feed);
 

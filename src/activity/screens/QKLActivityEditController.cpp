@@ -35,6 +35,9 @@
 namespace qkl {
 namespace {
 
+// School staff address the classes of the school's receiver list.
+constexpr int32_t kStaffRole = 3;
+
 // Opens the date wheel for a day field: a tap, or Return, Enter or Space while it has focus.
 class DayFieldOpener : public QObject {
  public:
@@ -393,41 +396,45 @@ void QKLActivityEditController::clearEnd() {
 }
 
 void QKLActivityEditController::chooseClasses() {
-  if (!rightIconBtn_ || !rightIconBtn_->isVisible()) return;
+  view()->setFocus();
+  if (!rightIconBtn_ || rightIconBtn_->isHidden() || !navigationController()) return;
   std::weak_ptr<bool> alive = alive_;
-  auto sheet = AlertController::alertController("选择班级", "", AlertControllerStyle::kActionSheet);
-  const QKLActivityEditModel::Receivers candidates = viewModel_->reciverList();
-  const std::vector<int64_t> chosen = viewModel_->selectedIds();
-  for (const auto& candidate : candidates) {
-    int64_t id = 0;
-    std::string name;
-    if (auto info = std::dynamic_pointer_cast<QKLClassInfo>(candidate)) {
-      id = info->classId();
-      name = info->className_().value_or("");
-    } else if (auto member = std::dynamic_pointer_cast<QKLMember>(candidate)) {
-      id = member->userId();
-      name = member->name().value_or("");
+  std::shared_ptr<ViewController> picker;
+  if (services_.model.role() == kStaffRole) {
+    if (!services_.makePersonPicker) return;
+    std::vector<std::shared_ptr<QKLMember>> selected;
+    if (const auto& chosen = viewModel_->selectedRecivers()) {
+      for (const auto& each : *chosen) {
+        if (auto member = std::dynamic_pointer_cast<QKLMember>(each)) selected.push_back(member);
+      }
     }
-    const bool on = std::find(chosen.begin(), chosen.end(), id) != chosen.end();
-    sheet->addAction({(on ? "✓ " : "") + name, AlertActionStyle::kDefault, [this, alive, candidate, id, on] {
-                        if (alive.expired()) return;
-                        // A tap adds or removes the class, keeping the chosen order.
-                        QKLActivityEditModel::Receivers next;
-                        if (const auto& current = viewModel_->selectedRecivers()) {
-                          for (const auto& each : *current) {
-                            int64_t eachId = 0;
-                            if (auto info = std::dynamic_pointer_cast<QKLClassInfo>(each)) eachId = info->classId();
-                            if (auto member = std::dynamic_pointer_cast<QKLMember>(each)) eachId = member->userId();
-                            if (eachId != id) next.push_back(each);
-                          }
-                        }
-                        if (!on) next.push_back(candidate);
-                        viewModel_->setSelectedRecivers(next);
-                        updateRange();
-                      }});
+    // The summary follows each change in the picker; there is no confirm step.
+    picker = services_.makePersonPicker(selected, [this, alive](std::vector<std::shared_ptr<QKLMember>> members) {
+      if (alive.expired()) return;
+      viewModel_->setSelectedRecivers(QKLActivityEditModel::Receivers(members.begin(), members.end()));
+      updateRange();
+    });
+  } else {
+    if (!services_.makeClassPicker) return;
+    std::vector<std::shared_ptr<QKLClassInfo>> selected;
+    if (const auto& chosen = viewModel_->selectedRecivers()) {
+      for (const auto& each : *chosen) {
+        if (auto info = std::dynamic_pointer_cast<QKLClassInfo>(each)) selected.push_back(info);
+      }
+    } else if (amusement_ && amusement_->classList()) {
+      for (const auto& info : *amusement_->classList()) {
+        if (info) selected.push_back(info);
+      }
+    }
+    picker = services_.makeClassPicker(selected, [this, alive](std::vector<std::shared_ptr<QKLClassInfo>> classes) {
+      if (alive.expired()) return;
+      viewModel_->setSelectedRecivers(QKLActivityEditModel::Receivers(classes.begin(), classes.end()));
+      updateRange();
+    });
   }
-  sheet->addAction({"取消", AlertActionStyle::kCancel, nullptr});
-  presentViewController(sheet, true);
+  if (!picker) return;
+  picker->setTitle("选择班级");
+  navigationController()->pushViewController(picker, true);
 }
 
 void QKLActivityEditController::chooseCoverBtn() {

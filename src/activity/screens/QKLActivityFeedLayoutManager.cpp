@@ -1,6 +1,8 @@
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,6 +64,34 @@ void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double
                       static_cast<int>(width - 2 * kCommentMargin),
                       static_cast<int>(heightFor(comment, width) - kCommentSpacing));
   setAccessibleName(QString::fromStdString(text));
+}
+
+QMenu* QKLActivityCommentCell::showMenu() {
+  if (menu_) menu_->deleteLater();
+  menu_ = new QMenu(this);
+  // A copy of the action: running it may reload the table and reuse this cell.
+  menu_->addAction(QStringLiteral("复制"), this, [this] {
+    if (auto run = menuAction_) run(MenuAction::kCopy);
+  });
+  if (canDeleted_) {
+    menu_->addAction(QStringLiteral("删除"), this, [this] {
+      if (auto run = menuAction_) run(MenuAction::kDelete);
+    });
+  }
+  menu_->popup(mapToGlobal(QPoint(width() / 2, 0)));
+  return menu_;
+}
+
+void QKLActivityCommentCell::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  showMenu();
+}
+
+void QKLActivityCommentCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  canDeleted_ = false;
+  menuAction_ = nullptr;
+  if (menu_) menu_->close();
 }
 
 QKLActivityMoreCommentCell::QKLActivityMoreCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {

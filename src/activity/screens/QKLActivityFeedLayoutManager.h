@@ -2,23 +2,30 @@
 #define QKL_ACTIVITY_SCREENS_QKLACTIVITYFEEDLAYOUTMANAGER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "activity/QKLActivityViewModel.h"
 #include "common/CellLayout.h"
+#include <QPointer>
+
 #include "ui/TableViewCell.h"
 
 class QKLComment;
+class QMenu;
 
 namespace qkl {
 
 class Label;
 
-// One comment under an activity post: "name: text", or "name 回复 name: text" for a reply.
+// One comment under an activity post: "name: text", or "name 回复 name: text" for a reply. Its
+// menu (the context menu) offers "复制" and, for the signed-in user's own comment, "删除"; the
+// chosen item goes to the menu action.
 class QKLActivityCommentCell : public TableViewCell {
  public:
+  enum class MenuAction { kCopy, kDelete };
   static constexpr const char* kIdentifier = "QKLCommentCell";
   QKLActivityCommentCell();
   void configWithComment(const QKLComment& comment, double width);
@@ -26,8 +33,21 @@ class QKLActivityCommentCell : public TableViewCell {
   static double heightFor(const QKLComment& comment, double width);
   Label* label() const { return label_; }
 
+  bool canDeleted() const { return canDeleted_; }
+  void setCanDeleted(bool can) { canDeleted_ = can; }
+  void setMenuAction(std::function<void(MenuAction)> action) { menuAction_ = std::move(action); }
+  // Shows the menu at the cell; returned for tests.
+  QMenu* showMenu();
+  void prepareForReuse() override;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
   Label* label_;
+  bool canDeleted_ = false;
+  std::function<void(MenuAction)> menuAction_;
+  QPointer<QMenu> menu_;
 };
 
 // Folds or unfolds the comments of a post that has more than are shown.

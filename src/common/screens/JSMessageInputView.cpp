@@ -25,11 +25,15 @@ QPointer<JSMessageInputView>& sharedBar() {
   return bar;
 }
 
+// The outermost screen of the window's top layer. A screen may be presented by one inside a
+// navigation stack or a tab, not by the root itself: following the root's presented screens
+// alone would put the bar under that layer, out of sight.
 ViewController* topController() {
   Window* window = Window::keyWindow();
-  if (!window || !window->rootViewController()) return nullptr;
-  ViewController* controller = window->rootViewController().get();
-  while (controller->presentedViewController()) controller = controller->presentedViewController();
+  if (!window) return nullptr;
+  ViewController* controller = window->topViewController();
+  if (!controller) return nullptr;
+  while (controller->parentViewController()) controller = controller->parentViewController();
   return controller;
 }
 
