@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "chat/screens/QKLChatCells.h"
@@ -283,10 +284,36 @@ void QKLChatViewController::openGroupInfo() {
 void QKLChatViewController::showLogin(bool loggedIn) {
   if (!reloginButton_) return;
   reloginButton_->setTitle(loggedIn ? kLoggedInTitle : kReloginTitle);
-  topMargin_ = loggedIn ? -kBannerHeight : 0;
-  layout();
-  // The banner keeps the failure text for its next appearance.
-  reloginButton_->setTitle(kReloginTitle);
+  // A newer outcome takes the banner from where the slide before it left it.
+  if (bannerAnimation_) {
+    bannerAnimation_->disconnect(reloginButton_);
+    bannerAnimation_->stop();
+  }
+  const double from = topMargin_;
+  const double to = loggedIn ? -kBannerHeight : 0;
+  auto* animation = new QVariantAnimation(reloginButton_);
+  bannerAnimation_ = animation;
+  animation->setDuration(kBannerAnimationMs);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  std::weak_ptr<bool> alive = alive_;
+  QObject::connect(animation, &QVariantAnimation::valueChanged, reloginButton_, [this, alive, from, to](const QVariant& value) {
+    if (alive.expired()) return;
+    topMargin_ = from + (to - from) * value.toDouble();
+    layout();
+  });
+  QObject::connect(animation, &QVariantAnimation::finished, reloginButton_, [this, alive, to] {
+    if (alive.expired()) return;
+    topMargin_ = to;
+    layout();
+    // The banner keeps the failure text for its next appearance.
+    if (reloginButton_) reloginButton_->setTitle(kReloginTitle);
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QVariantAnimation* QKLChatViewController::bannerAnimation() const {
+  return bannerAnimation_ && bannerAnimation_->state() != QAbstractAnimation::Stopped ? bannerAnimation_.data() : nullptr;
 }
 
 void QKLChatViewController::relogin() {

@@ -23,6 +23,8 @@
 #include "ui/TableViewDelegate.h"
 #include "ui/ViewController.h"
 
+class QVariantAnimation;
+
 namespace qkl {
 
 // The table of a chat: a tap on it closes the keyboard.
@@ -52,6 +54,7 @@ class QKLChatViewController : public ViewController,
   static constexpr const char* kLoggedInTitle = "登录成功";
   static constexpr double kBannerHeight = 44;
   static constexpr double kFooterHeight = 15;
+  static constexpr int kBannerAnimationMs = 250;
 
   explicit QKLChatViewController(ChatScreenServices services);
   ~QKLChatViewController() override;
@@ -69,6 +72,8 @@ class QKLChatViewController : public ViewController,
   Button* reloginButton() const { return reloginButton_; }
   // The banner's top: 0 shows it, -44 hides it.
   double topMargin() const { return topMargin_; }
+  // The banner's slide to the place the last sign-in outcome gave it, while it runs.
+  QVariantAnimation* bannerAnimation() const;
   QWidget* loadingHistory() const { return loadingHistory_; }
   // The row's layout manager (made on first use, kept while its message is shown).
   std::shared_ptr<QKLChatCellLayoutManager> managerForRow(int row);
@@ -121,6 +126,7 @@ class QKLChatViewController : public ViewController,
   QPointer<Button> reloginButton_;
   QPointer<View> loadingHistory_;
   QPointer<ActivityIndicatorView> loadingHistoryActivity_;
+  QPointer<QVariantAnimation> bannerAnimation_;
   double topMargin_ = -kBannerHeight;
   double bottomHeight_ = 0;
   double inputBarHeight_ = 50;
