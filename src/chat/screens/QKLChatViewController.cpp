@@ -323,19 +323,27 @@ void QKLChatViewController::relogin() {
 
 void QKLChatViewController::reload() {
   if (!tableView_ || !viewModel_) return;
-  // Managers stay with their messages so that each row is laid out once.
-  std::map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> kept;
-  for (const auto& message : viewModel_->rows()) {
-    auto found = managers_.find(message.get());
-    if (found != managers_.end() && found->second->message() == message) kept.emplace(found->first, found->second);
+  // Managers stay with their messages so that each row is laid out once. Each holds its message,
+  // so no other message takes its key while it is kept; those of rows gone are let go only once
+  // they are many, so that a reload does not walk every row.
+  const auto& rows = viewModel_->rows();
+  if (managers_.size() > rows.size() + kSpareManagers) {
+    std::unordered_map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> kept;
+    kept.reserve(rows.size());
+    for (const auto& message : rows) {
+      auto found = managers_.find(message.get());
+      if (found != managers_.end() && found->second->message() == message) kept.emplace(found->first, found->second);
+    }
+    managers_ = std::move(kept);
   }
-  managers_ = std::move(kept);
   tableView_->reloadData();
 }
 
 void QKLChatViewController::messagesChanged(bool scrollToNewest) {
   if (!tableView_ || !viewModel_) return;
-  tableView_->setTableHeaderView(viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr);
+  // Set again, the same header would have the table measure every row once more.
+  QWidget* header = viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr;
+  if (tableView_->tableHeaderView() != header) tableView_->setTableHeaderView(header);
   reload();
   if (loadingHistoryActivity_) loadingHistoryActivity_->stopAnimating();
   loadingMore_ = false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "chat/QKLChatViewModel.h"
 #include "chat/screens/ChatScreenServices.h"
@@ -120,7 +121,8 @@ class QKLChatViewController : public ViewController,
   bool isGroup_ = false;
   std::shared_ptr<QKLChatViewModel> viewModel_;
   std::shared_ptr<ChatRowContext> rowContext_;
-  std::map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> managers_;
+  std::unordered_map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> managers_;
+  static constexpr size_t kSpareManagers = 64;
   QPointer<QKLChatTableView> tableView_;
   QPointer<InputBar> inputBar_;
   QPointer<Button> reloginButton_;
