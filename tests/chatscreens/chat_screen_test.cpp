@@ -382,8 +382,14 @@ TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNo
   auto voice = textFrom("20011", "20011", 1'700'000'000'100, "");
   voice->messageBodies[0]->kind = ImBodyKind::kVoice;
   client_->addStored(voice, true, true);
+  auto failed = picture("cccc", "https://img.local/c.jpg");
+  failed->from = "20001";
+  failed->to = "20011";
+  failed->timestamp = 1'700'000'000'200;
+  failed->deliveryState = kImDeliveryFailed;
+  client_->addStored(failed, false, true);
   auto screen = show();
-  ASSERT_EQ(rows(*screen), 3);
+  ASSERT_EQ(rows(*screen), 4);
   auto* allowed = cellAt<QKLImageChatTableViewCell>(*screen, 0);
   auto* refused = cellAt<QKLImageChatTableViewCell>(*screen, 1);
   ASSERT_TRUE(allowed && refused);
@@ -392,7 +398,17 @@ TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNo
   // A delivered picture of someone else has no menu.
   EXPECT_EQ(allowed->showMenu(), nullptr);
   ASSERT_TRUE(cellAt<QKLChatUnsupportedTableViewCell>(*screen, 2));
-  EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 2u);
+  EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 3u);
+  // A failed picture of one's own: the cell takes the focus and offers to resend or delete.
+  auto* mine = cellAt<QKLImageChatTableViewCell>(*screen, 3);
+  ASSERT_TRUE(mine);
+  QMenu* menu = mine->showMenu();
+  ASSERT_TRUE(menu);
+  std::vector<QString> items;
+  for (QAction* action : menu->actions()) items.push_back(action->text());
+  EXPECT_EQ(items, (std::vector<QString>{QStringLiteral("重新发送"), QStringLiteral("删除")}));
+  EXPECT_TRUE(mine->hasFocus());
+  menu->hide();
 }
 
 TEST_F(ChatScreenTest, PickedPhotosAreSentInOrderScaledToFitAndAtMostNine) {

@@ -397,6 +397,8 @@ TableViewCell* QKLChatViewController::cellForRow(TableView& table, const IndexPa
   if (auto* text = qobject_cast<QKLTextChatTableViewCell*>(cell)) {
     // The menu takes the focus; the keyboard comes back when it closes.
     text->setLongPressedBlock([](QKLTextChatTableViewCell* pressed) { pressed->setFocus(); });
+  } else if (auto* image = qobject_cast<QKLImageChatTableViewCell*>(cell)) {
+    image->setLongPressedBlock([](QKLImageChatTableViewCell* pressed) { pressed->setFocus(); });
   }
   return cell;
 }
