@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
@@ -120,15 +121,26 @@ void QKLChatViewModel::loadMoreMessages() {
 }
 
 void QKLChatViewModel::rebuildRows() {
+  // A time row that stands before the same message again is the same object, so that the screen
+  // keeps its laid-out row: a history page lays out only its own rows.
+  std::unordered_map<const ImMessage*, ImMessagePtr> previous;
+  previous.swap(markers_);
   rows_.clear();
   rows_.reserve(messages_.size() + messages_.size() / 4);
   const ImMessage* last = nullptr;
   for (const auto& message : messages_) {
     if (last && message->timestamp - last->timestamp >= kTimeRowGapMs) {
-      auto marker = std::make_shared<ImMessage>();
-      marker->messageId = kTimeMarkerId;
-      marker->timestamp = message->timestamp;
-      marker->conversationChatter = chatter_;
+      ImMessagePtr marker;
+      auto kept = previous.find(message.get());
+      if (kept != previous.end() && kept->second->timestamp == message->timestamp) {
+        marker = kept->second;
+      } else {
+        marker = std::make_shared<ImMessage>();
+        marker->messageId = kTimeMarkerId;
+        marker->timestamp = message->timestamp;
+        marker->conversationChatter = chatter_;
+      }
+      markers_.emplace(message.get(), marker);
       rows_.push_back(std::move(marker));
     }
     rows_.push_back(message);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "im/ImClient.h"
@@ -86,6 +87,8 @@ class QKLChatViewModel : public std::enable_shared_from_this<QKLChatViewModel> {
   std::shared_ptr<Listener> listener_;
   std::vector<ImMessagePtr> messages_;
   std::vector<ImMessagePtr> rows_;
+  // The time row before each message that has one.
+  std::unordered_map<const ImMessage*, ImMessagePtr> markers_;
   std::optional<bool> hasMore_;
   int64_t preMessageCount_ = 0;
 };

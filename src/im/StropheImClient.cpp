@@ -97,6 +97,10 @@ void StropheImClient::asyncLogin(const std::string& username, const std::string&
     if (!store) store = OrderedStore::inMemory();
     local_ = std::make_unique<ImLocalData>(std::make_shared<ImStore>(std::move(store)));
     failInterruptedUploads();
+    sendTimers_.clear();
+    // What was on its way when the program ended waits as long as a fresh send before it shows
+    // failed, whether or not a connection comes.
+    armRestoredSendTimeouts();
     groups_.clear();
   }
   username_ = username;

@@ -143,6 +143,11 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   void scheduleAck();
   void markDelivered(const std::string& messageId);
   void markFailed(const std::string& messageId, const ImError& error, bool forGood);
+  // Shows the message failed (still queued) if it is on its way when the acknowledgement time-out
+  // has passed from now.
+  void armSendTimeout(const std::string& messageId);
+  // Arms that time-out for each message of the store just opened that is still on its way.
+  void armRestoredSendTimeouts();
   // Marks failed (state 3, resent by hand) each picture of the store just opened whose upload the
   // program's end cut short.
   void failInterruptedUploads();
@@ -200,6 +205,8 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   uint64_t nextId_ = 0;
   std::map<std::string, std::vector<std::string>> ackPings_;  // ping id -> messages sent before it
   std::vector<std::string> unacked_;                           // sent since the last ack ping
+  std::map<std::string, uint64_t> sendTimers_;                 // message -> its latest time-out
+  uint64_t sendTimerTicket_ = 0;
   std::map<std::string, std::shared_ptr<std::vector<ImMessagePtr>>> archiveQueries_;  // query id -> batch
   std::map<std::string, std::string> archiveOf_;               // query id -> archive jid
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

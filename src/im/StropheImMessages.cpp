@@ -133,18 +133,36 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
   } else {
     queue(message);
   }
-  const std::string id = message->messageId;
-  std::weak_ptr<StropheImClient> weak = weak_from_this();
-  if (auto queue = requireMainQueue("StropheImClient")) {
-    queue->postAfter(settings_.ackTimeout, [weak, id] {
-      auto self = weak.lock();
-      if (!self || !self->local_) return;
-      auto pending = self->local_->message(id);
-      if (!pending || pending->deliveryState != kImDelivering) return;
-      self->markFailed(id, ImError{kImErrorConnectionFailure, "发送超时"}, false);
-    });
-  }
+  armSendTimeout(message->messageId);
   return message;
+}
+
+void StropheImClient::armSendTimeout(const std::string& messageId) {
+  auto queue = requireMainQueue("StropheImClient");
+  if (!queue) return;
+  // Only the latest timer of a message counts: a resend starts its own full wait.
+  const uint64_t ticket = ++sendTimerTicket_;
+  sendTimers_[messageId] = ticket;
+  std::weak_ptr<StropheImClient> weak = weak_from_this();
+  queue->postAfter(settings_.ackTimeout, [weak, messageId, ticket] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto armed = self->sendTimers_.find(messageId);
+    if (armed == self->sendTimers_.end() || armed->second != ticket) return;
+    self->sendTimers_.erase(armed);
+    if (!self->local_) return;
+    auto pending = self->local_->message(messageId);
+    if (!pending || pending->deliveryState != kImDelivering) return;
+    self->markFailed(messageId, ImError{kImErrorConnectionFailure, "发送超时"}, false);
+  });
+}
+
+void StropheImClient::armRestoredSendTimeouts() {
+  ImStore& store = local_->store();
+  for (const auto& id : store.outbox()) {
+    auto message = store.messageWithId(id);
+    if (message && message->deliveryState == kImDelivering) armSendTimeout(id);
+  }
 }
 
 ImMessagePtr StropheImClient::asyncResendMessage(const ImMessagePtr& message) {

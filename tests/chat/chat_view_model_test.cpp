@@ -158,6 +158,25 @@ TEST_F(ChatViewModelTest, TimeRowsStandBetweenMessagesAnHourApart) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"a", "b", "@" + std::to_string(t0 + 2 * kHour - 1000), "d"}));
 }
 
+TEST_F(ChatViewModelTest, AHistoryPageKeepsTheTimeRowsAlreadyShownAsTheSameRows) {
+  // Two hours between messages: a time row before every message but the first shown.
+  store(30, 1'700'000'000'000, 2 * kHour);
+  open();
+  ASSERT_EQ(model_->rows().size(), 39u);
+  std::set<const ImMessage*> shown;
+  for (const auto& row : model_->rows()) shown.insert(row.get());
+
+  model_->loadMoreMessages();
+  queue_->runUntilIdle();
+  // Ten older messages, nine time rows among them, and one before the message that was first.
+  ASSERT_EQ(model_->rows().size(), 59u);
+  EXPECT_EQ(rows()[19], "@" + std::to_string(1'700'000'000'000 + 10 * 2 * kHour));
+  EXPECT_EQ(rows()[20], "m10");
+  size_t kept = 0;
+  for (size_t i = 20; i < model_->rows().size(); ++i) kept += shown.count(model_->rows()[i].get());
+  EXPECT_EQ(kept, 39u) << "every row shown before the page, time rows included, is the same object";
+}
+
 TEST_F(ChatViewModelTest, SentTextGoesFromSendingToDeliveredOrFailedOnItsOwnRow) {
   struct Case {
     std::optional<ImError> error;

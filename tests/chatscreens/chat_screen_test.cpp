@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include <QImage>
+#include <QTest>
+#include <QVariantAnimation>
 
 #include "chat/screens/ChatScreenServices.h"
 #include "common/PhotoPicker.h"
@@ -301,14 +303,65 @@ TEST_F(ChatScreenTest, AnswersArriveAndTheBannerFollowsTheChatLogin) {
   EXPECT_EQ(screen->topMargin(), 0);
   EXPECT_TRUE(screen->reloginButton()->isVisible());
   screen->reloginButton()->click();
-  test::settle();
-  EXPECT_EQ(screen->topMargin(), -QKLChatViewController::kBannerHeight);
+  EXPECT_EQ(screen->reloginButton()->title(), QKLChatViewController::kLoggingInTitle);
+  QTRY_COMPARE_WITH_TIMEOUT(screen->topMargin(), -QKLChatViewController::kBannerHeight, 20000);
+  EXPECT_FALSE(screen->reloginButton()->isVisible());
+  EXPECT_EQ(screen->reloginButton()->title(), QKLChatViewController::kReloginTitle);
   EXPECT_EQ(client_->loginCount, 1);
   client_->receive(textFrom("20011", "20011", 1'700'000'000'000, "收到"));
   client_->receive(textFrom("20041", "20041", 1'700'000'000'000, "别的对话"));
   test::settle();
   ASSERT_EQ(rows(*screen), 1);
   EXPECT_EQ(cellAt<QKLTextChatTableViewCell>(*screen, 0)->content()->text(), QStringLiteral("收到"));
+}
+
+TEST_F(ChatScreenTest, TheBannerSlidesOverAQuarterSecondToWhereEachSignInOutcomePutsIt) {
+  auto screen = show();
+  Button* banner = screen->reloginButton();
+  const double hidden = -QKLChatViewController::kBannerHeight;
+  const int half = QKLChatViewController::kBannerAnimationMs / 2;
+  ASSERT_EQ(screen->topMargin(), hidden);
+  // Each outcome is sent straight through the chat's channel, and its slide is held, so that the
+  // test sets the slide's clock itself.
+  auto outcome = [&](bool loggedIn) {
+    chat_->imHasLoginSignal().sendNext(std::optional<bool>(loggedIn));
+    QVariantAnimation* slide = screen->bannerAnimation();
+    if (slide) slide->pause();
+    return slide;
+  };
+
+  QVariantAnimation* down = outcome(false);
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->duration(), QKLChatViewController::kBannerAnimationMs);
+  EXPECT_EQ(screen->topMargin(), hidden) << "it starts where it stood";
+  down->setCurrentTime(half);
+  EXPECT_DOUBLE_EQ(screen->topMargin(), hidden / 2);
+  EXPECT_EQ(banner->y(), static_cast<int>(hidden / 2));
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->title(), QKLChatViewController::kReloginTitle);
+
+  // Signed in again half-way down: the banner goes up from where it is, saying so while it moves,
+  // and the slide given up moves it no more.
+  QVariantAnimation* up = outcome(true);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(banner->title(), QKLChatViewController::kLoggedInTitle);
+  up->setCurrentTime(half);
+  EXPECT_DOUBLE_EQ(screen->topMargin(), hidden * 3 / 4);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->title(), QKLChatViewController::kLoggedInTitle);
+  up->setCurrentTime(QKLChatViewController::kBannerAnimationMs);
+  EXPECT_EQ(screen->topMargin(), hidden);
+  EXPECT_FALSE(banner->isVisible());
+  EXPECT_EQ(banner->title(), QKLChatViewController::kReloginTitle) << "the failure text waits for the next appearance";
+  EXPECT_EQ(screen->bannerAnimation(), nullptr);
+
+  QVariantAnimation* downAgain = outcome(false);
+  ASSERT_TRUE(downAgain);
+  downAgain->setCurrentTime(QKLChatViewController::kBannerAnimationMs);
+  EXPECT_EQ(screen->topMargin(), 0);
+  EXPECT_EQ(banner->y(), 0);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->title(), QKLChatViewController::kReloginTitle);
 }
 
 TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNotSupported) {
@@ -329,8 +382,14 @@ TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNo
   auto voice = textFrom("20011", "20011", 1'700'000'000'100, "");
   voice->messageBodies[0]->kind = ImBodyKind::kVoice;
   client_->addStored(voice, true, true);
+  auto failed = picture("cccc", "https://img.local/c.jpg");
+  failed->from = "20001";
+  failed->to = "20011";
+  failed->timestamp = 1'700'000'000'200;
+  failed->deliveryState = kImDeliveryFailed;
+  client_->addStored(failed, false, true);
   auto screen = show();
-  ASSERT_EQ(rows(*screen), 3);
+  ASSERT_EQ(rows(*screen), 4);
   auto* allowed = cellAt<QKLImageChatTableViewCell>(*screen, 0);
   auto* refused = cellAt<QKLImageChatTableViewCell>(*screen, 1);
   ASSERT_TRUE(allowed && refused);
@@ -339,7 +398,17 @@ TEST_F(ChatScreenTest, PicturesOpenOnlyFromTheImageHostAndOtherKindsSayTheyAreNo
   // A delivered picture of someone else has no menu.
   EXPECT_EQ(allowed->showMenu(), nullptr);
   ASSERT_TRUE(cellAt<QKLChatUnsupportedTableViewCell>(*screen, 2));
-  EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 2u);
+  EXPECT_EQ(allowed->contentImageView()->findImageCells().size(), 3u);
+  // A failed picture of one's own: the cell takes the focus and offers to resend or delete.
+  auto* mine = cellAt<QKLImageChatTableViewCell>(*screen, 3);
+  ASSERT_TRUE(mine);
+  QMenu* menu = mine->showMenu();
+  ASSERT_TRUE(menu);
+  std::vector<QString> items;
+  for (QAction* action : menu->actions()) items.push_back(action->text());
+  EXPECT_EQ(items, (std::vector<QString>{QStringLiteral("重新发送"), QStringLiteral("删除")}));
+  EXPECT_TRUE(mine->hasFocus());
+  menu->hide();
 }
 
 TEST_F(ChatScreenTest, PickedPhotosAreSentInOrderScaledToFitAndAtMostNine) {

@@ -397,6 +397,76 @@ TEST_F(StropheImClientTest, AClientRestartedWithAQueuedMessageSendsItAfterLogin)
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(StropheImClientTest, AMessageRestoredOnItsWayShowsFailedAfterTheTimeOutWithoutAServerAndStaysQueued) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-im-restored-" + lowercaseUuidString());
+  // A loopback port where nothing listens: no sign-in ever answers.
+  const int closed = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
+  const unsigned short deadPort = ntohs(address.sin_port);
+  close(closed);
+
+  StropheImClient::Settings settings;
+  settings.openStore = [folder](const std::string& user) { return OrderedStore::openAt(folder, "IMStore_" + user); };
+  auto unreachable = [&](std::chrono::milliseconds ackTimeout) {
+    auto session = makeClient(settings);
+    onMain(*queue_, [&] {
+      auto through = settings;
+      through.host = "127.0.0.1";
+      through.port = deadPort;
+      through.ackTimeout = ackTimeout;
+      session.client = StropheImClient::create(through);
+      session.client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
+      session.client->addDelegate(session.log);
+      clients_.push_back(session.client);
+      return 0;
+    });
+    return session;
+  };
+  auto endAll = [&] {
+    onMain(*queue_, [&] {
+      for (auto& client : clients_) client.reset();
+      clients_.clear();
+      return 0;
+    });
+  };
+
+  std::string messageId;
+  {
+    auto first = unreachable(60s);
+    EXPECT_NE(login(first, "30009"), 0);
+    messageId = sendText(first, "30001", "重启后仍在发送")->messageId;
+    EXPECT_TRUE(first.log->waitFor("will send " + messageId + " 1"));
+    first.client.reset();
+    endAll();
+  }
+  // Restarted with the message still on its way and no server: it shows failed once the
+  // time-out has passed, as a fresh send would.
+  {
+    auto second = unreachable(1s);
+    EXPECT_NE(login(second, "30009"), 0);
+    EXPECT_TRUE(second.log->waitFor("sent " + messageId + " 3", 20s));
+    auto stored = onMain(*queue_, [&] {
+      auto messages = second.client->loadMessages(second.client->conversationForChatter("30001", kImChat), 10, std::numeric_limits<int64_t>::max());
+      return messages.empty() ? nullptr : messages.back();
+    });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->deliveryState, kImDeliveryFailed);
+    second.client.reset();
+    endAll();
+  }
+  // Still queued: the next sign-in that reaches the server sends it.
+  auto third = makeClient(settings);
+  ASSERT_EQ(login(third, "30009"), 0);
+  EXPECT_TRUE(third.log->waitFor("sent " + messageId + " 2", 20s));
+  endAll();
+  std::filesystem::remove_all(folder);
+}
+
 // The object storage of the development server on loopback, with the settings of a client that
 // sends and receives pictures through it.
 class PictureStorage {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <filesystem>
 #include <memory>
@@ -339,6 +340,17 @@ TourScene chatScene(const std::string& chatter, bool group, bool online, std::fu
 
 QKL_TOUR_ENTRY("chat_one_to_one", [] { return chatScene("20011", false, true); });
 QKL_TOUR_ENTRY("chat_group_offline", [] { return chatScene("class301", true, false); });
+// Signed in again from the banner: "登录成功" while the banner slides up, held half-way.
+QKL_TOUR_ENTRY("chat_banner_signed_in_sliding", [] {
+  return chatScene("20011", false, false, [](QKLChatViewController& screen) {
+    screen.relogin();
+    for (int i = 0; i < 400 && !screen.bannerAnimation(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (QVariantAnimation* slide = screen.bannerAnimation()) {
+      slide->pause();
+      slide->setCurrentTime(QKLChatViewController::kBannerAnimationMs / 2);
+    }
+  });
+});
 QKL_TOUR_ENTRY("chat_emotion_keyboard", [] {
   return chatScene("20011", false, true, [](QKLChatViewController& screen) { screen.switchEmoji(); });
 });

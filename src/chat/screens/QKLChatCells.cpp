@@ -145,6 +145,7 @@ void QKLImageChatTableViewCell::layoutSubviews() {
 
 QMenu* QKLImageChatTableViewCell::showMenu() {
   if (!canEditMenu_ || state_ != 3) return nullptr;
+  setFocus(Qt::OtherFocusReason);
   if (menu_) menu_->deleteLater();
   menu_ = new QMenu(this);
   menu_->addAction(QStringLiteral("重新发送"), this, [this] {
@@ -153,6 +154,7 @@ QMenu* QKLImageChatTableViewCell::showMenu() {
   menu_->addAction(QStringLiteral("删除"), this, [this] {
     if (auto run = deleteCommand_) run();
   });
+  if (auto run = longPressedBlock_) run(this);
   menu_->popup(contentImageView_->mapToGlobal(QPoint(contentImageView_->width() / 2, 0)));
   return menu_;
 }

@@ -64,6 +64,8 @@ class QKLImageChatTableViewCell : public TableViewCell {
   void setResendCommand(std::function<void()> command) { resendCommand_ = std::move(command); }
   void setDeleteCommand(std::function<void()> command) { deleteCommand_ = std::move(command); }
   void setWarningAction(std::function<void()> action) { warningAction_ = std::move(action); }
+  // Runs with the cell before its menu shows, once the cell has the focus.
+  void setLongPressedBlock(std::function<void(QKLImageChatTableViewCell*)> block) { longPressedBlock_ = std::move(block); }
 
   // The menu of a failed own row; nullptr (no menu) otherwise.
   QMenu* showMenu();
@@ -88,6 +90,7 @@ class QKLImageChatTableViewCell : public TableViewCell {
   bool canEditMenu_ = false;
   std::function<void()> resendCommand_;
   std::function<void()> deleteCommand_;
+  std::function<void(QKLImageChatTableViewCell*)> longPressedBlock_;
   std::function<void()> warningAction_;
 };
 

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "chat/screens/QKLChatCells.h"
@@ -283,10 +284,36 @@ void QKLChatViewController::openGroupInfo() {
 void QKLChatViewController::showLogin(bool loggedIn) {
   if (!reloginButton_) return;
   reloginButton_->setTitle(loggedIn ? kLoggedInTitle : kReloginTitle);
-  topMargin_ = loggedIn ? -kBannerHeight : 0;
-  layout();
-  // The banner keeps the failure text for its next appearance.
-  reloginButton_->setTitle(kReloginTitle);
+  // A newer outcome takes the banner from where the slide before it left it.
+  if (bannerAnimation_) {
+    bannerAnimation_->disconnect(reloginButton_);
+    bannerAnimation_->stop();
+  }
+  const double from = topMargin_;
+  const double to = loggedIn ? -kBannerHeight : 0;
+  auto* animation = new QVariantAnimation(reloginButton_);
+  bannerAnimation_ = animation;
+  animation->setDuration(kBannerAnimationMs);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  std::weak_ptr<bool> alive = alive_;
+  QObject::connect(animation, &QVariantAnimation::valueChanged, reloginButton_, [this, alive, from, to](const QVariant& value) {
+    if (alive.expired()) return;
+    topMargin_ = from + (to - from) * value.toDouble();
+    layout();
+  });
+  QObject::connect(animation, &QVariantAnimation::finished, reloginButton_, [this, alive, to] {
+    if (alive.expired()) return;
+    topMargin_ = to;
+    layout();
+    // The banner keeps the failure text for its next appearance.
+    if (reloginButton_) reloginButton_->setTitle(kReloginTitle);
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QVariantAnimation* QKLChatViewController::bannerAnimation() const {
+  return bannerAnimation_ && bannerAnimation_->state() != QAbstractAnimation::Stopped ? bannerAnimation_.data() : nullptr;
 }
 
 void QKLChatViewController::relogin() {
@@ -296,19 +323,27 @@ void QKLChatViewController::relogin() {
 
 void QKLChatViewController::reload() {
   if (!tableView_ || !viewModel_) return;
-  // Managers stay with their messages so that each row is laid out once.
-  std::map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> kept;
-  for (const auto& message : viewModel_->rows()) {
-    auto found = managers_.find(message.get());
-    if (found != managers_.end() && found->second->message() == message) kept.emplace(found->first, found->second);
+  // Managers stay with their messages so that each row is laid out once. Each holds its message,
+  // so no other message takes its key while it is kept; those of rows gone are let go only once
+  // they are many, so that a reload does not walk every row.
+  const auto& rows = viewModel_->rows();
+  if (managers_.size() > rows.size() + kSpareManagers) {
+    std::unordered_map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> kept;
+    kept.reserve(rows.size());
+    for (const auto& message : rows) {
+      auto found = managers_.find(message.get());
+      if (found != managers_.end() && found->second->message() == message) kept.emplace(found->first, found->second);
+    }
+    managers_ = std::move(kept);
   }
-  managers_ = std::move(kept);
   tableView_->reloadData();
 }
 
 void QKLChatViewController::messagesChanged(bool scrollToNewest) {
   if (!tableView_ || !viewModel_) return;
-  tableView_->setTableHeaderView(viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr);
+  // Set again, the same header would have the table measure every row once more.
+  QWidget* header = viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr;
+  if (tableView_->tableHeaderView() != header) tableView_->setTableHeaderView(header);
   reload();
   if (loadingHistoryActivity_) loadingHistoryActivity_->stopAnimating();
   loadingMore_ = false;
@@ -362,6 +397,8 @@ TableViewCell* QKLChatViewController::cellForRow(TableView& table, const IndexPa
   if (auto* text = qobject_cast<QKLTextChatTableViewCell*>(cell)) {
     // The menu takes the focus; the keyboard comes back when it closes.
     text->setLongPressedBlock([](QKLTextChatTableViewCell* pressed) { pressed->setFocus(); });
+  } else if (auto* image = qobject_cast<QKLImageChatTableViewCell*>(cell)) {
+    image->setLongPressedBlock([](QKLImageChatTableViewCell* pressed) { pressed->setFocus(); });
   }
   return cell;
 }

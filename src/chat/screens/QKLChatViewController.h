@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "chat/QKLChatViewModel.h"
 #include "chat/screens/ChatScreenServices.h"
@@ -22,6 +23,8 @@
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
 #include "ui/ViewController.h"
+
+class QVariantAnimation;
 
 namespace qkl {
 
@@ -52,6 +55,7 @@ class QKLChatViewController : public ViewController,
   static constexpr const char* kLoggedInTitle = "登录成功";
   static constexpr double kBannerHeight = 44;
   static constexpr double kFooterHeight = 15;
+  static constexpr int kBannerAnimationMs = 250;
 
   explicit QKLChatViewController(ChatScreenServices services);
   ~QKLChatViewController() override;
@@ -69,6 +73,8 @@ class QKLChatViewController : public ViewController,
   Button* reloginButton() const { return reloginButton_; }
   // The banner's top: 0 shows it, -44 hides it.
   double topMargin() const { return topMargin_; }
+  // The banner's slide to the place the last sign-in outcome gave it, while it runs.
+  QVariantAnimation* bannerAnimation() const;
   QWidget* loadingHistory() const { return loadingHistory_; }
   // The row's layout manager (made on first use, kept while its message is shown).
   std::shared_ptr<QKLChatCellLayoutManager> managerForRow(int row);
@@ -115,12 +121,14 @@ class QKLChatViewController : public ViewController,
   bool isGroup_ = false;
   std::shared_ptr<QKLChatViewModel> viewModel_;
   std::shared_ptr<ChatRowContext> rowContext_;
-  std::map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> managers_;
+  std::unordered_map<const ImMessage*, std::shared_ptr<QKLChatCellLayoutManager>> managers_;
+  static constexpr size_t kSpareManagers = 64;
   QPointer<QKLChatTableView> tableView_;
   QPointer<InputBar> inputBar_;
   QPointer<Button> reloginButton_;
   QPointer<View> loadingHistory_;
   QPointer<ActivityIndicatorView> loadingHistoryActivity_;
+  QPointer<QVariantAnimation> bannerAnimation_;
   double topMargin_ = -kBannerHeight;
   double bottomHeight_ = 0;
   double inputBarHeight_ = 50;
