@@ -136,7 +136,9 @@ template <class T>
 struct ArchiveCodec<std::optional<T>> {
   static ArchiveValue encode(const std::optional<T>& v) { return v ? ArchiveCodec<T>::encode(*v) : ArchiveValue(); }
   static std::optional<std::optional<T>> decode(const ArchiveValue& v) {
-    if (v.isNull()) return std::optional<T>();
+    // An empty inner value built in place: GCC 12 at -O3 takes a moved empty optional<bool> for
+    // one read before it is set.
+    if (v.isNull()) return std::optional<std::optional<T>>(std::in_place);
     std::optional<T> inner = ArchiveCodec<T>::decode(v);
     if (!inner) return std::nullopt;
     return inner;
