@@ -56,6 +56,7 @@ program_path() {
     news_bench) echo "$build/bench/news/news_bench" ;;
     chat_bench) echo "$build/bench/chat/chat_bench" ;;
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
+    homework_bench) echo "$build/bench/homework/homework_bench" ;;
   esac
 }
 
@@ -114,10 +115,17 @@ pairs=(
   "chat of 1,000 stored, 49 pages to the top / bare pages|chat_bench|BM_ChatHistoryToTop|chat_bench|BM_BarePagesToTop"
   "circle tab first screen, 1,000 laid-out posts / base table|circle_bench|BM_CircleFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "homework list first screen, 1,000 cached / base table|homework_bench|BM_HomeworkListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "homework list scroll step / base table|homework_bench|BM_HomeworkListScrollStep/0/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "homework list, nine photos each, scroll step / base table|homework_bench|BM_HomeworkListScrollStep/9/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "review list first screen, 1,000 reviewed / base table|homework_bench|BM_ReviewListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "review list scroll step / base table|homework_bench|BM_ReviewListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "paper of 200 marks, layout pass / one painting widget|homework_bench|BM_PaperLayoutPass|homework_bench|BM_PaintedPaperLayoutPass"
+  "paper of 200 marks, quarter turn / one painting widget|homework_bench|BM_PaperQuarterTurn|homework_bench|BM_PaintedPaperQuarterTurn"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench homework_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then
