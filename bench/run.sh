@@ -57,6 +57,7 @@ program_path() {
     chat_bench) echo "$build/bench/chat/chat_bench" ;;
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
     activity_bench) echo "$build/bench/activity/activity_bench" ;;
+    homework_bench) echo "$build/bench/homework/homework_bench" ;;
   esac
 }
 
@@ -117,10 +118,17 @@ pairs=(
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "activity detail first screen, 1,000 posts / base table|activity_bench|BM_ActivityFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "activity detail scroll step / base table|activity_bench|BM_ActivityScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "homework list first screen, 1,000 cached / base table|homework_bench|BM_HomeworkListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "homework list scroll step / base table|homework_bench|BM_HomeworkListScrollStep/0/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "homework list, nine photos each, scroll step / base table|homework_bench|BM_HomeworkListScrollStep/9/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "review list first screen, 1,000 reviewed / base table|homework_bench|BM_ReviewListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
+  "review list scroll step / base table|homework_bench|BM_ReviewListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "paper of 200 marks, layout pass / one painting widget|homework_bench|BM_PaperLayoutPass|homework_bench|BM_PaintedPaperLayoutPass"
+  "paper of 200 marks, quarter turn / one painting widget|homework_bench|BM_PaperQuarterTurn|homework_bench|BM_PaintedPaperQuarterTurn"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

@@ -764,7 +764,7 @@ FLOWS.append(Flow("a teacher sends a parent a chat text and she reads it after s
 def a_parent_opens_the_homework_and_a_reviewed_homeworks_papers(harness):
     """parent_li, started again with the homework link, reads the homework of his class and
     confirms one; started with the link of his reviewed homework, he sees its first paper and the
-    buttons of a finished review, and turns to the second paper."""
+    buttons of a finished review, turns to the second paper, and opens and cancels the adoption."""
     folder = harness.new_data_folder()
     signed_in(harness, "parent_li", data_folder=folder)
     harness.stop_app()
@@ -781,6 +781,11 @@ def a_parent_opens_the_homework_and_a_reviewed_homeworks_papers(harness):
     app.press(app.find("push button", "下一张", timeout=10))
     app.press(app.find("push button", "隐藏批注", timeout=10))
     app.find("push button", "显示批注", timeout=10)
+    # The adopt popup asks for a rating; cancelled, it sends nothing.
+    app.press(app.find("push button", "采纳", timeout=10))
+    app.find("push button", "确定采纳", timeout=20)
+    app.press(app.find("push button", "取消", timeout=10))
+    expect("AdoptAnswerReq" not in harness.server_requests(), "a cancelled adoption was sent")
 
 
 FLOWS.append(Flow("a parent opens the homework list and a reviewed homework's papers",

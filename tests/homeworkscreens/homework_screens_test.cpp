@@ -230,10 +230,10 @@ TEST_F(HomeworkScreensTest, RefusingNeedsAReasonAndMovesTheStateOn) {
   test::settle();
   auto* popup = screen->refuseController();
   ASSERT_TRUE(popup);
-  EXPECT_FALSE(popup->confirmButton()->isEnabled()) << "no reason yet";
-  ASSERT_EQ(popup->reasonButtons().size(), 3u);
-  QTest::mouseClick(popup->reasonButtons()[1], Qt::LeftButton);
-  EXPECT_TRUE(popup->confirmButton()->isEnabled());
+  ASSERT_EQ(popup->radioButtons().size(), 3u);
+  EXPECT_TRUE(popup->radioButtons()[0]->isSelected()) << "the first reason at first";
+  QTest::mouseClick(popup->radioButtons()[1], Qt::LeftButton);
+  EXPECT_EQ(popup->refuseReason(), popup->radioButtons()[1]->title());
   QTest::mouseClick(popup->confirmButton(), Qt::LeftButton);
   test::settle();
   EXPECT_EQ(service_.reviewState(900), 5);
@@ -247,12 +247,12 @@ TEST_F(HomeworkScreensTest, AdoptingSendsTheRatingAndAWholeCommentOnce) {
   test::settle();
   auto* popup = screen->adoptController();
   ASSERT_TRUE(popup);
-  QTest::mouseClick(popup->stars()[2], Qt::LeftButton);
-  EXPECT_EQ(popup->rank(), 3);
+  QTest::mouseClick(popup->ratingBar(), Qt::LeftButton, {}, QPoint(60, 12));
+  EXPECT_EQ(popup->rate(), 3);
   // 29 units and an emoji of two: the emoji does not fit and is left out whole.
   const std::string comment = std::string(29, 'a') + "\xF0\x9F\x98\x80";
-  popup->commentField()->insert(QString::fromStdString(comment));  // a paste
-  EXPECT_EQ(popup->commentField()->textString(), std::string(29, 'a'));
+  popup->textView()->insertPlainText(QString::fromStdString(comment));  // a paste
+  EXPECT_EQ(popup->textView()->textString(), std::string(29, 'a'));
   QTest::mouseClick(popup->confirmButton(), Qt::LeftButton);
   test::settle();
   EXPECT_EQ(service_.reviewState(902), 4);

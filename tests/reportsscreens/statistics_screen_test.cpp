@@ -150,6 +150,33 @@ TEST_F(StatisticsScreenTest, HomeworkCountsOnTheirButtonsAndAPressedButtonChoose
   EXPECT_EQ(requests_.back(), "GetHomeworkCountListReq");
 }
 
+// Before the event loop deletes a replaced chart, only the chart drawn shows: a replaced one
+// stood over the date line at its first size. The chosen figure's arrow shows from the start.
+TEST_F(StatisticsScreenTest, OnlyTheChartDrawnShowsAndTheFirstButtonHasItsArrow) {
+  const auto shownCharts = [](QWidget* parent) {
+    int shown = 0;
+    for (auto* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      shown += dynamic_cast<QKLBarChartView*>(child) && child->isVisibleTo(parent) ? 1 : 0;
+    }
+    return shown;
+  };
+  auto homework = show(HomeworkStatisticsController::instantiate(services(20003)));
+  StatisticsChartHeader* header = homework->header();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(shownCharts(header), 1);
+  EXPECT_TRUE(header->itemButton(1)->arrowImageView()->isVisibleTo(header));
+  header->press(2);
+  EXPECT_EQ(shownCharts(header), 1);
+  EXPECT_FALSE(header->itemButton(1)->arrowImageView()->isVisibleTo(header));
+  EXPECT_TRUE(header->itemButton(2)->arrowImageView()->isVisibleTo(header));
+
+  auto behaviour = show(QKLCount4BehaviorController::instantiate(services(20003)));
+  QKLCount4BehaviorHeaderView* figures = behaviour->headerView();
+  ASSERT_TRUE(figures);
+  figures->teachers()->button()->click();
+  EXPECT_EQ(shownCharts(figures->graphicView()), 1);
+}
+
 TEST_F(StatisticsScreenTest, AParentAskingStatisticsSeesTheServersRefusal) {
   auto behaviour = show(QKLCount4BehaviorController::instantiate(services(20011)));
   EXPECT_TRUE(tipShows(behaviour->tableView()));

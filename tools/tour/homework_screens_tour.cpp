@@ -6,6 +6,7 @@
 // the submission screen and the explanation feedback; an analysis, its tutor's information and a
 // tutor's profile.
 
+#include <QPropertyAnimation>
 #include <memory>
 
 #include "TourRegistry.h"
@@ -19,7 +20,11 @@
 #include "homework/screens/QKLLearningAnalysisController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "homework/screens/TutorPageModels.h"
+#include "common/screens/Keyboard.h"
 #include "common/screens/LayoutController.h"
+#include "homework/screens/PopRadioButton.h"
+#include "homework/screens/ReviewPopups.h"
+#include "ui/TextView.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/zq/ZqTypes.h"
 #include "ui/Button.h"
@@ -99,11 +104,30 @@ QKL_TOUR_ENTRY("homework_papers_refused", [] { return papersScene(902, 5); });
 QKL_TOUR_ENTRY("homework_papers_turned", [] {
   return papersScene(900, 2, [](QKLZQPapersController& screen) { screen.rotateButton()->click(); });
 });
+// Runs a popup's fades and moves to their ends, as the picture is taken at once.
+void settlePopup(QObject* popup) {
+  if (!popup) return;
+  for (auto* animation : popup->findChildren<QPropertyAnimation*>()) animation->setCurrentTime(animation->duration());
+}
+
 QKL_TOUR_ENTRY("homework_refuse_popup", [] {
-  return papersScene(900, 2, [](QKLZQPapersController& screen) { screen.refuseAction(); });
+  return papersScene(900, 2, [](QKLZQPapersController& screen) {
+    screen.refuseAction();
+    settlePopup(screen.refuseController());
+  });
 });
 QKL_TOUR_ENTRY("homework_adopt_popup", [] {
-  return papersScene(900, 2, [](QKLZQPapersController& screen) { screen.adoptAction(); });
+  return papersScene(900, 2, [](QKLZQPapersController& screen) {
+    screen.adoptAction();
+    auto* popup = screen.adoptController();
+    if (!popup) return;
+    popup->ratingBar()->tapAt(80);
+    popup->textView()->setPlainText(QStringLiteral("讲得很清楚，孩子听懂了👍"));
+    popup->sameButton()->click();
+    // A phone's keyboard of 258 points raises the card above it.
+    Keyboard::shared().postWillShow(QRectF(0, 667 - 258, 375, 258));
+    settlePopup(popup);
+  });
 });
 QKL_TOUR_ENTRY("homework_appeal", [] {
   return papersScene(900, 2, [](QKLZQPapersController& screen) { screen.appealAction(); });

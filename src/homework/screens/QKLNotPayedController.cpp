@@ -30,6 +30,10 @@ std::shared_ptr<QKLNotPayedController> QKLNotPayedController::instantiate(Homewo
   return std::shared_ptr<QKLNotPayedController>(new QKLNotPayedController(std::move(services)));
 }
 
+std::shared_ptr<NavigationController> QKLNotPayedController::instantiateWithNavigationBar(HomeworkScreenServices services) {
+  return std::make_shared<NavigationController>(instantiate(std::move(services)));
+}
+
 QKLNotPayedController::QKLNotPayedController(HomeworkScreenServices services) : services_(std::move(services)) {
   setTitle("作业批改");
 }

@@ -16,6 +16,8 @@ class ZQServiceStatus;
 
 namespace qkl {
 
+class NavigationController;
+
 
 // The page of an account without a valid review service, shown in place of the review list or the
 // analyses: the server's status text, the days left of a trial coupon, an action button (the
@@ -28,6 +30,8 @@ class QKLNotPayedController : public ViewController, public TableViewDataSource,
   static constexpr int kServiceRows = 4;
 
   static std::shared_ptr<QKLNotPayedController> instantiate(HomeworkScreenServices services);
+  // The page inside a navigation controller of its own, for presenting it.
+  static std::shared_ptr<NavigationController> instantiateWithNavigationBar(HomeworkScreenServices services);
   ~QKLNotPayedController() override;
 
   void setServiceStatus(std::shared_ptr<ZQServiceStatus> status) { serviceStatus_ = std::move(status); }

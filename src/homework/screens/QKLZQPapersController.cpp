@@ -61,8 +61,8 @@ QKLZQPapersController::QKLZQPapersController(HomeworkScreenServices services) : 
 }
 
 QKLZQPapersController::~QKLZQPapersController() {
-  if (adopt_) adopt_->dismiss();
-  if (refuse_) refuse_->dismiss();
+  if (adopt_) adopt_->dismissPopupControllerAnimated(false);
+  if (refuse_) refuse_->dismissPopupControllerAnimated(false);
 }
 
 void QKLZQPapersController::setRouteValue(const std::string& name, const RouteValue& value) {
@@ -290,7 +290,7 @@ void QKLZQPapersController::configActionButtons() {
 }
 
 void QKLZQPapersController::adoptAction() {
-  if (adopt_) adopt_->dismiss();
+  if (adopt_) adopt_->dismissPopupControllerAnimated(false);
   adopt_ = new QKLHomeworkCheckingAdoptController();
   std::weak_ptr<QKLZQPapersViewModel> weak = viewModel_;
   adopt_->setConfirmHandler([this, weak](int32_t rank, const std::string& comment, bool iWantU) {
@@ -306,11 +306,11 @@ void QKLZQPapersController::adoptAction() {
                                        if (hub) hub->answerHasAdopt().sendNext(id);
                                      });
   });
-  adopt_->presentOver(root_ ? root_->window() : nullptr);
+  adopt_->presentPopupControllerAnimated(root_ ? root_->window() : nullptr, true);
 }
 
 void QKLZQPapersController::refuseAction() {
-  if (refuse_) refuse_->dismiss();
+  if (refuse_) refuse_->dismissPopupControllerAnimated(false);
   refuse_ = new QKLHomeworkCheckingRefuseController(viewModel_->refuseReasons());
   std::weak_ptr<QKLZQPapersViewModel> weak = viewModel_;
   refuse_->setConfirmHandler([this, weak](const std::string& reason) {
@@ -325,7 +325,7 @@ void QKLZQPapersController::refuseAction() {
                                                                   if (hub) hub->answerHasRefuse().sendNext(id);
                                                                 });
   });
-  refuse_->presentOver(root_ ? root_->window() : nullptr);
+  refuse_->presentPopupControllerAnimated(root_ ? root_->window() : nullptr, true);
 }
 
 void QKLZQPapersController::appealAction() {

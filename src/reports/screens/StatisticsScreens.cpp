@@ -97,7 +97,11 @@ QKLCount4BehaviorGraphicView::QKLCount4BehaviorGraphicView(QWidget* parent) : Vi
 
 void QKLCount4BehaviorGraphicView::resetChart(BarChartData data, int width) {
   QRect frame = chart_ ? chart_->geometry() : QRect();
-  if (chart_) chart_->deleteLater();
+  // The old chart goes at the next turn of the event loop; until then it must not cover the view.
+  if (chart_) {
+    chart_->hide();
+    chart_->deleteLater();
+  }
   chart_ = new QKLBarChartView(this);
   chart_->setData(std::move(data));
   chart_->setGeometry(frame.x(), frame.y(), width, frame.height());
@@ -296,7 +300,8 @@ void StatisticsItemButton::place() {
   // The arrow sits under the bottom edge, in the parent, shown only while selected.
   if (arrow_->parentWidget() != parentWidget()) arrow_->setParent(parentWidget());
   arrow_->setGeometry(x() + (w - 12) / 2, y() + h + 10, 12, 13);
-  arrow_->setVisible(isSelected() && isVisible());
+  // Not hidden itself: the header is often laid out before it is shown.
+  arrow_->setVisible(isSelected() && !isHidden());
 }
 
 void StatisticsItemButton::paintEvent(QPaintEvent* event) {
@@ -388,7 +393,11 @@ void StatisticsChartHeader::resetChartTitle() {
 
 void StatisticsChartHeader::resetChartView() {
   QRect frame = chart_ ? chart_->geometry() : QRect();
-  if (chart_) chart_->deleteLater();
+  // The old chart goes at the next turn of the event loop; until then it must not cover the date.
+  if (chart_) {
+    chart_->hide();
+    chart_->deleteLater();
+  }
   chart_ = new QKLBarChartView(this);
   chart_->setData(barChartData(chosenChart().get(), kThisWeekRgb, kLastWeekRgb));
   chart_->setGeometry(frame.x(), frame.y(), chartWidth(this), frame.height());
