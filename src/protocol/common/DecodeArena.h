@@ -19,7 +19,7 @@
 
 namespace qkl {
 
-// Memory for the shared objects one decode makes (nested structs, containers, the struct itself):
+// Memory for the shared objects one decode makes (nested structs and containers):
 // they are carved one after the other out of a few large pieces instead of one heap allocation
 // each. Every object keeps its own shared owner and is destroyed when its last owner goes, as
 // before; the pieces go back to the heap when the last object made in them is gone. So an object
