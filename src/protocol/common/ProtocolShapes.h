@@ -19,6 +19,7 @@
 #include "foundation/KeyedArchive.h"
 #include "foundation/Redact.h"
 #include "protocol/common/BinaryProtocol.h"
+#include "protocol/common/DecodeArena.h"
 #include "protocol/common/ProtocolStruct.h"
 
 // What the generated structs do with one value of each Thrift type: write and read it, compare,
@@ -239,7 +240,7 @@ struct Struct {
   }
   template <class P>
   static uint32_t read(P* in, Elem& v) {
-    auto s = std::make_shared<T>();
+    auto s = DecodeSession::makeShared<T>();
     uint32_t n = readStruct(in, *s);
     v = std::move(s);
     return n;
@@ -302,7 +303,7 @@ struct List {
     TType type;
     uint32_t count = 0;
     uint32_t n = in->readListBegin(type, count);
-    auto list = std::make_shared<Container>();
+    auto list = DecodeSession::makeShared<Container>();
     list->reserve(checkedCapacity(in, count, E::kMinSize));
     if constexpr (E::kRecord) {
       n += E::readRecords(in, count, *list);
@@ -387,7 +388,7 @@ struct Set {
     uint32_t count = 0;
     uint32_t n = in->readSetBegin(type, count);
     checkedCapacity(in, count, E::kMinSize);
-    auto set = std::make_shared<Container>();
+    auto set = DecodeSession::makeShared<Container>();
     for (uint32_t i = 0; i < count; ++i) {
       typename E::Elem e{};
       n += E::read(in, e);
@@ -472,7 +473,7 @@ struct Map {
     uint32_t count = 0;
     uint32_t n = in->readMapBegin(keyType, valueType, count);
     checkedCapacity(in, count, K::kMinSize + V::kMinSize);
-    auto map = std::make_shared<Container>();
+    auto map = DecodeSession::makeShared<Container>();
     for (uint32_t i = 0; i < count; ++i) {
       typename K::Elem key{};
       typename V::Elem value{};

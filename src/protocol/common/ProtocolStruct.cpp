@@ -4,6 +4,8 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "protocol/common/DecodeArena.h"
+
 namespace qkl {
 namespace {
 
@@ -58,8 +60,12 @@ std::string ProtocolStruct::encode() const {
 void ProtocolStruct::decode(std::string_view bytes) {
   static uint8_t empty = 0;
   uint8_t* data = bytes.empty() ? &empty : reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
-  auto buffer = std::make_shared<TMemoryBuffer>(data, static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE);
-  BinaryReader reader(buffer);
+  // The buffer only observes the bytes and lives on the stack; the reader's pointer to it owns
+  // nothing, and the configuration (read-only) is shared by every decode.
+  static const auto configuration = std::make_shared<apache::thrift::TConfiguration>();
+  TMemoryBuffer buffer(data, static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE, configuration);
+  BinaryReader reader(std::shared_ptr<TMemoryBuffer>(std::shared_ptr<void>(), &buffer));
+  DecodeSession session(bytes.size());
   try {
     readBinary(&reader);
   } catch (const TTransportException& e) {
