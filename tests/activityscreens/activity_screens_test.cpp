@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -627,6 +628,80 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
   detail->didSelectRow(table, {0, 61});
   EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
+}
+
+TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
+  for (int64_t id : {9101, 9102}) {
+    auto post = std::make_shared<QKLFeed>();
+    post->setFeedId(id);
+    post->setUser(ActivityTestServer::userInfo(kParentOf301));
+    post->setCreateTime(server_.now - id);
+    server_.posts.push_back({kParentOf301, 7, post});
+  }
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  const int64_t posts = static_cast<int64_t>(detail->viewModel()->rows().size());
+  ASSERT_GE(posts, 3);
+  TableView& table = *detail->tableView();
+  // The posts measured through a step, the answers and reloads it sets off included.
+  auto measuredBy = [](const std::function<void()>& step) {
+    const int64_t before = QKLActivityFeedLayoutManager::measureCount();
+    step();
+    test::settle();
+    return QKLActivityFeedLayoutManager::measureCount() - before;
+  };
+  EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0) << "nothing changed";
+  // A like (one the server takes: on a post of the running demo) measures that post alone.
+  const auto& rows = detail->viewModel()->rows();
+  const size_t demo = static_cast<size_t>(std::find_if(rows.begin(), rows.end(), [](const ActivityFeedRow& row) {
+                                            return row.feed->feedId() < 9101;
+                                          }) - rows.begin());
+  ASSERT_LT(demo, rows.size());
+  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 1) << "the liked post only";
+  EXPECT_TRUE(rows[demo].feed->isLiked());
+
+  // Comments added and taken away in place, as the feed channel and the comment bar do.
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
+  auto comment = std::make_shared<QKLComment>();
+  comment->setCommentId(778);
+  comment->setUser(ActivityTestServer::userInfo(kParentOf301));
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("一起读书");
+  comment->setContent(text);
+  const int rowsBefore = detail->numberOfRows(table, 0);
+  EXPECT_EQ(measuredBy([&] {
+              feed->commentList()->push_back(comment);
+              table.reloadData();
+            }),
+            1);
+  EXPECT_EQ(detail->numberOfRows(table, 0), rowsBefore + 1);
+  EXPECT_GT(detail->heightForRow(table, {0, rowsBefore}), 0) << "the new comment row is measured";
+  EXPECT_EQ(measuredBy([&] {
+              feed->commentList()->pop_back();
+              table.reloadData();
+            }),
+            1);
+  EXPECT_EQ(detail->numberOfRows(table, 0), rowsBefore);
+
+  // Unfolding and folding the comments measures that post alone.
+  EXPECT_EQ(measuredBy([&] {
+              while (feed->commentList()->size() < 60) feed->commentList()->push_back(comment);
+              table.reloadData();
+            }),
+            1);
+  EXPECT_EQ(measuredBy([&] { detail->didSelectRow(table, {0, 51}); }), 1);
+  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
+  EXPECT_EQ(measuredBy([&] { detail->didSelectRow(table, {0, 61}); }), 1);
+
+  // A new width measures every post once.
+  EXPECT_EQ(measuredBy([&] {
+              window_.resize(window_.width() + 40, window_.height());
+              test::settle();
+              table.reloadData();
+            }),
+            posts);
+  EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0);
 }
 
 TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsTheBarAway) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTimer>
+#include <unordered_map>
 
 #include "activity/ActivityTimes.h"
 #include "activity/QKLActivityManager.h"
@@ -435,11 +436,25 @@ void QKLActivityController::toggleCollect(size_t row) {
 }
 
 void QKLActivityController::rebuildLayouts() {
+  // A post shown before keeps its layout manager and with it its heights for the table's width;
+  // only a post whose text, photos, likes, comments or folding changed is measured again. The
+  // kept managers hold their posts, so no new post can come at a kept one's address.
+  std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
+  for (auto& layout : layouts_) {
+    if (layout->row().feed) kept.emplace(layout->row().feed.get(), std::move(layout));
+  }
   std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> next;
   if (viewModel_) {
     for (const ActivityFeedRow& row : viewModel_->rows()) {
-      auto layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
-      layout->setParentController(this);
+      std::shared_ptr<QKLActivityFeedLayoutManager> layout;
+      if (auto found = row.feed ? kept.find(row.feed.get()) : kept.end(); found != kept.end()) {
+        layout = std::move(found->second);
+        kept.erase(found);
+        layout->updateRow(row);
+      } else {
+        layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
+        layout->setParentController(this);
+      }
       layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
       next.push_back(std::move(layout));
     }
@@ -452,7 +467,7 @@ QKLActivityFeedLayoutManager* QKLActivityController::layoutAt(size_t section) co
 }
 
 int QKLActivityController::numberOfSections(TableView&) {
-  // Every reload lays the posts out anew: their comments may have changed.
+  // Every reload takes the posts as they stand; only changed ones are measured again.
   rebuildLayouts();
   return static_cast<int>(layouts_.size());
 }

@@ -140,10 +140,30 @@ std::string QKLActivityFeedLayoutManager::identifierForRow(int64_t row) const {
   return QKLActivityCommentCell::kIdentifier;
 }
 
+QKLActivityFeedLayoutManager::Measured QKLActivityFeedLayoutManager::measuredOf(const ActivityFeedRow& row) {
+  Measured measured;
+  if (!row.feed) return measured;
+  const QKLFeed& feed = *row.feed;
+  if (feed.content()) measured.text = feed.content()->text().value_or("");
+  if (feed.photoList()) measured.photos = *feed.photoList();
+  if (feed.commentList()) measured.comments = *feed.commentList();
+  measured.likeCount = feed.likeCount();
+  measured.isLiked = feed.isLiked();
+  return measured;
+}
+
+void QKLActivityFeedLayoutManager::updateRow(ActivityFeedRow row) {
+  Measured measured = measuredOf(row);
+  if (row.feed != row_.feed || !(measured == measured_)) hasLayout_ = false;
+  row_ = std::move(row);
+  measured_ = std::move(measured);
+}
+
 void QKLActivityFeedLayoutManager::layoutWithContainer(QWidget* container) {
   const double width = container ? container->width() : 375;
   if (hasLayout_ && width == width_) return;
   hasLayout_ = true;
+  ++measureCount_;
   width_ = width;
   heights_.clear();
   heights_.push_back(ActivityFeedCell::heightForRow(row_, width));

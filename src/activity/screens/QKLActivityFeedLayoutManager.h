@@ -63,14 +63,15 @@ class QKLActivityMoreCommentCell : public TableViewCell {
 
 // The table rows of one activity post: the post itself (author, text, the activity's photo rows,
 // like, comment and collect), then its comments (at most 50 while folded) and, when there are
-// more, the row that unfolds them. Heights are computed once per width and kept until the
-// computed flag is cleared.
+// more, the row that unfolds them. Heights are computed once per width and kept until the post
+// changes (its text, photos, likes or comments, given again through updateRow, or its comments
+// unfolded or folded) or the computed flag is cleared.
 // Main thread only.
 class QKLActivityFeedLayoutManager : public CellLayout {
  public:
   static constexpr int64_t kMaxShowCommentCount = 50;
 
-  explicit QKLActivityFeedLayoutManager(ActivityFeedRow row) : row_(std::move(row)) {}
+  explicit QKLActivityFeedLayoutManager(ActivityFeedRow row) : row_(std::move(row)), measured_(measuredOf(row_)) {}
 
   int64_t rowCount() const override;
   std::string identifierForRow(int64_t row) const override;
@@ -87,14 +88,38 @@ class QKLActivityFeedLayoutManager : public CellLayout {
   std::shared_ptr<QKLComment> commentForRow(int64_t row) const;
   bool isMoreCommentRow(int64_t row) const;
   bool showAllComment() const { return showAllComment_; }
-  void setShowAllComment(bool all) { showAllComment_ = all; }
+  void setShowAllComment(bool all) {
+    if (all != showAllComment_) hasLayout_ = false;
+    showAllComment_ = all;
+  }
   void setHasLayout(bool hasLayout) { hasLayout_ = hasLayout; }
+  // The row as the post stands now (the screen edits posts in place): its heights are kept
+  // unless what they are measured from differs from the last time.
+  void updateRow(ActivityFeedRow row);
+  // How many posts were measured so far, all managers together (tests and benchmarks).
+  static int64_t measureCount() { return measureCount_; }
 
  private:
+  // What a post's heights are measured from. The pointers are held, so a freed comment's address
+  // coming back for a new one cannot pass for the old one.
+  struct Measured {
+    std::string text;
+    std::vector<std::string> photos;
+    std::vector<std::shared_ptr<QKLComment>> comments;
+    int64_t likeCount = 0;
+    bool isLiked = false;
+    bool operator==(const Measured& other) const {
+      return text == other.text && photos == other.photos && comments == other.comments &&
+             likeCount == other.likeCount && isLiked == other.isLiked;
+    }
+  };
+  static Measured measuredOf(const ActivityFeedRow& row);
   size_t commentTotal() const;
   size_t shownComments() const;
 
+  static inline int64_t measureCount_ = 0;
   ActivityFeedRow row_;
+  Measured measured_;
   ViewController* parent_ = nullptr;
   bool showAllComment_ = false;
   bool hasLayout_ = false;
