@@ -12,6 +12,12 @@
 
 namespace qkl::test {
 
+// A list field's value from its items.
+template <class T>
+std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
+  return std::make_shared<std::vector<T>>(std::move(items));
+}
+
 // "0c 0001 00" -> bytes; spaces are ignored.
 inline std::string bytesFromHex(std::string_view hex) {
   std::string out;

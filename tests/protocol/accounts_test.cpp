@@ -16,11 +16,7 @@ namespace {
 using qkl::test::bytesFromHex;
 using qkl::test::GoldenRow;
 using qkl::test::with;
-
-template <class T>
-std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
-  return std::make_shared<std::vector<T>>(std::move(items));
-}
+using qkl::test::listOf;
 
 std::shared_ptr<QKLPerson> fullPerson() {
   return QKLPerson::initWithUserId(1, "n", "t", "a", "o", 1, 2, 3);

@@ -19,11 +19,7 @@ using qkl::test::GoldenRow;
 using qkl::test::with;
 using qkl::test::hexOf;
 using qkl::test::writtenBytes;
-
-template <class T>
-std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
-  return std::make_shared<std::vector<T>>(std::move(items));
-}
+using qkl::test::listOf;
 
 const char* kZero64 = "0000000000000000";
 
