@@ -244,6 +244,8 @@ void scrollSteps(benchmark::State& state, Window& window, TableView* table) {
 }
 
 void BM_HomeworkListFirstScreen(benchmark::State& state) {
+  // The phone's stores are made before the timing, as the review list's are.
+  phone();
   for (auto _ : state) {
     Window window;
     auto screen = homeworkList(kMixedClass);

@@ -151,8 +151,10 @@ std::shared_ptr<HomeworkRow> HomeworkViewModel::convertToCellModelWithHomework(c
   row->dataId = homework.homeworkId();
   row->showDeletedButton = homework.creator() && homework.creator()->userId() == services_.loginUserId() &&
                            services_.loginUserId() != 0;
-  row->dateString = "发布时间：" + qklLongDateString(timeOf(homework.createTime()));
-  row->scopeString = scopeStringForHomework(homework);
+  // The date is formatted once for both texts.
+  const std::string date = qklLongDateString(timeOf(homework.createTime()));
+  row->dateString = "发布时间：" + date;
+  row->scopeString = scopeStringForHomework(homework, date);
   row->content = homework.content().value_or("");
   if (homework.photoURLs()) row->photoUrls = *homework.photoURLs();
   if (homework.attachmentList()) {
@@ -165,7 +167,11 @@ std::shared_ptr<HomeworkRow> HomeworkViewModel::convertToCellModelWithHomework(c
 }
 
 std::optional<std::string> HomeworkViewModel::scopeStringForHomework(const QKLHomework& homework) const {
-  const std::string date = qklLongDateString(timeOf(homework.createTime()));
+  return scopeStringForHomework(homework, qklLongDateString(timeOf(homework.createTime())));
+}
+
+std::optional<std::string> HomeworkViewModel::scopeStringForHomework(const QKLHomework& homework,
+                                                                    const std::string& date) const {
   const auto& creator = homework.creator();
   if (creator && creator->userId() == services_.loginUserId() && services_.loginUserId() != 0) {
     std::string text = date + " 发送给 ";

@@ -33,6 +33,17 @@ struct HomeworkRow {
   int32_t rightButtonStyle = 0;
   // Folded to its first lines while false; a reply rebuilds every row folded.
   bool unfolded = false;
+
+  // What the list measured of the row's texts, for one width: kept so that reloads and scrolling
+  // read it instead of laying the texts out again (a width < 0: not measured yet).
+  struct Measured {
+    double width = -1;
+    int contentLines = 0;      // the content's lines, unfolded
+    double lineSpacing = 0;    // of the content's font
+    double scopeHeight = 0;    // the scope line's height beside the delete button, if any
+    double filesHeight = 0;    // the attachments' buttons
+  };
+  mutable Measured measured;
 };
 
 // The homework of one class (classId > 0) or of all the signed-in user's classes (0), page by
@@ -98,6 +109,8 @@ class HomeworkViewModel : public ViewModel, public ReactiveViewModel, public std
   void pushOneHomework(const std::shared_ptr<QKLHomework>& homework);
   std::shared_ptr<HomeworkRow> convertToCellModelWithHomework(const QKLHomework& homework) const;
   std::optional<std::string> scopeStringForHomework(const QKLHomework& homework) const;
+  // The same with the homework's date already formatted.
+  std::optional<std::string> scopeStringForHomework(const QKLHomework& homework, const std::string& date) const;
   void mergeReply(const QKLGetHomeworkListRsp& reply);
 
   std::string viewModelClassName() const override;

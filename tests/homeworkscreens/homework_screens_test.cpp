@@ -23,6 +23,7 @@
 #include "homework/screens/QKLExplainFeedbackController.h"
 #include "homework/screens/QKLGradeAnalyzeController.h"
 #include "homework/screens/QKLHeadView.h"
+#include "homework/screens/QKLHomeworkCheckingCellLayoutManager.h"
 #include "homework/screens/QKLHomeworkCheckingListController.h"
 #include "homework/screens/QKLHomeworkCheckingSubmitController.h"
 #include "taskqueue/QKLTask.h"
@@ -195,6 +196,35 @@ TEST_F(HomeworkScreensTest, TheTeacherDeletesAndOpensTheCompletionStatusOfHisHom
   test::settle();
   EXPECT_FALSE(service_.exists(id));
   EXPECT_FALSE(screen->viewModel()->homeworkById(id));
+}
+
+TEST_F(HomeworkScreensTest, RowsAreMeasuredOncePerWidthNotOnReloadsScrollingOrTheListMadeAgain) {
+  HomeworkImageCell::forgetMeasuredRows();
+  const int64_t before = HomeworkImageCell::textLayouts();
+  auto screen = showList(20011);
+  TableView& table = *screen->tableView();
+  const int64_t rows = screen->viewModel()->homeWorkCount();
+  ASSERT_GT(rows, 1);
+  const int64_t shown = HomeworkImageCell::textLayouts();
+  EXPECT_GT(shown, before);
+
+  table.reloadData();
+  ASSERT_TRUE(rowCell(*screen, static_cast<int>(rows - 1)));
+  auto* first = rowCell(*screen, 0);
+  ASSERT_TRUE(first);
+  first->layoutIfNeeded();
+  EXPECT_EQ(HomeworkImageCell::textLayouts(), shown) << "reloads, scrolling and the cells' layout read the measured rows";
+
+  window_.setRootViewController(nullptr);
+  screen = showList(20011);
+  EXPECT_EQ(screen->viewModel()->homeWorkCount(), rows);
+  EXPECT_EQ(HomeworkImageCell::textLayouts(), shown) << "the list made again finds its rows measured";
+
+  window_.resize(Window::kDefaultSize.width() + 45, Window::kDefaultSize.height());
+  test::settle();
+  EXPECT_GT(HomeworkImageCell::textLayouts(), shown) << "another width measures again";
+  window_.resize(Window::kDefaultSize);
+  test::settle();
 }
 
 TEST_F(HomeworkScreensTest, PupilsSeeTheBuyGuideOverTheList) {
@@ -681,6 +711,25 @@ TEST_F(ReviewListScreenTest, AFailedFetchKeepsTheRows) {
   test::settle();
   EXPECT_EQ(screen->numberOfSections(table), 4);
   EXPECT_TRUE(screen->viewModel()->error().value());
+}
+
+TEST_F(ReviewListScreenTest, EachHomeworkIsMeasuredOnceAtTheWidthTheListShowsWith) {
+  const int64_t before = QKLHomeworkCheckingCellLayoutManager::layouts();
+  auto screen = showReviews(20011);
+  TableView& table = *screen->tableView();
+  ASSERT_EQ(screen->numberOfSections(table), 4);
+  EXPECT_EQ(QKLHomeworkCheckingCellLayoutManager::layouts() - before, 4)
+      << "the reply came before the list showed: no homework is measured for a width it never has";
+  table.reloadData();
+  table.setContentOffset(QPointF(0, table.contentSize().height() - table.viewport()->height()));
+  test::settle();
+  EXPECT_EQ(QKLHomeworkCheckingCellLayoutManager::layouts() - before, 4) << "reloads and scrolling read the rows";
+
+  window_.resize(Window::kDefaultSize.width() + 45, Window::kDefaultSize.height());
+  test::settle();
+  EXPECT_EQ(QKLHomeworkCheckingCellLayoutManager::layouts() - before, 8) << "another width measures again";
+  window_.resize(Window::kDefaultSize);
+  test::settle();
 }
 
 // Answers at once with an address named after the file, or fails for a file named "bad*"; logs

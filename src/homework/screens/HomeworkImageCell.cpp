@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "common/NoticeMediaLayout.h"
 #include "common/screens/ImageViewThumbnail.h"
@@ -33,26 +35,7 @@ QFont bodyFont() { return systemFont(16); }
 QFont scopeFont() { return systemFont(12); }
 QFont fileFont() { return systemFont(13); }
 
-double textHeight(const QString& text, const QFont& font, double width, int maxLines) {
-  if (text.isEmpty() || width <= 0) return 0;
-  const QFontMetricsF metrics(font);
-  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
-  const double lines = std::ceil(bounds.height() / metrics.lineSpacing() - 0.01);
-  const double shown = maxLines > 0 ? std::min<double>(lines, maxLines) : lines;
-  return std::ceil(shown * metrics.lineSpacing());
-}
-
-double bodyHeight(const HomeworkRow& row, double width, bool folded) {
-  return textHeight(QString::fromStdString(row.content), bodyFont(), width - 2 * kInset,
-                    folded ? HomeworkImageCell::kFoldedLines : 0);
-}
-
-double photosHeight(const HomeworkRow& row, double width) {
-  const auto frames = noticePhotoFrames(row.photoUrls.size(), width - 2 * kInset);
-  double bottom = 0;
-  for (const auto& f : frames) bottom = std::max(bottom, f.y + f.height);
-  return frames.empty() ? 0 : bottom + 5;
-}
+int64_t measuredTextLayouts = 0;
 
 std::vector<double> nameWidths(const HomeworkRow& row) {
   std::vector<double> widths;
@@ -63,24 +46,116 @@ std::vector<double> nameWidths(const HomeworkRow& row) {
   return widths;
 }
 
-double filesHeight(const HomeworkRow& row, double width) {
+double measureFiles(const HomeworkRow& row, double width) {
   const auto frames = noticeAttachmentFrames(nameWidths(row), width - 2 * kInset);
   double bottom = 0;
   for (const auto& f : frames) bottom = std::max(bottom, f.y + f.height);
   return frames.empty() ? 0 : bottom + 5;
 }
 
-double scopeHeight(const HomeworkRow& row, double width) {
-  const double scopeWidth = width - (row.showDeletedButton ? kInset + kDeleteWidth + kInset : 2 * kInset);
-  return std::max(17.0, textHeight(QString::fromStdString(row.scopeString.value_or(row.dateString)), scopeFont(),
-                                   scopeWidth, 0));
+// The lines `text` wraps to at `width`.
+int textLines(const QString& text, const QFontMetricsF& metrics, double width) {
+  if (text.isEmpty() || width <= 0) return 0;
+  ++measuredTextLayouts;
+  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+  return static_cast<int>(std::ceil(bounds.height() / metrics.lineSpacing() - 0.01));
 }
+
+// Rows' texts measured so far, by homework, width and delete button, with the texts they were
+// measured for: a list made again (a return to the homework, a reply with the same homework) finds
+// its rows measured. Dropped whole once it holds more rows than a long list has. Main thread only.
+struct RememberedKey {
+  int64_t dataId;
+  double width;
+  bool deleteButton;
+  bool operator==(const RememberedKey&) const = default;
+};
+struct RememberedKeyHash {
+  size_t operator()(const RememberedKey& key) const {
+    return std::hash<int64_t>()(key.dataId) * 31 + std::hash<double>()(key.width) * 2 + (key.deleteButton ? 1 : 0);
+  }
+};
+struct RememberedRow {
+  std::string content;
+  std::string scope;
+  std::vector<std::string> files;
+  HomeworkRow::Measured measured;
+};
+
+std::vector<std::string> fileNames(const HomeworkRow& row) {
+  std::vector<std::string> names;
+  for (const auto& attachment : row.attachments) names.push_back(attachment->name().value_or(""));
+  return names;
+}
+
+bool sameTexts(const RememberedRow& remembered, const HomeworkRow& row, const std::string& scope) {
+  if (remembered.content != row.content || remembered.scope != scope || remembered.files.size() != row.attachments.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < remembered.files.size(); ++i) {
+    if (remembered.files[i] != row.attachments[i]->name().value_or("")) return false;
+  }
+  return true;
+}
+
+constexpr size_t kRememberedRows = 4000;
+std::unordered_map<RememberedKey, RememberedRow, RememberedKeyHash>& rememberedRows() {
+  static std::unordered_map<RememberedKey, RememberedRow, RememberedKeyHash> rows;
+  return rows;
+}
+
+// The row's texts measured at `width`, once per width: reloads, scrolling and the cell's layout
+// read them.
+const HomeworkRow::Measured& measured(const HomeworkRow& row, double width) {
+  HomeworkRow::Measured& m = row.measured;
+  if (m.width == width) return m;
+  const std::string& scopeText = row.scopeString ? *row.scopeString : row.dateString;
+  const RememberedKey key{row.dataId, width, row.showDeletedButton};
+  auto& remembered = rememberedRows();
+  if (auto found = remembered.find(key); found != remembered.end() && sameTexts(found->second, row, scopeText)) {
+    m = found->second.measured;
+    return m;
+  }
+  m.width = width;
+  const QFontMetricsF body(bodyFont());
+  m.lineSpacing = body.lineSpacing();
+  m.contentLines = textLines(QString::fromStdString(row.content), body, width - 2 * kInset);
+  const QFontMetricsF scope(scopeFont());
+  const double scopeWidth = width - (row.showDeletedButton ? kInset + kDeleteWidth + kInset : 2 * kInset);
+  const int scopeLines = textLines(QString::fromStdString(scopeText), scope, scopeWidth);
+  m.scopeHeight = std::max(17.0, std::ceil(scopeLines * scope.lineSpacing()));
+  m.filesHeight = measureFiles(row, width);
+  if (remembered.size() >= kRememberedRows) remembered.clear();
+  remembered.insert_or_assign(key, RememberedRow{row.content, scopeText, fileNames(row), m});
+  return m;
+}
+
+double bodyHeight(const HomeworkRow& row, double width, bool folded) {
+  const HomeworkRow::Measured& m = measured(row, width);
+  const int lines = folded ? std::min(m.contentLines, HomeworkImageCell::kFoldedLines) : m.contentLines;
+  return std::ceil(lines * m.lineSpacing);
+}
+
+double photosHeight(const HomeworkRow& row, double width) {
+  const auto frames = noticePhotoFrames(row.photoUrls.size(), width - 2 * kInset);
+  double bottom = 0;
+  for (const auto& f : frames) bottom = std::max(bottom, f.y + f.height);
+  return frames.empty() ? 0 : bottom + 5;
+}
+
+double filesHeight(const HomeworkRow& row, double width) { return measured(row, width).filesHeight; }
+
+double scopeHeight(const HomeworkRow& row, double width) { return measured(row, width).scopeHeight; }
 
 }  // namespace
 
 bool HomeworkImageCell::needsFold(const HomeworkRow& row, double width) {
-  return bodyHeight(row, width, false) > bodyHeight(row, width, true);
+  return measured(row, width).contentLines > kFoldedLines;
 }
+
+int64_t HomeworkImageCell::textLayouts() { return measuredTextLayouts; }
+
+void HomeworkImageCell::forgetMeasuredRows() { rememberedRows().clear(); }
 
 double HomeworkImageCell::heightForRow(const HomeworkRow& row, double width) {
   double height = kInset + bodyHeight(row, width, !row.unfolded);
@@ -147,11 +222,16 @@ void HomeworkImageCell::refreshWithCellModel(std::shared_ptr<HomeworkRow> row) {
   rangeLabel_->setText(row_->scopeString.value_or(row_->dateString));
   deleteButton_->setVisible(row_->showDeletedButton);
   setRightButtonStyle(row_->rightButtonStyle);
-  for (QKLFileButton* file : fileButtons_) file->deleteLater();
-  fileButtons_.clear();
-  // One button per attachment, however many there are.
+  releaseFileButtons();
+  // One button per attachment, however many there are; buttons of earlier rows are used again.
   for (const auto& attachment : row_->attachments) {
-    auto* file = new QKLFileButton(filesContentView_);
+    QKLFileButton* file = nullptr;
+    if (!spareFileButtons_.empty()) {
+      file = spareFileButtons_.back();
+      spareFileButtons_.pop_back();
+    } else {
+      file = new QKLFileButton(filesContentView_);
+    }
     file->setWithAttachment(attachment, [this](const std::string& url) {
       if (openFileBlock_) openFileBlock_(url);
     });
@@ -160,6 +240,15 @@ void HomeworkImageCell::refreshWithCellModel(std::shared_ptr<HomeworkRow> row) {
   }
   setAccessibleName(QString::fromStdString(row_->content));
   setNeedsLayout();
+}
+
+void HomeworkImageCell::releaseFileButtons() {
+  for (QKLFileButton* file : fileButtons_) {
+    file->hide();
+    file->setWithAttachment(nullptr, {});
+    spareFileButtons_.push_back(file);
+  }
+  fileButtons_.clear();
 }
 
 void HomeworkImageCell::setRightButtonStyle(int32_t style) {
@@ -215,8 +304,7 @@ void HomeworkImageCell::prepareForReuse() {
     photo->setImage(Image());
     photo->hide();
   }
-  for (QKLFileButton* file : fileButtons_) file->deleteLater();
-  fileButtons_.clear();
+  releaseFileButtons();
   contentLabel_->setText(QString());
   confirmAction_ = nullptr;
   deleteAction_ = nullptr;

@@ -40,6 +40,11 @@ class HomeworkImageCell : public TableViewCell {
   static double heightForRow(const HomeworkRow& row, double width);
   // Whether the text takes more than the folded lines at `width`.
   static bool needsFold(const HomeworkRow& row, double width);
+  // The texts laid out so far to measure rows: a row's texts are laid out once per width, and
+  // rows with the same texts in later lists are not laid out again.
+  static int64_t textLayouts();
+  // Forgets the rows measured so far (the next list measures its rows again).
+  static void forgetMeasuredRows();
 
   void refreshWithCellModel(std::shared_ptr<HomeworkRow> row);
   void copySummary();
@@ -68,6 +73,8 @@ class HomeworkImageCell : public TableViewCell {
 
  private:
   void setRightButtonStyle(int32_t style);
+  // Hides the attachments' buttons and keeps them for the next row.
+  void releaseFileButtons();
 
   std::shared_ptr<HomeworkRow> row_;
   Label* contentLabel_;
@@ -80,6 +87,7 @@ class HomeworkImageCell : public TableViewCell {
   View* buttonLine_;
   std::vector<QKLTouchedImageView*> contentImages_;
   std::vector<QKLFileButton*> fileButtons_;
+  std::vector<QKLFileButton*> spareFileButtons_;
   std::function<void()> confirmAction_;
   std::function<void()> deleteAction_;
   std::function<void(bool, int64_t)> unflodBlcok_;

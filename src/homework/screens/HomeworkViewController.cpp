@@ -93,8 +93,13 @@ void HomeworkViewController::viewDidLoad() {
       fetch();
     }
   });
-  subscriptions_ += viewModel_->updateHomeworkSuccess().subscribeNext(
-      [this](const std::shared_ptr<HomeworkViewModel::Rows>&) { reloadRows(); });
+  // The rows at hand when the view loads are not reloaded here: the table loads them as it first
+  // shows, at the width it shows with, so no row is measured for a width it never has.
+  loadingView_ = true;
+  subscriptions_ += viewModel_->updateHomeworkSuccess().subscribeNext([this](const std::shared_ptr<HomeworkViewModel::Rows>&) {
+    if (!loadingView_) reloadRows();
+  });
+  loadingView_ = false;
 }
 
 void HomeworkViewController::viewDidAppear(bool) {

@@ -81,6 +81,7 @@ class HomeworkViewController : public ViewController,
   bool isMyUnchecked_ = false;
   std::shared_ptr<HomeworkViewModel> viewModel_;
   bool updated_ = false;
+  bool loadingView_ = false;
   bool serviceBuySuccess_ = false;
   QPointer<QKLPayGuide> guide_;
   QPointer<TableView> table_;

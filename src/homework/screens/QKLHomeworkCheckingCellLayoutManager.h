@@ -1,6 +1,7 @@
 #ifndef QKL_HOMEWORK_SCREENS_QKLHOMEWORKCHECKINGCELLLAYOUTMANAGER_H_
 #define QKL_HOMEWORK_SCREENS_QKLHOMEWORKCHECKINGCELLLAYOUTMANAGER_H_
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,7 +15,8 @@ namespace qkl {
 
 // The rows of one reviewed homework in the review list (one table section), or, in its
 // introduction variant, the one row that introduces the service. Rows and heights are computed
-// once, at the first layout pass, at the container's width; scrolling only reads them.
+// at the first layout pass at the container's width, and again only for another width; scrolling
+// and reloads only read them.
 // Main thread only.
 class QKLHomeworkCheckingCellLayoutManager : public CellLayout {
  public:
@@ -35,6 +37,8 @@ class QKLHomeworkCheckingCellLayoutManager : public CellLayout {
   // 0 outside the rows.
   double heightForRow(int64_t row) const override;
   void layoutWithContainer(QWidget* container) override;
+  // The rows' layouts computed so far by all managers (each measures its texts).
+  static int64_t layouts();
   ViewController* parentController() const override { return parentController_; }
   void setParentController(ViewController* controller) override { parentController_ = controller; }
 
@@ -45,6 +49,8 @@ class QKLHomeworkCheckingCellLayoutManager : public CellLayout {
   bool isServiceIntroduction_ = false;
   std::vector<LayoutContainer> containers_;
   bool hasLayout_ = false;
+  double measuredWidth_ = -1;
+  static int64_t layouts_;
   ViewController* parentController_ = nullptr;
 };
 

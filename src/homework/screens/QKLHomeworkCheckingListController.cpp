@@ -122,6 +122,8 @@ void QKLHomeworkCheckingListController::viewDidLoad() {
   }
 }
 
+void QKLHomeworkCheckingListController::viewWillAppear(bool) { appeared_ = true; }
+
 void QKLHomeworkCheckingListController::viewWillDisappear(bool) {
   if (auto audio = AudioManager::shared()) audio->stopAll();
 }
@@ -149,7 +151,9 @@ void QKLHomeworkCheckingListController::redraw() {
   if (!table_) return;
   dismissTip(table_);
   setSubmitShown(viewModel_->isvalidateService());
-  table_->reloadData();
+  // Before the list first shows, its table has not loaded: it loads the rows as it shows, at the
+  // width it shows with, so no homework is measured for a width it never has.
+  if (table_->isVisible() || appeared_) table_->reloadData();
   if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
   if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
     more->stopAnimating();

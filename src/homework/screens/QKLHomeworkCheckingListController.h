@@ -52,6 +52,7 @@ class QKLHomeworkCheckingListController : public ViewController, public TableVie
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
  private:
@@ -67,6 +68,7 @@ class QKLHomeworkCheckingListController : public ViewController, public TableVie
   QPointer<QWidget> topTipView_;
   std::shared_ptr<QKLNotPayedController> notPayed_;
   bool submitShown_ = false;
+  bool appeared_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
