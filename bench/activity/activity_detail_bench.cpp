@@ -243,12 +243,3 @@ BENCHMARK(BM_ActivityScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000
 
 }  // namespace
 }  // namespace qkl
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

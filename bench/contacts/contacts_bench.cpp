@@ -132,12 +132,3 @@ BENCHMARK(BM_PersonListFirstFrame2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qkl
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

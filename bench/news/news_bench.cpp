@@ -152,13 +152,3 @@ BENCHMARK(BM_QtLayoutFloor)->Arg(kArticles)->Arg(kComments)->Unit(benchmark::kMi
 
 }  // namespace
 }  // namespace qkl
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qkl::resetLogging(spdlog::level::err);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

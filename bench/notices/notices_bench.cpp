@@ -242,14 +242,3 @@ BENCHMARK(BM_NoticeRowsGet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qkl
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // No picture loader is installed: the rows' photos are not fetched, and each would log so.
-  qkl::resetLogging(spdlog::level::err);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
