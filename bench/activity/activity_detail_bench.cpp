@@ -10,20 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "activity/screens/ActivityScreenServices.h"
 #include "activity/screens/QKLActivityController.h"
 #include "common/QKLLinkTextAddition.h"
-#include "platform/FakeHttpClient.h"
+#include "BenchPhotos.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "ui/ImageLoader.h"
@@ -114,41 +110,8 @@ std::shared_ptr<QKLGetFeedListRsp> page() {
   return reply;
 }
 
-QByteArray photoBytes() {
-  QImage image(240, 240, QImage::Format_RGB32);
-  image.fill(QColor(0x33, 0x7F, 0xA6));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
-
-// The image loader over an HTTP client that answers every request with one small JPEG.
-struct Photos {
-  Photos() {
-    folder = std::filesystem::temp_directory_path() / ("qkl_activity_bench_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    const QByteArray bytes = photoBytes();
-    const HttpBytes body(bytes.begin(), bytes.end());
-    for (int i = 0; i < 8000; ++i) http->enqueue(FakeHttpClient::reply(200, body));
-    loader = std::make_shared<ImageLoader>(http, folder, options);
-    ImageLoader::setShared(loader);
-  }
-  ~Photos() {
-    ImageLoader::setShared(nullptr);
-    std::filesystem::remove_all(folder);
-  }
-  double memoryCacheBytes() const { return static_cast<double>(options.memoryCapacity) * 240 * 240 * 4; }
-
-  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  ImageLoader::Options options;
-  std::filesystem::path folder;
-  std::shared_ptr<ImageLoader> loader;
-};
-
-Photos& photos() {
-  static Photos made;
+bench::BenchPhotos& photos() {
+  static bench::BenchPhotos made("qkl_activity_bench", 8000);
   return made;
 }
 

@@ -12,8 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,7 +27,7 @@
 #include "circlemodel/QKLFeedManager.h"
 #include "common/QKLLinkTextAddition.h"
 #include "foundation/RunningInstance.h"
-#include "platform/FakeHttpClient.h"
+#include "BenchPhotos.h"
 #include "protocol/circle/CircleTypes.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
@@ -121,42 +119,8 @@ std::shared_ptr<QKLGetFeedListRsp> page() {
   return reply;
 }
 
-QByteArray photoBytes() {
-  QImage image(240, 240, QImage::Format_RGB32);
-  image.fill(QColor(0x33, 0x7F, 0xA6));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
-
-// The image loader over an HTTP client that answers every request with one small JPEG.
-struct Photos {
-  Photos() {
-    folder = std::filesystem::temp_directory_path() / ("qkl_circle_bench_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    const QByteArray bytes = photoBytes();
-    const HttpBytes body(bytes.begin(), bytes.end());
-    for (int i = 0; i < 5000; ++i) http->enqueue(FakeHttpClient::reply(200, body));
-    loader = std::make_shared<ImageLoader>(http, folder, options);
-    ImageLoader::setShared(loader);
-  }
-  ~Photos() {
-    ImageLoader::setShared(nullptr);
-    std::filesystem::remove_all(folder);
-  }
-  // The memory cache when full, in bytes: its pictures as decoded.
-  double memoryCacheBytes() const { return static_cast<double>(options.memoryCapacity) * 240 * 240 * 4; }
-
-  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  ImageLoader::Options options;
-  std::filesystem::path folder;
-  std::shared_ptr<ImageLoader> loader;
-};
-
-Photos& photos() {
-  static Photos made;
+bench::BenchPhotos& photos() {
+  static bench::BenchPhotos made("qkl_circle_bench", 5000);
   return made;
 }
 
