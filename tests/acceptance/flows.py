@@ -619,7 +619,15 @@ def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
     app.press(app.settled([app.find("list item", "Reading week 42", timeout=30)])[0])
     app.find(contains="Read together every evening", timeout=30)
     harness.stop_app()
+    asked = harness.server_requests().count("GetSystemNoticeReq")
     app = harness.start_app(folder, link="qkl://activity?activityId=7")
+    # The system notice comes 3 s after the start and stands over the screen until answered.
+    wait_for("the system notice asked", lambda: harness.server_requests().count("GetSystemNoticeReq") > asked,
+             timeout=30)
+    try:
+        app.press(app.find("push button", "知道了", timeout=5))
+    except Failure:
+        pass  # shown at an earlier start in this data folder
     _press_settled(app, "push button", "评论", 30)
     app.type_into(app.find("text", timeout=15), "Lovely 42")
     harness.xdotool("key", "Return")
