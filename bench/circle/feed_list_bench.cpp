@@ -28,6 +28,7 @@
 #include "common/QKLLinkTextAddition.h"
 #include "foundation/RunningInstance.h"
 #include "BenchPhotos.h"
+#include "BenchScroll.h"
 #include "protocol/circle/CircleTypes.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
@@ -171,23 +172,9 @@ struct Circle {
   }
 };
 
-void settle() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
-double residentBytes() {
-  long pages = 0;
-  long resident = 0;
-  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(file);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-double millisSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::millisSince;
+using bench::residentBytes;
+using bench::settle;
 
 // The tab made, its 1,000 posts loaded and measured, the first screen painted.
 void BM_CircleTabLayoutAll(benchmark::State& state) {
@@ -244,29 +231,7 @@ void BM_CircleScrollStep(benchmark::State& state) {
   settle();
   window.repaint();
   const double firstScreen = residentBytes();
-  TableView* table = tab->tableView();
-  const double step = table->viewport()->height();
-  const double end = table->contentSize().height() - step;
-  std::vector<double> steps;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    double next = table->contentOffset().y() + step;
-    if (next > end) next = 0;
-    table->setContentOffset(QPointF(0, next));
-    QCoreApplication::processEvents();  // photos that arrived
-    window.repaint();
-    steps.push_back(millisSince(start));
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
-
-  table->setContentOffset(QPointF(0, end));
-  settle();
-  window.repaint();
-  state.counters["widgets_alive_at_end"] = static_cast<double>(table->viewport()->findChildren<QWidget*>().size());
-  state.counters["rss_growth_mb"] = (residentBytes() - firstScreen) / (1024.0 * 1024.0);
-  state.counters["image_cache_mb"] = photos().memoryCacheBytes() / (1024.0 * 1024.0);
+  bench::scrollSteps(state, window, tab->tableView(), firstScreen, photos().memoryCacheBytes());
 }
 BENCHMARK(BM_CircleScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
