@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/Clock.h"
 
@@ -11,12 +12,17 @@
 
 U_NAMESPACE_BEGIN
 class SimpleDateFormat;
+class TimeZone;
 U_NAMESPACE_END
 
 namespace qkl {
 
 // One date pattern ("M'月'd'日' HH:mm", ICU pattern syntax) in one locale and time zone. Never
 // changed after construction.
+// A pattern of numbers and literal text only (years, months, days, hours, minutes, seconds as
+// digits; the client's lists show thousands of such dates) is written directly from the zone's
+// offset, in the same digits ICU writes; any other pattern, a locale whose digits are not
+// 0-9, and dates outside the years 1000-9999 go through ICU's formatter.
 // Thread-safe: formatting is serialised inside.
 class DateFormatter {
  public:
@@ -30,8 +36,19 @@ class DateFormatter {
   std::string stringFromDate(Clock::TimePoint date) const;
 
  private:
+  // One piece of a numeric pattern: a field letter with its width, or literal text (field 0).
+  struct Piece {
+    char field = 0;
+    int width = 0;
+    std::string text;
+  };
+
+  bool writeNumeric(int64_t ms, std::string& out) const;
+
   mutable std::mutex mutex_;
   std::unique_ptr<icu::SimpleDateFormat> format_;  // guarded by mutex_
+  std::vector<Piece> numeric_;                      // empty: ICU writes every date
+  std::unique_ptr<icu::TimeZone> zone_;             // the formatter's zone, for numeric_
 };
 
 }  // namespace qkl

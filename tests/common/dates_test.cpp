@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "common/DateFormatter.h"
 #include "common/QKLTimeAgo.h"
 #include "foundation/Clock.h"
 
@@ -54,6 +59,42 @@ TEST_F(DatesTest, FormattersWriteTheirPatterns) {
   // The weekday is Chinese whatever the device's locale.
   DateFormatters english("en_US", "Asia/Shanghai");
   EXPECT_EQ(english.chineseDateWithWeedDayFormatter().stringFromDate(kMorning), "03月05日（星期四）");
+}
+
+
+// Numeric patterns are written without ICU's formatter; every text must be ICU's, across zones
+// with summer time (a half hour on Lord Howe), days before 1970, the years' edges and the switch
+// hours themselves.
+TEST(DateFormatterTest, NumericPatternsWriteWhatIcuWrites) {
+  const char* const patterns[] = {"yyyy/MM/dd HH:mm", "yy/MM/dd", "MM/dd", "M'月'd'日' HH:mm", "HH:mm",
+                                  "yyyy-MM-dd", "y.M.d H:m:s", "yyy''yy 'at' HH:mm:ss", "yyyy年MM月dd日"};
+  const char* const zones[] = {"Asia/Shanghai", "America/New_York", "Australia/Lord_Howe", "Europe/London",
+                               "Pacific/Chatham", "Not/AZone", "UTC"};
+  std::vector<int64_t> seconds = {0,          -1,         -86400 * 365LL * 30, 951782400,  1425513900,
+                                  1710054000, 1710057600, 1730613600,          1735689599, 1735689600,
+                                  4102444799, 1765000000, 1699999999,          -631152000};
+  for (int64_t s = 1700000000; s < 1700000000 + 86400LL * 400; s += 86400 * 7 + 3599) seconds.push_back(s);
+  for (const char* pattern : patterns) {
+    for (const char* zone : zones) {
+      DateFormatter ours(pattern, "zh_CN", zone);
+      UErrorCode status = U_ZERO_ERROR;
+      icu::SimpleDateFormat icu(icu::UnicodeString::fromUTF8(pattern), icu::Locale("zh_CN"), status);
+      ASSERT_TRUE(U_SUCCESS(status)) << pattern;
+      icu.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+      for (int64_t s : seconds) {
+        icu::UnicodeString text;
+        icu.format(static_cast<UDate>(s) * 1000.0, text);
+        std::string expected;
+        text.toUTF8String(expected);
+        EXPECT_EQ(ours.stringFromDate(Clock::TimePoint(std::chrono::seconds(s))), expected)
+            << pattern << " " << zone << " " << s;
+      }
+    }
+  }
+  // Patterns with words and locales with other digits still go through ICU.
+  const Clock::TimePoint morning{std::chrono::seconds(1425513900)};
+  EXPECT_EQ(DateFormatter("EEEE HH:mm", "zh_CN", "Asia/Shanghai").stringFromDate(morning), "星期四 08:05");
+  EXPECT_EQ(DateFormatter("HH:mm", "ar_EG", "Asia/Shanghai").stringFromDate(morning), "٠٨:٠٥");
 }
 
 }  // namespace
