@@ -292,6 +292,29 @@ TEST_F(ActivityScreensTest, RoleButtonsAndTheEmptyList) {
   EXPECT_EQ(tipView(list->tableView())->tipLabel()->text(), QString::fromUtf8(QKLActivityListController::kEmpty));
 }
 
+// A comment row is as high as its label lays the text out: a word longer than the line (a link)
+// breaks inside, and a line break in the text starts a line.
+TEST_F(ActivityScreensTest, ACommentRowIsAsHighAsItsLabelDrawsTheText) {
+  const std::string link = "https://school.example.test/activity/photos/" + std::string(160, 'a') + ".html";
+  const std::string texts[] = {"好", "今天的活动很精彩，孩子们玩得很开心，谢谢老师们的精心准备！今天的活动很精彩，孩子们玩得很开心。",
+                               link, "第一行\n第二行\n第三行", "看这里 " + link + " 好看"};
+  for (const std::string& text : texts) {
+    auto user = std::make_shared<QKLUserInfo>();
+    user->setNickName("王老师");
+    auto content = std::make_shared<QKLLinkText>();
+    content->setText(text);
+    QKLComment comment;
+    comment.setUser(user);
+    comment.setContent(content);
+    QKLActivityCommentCell cell;
+    cell.configWithComment(comment, 375);
+    Label* label = cell.label();
+    const double needed = label->sizeThatFits(QSizeF(label->width(), 0)).height();
+    EXPECT_GE(label->height(), needed) << text;
+    EXPECT_LE(label->height(), needed + 1) << text;
+  }
+}
+
 TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   auto navigation = show("QKLActivityListController");
   auto list = top<QKLActivityListController>(*navigation);

@@ -1,8 +1,5 @@
 #include "activity/screens/ActivityFeedCell.h"
 
-#include <QFontMetricsF>
-#include <QTextLayout>
-
 #include <cmath>
 
 #include "common/screens/UIColorHexColors.h"
@@ -12,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/QtTextMeasurer.h"
 
 namespace qkl {
 namespace {
@@ -21,20 +19,11 @@ constexpr double kTextFont = 15;
 constexpr double kHeadHeight = 44;
 constexpr double kActionHeight = 36;
 
+// Measured as the content label lays its text out, so the row is as high as what it draws.
 double textHeight(const std::string& text, double width) {
   if (text.empty() || width <= 0) return 0;
-  QTextLayout layout(QString::fromStdString(text), systemFont(kTextFont));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    height += line.height();
-  }
-  layout.endLayout();
-  return std::ceil(height) + 8;
+  static const QtTextMeasurer measurer;
+  return measurer.sizeOfText(text, Font{{}, kTextFont, false, false}, width).height + 8;
 }
 
 std::vector<std::string> photosOf(const QKLFeed& feed) { return feed.photoList() ? *feed.photoList() : std::vector<std::string>{}; }

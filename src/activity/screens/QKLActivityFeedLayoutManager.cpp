@@ -1,7 +1,6 @@
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
 #include <QMenu>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 #include "protocol/circle/CircleTypes.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
+#include "ui/QtTextMeasurer.h"
 #include "ui/TableView.h"
 
 namespace qkl {
@@ -50,11 +50,13 @@ std::string QKLActivityCommentCell::textOf(const QKLComment& comment) {
   return text;
 }
 
+// Measured as the comment label lays its text out (a word longer than the line breaks inside), so
+// the row is as high as what it draws.
 double QKLActivityCommentCell::heightFor(const QKLComment& comment, double width) {
-  const QFontMetricsF metrics(systemFont(kCommentFont));
-  const QRectF box = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * kCommentMargin), 1e6),
-                                          Qt::TextWordWrap, QString::fromStdString(textOf(comment)));
-  return std::ceil(box.height()) + kCommentSpacing;
+  static const QtTextMeasurer measurer;
+  const double lines =
+      measurer.sizeOfText(textOf(comment), Font{{}, kCommentFont, false, false}, std::max(1.0, width - 2 * kCommentMargin)).height;
+  return lines + kCommentSpacing;
 }
 
 void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double width) {
