@@ -400,30 +400,42 @@ std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font
   FontAdvances& advances = advancesOf(font);
   if (!advances.usable()) return std::nullopt;
 
-  unknown.clear();
-  for (char16_t c : measured.chars) {
-    if (c != u'\u2028' && advances.at(c).advance == CharMeasures::kUnknown) unknown.push_back(c);
-  }
-  if (!unknown.empty()) advances.measure(unknown);
   measured.kinds.resize(size);
   measured.advances.resize(size);
   measured.overhangs.resize(size);
   measured.breaks.clear();
   measured.minOverhang = advances.minOverhang();
-  for (size_t i = 0; i < size; ++i) {
-    const char16_t c = measured.chars[i];
-    if (c == u'\u2028') {
-      measured.kinds[i] = Kind::Separator;
-      measured.advances[i] = 0;
-      measured.overhangs[i] = 0;
-      continue;
+  // Fills in the measures of each character; false when one is not measured yet (into `unknown`).
+  const auto lookUp = [&](bool& usable) {
+    unknown.clear();
+    usable = true;
+    for (size_t i = 0; i < size; ++i) {
+      const char16_t c = measured.chars[i];
+      if (c == u'\u2028') {
+        measured.kinds[i] = Kind::Separator;
+        measured.advances[i] = 0;
+        measured.overhangs[i] = 0;
+        continue;
+      }
+      const CharMeasures& measures = advances.at(c);
+      if (measures.advance == CharMeasures::kUnknown) {
+        unknown.push_back(c);
+      } else if (measures.advance < 0) {
+        usable = false;
+        return true;
+      }
+      measured.kinds[i] = isSpace(c) ? Kind::Space : Kind::Glyph;
+      measured.advances[i] = measures.advance;
+      measured.overhangs[i] = measures.overhang;
     }
-    const CharMeasures& measures = advances.at(c);
-    if (measures.advance < 0) return std::nullopt;
-    measured.kinds[i] = isSpace(c) ? Kind::Space : Kind::Glyph;
-    measured.advances[i] = measures.advance;
-    measured.overhangs[i] = measures.overhang;
+    return unknown.empty();
+  };
+  bool usable = true;
+  if (!lookUp(usable)) {
+    advances.measure(unknown);
+    lookUp(usable);
   }
+  if (!usable) return std::nullopt;
 
   // As the layout path sets up its layout and lines.
   const bool manualWrap = maxWidth <= 0;
@@ -439,7 +451,11 @@ std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font
     }
     if (widest + measured.minOverhang > lineWidth) {
       measured.breaks.assign(size + 1, 0);
-      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QStringView(measured.chars.data(), static_cast<qsizetype>(size)));
+      // Room for the finder's per-character attributes (a byte each), so that it allocates none.
+      thread_local std::vector<unsigned char> scratch;
+      scratch.resize(4 * (size + 1));
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QStringView(measured.chars.data(), static_cast<qsizetype>(size)),
+                                 scratch.data(), static_cast<qsizetype>(scratch.size()));
       for (qsizetype pos = finder.toNextBoundary(); pos > 0 && pos < static_cast<qsizetype>(size); pos = finder.toNextBoundary()) {
         measured.breaks[static_cast<size_t>(pos)] = 1;
       }
