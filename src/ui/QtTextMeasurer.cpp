@@ -1,9 +1,6 @@
 #include "ui/QtTextMeasurer.h"
 
-#include <QTextLayout>
-#include <cmath>
-
-#include "ui/Fonts.h"
+#include "ui/TextMeasuring.h"
 
 namespace qkl {
 
@@ -13,37 +10,8 @@ Size QtTextMeasurer::sizeOfText(std::string_view text, const Font& font, double 
 
 LimitedSize QtTextMeasurer::sizeOfTextInLines(std::string_view text, const Font& font, double maxWidth,
                                               int maxLines) const {
-  if (text.empty()) return {};
-  const QFont qfont = qtFont(font);
-  QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  // Laid out as Label lays out: one layout, "\n" as a line separator.
-  string.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(string, qfont);
-  QTextOption option;
-  if (maxWidth <= 0) {
-    option.setWrapMode(QTextOption::NoWrap);
-  } else {
-    option.setWrapMode(font.charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  }
-  layout.setTextOption(option);
-  double width = 0;
-  double height = 0;
-  int lines = 0;
-  bool cut = false;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    if (maxLines > 0 && lines == maxLines) {
-      cut = true;
-      break;
-    }
-    line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
-    line.setPosition(QPointF(0, height));
-    width = std::max(width, line.naturalTextWidth());
-    height += line.height();
-    ++lines;
-  }
-  layout.endLayout();
-  return {{std::ceil(width), std::ceil(height)}, lines, cut};
+  if (auto size = sizeByFixedAdvances(text, font, maxWidth, maxLines)) return *size;
+  return sizeByTextLayout(text, font, maxWidth, maxLines);
 }
 
 }  // namespace qkl

@@ -1,0 +1,41 @@
+#ifndef QKL_UI_TEXTMEASURING_H_
+#define QKL_UI_TEXTMEASURING_H_
+
+#include <QFont>
+#include <optional>
+#include <string_view>
+
+#include "platform/TextMeasurer.h"
+
+// The two ways QtTextMeasurer measures a text, apart so that tests can hold one against the other.
+//
+// sizeByTextLayout lays the text out with QTextLayout, as Label lays it out: one layout, "\n" as
+// a line separator, lines as wide as `maxWidth` (a `maxWidth` of 0 or less: no wrapping). It
+// measures any text.
+//
+// sizeByFixedAdvances gives the same result without shaping, for the texts whose characters
+// each have one advance whatever their neighbours: CJK ideographs, CJK symbols and punctuation,
+// full-width digits and punctuation, digits, spaces, "/", ":", "-", "." and "·", in the system
+// font. It sums each character's advance (measured once per font and thread with QTextLayout) in
+// Qt's 1/64 units, breaks lines where QTextLayout breaks them (the same break opportunities,
+// trailing spaces, right-bearing overhangs and the fall-back to breaking anywhere), and gives
+// every line the height QTextLayout gives it. It returns nothing for any other text, and for a
+// character the font draws from a fallback font of other metrics; the caller measures those with
+// sizeByTextLayout.
+//
+// Both are thread-safe: each thread keeps its own fonts and advances. REQUIRES: a QGuiApplication
+// exists.
+
+namespace qkl {
+
+// The Qt font of `font`, made once per thread (a QFont keeps the font engines it resolved).
+const QFont& measuringFont(const Font& font);
+
+LimitedSize sizeByTextLayout(std::string_view text, const Font& font, double maxWidth, int maxLines);
+
+std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font& font, double maxWidth,
+                                               int maxLines);
+
+}  // namespace qkl
+
+#endif  // QKL_UI_TEXTMEASURING_H_

@@ -1,0 +1,221 @@
+// Text measuring: the fixed-advance path gives exactly what QTextLayout gives, over a generated
+// corpus of the texts it takes; every other text goes to QTextLayout.
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "ui/Fonts.h"
+#include "ui/QtTextMeasurer.h"
+#include "ui/TextMeasuring.h"
+
+namespace qkl {
+namespace {
+
+struct Case {
+  std::string text;
+  Font font;
+  double maxWidth = 0;
+  int maxLines = 0;
+};
+
+std::string utf8(char32_t c) {
+  std::u32string one(1, c);
+  return QString::fromUcs4(one.data(), 1).toStdString();
+}
+
+// "\n", spaces and anything outside printable ASCII as escapes, so a failing case can be pasted.
+std::string describe(const Case& c) {
+  std::string text;
+  for (char32_t ch : QString::fromStdString(c.text).toStdU32String()) {
+    if (ch >= 0x21 && ch < 0x7F) {
+      text += static_cast<char>(ch);
+    } else {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(ch));
+      text += escaped;
+    }
+  }
+  char head[160];
+  std::snprintf(head, sizeof head, "size %g%s%s, width %g, lines %d: ", c.font.pointSize, c.font.bold ? " bold" : "",
+                c.font.charWrap ? " charWrap" : "", c.maxWidth, c.maxLines);
+  return head + text;
+}
+
+// Random texts of the fixed-advance set: ideographs the system font has, CJK punctuation and
+// symbols, full-width forms, digits, date punctuation, spaces (single, in runs, ideographic) and
+// line breaks, in random proportions so that some texts are mostly spaces or punctuation.
+class Corpus {
+ public:
+  Corpus() : random_(20261216) {
+    const QRawFont primary = QRawFont::fromFont(qtFont(Font{}), QFontDatabase::Any);
+    for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) {
+      if (primary.supportsCharacter(c)) ideographs_.push_back(c);
+    }
+    for (char32_t c = 0x3400; c <= 0x4DBF; c += 7) {
+      if (primary.supportsCharacter(c)) ideographs_.push_back(c);
+    }
+    for (char32_t c = 0x3001; c <= 0x303F; ++c) {
+      if ((c <= 0x3029 || c == 0x3030 || c >= 0x3036) && primary.supportsCharacter(c)) punctuation_.push_back(c);
+    }
+    for (char32_t c = 0xFF01; c <= 0xFF60; ++c) {
+      if ((c <= 0xFF20 || (c >= 0xFF3B && c <= 0xFF40) || c >= 0xFF5B) && primary.supportsCharacter(c)) {
+        punctuation_.push_back(c);
+      }
+    }
+    for (char32_t c = 0xFFE0; c <= 0xFFE6; ++c) punctuation_.push_back(c);
+    for (char32_t c : std::u32string_view(U"0123456789/:-.\u00B7")) ascii_.push_back(c);
+  }
+
+  Case next() {
+    Case c;
+    const int length = pick({0, 1, 2, 5, 12, 40, 120, 300});
+    const int spaces = pick({0, 5, 15, 40});          // in percent
+    const int punctuation = pick({0, 10, 30, 60});
+    const int digits = pick({0, 10, 30, 60});
+    const int breaks = pick({0, 0, 2, 8});
+    for (int i = 0; i < length; ++i) {
+      const int roll = uniform(100);
+      if (roll < breaks) {
+        c.text += '\n';
+      } else if (uniform(100) < spaces) {
+        const int run = uniform(4) == 0 ? 1 + uniform(12) : 1;
+        for (int k = 0; k < run; ++k) c.text += uniform(5) == 0 ? utf8(0x3000) : " ";
+      } else if (uniform(100) < punctuation) {
+        c.text += utf8(punctuation_[uniform(static_cast<int>(punctuation_.size()))]);
+      } else if (uniform(100) < digits) {
+        c.text += utf8(ascii_[uniform(static_cast<int>(ascii_.size()))]);
+      } else {
+        c.text += utf8(ideographs_[uniform(static_cast<int>(ideographs_.size()))]);
+      }
+    }
+    c.font.pointSize = pick({10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24});
+    c.font.bold = uniform(3) == 0;
+    c.font.charWrap = uniform(2) == 0;
+    c.maxWidth = uniform(8) == 0 ? 0 : 20 + uniform(38000) / 100.0;
+    c.maxLines = uniform(5);
+    return c;
+  }
+
+ private:
+  int uniform(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+  int pick(std::initializer_list<int> values) { return values.begin()[uniform(static_cast<int>(values.size()))]; }
+
+  std::mt19937 random_;
+  std::vector<char32_t> ideographs_;
+  std::vector<char32_t> punctuation_;
+  std::vector<char32_t> ascii_;
+};
+
+// Texts at the turns of the line filling: spaces before a break, at the end, wider than the line;
+// empty lines; punctuation that may not start or end a line; runs of digits wider than the line;
+// a line narrower than one character.
+std::vector<Case> edgeCases() {
+  const std::vector<std::string> texts = {
+      "今天 ", "今天  \n明天", "\n", "\n\n", "\n今天", "今天\n", "今天\n\n", "   ", "今天           明天后天",
+      "（今天）、明天，「后天」。", "今天，，，，，，，，，明天", "2025/12/06 13:46", "12345678901234567890123",
+      "王老师·语文", "今天\u3000\u3000\u3000明天", "一 二 三 四 五 六 七 八 九 十 一 二 三 四 五 六",
+      "上课认真听讲，作业书写工整，继续保持！",
+      "今天在课堂上积极举手发言，和同学们一起讨论问题，表现很好，希望明天也这样努力。"};
+  std::vector<Case> cases;
+  for (const std::string& text : texts) {
+    for (double width : {0.0, 1.0, 15.5, 33.3, 60.0, 100.0, 345.0}) {
+      for (bool charWrap : {false, true}) {
+        for (int maxLines : {0, 1, 2}) {
+          Case c{text, Font{}, width, maxLines};
+          c.font.pointSize = 14;
+          c.font.charWrap = charWrap;
+          cases.push_back(c);
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+TEST(TextMeasuringTest, FixedAdvancesMeasureWhatTheLayoutMeasures) {
+  test::ApplicationScope app;
+  std::vector<Case> cases = edgeCases();
+  Corpus corpus;
+  for (int i = 0; i < 6000; ++i) cases.push_back(corpus.next());
+  int checked = 0;
+  for (const Case& c : cases) {
+    const std::optional<LimitedSize> fast = sizeByFixedAdvances(c.text, c.font, c.maxWidth, c.maxLines);
+    ASSERT_TRUE(fast) << describe(c);
+    const LimitedSize laidOut = sizeByTextLayout(c.text, c.font, c.maxWidth, c.maxLines);
+    ASSERT_EQ(fast->size, laidOut.size) << describe(c);
+    ASSERT_EQ(fast->lines, laidOut.lines) << describe(c);
+    ASSERT_EQ(fast->cut, laidOut.cut) << describe(c);
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(cases.size()));
+}
+
+TEST(TextMeasuringTest, OtherTextsAndFontsTakeTheLayout) {
+  test::ApplicationScope app;
+  QtTextMeasurer measurer;
+  const Font system{};
+  struct Other {
+    std::string text;
+    Font font;
+  };
+  const std::vector<Other> others = {
+      {"老师Tom", system},                 // Latin letters kern
+      {"ＡＢ", system},                      // full-width letters are Latin
+      {"今天😀", system},                    // emoji, and a surrogate pair
+      {"\xF0\xA0\x80\x80", system},          // an ideograph beyond the BMP
+      {"今天\t明天", system},                // tab
+      {"今天\r\n", system},                  // control
+      {"שלום", system},                      // right to left
+      {"今\u0301天", system},                // combining mark
+      {"今\u302A天", system},                // combining ideographic tone mark
+      {"〳〵", system},                      // the kana repeat mark joins its halves
+      {"今天\u00A0明天", system},            // no-break space
+      {"今天(", system},                     // ASCII parenthesis: not proven
+      {"\xE4\xBB", system},                  // cut UTF-8
+      {"\xC0\xAF", system},                  // overlong UTF-8
+      {"今天", Font{"Noto Serif CJK SC", 14, false, false}},  // not the system font
+  };
+  for (const Other& other : others) {
+    EXPECT_FALSE(sizeByFixedAdvances(other.text, other.font, 100, 0)) << other.text;
+    EXPECT_EQ(measurer.sizeOfTextInLines(other.text, other.font, 100, 2), sizeByTextLayout(other.text, other.font, 100, 2))
+        << other.text;
+  }
+  const std::string fast = "上课认真听讲，作业书写工整，继续保持！";
+  EXPECT_EQ(measurer.sizeOfTextInLines(fast, system, 100, 2), *sizeByFixedAdvances(fast, system, 100, 2));
+  EXPECT_EQ(measurer.sizeOfText("", system, 100), (Size{0, 0}));
+}
+
+TEST(TextMeasuringTest, ThreadsMeasureAlike) {
+  test::ApplicationScope app;
+  Corpus corpus;
+  std::vector<Case> cases;
+  for (int i = 0; i < 300; ++i) cases.push_back(corpus.next());
+  QtTextMeasurer measurer;
+  std::vector<LimitedSize> expected;
+  for (const Case& c : cases) expected.push_back(sizeByTextLayout(c.text, c.font, c.maxWidth, c.maxLines));
+  std::vector<std::vector<LimitedSize>> measured(3);
+  std::vector<std::thread> threads;
+  for (auto& results : measured) {
+    threads.emplace_back([&cases, &measurer, &results] {
+      for (const Case& c : cases) results.push_back(measurer.sizeOfTextInLines(c.text, c.font, c.maxWidth, c.maxLines));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& results : measured) {
+    ASSERT_EQ(results.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(results[i], expected[i]) << describe(cases[i]);
+  }
+}
+
+}  // namespace
+}  // namespace qkl
