@@ -228,11 +228,15 @@ bool AppDelegate::didFinishLaunching() {
   core_->session().setUI(sessionUI_);
   showRootUI();
   setUpStatusOverlay();
-  setupZAVuzuv();
   QKL_LOG_INFO("app start");
+  // The account library's kept records, the counts and the configuration check go out once the
+  // window has shown: they open the HTTP library and read files the first frame does not need.
   // A start that no notification opened still syncs the counts and checks the configuration.
-  core_->pushManager()->syncPush();
-  core_->configInfo().refresh();
+  afterFirstFrame([this] {
+    setupZAVuzuv();
+    core_->pushManager()->syncPush();
+    core_->configInfo().refresh();
+  });
   followLifeCycle();
   installSystemNoticeAlert(*core_, *window_);
   askForSystemNoticeLater();
@@ -282,10 +286,31 @@ void AppDelegate::followLifeCycle() {
   handlers.willEnterForeground = call(&AppDelegate::applicationWillEnterForeground);
   handlers.didBecomeActive = call(&AppDelegate::applicationDidBecomeActive);
   lifeCycle_ = std::make_unique<DesktopLifeCycle>(*window_, std::move(handlers));
-  // Active once the launch has returned, as the platform's own notice comes after it.
-  MainQueue::current()->post([this, alive] {
+  // Active once the window has shown its first frame, as a phone's notice comes after the launch
+  // screen: what activation starts (the account service's ping) does not hold up that frame.
+  afterFirstFrame([this, alive] {
     if (!alive.expired() && lifeCycle_) lifeCycle_->start();
   });
+}
+
+void AppDelegate::afterFirstFrame(std::function<void()> step) {
+  if (firstFrameDone_) {
+    step();
+    return;
+  }
+  afterFirstFrame_.push_back(std::move(step));
+  if (firstFrame_) return;
+  std::weak_ptr<bool> alive = alive_;
+  auto runOnce = [this, alive] {
+    if (alive.expired() || firstFrameDone_) return;
+    firstFrameDone_ = true;
+    // A step may add another; it then runs at once.
+    std::vector<std::function<void()>> steps = std::move(afterFirstFrame_);
+    for (auto& run : steps) run();
+  };
+  firstFrame_ = std::make_unique<FirstFrameWatch>(runOnce);
+  qApp->installEventFilter(firstFrame_.get());
+  QTimer::singleShot(kLongestFirstFrameWait, firstFrame_.get(), runOnce);
 }
 
 void AppDelegate::setUpPush() {
@@ -294,13 +319,9 @@ void AppDelegate::setUpPush() {
   // The token request is the first exchange and opens the HTTP library: it waits for the first
   // frame, so that the window shows sooner.
   std::weak_ptr<QKLPushManager> registering = push;
-  auto registerOnce = [registering, done = std::make_shared<bool>(false)] {
-    if (std::exchange(*done, true)) return;
+  afterFirstFrame([registering] {
     if (auto live = registering.lock()) live->registerPush();
-  };
-  firstFrame_ = std::make_unique<FirstFrameWatch>(registerOnce);
-  qApp->installEventFilter(firstFrame_.get());
-  QTimer::singleShot(kLongestFirstFrameWait, firstFrame_.get(), registerOnce);
+  });
   std::weak_ptr<bool> alive = alive_;
   push->setNotificationHandler([this, alive](const nlohmann::json& payload) {
     if (!alive.expired()) didReceiveRemoteNotification(payload);

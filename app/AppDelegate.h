@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/FirstFrameWatch.h"
 #include "core/ClientCore.h"
@@ -109,6 +110,9 @@ class AppDelegate {
   // The list screen of the first tab (where a tapped splash's link opens).
   bool isFirstTabList(const ViewController& screen) const;
   void openSplashLinkLater();
+  // Runs `step` once the window has painted its first frame (or after at most 2 s without one);
+  // at once when that has happened.
+  void afterFirstFrame(std::function<void()> step);
   void setUpPush();
   void setUpSharing();
   void setUpStatusOverlay();
@@ -131,6 +135,8 @@ class AppDelegate {
   std::unique_ptr<Window> window_;
   std::shared_ptr<AppSessionUI> sessionUI_;  // over window_; the session lets go of it first
   std::unique_ptr<FirstFrameWatch> firstFrame_;  // starts what waits for the first frame
+  std::vector<std::function<void()>> afterFirstFrame_;
+  bool firstFrameDone_ = false;
   std::unique_ptr<DesktopLifeCycle> lifeCycle_;   // over window_: let go before it
   Disposable exchangeUISlot_;
   Disposable resumeSlot_;
