@@ -3,7 +3,8 @@
 // - the statistics chart: its data built from the server's chart and painted at 2x, for 60 x
 //   labels with two series of term totals, and for the term's 100 school days;
 // - the comment footers of a page of 60 reports with 100 comments each: every footer's layout
-//   and height with Qt's font metrics (done once per change, never per layout pass);
+//   and height with Qt's font metrics (done once per change, never per layout pass), also as
+//   the first pass of a thread whose fonts are loaded but which has measured none of its text;
 // - the record list of 60 pupils: its rows and initial-letter sections.
 
 #include <benchmark/benchmark.h>
@@ -11,8 +12,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/accounts/QKLClassInfoExtension.h"
@@ -91,18 +95,52 @@ Comments commentsOf(int pupil) {
   return comments;
 }
 
-void BM_CommentFooterHeights60Reports(benchmark::State& state) {
+// One pass over the page's footers; the slowest pass is reported as worst_ms.
+double footerPass(const std::vector<Comments>& page, const TextMeasurer& measurer) {
+  double total = 0;
+  for (const auto& comments : page) {
+    total += BehaveCommentsLayout::make(&comments, 375, measurer, BehaveCommentsLayout::sharedDateFormatter()).height;
+  }
+  return total;
+}
+
+void footerPasses(benchmark::State& state, bool freshThread) {
   std::vector<Comments> page;
   for (int i = 0; i < kPupils; ++i) page.push_back(commentsOf(i));
   QtTextMeasurer measurer;
-  const DateFormatter& dates = BehaveCommentsLayout::sharedDateFormatter();
+  footerPass(page, measurer);  // the fonts are loaded once the program has drawn anything
+  double worst = 0;
   for (auto _ : state) {
     double total = 0;
-    for (const auto& comments : page) total += BehaveCommentsLayout::make(&comments, 375, measurer, dates).height;
+    double elapsed = 0;
+    auto timed = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      total = footerPass(page, measurer);
+      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    if (freshThread) {
+      // A thread whose fonts are loaded (it has drawn a word in both sizes) but which has
+      // measured none of the page's characters: the first pass a screen makes.
+      std::thread([&] {
+        measurer.sizeOfText("加载中 Loading", BehaveCommentsLayout::kAuthorFont, 0);
+        measurer.sizeOfText("加载中 Loading", BehaveCommentsLayout::kContentFont, 0);
+        timed();
+      }).join();
+      state.SetIterationTime(elapsed / 1000);
+    } else {
+      timed();
+    }
     benchmark::DoNotOptimize(total);
+    worst = std::max(worst, elapsed);
   }
+  state.counters["worst_ms"] = worst;
 }
+
+void BM_CommentFooterHeights60Reports(benchmark::State& state) { footerPasses(state, false); }
 BENCHMARK(BM_CommentFooterHeights60Reports)->Unit(benchmark::kMillisecond);
+
+void BM_CommentFooterHeights60ReportsOnAFreshThread(benchmark::State& state) { footerPasses(state, true); }
+BENCHMARK(BM_CommentFooterHeights60ReportsOnAFreshThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecordList60Pupils(benchmark::State& state) {
   auto pupils = std::make_shared<std::vector<std::shared_ptr<QKLStudent>>>();
