@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,18 +87,45 @@ enum class Kind : uint8_t { Glyph, Space, Separator };
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
-// The characters whose advance does not depend on their neighbours in the system fonts: no
-// kerning, no ligatures, no contextual forms (a corpus test holds the sum of their advances
-// against QTextLayout). Latin letters kern; the vertical kana repeat marks (U+3031..U+3035) join;
-// U+302A..U+302F are combining marks.
+// The characters measured without shaping: CJK ideographs, CJK symbols and punctuation, full-width
+// digits and punctuation, and printable ASCII. Their advances depend on their neighbours only
+// through pair kerning within one shaping item (a table per font holds the pairs); the
+// vertical kana repeat marks (U+3031..U+3035) join, U+302A..U+302F are combining marks, and
+// full-width letters take their own path (a corpus test holds the sums against QTextLayout).
 bool hasFixedAdvance(char16_t c) {
-  if (c < 0x80) return c == u' ' || (c >= u'0' && c <= u'9') || c == u'/' || c == u':' || c == u'-' || c == u'.';
+  if (c < 0x80) return c >= 0x20 && c < 0x7F;
   if (c == 0xB7) return true;
   if (c >= 0x3000 && c <= 0x303F) return c <= 0x3029 || c == 0x3030 || c >= 0x3036;
   if (c >= 0x3400 && c <= 0x4DBF) return true;
   if (c >= 0x4E00 && c <= 0x9FFF) return true;
   if (c >= 0xFF01 && c <= 0xFF60) return c <= 0xFF20 || (c >= 0xFF3B && c <= 0xFF40) || c >= 0xFF5B;
   return c >= 0xFFE0 && c <= 0xFFE6;
+}
+
+bool isLatinLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The characters that kern with nothing in an item of ideographs or of neutral characters alone.
+bool neverKernsOutsideLatin(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= u'0' && c <= u'9') || c == u'/' || c == u':' || c == u'-' || c == u'.';
+  return true;
+}
+
+// The script QTextLayout shapes a character with: letters are Latin, ideographs (and the few
+// marks of their script) Han, everything else neutral and takes the script of the characters
+// before it (at the start, after it).
+enum class Script : uint8_t { Common, Latin, Han };
+
+Script scriptOf(char16_t c) {
+  if (c < 0x80) return isLatinLetter(c) ? Script::Latin : Script::Common;
+  return QChar::script(static_cast<char32_t>(c)) == QChar::Script_Han ? Script::Han : Script::Common;
+}
+
+// "ff", "fi" and "fl" (and so "ffi" and "ffl") are single glyphs in the system font.
+bool hasLigature(const std::u16string& chars) {
+  for (size_t i = 0; i + 1 < chars.size(); ++i) {
+    if (chars[i] == u'f' && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l')) return true;
+  }
+  return false;
 }
 
 // Decodes `text` into UTF-16 with "\n" as a line separator. False when a character is outside
@@ -236,7 +265,73 @@ class FontAdvances {
     }
   }
 
+  // The kerning of `first` before `second` in an item of `script`, in 1/64 pixel: kUnknownKern
+  // until measured.
+  static constexpr int32_t kUnknownKern = INT32_MIN;
+  int32_t kern(Script script, char16_t first, char16_t second) const {
+    if (script == Script::Latin && first < 0x80 && second < 0x80) return asciiKerns_[first * 128 + second];
+    const auto found = kerns_.find(pairKey(script, first, second));
+    return found == kerns_.end() ? kUnknownKern : found->second;
+  }
+
+  // Measures the pairs (each of measured characters, none a separator) as QTextLayout shapes
+  // them in an item of `script`: each pair on a line of its own after a first line that sets the
+  // script the neutral characters take. The kerning is what the pair's width lacks of the sum of
+  // its advances and the overhang the line counts.
+  void measurePairs(Script script, std::vector<std::pair<char16_t, char16_t>>& pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    QString probe;
+    probe.reserve(static_cast<qsizetype>(pairs.size() * 3 + 1));
+    if (script == Script::Latin) probe.append(QLatin1Char('x'));
+    if (script == Script::Han) probe.append(QChar(0x4E00));
+    const int skip = probe.isEmpty() ? 0 : 1;
+    if (skip > 0) probe.append(QChar::LineSeparator);
+    for (const auto& [first, second] : pairs) {
+      probe.append(QChar(first));
+      probe.append(QChar(second));
+      probe.append(QChar::LineSeparator);  // also after the last, so that every pair ends alike
+    }
+    QTextLayout layout(probe, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int index = -skip;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++index) {
+      line.setLineWidth(1e7);
+      if (index < 0 || index >= static_cast<int>(pairs.size())) continue;
+      const auto [first, second] = pairs[static_cast<size_t>(index)];
+      const bool ownLine = line.textStart() == 2 * skip + 3 * index && line.textLength() == 3;
+      int32_t value = 0;
+      if (ownLine) {
+        // A line that ends in a space before a separator takes the overhang of its last glyph.
+        const int32_t overhang = isSpace(second) ? (isSpace(first) ? 0 : at(first).overhang) : at(second).overhang;
+        value = static_cast<int32_t>(toFixed(line.naturalTextWidth()) - overhang - at(first).advance - at(second).advance);
+      }
+      store(script, first, second, ownLine ? value : kUnusableKern);
+    }
+    layout.endLayout();
+    for (const auto& [first, second] : pairs) {
+      if (kern(script, first, second) == kUnknownKern) store(script, first, second, kUnusableKern);
+    }
+  }
+
+  static constexpr int32_t kUnusableKern = INT32_MIN + 1;
+
  private:
+  static uint64_t pairKey(Script script, char16_t first, char16_t second) {
+    return (uint64_t{static_cast<uint8_t>(script)} << 32) | (uint64_t{first} << 16) | second;
+  }
+  void store(Script script, char16_t first, char16_t second, int32_t value) {
+    if (script == Script::Latin && first < 0x80 && second < 0x80) {
+      asciiKerns_[first * 128 + second] = value;
+    } else {
+      kerns_[pairKey(script, first, second)] = value;
+    }
+  }
+
   using Page = std::array<CharMeasures, 256>;
   QFont font_;
   bool usable_ = false;
@@ -245,6 +340,8 @@ class FontAdvances {
   double lineHeight_ = 0;
   int64_t minOverhang_ = 0;
   std::array<std::unique_ptr<Page>, 256> pages_;
+  std::vector<int32_t> asciiKerns_ = std::vector<int32_t>(128 * 128, kUnknownKern);
+  std::unordered_map<uint64_t, int32_t> kerns_;
 };
 
 FontAdvances& advancesOf(const Font& font) {
@@ -263,6 +360,11 @@ struct MeasuredText {
   std::vector<int32_t> advances;
   std::vector<int32_t> overhangs;
   std::vector<uint8_t> breaks;  // empty: no line breaks between words are needed
+  // Where a shaping item starts (QTextLayout checks the line's width at each), and there the
+  // character whose overhang it takes for the glyph before: it reads the previous item's glyph
+  // index in the new item's glyphs (-1: none).
+  std::vector<uint8_t> itemStarts;
+  std::vector<int32_t> glyphBeforeItem;
   int64_t minOverhang = 0;
 };
 
@@ -275,7 +377,8 @@ struct LineFill {
 // Fills one line from `from` as QTextLine::setLineWidth does: segments (runs of glyphs with no
 // break opportunity inside, or single glyphs when breaking anywhere) join the line with the
 // spaces before them while they fit; spaces at the end of a line take no width (unless they end
-// the text and fit); the overhang of the line's last glyph counts, as Qt works it out.
+// the text and fit); the overhang of the line's last glyph counts, as Qt works it out. A segment
+// goes on across the start of a shaping item, but Qt forgets the overhang it had worked out there.
 LineFill fillLine(const MeasuredText& text, int from, int64_t lineWidth, bool manualWrap, bool breakAnywhere) {
   const int size = static_cast<int>(text.chars.size());
   LineFill line;
@@ -325,7 +428,7 @@ LineFill fillLine(const MeasuredText& text, int from, int64_t lineWidth, bool ma
       }
     } else {
       lastWasSpace = false;
-      previousGlyph = pos - 1;
+      previousGlyph = text.itemStarts[pos] ? text.glyphBeforeItem[pos] : pos - 1;
       bool segmentEnds = false;
       do {
         segmentWidth += text.advances[pos];
@@ -335,7 +438,8 @@ LineFill fillLine(const MeasuredText& text, int from, int64_t lineWidth, bool ma
           segmentEnds = true;
           break;
         }
-      } while (!breakAnywhere);
+        if (breakAnywhere) break;
+      } while (!text.itemStarts[pos]);  // the segment goes on in the next item
       if (segmentEnds || breakAnywhere) {
         if (line.width + segmentWidth + spaceWidth + text.minOverhang > lineWidth) overhang = text.overhangs[pos - 1];
         if (full()) {
@@ -436,6 +540,71 @@ std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font
     lookUp(usable);
   }
   if (!usable) return std::nullopt;
+  if (hasLigature(measured.chars)) return std::nullopt;
+
+  // Shaping items as QTextLayout makes them: neutral characters join the script before them (at
+  // the start, the first one after them); a new script and each line separator start an item.
+  thread_local std::vector<Script> scripts;
+  thread_local std::vector<size_t> starts;
+  scripts.assign(size, Script::Common);
+  Script current = Script::Common;
+  for (size_t i = 0; i < size; ++i) {
+    const Script script = scriptOf(measured.chars[i]);
+    if (script != Script::Common && script != current) {
+      if (current == Script::Common) std::fill(scripts.begin(), scripts.begin() + static_cast<std::ptrdiff_t>(i), script);
+      current = script;
+    }
+    scripts[i] = current;
+  }
+  measured.itemStarts.assign(size, 0);
+  measured.glyphBeforeItem.assign(size, -1);
+  starts.assign(1, 0);
+  for (size_t i = 1; i < size; ++i) {
+    if (scripts[i] != scripts[i - 1] || measured.kinds[i] == Kind::Separator || measured.kinds[i - 1] == Kind::Separator) {
+      measured.itemStarts[i] = 1;
+      starts.push_back(i);
+    }
+  }
+  starts.push_back(size);
+  for (size_t k = 1; k + 1 < starts.size(); ++k) {
+    const size_t offset = starts[k] - 1 - starts[k - 1];
+    if (offset < starts[k + 1] - starts[k]) measured.glyphBeforeItem[starts[k]] = static_cast<int32_t>(starts[k] + offset);
+  }
+
+  // Pair kerning inside an item, on the advance of the first of the pair as the shaper puts it.
+  thread_local std::vector<int32_t> kerns;
+  thread_local std::array<std::vector<std::pair<char16_t, char16_t>>, 3> pending;
+  kerns.assign(size, 0);
+  const auto kernPass = [&](bool& complete) {
+    complete = true;
+    for (size_t i = 0; i + 1 < size; ++i) {
+      if (measured.itemStarts[i + 1] || measured.kinds[i] == Kind::Separator) continue;
+      const char16_t first = measured.chars[i];
+      const char16_t second = measured.chars[i + 1];
+      const Script script = scripts[i];
+      if (script != Script::Latin && neverKernsOutsideLatin(first) && neverKernsOutsideLatin(second)) continue;
+      const int32_t kern = advances.kern(script, first, second);
+      if (kern == FontAdvances::kUnknownKern) {
+        pending[static_cast<size_t>(script)].emplace_back(first, second);
+        complete = false;
+      } else if (kern == FontAdvances::kUnusableKern) {
+        return false;
+      } else {
+        kerns[i] = kern;
+      }
+    }
+    return true;
+  };
+  bool complete = true;
+  if (!kernPass(complete)) return std::nullopt;
+  if (!complete) {
+    for (size_t script = 0; script < pending.size(); ++script) {
+      if (!pending[script].empty()) advances.measurePairs(static_cast<Script>(script), pending[script]);
+      pending[script].clear();
+    }
+    if (!kernPass(complete) || !complete) return std::nullopt;
+  }
+  for (size_t i = 0; i < size; ++i) measured.advances[i] += kerns[i];
 
   // As the layout path sets up its layout and lines.
   const bool manualWrap = maxWidth <= 0;

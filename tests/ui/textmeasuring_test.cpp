@@ -116,6 +116,75 @@ class Corpus {
   std::vector<char32_t> ascii_;
 };
 
+// Random texts mixing ideographs, CJK and ASCII punctuation, words of Latin letters (short and
+// longer than a line), numbers and URLs, so that shaping items of either script meet in every
+// way, pairs kern inside them, and lines break inside words and URLs.
+class MixedCorpus {
+ public:
+  MixedCorpus() : random_(20261217) {
+    const QRawFont primary = QRawFont::fromFont(qtFont(Font{}), QFontDatabase::Any);
+    for (char32_t c = 0x4E00; c <= 0x9FFF; c += 3) {
+      if (primary.supportsCharacter(c)) ideographs_.push_back(c);
+    }
+  }
+
+  Case next() {
+    Case c;
+    const int pieces = pick({1, 2, 4, 8, 20, 40});
+    for (int i = 0; i < pieces; ++i) {
+      const int roll = uniform(100);
+      if (roll < 25) {
+        const int length = 1 + uniform(uniform(4) == 0 ? 30 : 6);
+        for (int k = 0; k < length; ++k) c.text += utf8(ideographs_[uniform(static_cast<int>(ideographs_.size()))]);
+      } else if (roll < 55) {
+        c.text += word(1 + uniform(uniform(5) == 0 ? 40 : 9));
+      } else if (roll < 65) {
+        c.text += url();
+      } else if (roll < 80) {
+        c.text += pickText({" ", " ", "  ", "\u3000", ", ", ". ", "\n", "，", "。", "、", "（", "）", "："});
+      } else if (roll < 92) {
+        c.text += std::string(1, kAscii[uniform(static_cast<int>(sizeof kAscii - 1))]);
+      } else {
+        c.text += std::to_string(uniform(100000));
+      }
+    }
+    c.font.pointSize = pick({10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24});
+    c.font.bold = uniform(3) == 0;
+    c.font.charWrap = uniform(3) == 0;
+    c.maxWidth = uniform(8) == 0 ? 0 : 20 + uniform(38000) / 100.0;
+    c.maxLines = uniform(5);
+    return c;
+  }
+
+ private:
+  static constexpr char kAscii[] = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+
+  std::string word(int length) {
+    static const char* const kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string result;
+    const bool capital = uniform(3) == 0;
+    for (int k = 0; k < length; ++k) result += kLetters[uniform(26) + (capital && k == 0 ? 26 : 0)];
+    return result;
+  }
+
+  std::string url() {
+    std::string result = pickText({"https://", "http://", "www.", ""}) + word(2 + uniform(10)) + pickText({".com", ".cn", ".edu.cn"});
+    const int parts = uniform(4);
+    for (int k = 0; k < parts; ++k) result += "/" + word(1 + uniform(12));
+    if (uniform(2) == 0) result += "?" + word(1 + uniform(5)) + "=" + std::to_string(uniform(9999)) + "&_t=" + word(3) + "%20#top";
+    return result;
+  }
+
+  int uniform(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+  int pick(std::initializer_list<int> values) { return values.begin()[uniform(static_cast<int>(values.size()))]; }
+  std::string pickText(std::initializer_list<const char*> values) {
+    return values.begin()[uniform(static_cast<int>(values.size()))];
+  }
+
+  std::mt19937 random_;
+  std::vector<char32_t> ideographs_;
+};
+
 // Texts at the turns of the line filling: spaces before a break, at the end, wider than the line;
 // empty lines; punctuation that may not start or end a line; runs of digits wider than the line;
 // a line narrower than one character.
@@ -125,7 +194,10 @@ std::vector<Case> edgeCases() {
       "（今天）、明天，「后天」。", "今天，，，，，，，，，明天", "2025/12/06 13:46", "12345678901234567890123",
       "王老师·语文", "今天\u3000\u3000\u3000明天", "一 二 三 四 五 六 七 八 九 十 一 二 三 四 五 六",
       "上课认真听讲，作业书写工整，继续保持！",
-      "今天在课堂上积极举手发言，和同学们一起讨论问题，表现很好，希望明天也这样努力。"};
+      "今天在课堂上积极举手发言，和同学们一起讨论问题，表现很好，希望明天也这样努力。",
+      "To: AVery Wa. T.", "报名链接：https://www.example.com/forms/activity?id=2025&from=notice#top",
+      "(今天)Tom说:\"OK!\"", "老师 Tom 明天 a.b,c", "Supercalifragilisticexpialidocious",
+      "中(a", "a.中.b", "[1]{x}<y>@#%~^`|\\_+*=;"};
   std::vector<Case> cases;
   for (const std::string& text : texts) {
     for (double width : {0.0, 1.0, 15.5, 33.3, 60.0, 100.0, 345.0}) {
@@ -147,9 +219,19 @@ TEST(TextMeasuringTest, FixedAdvancesMeasureWhatTheLayoutMeasures) {
   std::vector<Case> cases = edgeCases();
   Corpus corpus;
   for (int i = 0; i < 6000; ++i) cases.push_back(corpus.next());
+  MixedCorpus mixed;
+  for (int i = 0; i < 8000; ++i) cases.push_back(mixed.next());
   int checked = 0;
+  int ligatures = 0;
   for (const Case& c : cases) {
     const std::optional<LimitedSize> fast = sizeByFixedAdvances(c.text, c.font, c.maxWidth, c.maxLines);
+    // "ff", "fi" and "fl" are one glyph each: such texts take the layout.
+    if (c.text.find("ff") != std::string::npos || c.text.find("fi") != std::string::npos ||
+        c.text.find("fl") != std::string::npos) {
+      ASSERT_FALSE(fast) << describe(c);
+      ++ligatures;
+      continue;
+    }
     ASSERT_TRUE(fast) << describe(c);
     const LimitedSize laidOut = sizeByTextLayout(c.text, c.font, c.maxWidth, c.maxLines);
     ASSERT_EQ(fast->size, laidOut.size) << describe(c);
@@ -157,7 +239,8 @@ TEST(TextMeasuringTest, FixedAdvancesMeasureWhatTheLayoutMeasures) {
     ASSERT_EQ(fast->cut, laidOut.cut) << describe(c);
     ++checked;
   }
-  EXPECT_EQ(checked, static_cast<int>(cases.size()));
+  EXPECT_EQ(checked + ligatures, static_cast<int>(cases.size()));
+  EXPECT_LT(ligatures, static_cast<int>(cases.size()) / 10);
 }
 
 TEST(TextMeasuringTest, OtherTextsAndFontsTakeTheLayout) {
@@ -169,7 +252,7 @@ TEST(TextMeasuringTest, OtherTextsAndFontsTakeTheLayout) {
     Font font;
   };
   const std::vector<Other> others = {
-      {"老师Tom", system},                 // Latin letters kern
+      {"老师office", system},              // "ffi" is one glyph
       {"ＡＢ", system},                      // full-width letters are Latin
       {"今天😀", system},                    // emoji, and a surrogate pair
       {"\xF0\xA0\x80\x80", system},          // an ideograph beyond the BMP
@@ -180,7 +263,7 @@ TEST(TextMeasuringTest, OtherTextsAndFontsTakeTheLayout) {
       {"今\u302A天", system},                // combining ideographic tone mark
       {"〳〵", system},                      // the kana repeat mark joins its halves
       {"今天\u00A0明天", system},            // no-break space
-      {"今天(", system},                     // ASCII parenthesis: not proven
+      {"今天\u2019", system},               // curly quote: not proven
       {"\xE4\xBB", system},                  // cut UTF-8
       {"\xC0\xAF", system},                  // overlong UTF-8
       {"今天", Font{"Noto Serif CJK SC", 14, false, false}},  // not the system font
@@ -198,8 +281,9 @@ TEST(TextMeasuringTest, OtherTextsAndFontsTakeTheLayout) {
 TEST(TextMeasuringTest, ThreadsMeasureAlike) {
   test::ApplicationScope app;
   Corpus corpus;
+  MixedCorpus mixed;
   std::vector<Case> cases;
-  for (int i = 0; i < 300; ++i) cases.push_back(corpus.next());
+  for (int i = 0; i < 300; ++i) cases.push_back(i % 2 == 0 ? corpus.next() : mixed.next());
   QtTextMeasurer measurer;
   std::vector<LimitedSize> expected;
   for (const Case& c : cases) expected.push_back(sizeByTextLayout(c.text, c.font, c.maxWidth, c.maxLines));
