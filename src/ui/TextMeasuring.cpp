@@ -104,7 +104,8 @@ bool hasFixedAdvance(char16_t c) {
 
 bool isLatinLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-// The characters that kern with nothing in an item of ideographs or of neutral characters alone.
+// The characters that kern with nothing (nor with ideographs or CJK punctuation) in an item of
+// ideographs or of neutral characters alone; their pairs need no look-up there.
 bool neverKernsOutsideLatin(char16_t c) {
   if (c < 0x80) return c == u' ' || (c >= u'0' && c <= u'9') || c == u'/' || c == u':' || c == u'-' || c == u'.';
   return true;
@@ -266,10 +267,13 @@ class FontAdvances {
   }
 
   // The kerning of `first` before `second` in an item of `script`, in 1/64 pixel: kUnknownKern
-  // until measured.
+  // until measured, kUnusableKern when the probe did not lay the pair out on a line of its own.
   static constexpr int32_t kUnknownKern = INT32_MIN;
+  static constexpr int32_t kUnusableKern = INT32_MIN + 1;
   int32_t kern(Script script, char16_t first, char16_t second) const {
-    if (script == Script::Latin && first < 0x80 && second < 0x80) return asciiKerns_[first * 128 + second];
+    if (script == Script::Latin && first < 0x80 && second < 0x80) {
+      return asciiKerns_.empty() ? kUnknownKern : asciiKerns_[first * 128 + second];
+    }
     const auto found = kerns_.find(pairKey(script, first, second));
     return found == kerns_.end() ? kUnknownKern : found->second;
   }
@@ -318,14 +322,13 @@ class FontAdvances {
     }
   }
 
-  static constexpr int32_t kUnusableKern = INT32_MIN + 1;
-
  private:
   static uint64_t pairKey(Script script, char16_t first, char16_t second) {
     return (uint64_t{static_cast<uint8_t>(script)} << 32) | (uint64_t{first} << 16) | second;
   }
   void store(Script script, char16_t first, char16_t second, int32_t value) {
     if (script == Script::Latin && first < 0x80 && second < 0x80) {
+      if (asciiKerns_.empty()) asciiKerns_.assign(128 * 128, kUnknownKern);
       asciiKerns_[first * 128 + second] = value;
     } else {
       kerns_[pairKey(script, first, second)] = value;
@@ -340,7 +343,7 @@ class FontAdvances {
   double lineHeight_ = 0;
   int64_t minOverhang_ = 0;
   std::array<std::unique_ptr<Page>, 256> pages_;
-  std::vector<int32_t> asciiKerns_ = std::vector<int32_t>(128 * 128, kUnknownKern);
+  std::vector<int32_t> asciiKerns_;  // the pairs of ASCII characters in Latin items, made with the first
   std::unordered_map<uint64_t, int32_t> kerns_;
 };
 
