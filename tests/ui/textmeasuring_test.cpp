@@ -197,7 +197,7 @@ std::vector<Case> edgeCases() {
       "今天在课堂上积极举手发言，和同学们一起讨论问题，表现很好，希望明天也这样努力。",
       "To: AVery Wa. T.", "报名链接：https://www.example.com/forms/activity?id=2025&from=notice#top",
       "(今天)Tom说:\"OK!\"", "老师 Tom 明天 a.b,c", "Supercalifragilisticexpialidocious",
-      "中(a", "a.中.b", "[1]{x}<y>@#%~^`|\\_+*=;"};
+      "中(a", "a.中.b", "[1]{x}<y>@#%~^`|\\_+*=;", "(1)、[2]；@#%&*+=?! \"3\"", "第(1)题：\"对\"'错'@3!"};
   std::vector<Case> cases;
   for (const std::string& text : texts) {
     for (double width : {0.0, 1.0, 15.5, 33.3, 60.0, 100.0, 345.0}) {
