@@ -118,6 +118,8 @@ enum class Script : uint8_t { Common, Latin, Han };
 
 Script scriptOf(char16_t c) {
   if (c < 0x80) return isLatinLetter(c) ? Script::Latin : Script::Common;
+  if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)) return Script::Han;
+  if (c < 0x3000 || c > 0x303F) return Script::Common;
   return QChar::script(static_cast<char32_t>(c)) == QChar::Script_Han ? Script::Han : Script::Common;
 }
 
@@ -130,9 +132,11 @@ bool hasLigature(const std::u16string& chars) {
 }
 
 // Decodes `text` into UTF-16 with "\n" as a line separator. False when a character is outside
-// the fixed-advance set (or the text is not valid UTF-8).
-bool decodeFixedAdvanceText(std::string_view text, std::u16string& out) {
+// the fixed-advance set (or the text is not valid UTF-8). `kerns`: whether the text has a
+// character that may kern (and so, also, whether it may have more than one script).
+bool decodeFixedAdvanceText(std::string_view text, std::u16string& out, bool& kerns) {
   out.clear();
+  kerns = false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   for (size_t i = 0; i < size;) {
@@ -141,6 +145,7 @@ bool decodeFixedAdvanceText(std::string_view text, std::u16string& out) {
     if (lead < 0x80) {
       c = lead;
       i += 1;
+      kerns = kerns || !neverKernsOutsideLatin(static_cast<char16_t>(c));
     } else if ((lead & 0xE0) == 0xC0) {
       if (i + 1 >= size || (bytes[i + 1] & 0xC0) != 0x80) return false;
       c = (char32_t(lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
@@ -493,6 +498,78 @@ LimitedSize breakIntoLines(const MeasuredText& text, double lineHeight, int64_t 
   return {{std::ceil(static_cast<double>(width) / 64), std::ceil(lines * lineHeight)}, lines, cut};
 }
 
+// Splits `measured` into the shaping items QTextLayout makes and adds the kerning of each pair of
+// neighbours in an item to the first one's advance. False when the text cannot be measured
+// without shaping: a ligature, or a pair that could not be measured.
+bool measureKerning(MeasuredText& measured, FontAdvances& advances) {
+  if (hasLigature(measured.chars)) return false;
+  const size_t size = measured.chars.size();
+
+  // Shaping items as QTextLayout makes them: neutral characters join the script before them (at
+  // the start, the first one after them); a new script and each line separator start an item.
+  thread_local std::vector<Script> scripts;
+  thread_local std::vector<size_t> starts;
+  scripts.assign(size, Script::Common);
+  Script current = Script::Common;
+  for (size_t i = 0; i < size; ++i) {
+    const Script script = scriptOf(measured.chars[i]);
+    if (script != Script::Common && script != current) {
+      if (current == Script::Common) std::fill(scripts.begin(), scripts.begin() + static_cast<std::ptrdiff_t>(i), script);
+      current = script;
+    }
+    scripts[i] = current;
+  }
+  measured.glyphBeforeItem.assign(size, -1);
+  starts.assign(1, 0);
+  for (size_t i = 1; i < size; ++i) {
+    if (scripts[i] != scripts[i - 1] || measured.kinds[i] == Kind::Separator || measured.kinds[i - 1] == Kind::Separator) {
+      measured.itemStarts[i] = 1;
+      starts.push_back(i);
+    }
+  }
+  starts.push_back(size);
+  for (size_t k = 1; k + 1 < starts.size(); ++k) {
+    const size_t offset = starts[k] - 1 - starts[k - 1];
+    if (offset < starts[k + 1] - starts[k]) measured.glyphBeforeItem[starts[k]] = static_cast<int32_t>(starts[k] + offset);
+  }
+
+  // Pair kerning inside an item, on the advance of the first of the pair as the shaper puts it.
+  thread_local std::vector<int32_t> kerns;
+  thread_local std::array<std::vector<std::pair<char16_t, char16_t>>, 3> pending;
+  kerns.assign(size, 0);
+  const auto kernPass = [&](bool& complete) {
+    complete = true;
+    for (size_t i = 0; i + 1 < size; ++i) {
+      if (measured.itemStarts[i + 1] || measured.kinds[i] == Kind::Separator) continue;
+      const char16_t first = measured.chars[i];
+      const char16_t second = measured.chars[i + 1];
+      const Script script = scripts[i];
+      if (script != Script::Latin && neverKernsOutsideLatin(first) && neverKernsOutsideLatin(second)) continue;
+      const int32_t kern = advances.kern(script, first, second);
+      if (kern == FontAdvances::kUnknownKern) {
+        pending[static_cast<size_t>(script)].emplace_back(first, second);
+        complete = false;
+      } else if (kern == FontAdvances::kUnusableKern) {
+        return false;
+      } else {
+        kerns[i] = kern;
+      }
+    }
+    return true;
+  };
+  bool complete = true;
+  if (!kernPass(complete)) return false;
+  if (!complete) {
+    for (size_t script = 0; script < pending.size(); ++script) {
+      if (!pending[script].empty()) advances.measurePairs(static_cast<Script>(script), pending[script]);
+      pending[script].clear();
+    }
+    if (!kernPass(complete) || !complete) return false;
+  }
+  for (size_t i = 0; i < size; ++i) measured.advances[i] += kerns[i];
+  return true;
+}
+
 }  // namespace
 
 std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font& font, double maxWidth,
@@ -501,7 +578,8 @@ std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font
   if (text.empty()) return LimitedSize{};
   thread_local MeasuredText measured;
   thread_local std::vector<char16_t> unknown;
-  if (!decodeFixedAdvanceText(text, measured.chars)) return std::nullopt;
+  bool mayKern = false;
+  if (!decodeFixedAdvanceText(text, measured.chars, mayKern)) return std::nullopt;
   const size_t size = measured.chars.size();
   if (size > kMaxFixedAdvanceLength) return std::nullopt;
   FontAdvances& advances = advancesOf(font);
@@ -543,71 +621,8 @@ std::optional<LimitedSize> sizeByFixedAdvances(std::string_view text, const Font
     lookUp(usable);
   }
   if (!usable) return std::nullopt;
-  if (hasLigature(measured.chars)) return std::nullopt;
-
-  // Shaping items as QTextLayout makes them: neutral characters join the script before them (at
-  // the start, the first one after them); a new script and each line separator start an item.
-  thread_local std::vector<Script> scripts;
-  thread_local std::vector<size_t> starts;
-  scripts.assign(size, Script::Common);
-  Script current = Script::Common;
-  for (size_t i = 0; i < size; ++i) {
-    const Script script = scriptOf(measured.chars[i]);
-    if (script != Script::Common && script != current) {
-      if (current == Script::Common) std::fill(scripts.begin(), scripts.begin() + static_cast<std::ptrdiff_t>(i), script);
-      current = script;
-    }
-    scripts[i] = current;
-  }
   measured.itemStarts.assign(size, 0);
-  measured.glyphBeforeItem.assign(size, -1);
-  starts.assign(1, 0);
-  for (size_t i = 1; i < size; ++i) {
-    if (scripts[i] != scripts[i - 1] || measured.kinds[i] == Kind::Separator || measured.kinds[i - 1] == Kind::Separator) {
-      measured.itemStarts[i] = 1;
-      starts.push_back(i);
-    }
-  }
-  starts.push_back(size);
-  for (size_t k = 1; k + 1 < starts.size(); ++k) {
-    const size_t offset = starts[k] - 1 - starts[k - 1];
-    if (offset < starts[k + 1] - starts[k]) measured.glyphBeforeItem[starts[k]] = static_cast<int32_t>(starts[k] + offset);
-  }
-
-  // Pair kerning inside an item, on the advance of the first of the pair as the shaper puts it.
-  thread_local std::vector<int32_t> kerns;
-  thread_local std::array<std::vector<std::pair<char16_t, char16_t>>, 3> pending;
-  kerns.assign(size, 0);
-  const auto kernPass = [&](bool& complete) {
-    complete = true;
-    for (size_t i = 0; i + 1 < size; ++i) {
-      if (measured.itemStarts[i + 1] || measured.kinds[i] == Kind::Separator) continue;
-      const char16_t first = measured.chars[i];
-      const char16_t second = measured.chars[i + 1];
-      const Script script = scripts[i];
-      if (script != Script::Latin && neverKernsOutsideLatin(first) && neverKernsOutsideLatin(second)) continue;
-      const int32_t kern = advances.kern(script, first, second);
-      if (kern == FontAdvances::kUnknownKern) {
-        pending[static_cast<size_t>(script)].emplace_back(first, second);
-        complete = false;
-      } else if (kern == FontAdvances::kUnusableKern) {
-        return false;
-      } else {
-        kerns[i] = kern;
-      }
-    }
-    return true;
-  };
-  bool complete = true;
-  if (!kernPass(complete)) return std::nullopt;
-  if (!complete) {
-    for (size_t script = 0; script < pending.size(); ++script) {
-      if (!pending[script].empty()) advances.measurePairs(static_cast<Script>(script), pending[script]);
-      pending[script].clear();
-    }
-    if (!kernPass(complete) || !complete) return std::nullopt;
-  }
-  for (size_t i = 0; i < size; ++i) measured.advances[i] += kerns[i];
+  if (mayKern && !measureKerning(measured, advances)) return std::nullopt;
 
   // As the layout path sets up its layout and lines.
   const bool manualWrap = maxWidth <= 0;
