@@ -51,12 +51,35 @@ std::string describe(const Case& c) {
   return head + text;
 }
 
+// What both corpora draw with: a seeded generator, and the font, width and line limit of a case
+// (`charWrapOdds`: one case in that many breaks anywhere).
+class CorpusDice {
+ protected:
+  explicit CorpusDice(unsigned seed) : random_(seed) {}
+
+  int uniform(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+  int pick(std::initializer_list<int> values) { return values.begin()[uniform(static_cast<int>(values.size()))]; }
+  std::string pickText(std::initializer_list<const char*> values) {
+    return values.begin()[uniform(static_cast<int>(values.size()))];
+  }
+  void shape(Case& c, int charWrapOdds) {
+    c.font.pointSize = pick({10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24});
+    c.font.bold = uniform(3) == 0;
+    c.font.charWrap = uniform(charWrapOdds) == 0;
+    c.maxWidth = uniform(8) == 0 ? 0 : 20 + uniform(38000) / 100.0;
+    c.maxLines = uniform(5);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
 // Random texts of the fixed-advance set: ideographs the system font has, CJK punctuation and
 // symbols, full-width forms, digits, date punctuation, spaces (single, in runs, ideographic) and
 // line breaks, in random proportions so that some texts are mostly spaces or punctuation.
-class Corpus {
+class Corpus : CorpusDice {
  public:
-  Corpus() : random_(20261216) {
+  Corpus() : CorpusDice(20261216) {
     const QRawFont primary = QRawFont::fromFont(qtFont(Font{}), QFontDatabase::Any);
     for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) {
       if (primary.supportsCharacter(c)) ideographs_.push_back(c);
@@ -98,19 +121,11 @@ class Corpus {
         c.text += utf8(ideographs_[uniform(static_cast<int>(ideographs_.size()))]);
       }
     }
-    c.font.pointSize = pick({10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24});
-    c.font.bold = uniform(3) == 0;
-    c.font.charWrap = uniform(2) == 0;
-    c.maxWidth = uniform(8) == 0 ? 0 : 20 + uniform(38000) / 100.0;
-    c.maxLines = uniform(5);
+    shape(c, 2);
     return c;
   }
 
  private:
-  int uniform(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
-  int pick(std::initializer_list<int> values) { return values.begin()[uniform(static_cast<int>(values.size()))]; }
-
-  std::mt19937 random_;
   std::vector<char32_t> ideographs_;
   std::vector<char32_t> punctuation_;
   std::vector<char32_t> ascii_;
@@ -119,9 +134,9 @@ class Corpus {
 // Random texts mixing ideographs, CJK and ASCII punctuation, words of Latin letters (short and
 // longer than a line), numbers and URLs, so that shaping items of either script meet in every
 // way, pairs kern inside them, and lines break inside words and URLs.
-class MixedCorpus {
+class MixedCorpus : CorpusDice {
  public:
-  MixedCorpus() : random_(20261217) {
+  MixedCorpus() : CorpusDice(20261217) {
     const QRawFont primary = QRawFont::fromFont(qtFont(Font{}), QFontDatabase::Any);
     for (char32_t c = 0x4E00; c <= 0x9FFF; c += 3) {
       if (primary.supportsCharacter(c)) ideographs_.push_back(c);
@@ -148,11 +163,7 @@ class MixedCorpus {
         c.text += std::to_string(uniform(100000));
       }
     }
-    c.font.pointSize = pick({10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 24});
-    c.font.bold = uniform(3) == 0;
-    c.font.charWrap = uniform(3) == 0;
-    c.maxWidth = uniform(8) == 0 ? 0 : 20 + uniform(38000) / 100.0;
-    c.maxLines = uniform(5);
+    shape(c, 3);
     return c;
   }
 
@@ -175,13 +186,6 @@ class MixedCorpus {
     return result;
   }
 
-  int uniform(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
-  int pick(std::initializer_list<int> values) { return values.begin()[uniform(static_cast<int>(values.size()))]; }
-  std::string pickText(std::initializer_list<const char*> values) {
-    return values.begin()[uniform(static_cast<int>(values.size()))];
-  }
-
-  std::mt19937 random_;
   std::vector<char32_t> ideographs_;
 };
 
