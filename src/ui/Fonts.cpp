@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cmath>
 #include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace qkl {
@@ -30,22 +32,19 @@ QFont qtFont(const Font& font) {
   return result;
 }
 
-namespace {
-
-// The system fonts made so far on this thread: QFont copies share their data, so each label of a
-// list shares one font instead of resolving its own.
-const QFont& cachedSystemFont(double pointSize, bool bold) {
-  thread_local std::map<std::pair<long, bool>, QFont> fonts;
-  const auto key = std::make_pair(std::lround(pointSize * 100), bold);
+const QFont& cachedQtFont(const Font& font) {
+  // QFont copies share their data, so each label of a list shares one font, and a kept font keeps
+  // the engines it resolved instead of looking them up again.
+  using Key = std::tuple<std::string, int, bool>;
+  thread_local std::map<Key, QFont> fonts;
+  Key key{font.family, std::max(1, static_cast<int>(std::lround(font.pointSize))), font.bold};
   auto found = fonts.find(key);
-  if (found == fonts.end()) found = fonts.emplace(key, qtFont(Font{{}, pointSize, bold})).first;
+  if (found == fonts.end()) found = fonts.emplace(std::move(key), qtFont(font)).first;
   return found->second;
 }
 
-}  // namespace
+QFont systemFont(double pointSize) { return cachedQtFont(Font{{}, pointSize, false}); }
 
-QFont systemFont(double pointSize) { return cachedSystemFont(pointSize, false); }
-
-QFont boldSystemFont(double pointSize) { return cachedSystemFont(pointSize, true); }
+QFont boldSystemFont(double pointSize) { return cachedQtFont(Font{{}, pointSize, true}); }
 
 }  // namespace qkl

@@ -16,6 +16,8 @@ QFont boldSystemFont(double pointSize);
 // The Qt font of a core font description (TextMeasurer's Font). Sizes are points of the screen
 // layer (device-independent pixels), not typographic points.
 QFont qtFont(const Font& font);
+// qtFont(font), made once per thread (by family, pixel size and weight) and kept.
+const QFont& cachedQtFont(const Font& font);
 
 }  // namespace qkl
 

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,20 +35,11 @@ int pixelSizeOf(const Font& font) { return std::max(1, static_cast<int>(std::lro
 
 }  // namespace
 
-const QFont& measuringFont(const Font& font) {
-  using Key = std::tuple<std::string, int, bool>;
-  thread_local std::map<Key, QFont> fonts;
-  Key key{font.family, pixelSizeOf(font), font.bold};
-  auto found = fonts.find(key);
-  if (found == fonts.end()) found = fonts.emplace(std::move(key), qtFont(font)).first;
-  return found->second;
-}
-
 LimitedSize sizeByTextLayout(std::string_view text, const Font& font, double maxWidth, int maxLines) {
   if (text.empty()) return {};
   QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   string.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(string, measuringFont(font));
+  QTextLayout layout(string, cachedQtFont(font));
   QTextOption option;
   if (maxWidth <= 0) {
     option.setWrapMode(QTextOption::NoWrap);
@@ -356,7 +346,7 @@ FontAdvances& advancesOf(const Font& font) {
   thread_local std::map<std::pair<int, bool>, std::unique_ptr<FontAdvances>> tables;
   const std::pair<int, bool> key{pixelSizeOf(font), font.bold};
   auto found = tables.find(key);
-  if (found == tables.end()) found = tables.emplace(key, std::make_unique<FontAdvances>(measuringFont(font))).first;
+  if (found == tables.end()) found = tables.emplace(key, std::make_unique<FontAdvances>(cachedQtFont(font))).first;
   return *found->second;
 }
 

@@ -1,7 +1,6 @@
 #ifndef QKL_UI_TEXTMEASURING_H_
 #define QKL_UI_TEXTMEASURING_H_
 
-#include <QFont>
 #include <optional>
 #include <string_view>
 
@@ -30,9 +29,6 @@
 // exists.
 
 namespace qkl {
-
-// The Qt font of `font`, made once per thread (a QFont keeps the font engines it resolved).
-const QFont& measuringFont(const Font& font);
 
 LimitedSize sizeByTextLayout(std::string_view text, const Font& font, double maxWidth, int maxLines);
 
