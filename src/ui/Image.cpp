@@ -87,12 +87,21 @@ void Image::draw(QPainter& painter, const QRectF& rect) const {
   painter.restore();
 }
 
+namespace {
+// Drawings up to this many pixels are rendered once and kept (a list draws one icon many times).
+// Larger ones, a picture covering the screen, are drawn straight onto the painter: a kept copy
+// would cost as much memory as the screen area it covers, and its first paint a buffer cleared,
+// rendered and blended where one rendering does.
+constexpr qint64 kLargestKeptRendering = 256 * 256;
+}  // namespace
+
 void Image::drawWhole(QPainter& painter, const QRectF& rect) const {
   if (impl_->svg) {
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QTransform& transform = painter.worldTransform();
-    if (!transform.isScaling() && !transform.isRotating()) {
-      const QSize pixels = (rect.size() * scale).toSize();
+    const QSize pixels = (rect.size() * scale).toSize();
+    const bool keep = qint64(pixels.width()) * pixels.height() <= kLargestKeptRendering;
+    if (keep && !transform.isScaling() && !transform.isRotating()) {
       if (impl_->rendered.size() != pixels) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -105,6 +114,7 @@ void Image::drawWhole(QPainter& painter, const QRectF& rect) const {
       }
       painter.drawImage(rect.topLeft(), impl_->rendered);
     } else {
+      if (!keep) impl_->rendered = QImage();
       impl_->svg->render(&painter, rect);
     }
   } else {
