@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,7 +16,8 @@ struct SerialQueue::State {
   std::condition_variable wake;
   std::deque<std::function<void()>> tasks;  // guarded by mutex
   bool stopping = false;                    // guarded by mutex
-  std::thread thread;                       // constant after construction
+  std::thread thread;                       // guarded by mutex; started by the first post
+  std::atomic<std::thread::id> threadId;    // the thread's, once started
 
   void run() {
     std::unique_lock lock(mutex);
@@ -32,21 +34,23 @@ struct SerialQueue::State {
   }
 };
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), state_(std::make_shared<State>()) {
-  state_->thread = std::thread([state = state_] { state->run(); });
-  pthread_setname_np(state_->thread.native_handle(), name_.substr(0, 15).c_str());
-}
+// The thread starts with the first task: a queue that a start makes but does not use yet costs
+// no thread until it does.
+SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), state_(std::make_shared<State>()) {}
 
 SerialQueue::~SerialQueue() {
+  std::thread thread;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
+    thread = std::move(state_->thread);
   }
   state_->wake.notify_all();
-  if (isCurrent()) {
-    state_->thread.detach();
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
   } else {
-    state_->thread.join();
+    thread.join();
   }
 }
 
@@ -58,10 +62,17 @@ void SerialQueue::post(std::function<void()> task) {
     std::lock_guard lock(state->mutex);
     if (state->stopping) return;
     state->tasks.push_back(std::move(task));
+    if (!state->thread.joinable()) {
+      state->thread = std::thread([state] { state->run(); });
+      state->threadId.store(state->thread.get_id(), std::memory_order_release);
+      pthread_setname_np(state->thread.native_handle(), name_.substr(0, 15).c_str());
+    }
   }
   state->wake.notify_one();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == state_->thread.get_id(); }
+bool SerialQueue::isCurrent() const {
+  return std::this_thread::get_id() == state_->threadId.load(std::memory_order_acquire);
+}
 
 }  // namespace qkl

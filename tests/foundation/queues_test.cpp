@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -101,6 +102,28 @@ TEST(SerialQueueTest, RunsInOrderOnItsOwnThreadAndDrainsOnDestruction) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
   EXPECT_EQ(std::count(onQueue.begin(), onQueue.end(), true), 100);
   EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+int threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+TEST(SerialQueueTest, StartsItsThreadWithItsFirstTask) {
+  const int before = threadsOfThisProcess();
+  {
+    SerialQueue idle("qkl.idle");  // made and destroyed unused: no thread, nothing to join
+    EXPECT_FALSE(idle.isCurrent());
+  }
+  SerialQueue queue("qkl.lazy");
+  EXPECT_EQ(threadsOfThisProcess(), before);
+  std::promise<bool> ran;
+  queue.post([&] { ran.set_value(queue.isCurrent()); });
+  EXPECT_TRUE(ran.get_future().get());
+  EXPECT_EQ(threadsOfThisProcess(), before + 1);
 }
 
 TEST(SerialQueueTest, MayBeDestroyedByItsOwnTask) {
