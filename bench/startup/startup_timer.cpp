@@ -29,6 +29,7 @@ namespace {
 struct Run {
   std::optional<double> frameWallMs;
   std::optional<double> frameCpuMs;
+  std::optional<double> framePeakMiB;  // largest resident size up to the first frame
   double wallMs = 0;
   double cpuMs = 0;
   double peakMiB = 0;
@@ -93,6 +94,7 @@ Run runOnce(const std::vector<std::string>& command) {
                   &cpuUs, &frameNs, &peakKib) == 3) {
     run.frameWallMs = (frameNs - start) / 1e6;
     run.frameCpuMs = cpuUs / 1e3;
+    run.framePeakMiB = peakKib / 1024.0;
   }
   return run;
 }
@@ -189,9 +191,10 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, Pick>> figures = {
       {"first frame wall", [](const Run& r) { return r.frameWallMs; }},
       {"first frame cpu", [](const Run& r) { return r.frameCpuMs; }},
+      {"first frame peak memory", [](const Run& r) { return r.framePeakMiB; }},
       {"whole process wall", [](const Run& r) { return std::optional<double>(r.wallMs); }},
       {"whole process cpu", [](const Run& r) { return std::optional<double>(r.cpuMs); }},
-      {"peak memory", [](const Run& r) { return std::optional<double>(r.peakMiB); }},
+      {"whole process peak memory", [](const Run& r) { return std::optional<double>(r.peakMiB); }},
   };
   for (const auto& [name, pick] : figures) printRow("A " + name, column(runsA, pick), "%10.1f");
   for (const auto& [name, pick] : figures) printRow("B " + name, column(runsB, pick), "%10.1f");
