@@ -231,7 +231,7 @@ void StropheImClient::onDisconnected(uint64_t generation, int reasonValue) {
   if (loginPending_) {
     loggedIn_ = false;
     finishLogin(reason == XmppStream::EndReason::kAuthFailed ? ImError{kImErrorAuthenticationFailed, "用户名或密码错误"}
-                                                                       : connectionError());
+                                                                : connectionError());
     return;
   }
   switch (reason) {
