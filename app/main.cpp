@@ -9,6 +9,7 @@
 #include "app/AppOptions.h"
 #include "app/FirstFrameWatch.h"
 #include "app/LazyAudioOutput.h"
+#include "app/LazyXmppStream.h"
 #include "app/WebSetup.h"
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     if (!options->servers.empty()) delegateOptions.environment.serverAddresses = options->servers;
     if (options->dataDir) delegateOptions.dataFolder = *options->dataDir;
     delegateOptions.environment.makeAudioOutput = [] { return std::make_shared<qkl::LazyAudioOutput>(); };
+    delegateOptions.environment.openXmppStream = qkl::LazyXmppStream::factory();
     qkl::AppDelegate delegate(std::move(delegateOptions));
     if (!delegate.didFinishLaunching()) return 1;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&delegate] { delegate.applicationWillTerminate(); });

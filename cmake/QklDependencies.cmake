@@ -52,6 +52,16 @@ if(NOT QKL_SHARED_LIBRARIES)
   endif()
 endif()
 
+# libstrophe for a module (a shared object): its shared library, which brings expat, the resolver and
+# TLS along, since its archive is not built to sit in a shared object.
+add_library(qkl_strophe_module INTERFACE)
+find_library(_qkl_strophe_shared NAMES libstrophe.so NO_CACHE)
+if(QKL_SHARED_LIBRARIES OR NOT _qkl_strophe_shared)
+  target_link_libraries(qkl_strophe_module INTERFACE PkgConfig::STROPHE)
+else()
+  target_link_libraries(qkl_strophe_module INTERFACE "${_qkl_strophe_shared}")
+endif()
+
 # Debian builds cpp-httplib as a shared library (with OpenSSL support); link it with its header.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)

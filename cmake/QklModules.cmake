@@ -1,5 +1,6 @@
-# Parts of the program that it loads on first need (app/ProgramModule.h): the web engine's screens
-# and the media player. A start then loads neither the engine nor the media libraries.
+# Parts of the program that it loads on first need (app/ProgramModule.h): the web engine's screens,
+# the media player and the chat's XMPP library. A start then loads neither the engine, the media
+# libraries nor libstrophe with TLS and expat.
 #
 # From shared libraries (debug, sanitizers) a module links the libraries it carries like any
 # library. From static ones (the optimised build) a module holds the code of the libraries it
@@ -29,7 +30,11 @@ function(qkl_module name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   endif()
   qkl_warnings(${name})
-  qkl_use_qt_pch(${name})
+  # A module without Qt (the XMPP library's) is one small file: no precompiled header.
+  _qkl_uses_qt(uses_qt ${ARG_CARRIES} ${ARG_LIBS})
+  if(uses_qt)
+    qkl_use_qt_pch(${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY QKL_MODULES ${name})
   set_property(GLOBAL APPEND PROPERTY QKL_MODULE_CARRIED ${ARG_CARRIES})
 endfunction()

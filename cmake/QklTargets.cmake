@@ -123,11 +123,24 @@ endfunction()
 
 # qkl_library(<name> [DEPS <targets>...] [PUBLIC_DEPS ...])
 # One library (static, or shared with QKL_SHARED_LIBRARIES) from every .cpp in the calling folder
-# (and its subfolders other than screens/); headers are included as "<folder>/<File>.h" from src/.
+# (and its subfolders other than screens/ and those with a CMakeLists.txt of their own, which make
+# libraries of their own); headers are included as "<folder>/<File>.h" from src/.
 function(qkl_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/screens/")
+  file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(own_list IN LISTS own_lists)
+    get_filename_component(own_dir "${own_list}" DIRECTORY)
+    set(kept "")
+    foreach(source IN LISTS sources)
+      string(FIND "${source}" "${own_dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${source}")
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endforeach()
   list(APPEND sources ${ARG_SOURCES})
   qkl_add_library(${name} ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")

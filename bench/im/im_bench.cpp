@@ -37,6 +37,7 @@
 #include "foundation/Uuid.h"
 #include "im/ImStanzas.h"
 #include "im/StropheImClient.h"
+#include "im/xmpp/StropheConnection.h"
 #include "storage/OrderedStore.h"
 
 namespace {
@@ -270,6 +271,7 @@ class OurSender {
     qkl::StropheImClient::Settings settings;
     settings.host = "127.0.0.1";
     settings.port = im.port();
+    settings.openStream = qkl::makeStropheStream;
     std::filesystem::create_directories(folder_);
     const auto folder = folder_;
     settings.openStore = [folder](const std::string& user) { return OrderedStore::openAt(folder, "IMStore_" + user); };

@@ -56,6 +56,7 @@ void ChatModule::build(ClientCore& core) {
   };
   settings.objectStorage = core.objectStorage();
   settings.http = std::make_shared<qkl::CurlHttpClient>();
+  settings.openStream = core.xmppStreamFactory();
   client_ = qkl::StropheImClient::create(settings);
   if (const auto& reachability = core.networkReachability()) {
     std::weak_ptr<qkl::StropheImClient> client = client_;

@@ -108,6 +108,7 @@ ClientCore::ClientCore(Environment environment) {
   objectStorage_ = environment.makeObjectStorageClient ? environment.makeObjectStorageClient()
                                                        : qkl::ObjectStorageClient::fromMainBundle();
 
+  openXmppStream_ = std::move(environment.openXmppStream);
   socketConfiguration_ = std::make_unique<SocketSessionConfiguration>();
 
   std::shared_ptr<const qkl::DevicePermissions> permissions = environment.devicePermissions;

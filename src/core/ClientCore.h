@@ -12,6 +12,7 @@
 #include "common/QNSystemLimitsHelper.h"
 #include "core/ClientModule.h"
 #include "foundation/Disposable.h"
+#include "im/XmppStream.h"
 #include "storage/QKLStorageManager.h"
 
 namespace qkl {
@@ -83,6 +84,10 @@ class ClientCore {
     // Makes the device voice plays through; none: no device (every voice fails to open). The app
     // passes the Qt Multimedia one.
     std::function<std::shared_ptr<qkl::AudioOutput>()> makeAudioOutput;
+    // Makes the XMPP stream of each chat connection; none: no XMPP library, and the chat never
+    // connects (as with an unreachable server). The app passes the one it loads with the first
+    // connection.
+    qkl::XmppStreamFactory openXmppStream;
     // The device's access answers; none: the Linux ones.
     std::shared_ptr<const qkl::DevicePermissions> devicePermissions;
     // Shows the permission helper's alerts; none: they are logged only (no screen to show them).
@@ -122,6 +127,8 @@ class ClientCore {
   QKLChannelCenter& channels() { return *channels_; }
   const std::shared_ptr<QNNetworkReachability>& networkReachability() const { return reachability_; }
   const std::shared_ptr<qkl::ObjectStorageClient>& objectStorage() const { return objectStorage_; }
+  // The chat's XMPP streams (Environment::openXmppStream); may be empty.
+  const qkl::XmppStreamFactory& xmppStreamFactory() const { return openXmppStream_; }
   QKLStorageManager& storage() { return *storage_; }
   QKLUserProfileManager& profile() { return *profile_; }
   DraftManager& drafts() { return *drafts_; }
@@ -175,6 +182,7 @@ class ClientCore {
   std::shared_ptr<QKLClientSessionAccount> sessionAccount_;
   std::unique_ptr<QKLThriftSession> session_;
   std::shared_ptr<qkl::ObjectStorageClient> objectStorage_;
+  qkl::XmppStreamFactory openXmppStream_;
   std::unique_ptr<SocketSessionConfiguration> socketConfiguration_;
   std::shared_ptr<qkl::QNSystemLimitsHelper> systemLimits_;
   std::shared_ptr<qkl::AudioManager> audio_;

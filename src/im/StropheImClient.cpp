@@ -7,7 +7,6 @@
 #include "foundation/MainQueue.h"
 #include "foundation/Uuid.h"
 #include "im/ImStanzas.h"
-#include "im/StropheConnection.h"
 #include "storage/OrderedStore.h"
 
 namespace qkl {
@@ -120,13 +119,13 @@ void StropheImClient::connectNow() {
   const uint64_t generation = ++generation_;
   std::weak_ptr<StropheImClient> weak = weak_from_this();
   auto queue = MainQueue::current();
-  StropheConnection::Events events;
+  XmppStream::Events events;
   events.connected = [weak, queue, generation](const std::string& jid) {
     queue->post([weak, generation, jid] {
       if (auto self = weak.lock()) self->onConnected(generation, jid);
     });
   };
-  events.disconnected = [weak, queue, generation](StropheConnection::EndReason reason) {
+  events.disconnected = [weak, queue, generation](XmppStream::EndReason reason) {
     queue->post([weak, generation, reason] {
       if (auto self = weak.lock()) self->onDisconnected(generation, static_cast<int>(reason));
     });
@@ -136,8 +135,15 @@ void StropheImClient::connectNow() {
       if (auto self = weak.lock()) self->onStanza(generation, stanza);
     });
   };
-  connection_ = std::make_unique<StropheConnection>(std::move(events));
-  StropheConnection::Settings settings;
+  auto lost = events.disconnected;
+  connection_ = settings_.openStream ? settings_.openStream(std::move(events)) : nullptr;
+  if (!connection_) {
+    // Reported as an unreachable server, through the queue like a stream's own report.
+    QKL_LOG_ERROR("chat cannot connect: no XMPP library");
+    lost(XmppStream::EndReason::kNetwork);
+    return;
+  }
+  XmppStream::Settings settings;
   settings.jid = bareJid(username_) + "/" + settings_.resource;
   settings.password = password_;
   settings.host = settings_.host;
@@ -212,7 +218,7 @@ void StropheImClient::onConnected(uint64_t generation, const std::string&) {
 
 void StropheImClient::onDisconnected(uint64_t generation, int reasonValue) {
   if (generation != generation_) return;
-  const auto reason = static_cast<StropheConnection::EndReason>(reasonValue);
+  const auto reason = static_cast<XmppStream::EndReason>(reasonValue);
   const bool wasUp = connected_;
   connected_ = false;
   iqHandlers_.clear();
@@ -224,25 +230,25 @@ void StropheImClient::onDisconnected(uint64_t generation, int reasonValue) {
   occupants_.clear();
   if (loginPending_) {
     loggedIn_ = false;
-    finishLogin(reason == StropheConnection::EndReason::kAuthFailed ? ImError{kImErrorAuthenticationFailed, "用户名或密码错误"}
-                                                                       : connectionError());
+    finishLogin(reason == XmppStream::EndReason::kAuthFailed ? ImError{kImErrorAuthenticationFailed, "用户名或密码错误"}
+                                                                : connectionError());
     return;
   }
   switch (reason) {
-    case StropheConnection::EndReason::kRequested:
+    case XmppStream::EndReason::kRequested:
       return;
-    case StropheConnection::EndReason::kConflict:
+    case XmppStream::EndReason::kConflict:
       loggedIn_ = false;
       // A session already given up is not taken over by another device.
       if (wanted_) notify([](ImChatListener& listener) { listener.didLoginFromOtherDevice(); });
       wanted_ = false;
       return;
-    case StropheConnection::EndReason::kAuthFailed:
+    case XmppStream::EndReason::kAuthFailed:
       loggedIn_ = false;
       if (wanted_) reportLoginEvent(ImError{kImErrorAuthenticationFailed, "用户名或密码错误"});
       wanted_ = false;
       return;
-    case StropheConnection::EndReason::kNetwork:
+    case XmppStream::EndReason::kNetwork:
       break;
   }
   if (!wanted_) return;

@@ -14,6 +14,7 @@
 #include "im/ImClient.h"
 #include "im/ImLocalData.h"
 #include "im/XmlNode.h"
+#include "im/XmppStream.h"
 
 class OrderedStore;
 
@@ -21,11 +22,10 @@ namespace qkl {
 
 class HttpClient;
 class ObjectStorageClient;
-class StropheConnection;
 
-// The IM client over XMPP (libstrophe): the user signs in as <user name>@<domain>/<one fixed
-// resource>, so a second sign-in of the same user replaces the first, which hears it as a sign-in
-// from another device. The domain is the registered app key; groups are the members-only rooms of
+// The IM client over XMPP (the stream of Settings::openStream): the user signs in as
+// <user name>@<domain>/<one fixed resource>, so a second sign-in of the same user replaces the
+// first, which hears it as a sign-in from another device. The domain is the registered app key; groups are the members-only rooms of
 // the "groups." component that list the user as a member.
 //
 // Delivery: a message enters the outbox (state 1) before it is sent; it becomes delivered (2)
@@ -41,7 +41,7 @@ class StropheConnection;
 // account and each group: that batch is the offline-messages event. Commands are obeyed only from
 // the bare admin@<domain> in a one-to-one message.
 //
-// Main thread only, like every ImClient; libstrophe runs on the connection's own thread.
+// Main thread only, like every ImClient; the XMPP stream runs on a thread of its own.
 class StropheImClient final : public ImClient, public std::enable_shared_from_this<StropheImClient> {
  public:
   struct Settings {
@@ -65,6 +65,9 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
     // The user's own media folder (sent pictures, fetched thumbnails); created when needed.
     // None: a folder of the user under the system's temporary folder.
     std::function<std::filesystem::path(const std::string& username)> mediaFolder;
+    // Makes the XMPP stream of each connection. None (or nullptr from it): no XMPP library, and
+    // every connection fails as an unreachable server does.
+    XmppStreamFactory openStream;
   };
 
   // The thumbnail's box: a sent picture's thumbnail fits in it.
@@ -177,7 +180,7 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   const Settings settings_;
   std::string domain_;
   std::string groupDomain_;
-  std::unique_ptr<StropheConnection> connection_;
+  std::unique_ptr<XmppStream> connection_;
   uint64_t generation_ = 0;        // of the current connection; events of older ones are dropped
   std::vector<std::weak_ptr<ImChatListener>> listeners_;
 

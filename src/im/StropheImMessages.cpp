@@ -5,7 +5,6 @@
 #include "foundation/MainQueue.h"
 #include "foundation/Uuid.h"
 #include "im/ImStanzas.h"
-#include "im/StropheConnection.h"
 #include "im/StropheImClient.h"
 
 namespace qkl {

@@ -19,6 +19,7 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/LazyAudioOutput.h"
+#include "app/LazyXmppStream.h"
 #include "app/ProgramModule.h"
 #include "app/WebSetup.h"
 #include "app/WebUnavailableController.h"
@@ -204,8 +205,8 @@ bool libraryLoaded(const char* name) {
   return search.found;
 }
 
-// Runs before any test here opens a page or plays a voice.
-TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed) {
+// Runs before any test here opens a page, plays a voice or makes a chat stream.
+TEST_F(AppTest, AStartLoadsNeitherTheWebEngineTheMediaPlayerNorTheXmppLibraryUntilTheyAreUsed) {
   skipGuide();
   launch();
   signIn();
@@ -213,6 +214,7 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
   EXPECT_FALSE(libraryLoaded("libQt6WebEngineCore")) << "start-up loaded the web engine";
   EXPECT_FALSE(libraryLoaded("libQt6Multimedia")) << "start-up loaded the media player";
+  EXPECT_FALSE(libraryLoaded("libstrophe")) << "start-up loaded the XMPP library";
 
   delegate_->navigator().openURL("https://127.0.0.1:9/page.html");
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShellLinkPresenter::classNameOf(*top()) == "QKLWebBrowser"; }, 30000));
@@ -225,6 +227,9 @@ TEST_F(AppTest, AStartLoadsNeitherTheWebEngineNorTheMediaPlayerUntilTheyAreUsed)
   EXPECT_FALSE(audio.openFile(dir_ / "missing.amr", &error));
   EXPECT_EQ(error.code, kAudioOutputErrorCannotOpen) << "the media player's own answer: " << error.reason;
   EXPECT_TRUE(libraryLoaded("libQt6Multimedia"));
+
+  EXPECT_TRUE(LazyXmppStream::factory()(XmppStream::Events{}));
+  EXPECT_TRUE(libraryLoaded("libstrophe"));
 }
 
 // Picture views load web pictures through the loader the start installs, kept in the data
@@ -332,6 +337,9 @@ TEST_F(AppTest, APageWhoseModuleCannotLoadSaysWhyOnItsScreen) {
     EXPECT_FALSE(audio.openFile(dir_ / "voice.amr", &error));
     EXPECT_EQ(error.code, kAudioOutputErrorNoDevice);
     EXPECT_THAT(error.reason, ::testing::HasSubstr(c.module.filename().string()));
+
+    EXPECT_FALSE(LazyXmppStream::factory(std::make_shared<ProgramModule>(c.module, LazyXmppStream::kEntry))({}))
+        << "the chat connects as against an unreachable server";
   }
 }
 

@@ -6,6 +6,7 @@
 #include "ImServer.h"
 #include "ImTesting.h"
 #include "im/ImStanzas.h"
+#include "im/xmpp/StropheConnection.h"
 #include "storage/OrderedStore.h"
 
 #include <arpa/inet.h>
@@ -32,6 +33,12 @@ namespace {
 using imserver::ImPeer;
 using imserver::ImServer;
 using namespace std::chrono_literals;
+
+// A client over libstrophe streams, as the program makes it once its XMPP library is loaded.
+std::shared_ptr<StropheImClient> createClient(StropheImClient::Settings settings) {
+  if (!settings.openStream) settings.openStream = makeStropheStream;
+  return StropheImClient::create(std::move(settings));
+}
 
 // One prosody for the whole suite (it takes seconds to start); each test uses users of its own.
 class StropheImClientTest : public ::testing::Test {
@@ -68,7 +75,7 @@ class StropheImClientTest : public ::testing::Test {
     Session session;
     session.log = std::make_shared<EventLog>();
     session.client = onMain(*queue_, [&] {
-      auto client = StropheImClient::create(settings);
+      auto client = createClient(settings);
       client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
       client->addDelegate(session.log);
       return client;
@@ -228,6 +235,38 @@ TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderIts
   EXPECT_EQ(stanzas::bareOf(got->attr("from")), "30002@" + server_->domain());
 }
 
+TEST_F(StropheImClientTest, WithoutAnXmppLibraryALoginFailsAsAnUnreachableServerAndTheNextOneTriesAgain) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  struct Case {
+    const char* name;
+    XmppStreamFactory openStream;
+    int factoryCalls;  // after two logins
+  } cases[] = {
+      {"no factory", nullptr, 0},
+      {"a factory that makes no stream", [calls](XmppStream::Events) -> std::unique_ptr<XmppStream> { ++*calls; return nullptr; }, 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    *calls = 0;
+    StropheImClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = server_->port();
+    settings.openStream = c.openStream;
+    Session session{nullptr, std::make_shared<EventLog>()};
+    session.client = onMain(*queue_, [&] {
+      auto client = StropheImClient::create(settings);
+      client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
+      client->addDelegate(session.log);
+      return client;
+    });
+    clients_.push_back(session.client);
+    EXPECT_EQ(login(session, "30007"), kImErrorConnectionFailure);
+    EXPECT_EQ(login(session, "30007"), kImErrorConnectionFailure);
+    EXPECT_EQ(*calls, c.factoryCalls);
+    EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isConnected() || session.client->isLoggedIn(); }));
+  }
+}
+
 TEST_F(StropheImClientTest, ASecondLoginEndsTheFirstAsAnotherDeviceWithoutReconnection) {
   auto first = makeClient();
   ASSERT_EQ(login(first, "30003"), 0);
@@ -345,7 +384,7 @@ TEST_F(StropheImClientTest, AStalledConnectionIsDetectedAndTheQueueSentAfterReco
     auto through = settings;
     through.host = "127.0.0.1";
     through.port = proxy.port();
-    sender.client = StropheImClient::create(through);
+    sender.client = createClient(through);
     sender.client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
     sender.client->addDelegate(sender.log);
     clients_.push_back(sender.client);
@@ -419,7 +458,7 @@ TEST_F(StropheImClientTest, AMessageRestoredOnItsWayShowsFailedAfterTheTimeOutWi
       through.host = "127.0.0.1";
       through.port = deadPort;
       through.ackTimeout = ackTimeout;
-      session.client = StropheImClient::create(through);
+      session.client = createClient(through);
       session.client->registerSDKWithAppKey(server_->domain(), std::nullopt, false);
       session.client->addDelegate(session.log);
       clients_.push_back(session.client);

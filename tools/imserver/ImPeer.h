@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "im/StropheConnection.h"
+#include "im/xmpp/StropheConnection.h"
 #include "im/XmlNode.h"
 
 namespace qkl::imserver {

@@ -1,4 +1,4 @@
-#include "im/StropheConnection.h"
+#include "im/xmpp/StropheConnection.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -258,6 +258,10 @@ void StropheConnection::run() {
     if (io.conn) xmpp_run_once(io.ctx, 0);
     if (io.conn && io.ended) io.release();
   }
+}
+
+std::unique_ptr<XmppStream> makeStropheStream(XmppStream::Events events) {
+  return std::make_unique<StropheConnection>(std::move(events));
 }
 
 }  // namespace qkl

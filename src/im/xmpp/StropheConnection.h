@@ -1,5 +1,5 @@
-#ifndef QKL_IM_STROPHECONNECTION_H_
-#define QKL_IM_STROPHECONNECTION_H_
+#ifndef QKL_IM_XMPP_STROPHECONNECTION_H_
+#define QKL_IM_XMPP_STROPHECONNECTION_H_
 
 #include <atomic>
 #include <deque>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "im/XmlNode.h"
+#include "im/XmppStream.h"
 
 namespace qkl {
 
@@ -21,42 +22,19 @@ namespace qkl {
 //
 // libstrophe's log is kept at warnings (its debug output holds the authentication exchange and
 // every stanza); warnings are logged without stanza content.
-class StropheConnection {
+class StropheConnection final : public XmppStream {
  public:
-  enum class EndReason {
-    kRequested,     // disconnect() was called
-    kConflict,      // another session took over the resource
-    kAuthFailed,    // the server refused the credentials
-    kNetwork,       // the connection failed or was lost
-  };
-  struct Events {
-    std::function<void(const std::string& boundJid)> connected;
-    std::function<void(EndReason reason)> disconnected;
-    std::function<void(XmlNode stanza)> stanza;
-  };
-  struct Settings {
-    std::string jid;       // user@domain/resource
-    std::string password;  // never logged
-    std::string host;
-    unsigned short port = 5222;
-    bool requireTls = true;
-  };
-
   explicit StropheConnection(Events events);
   // Stops the thread; a connection still up is dropped without a goodbye.
-  ~StropheConnection();
+  ~StropheConnection() override;
 
   StropheConnection(const StropheConnection&) = delete;
   StropheConnection& operator=(const StropheConnection&) = delete;
 
-  // Connects (dropping any connection up). The outcome comes as connected or disconnected.
-  void connect(Settings settings);
-  // Closes the stream; disconnected(kRequested) follows unless nothing was connected.
-  void disconnect();
-  // Drops the socket at once, as a lost network would (keep-alive failures).
-  void abort();
-  // Queues a stanza on the current stream; dropped when no stream is up.
-  void send(XmlNode stanza);
+  void connect(Settings settings) override;
+  void disconnect() override;
+  void abort() override;
+  void send(XmlNode stanza) override;
 
   // The I/O thread's own state (libstrophe's context and connection).
   struct Io;
@@ -74,6 +52,9 @@ class StropheConnection {
   std::thread thread_;
 };
 
+// A new StropheConnection as an XmppStream (the factory of tests and of the program's module).
+std::unique_ptr<XmppStream> makeStropheStream(XmppStream::Events events);
+
 }  // namespace qkl
 
-#endif  // QKL_IM_STROPHECONNECTION_H_
+#endif  // QKL_IM_XMPP_STROPHECONNECTION_H_
