@@ -28,13 +28,12 @@ for path in sys.argv[2:]:
     names = {"ob": {}, "fn": {}}
     ob = None
     for line in open(path, errors="replace"):
-        m = re.match(r"^(ob|cob|fn|cfn|fl|fi|fe|cfi|cfl)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        # Names are given once, at their first mention, which may be as a callee ("cob", "cfn").
+        m = re.match(r"^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
         if not m:
             continue
         kind, ident, name = m.groups()
-        table = "ob" if kind in ("ob", "cob") else "fn" if kind in ("fn", "cfn") else None
-        if table is None:
-            continue
+        table = kind[-2:]
         if name is not None:
             names[table][ident] = name
         name = names[table].get(ident)

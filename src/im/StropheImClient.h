@@ -25,8 +25,8 @@ class ObjectStorageClient;
 
 // The IM client over XMPP (the stream of Settings::openStream): the user signs in as
 // <user name>@<domain>/<one fixed resource>, so a second sign-in of the same user replaces the
-// first, which hears it as a sign-in from another device. The domain is the registered app key; groups are the members-only rooms of
-// the "groups." component that list the user as a member.
+// first, which hears it as a sign-in from another device. The domain is the registered app key;
+// groups are the members-only rooms of the "groups." component that list the user as a member.
 //
 // Delivery: a message enters the outbox (state 1) before it is sent; it becomes delivered (2)
 // once a ping sent after it on the same stream is answered (for a group, once the room reflects
