@@ -523,7 +523,8 @@ void StropheImClient::asyncFetchMyGroupsList(GroupsCompletion completion) {
       return;
     }
     for (size_t i = 0; i < rooms.size(); ++i) {
-      const auto [jid, name] = rooms[i];
+      const std::string jid = rooms[i].first;
+      const std::string name = rooms[i].second;
       if (stanzas::domainOf(jid) != self->groupDomain_) {
         if (--*left == 0) finish({}, std::nullopt);
         continue;

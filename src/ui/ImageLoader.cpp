@@ -196,7 +196,8 @@ void ImageLoader::enqueueDownload(const std::string& url, uint64_t generation) {
 
 void ImageLoader::pump() {
   while (running_ < options_.maxConcurrent && !queue_.empty()) {
-    auto [url, generation] = queue_.front();
+    const std::string url = queue_.front().first;
+    const uint64_t generation = queue_.front().second;
     queue_.pop_front();
     auto found = pending_.find(url);
     if (found == pending_.end() || found->second.generation != generation) continue;  // cancelled

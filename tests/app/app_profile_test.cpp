@@ -386,8 +386,9 @@ TEST_F(AppProfileTest, AfterTheFootersSignOutTheNextUserHasHisOwnBookAndCalls) {
   auto [tab, profile] = profileTab();
   ASSERT_TRUE(profile);
   ASSERT_TRUE(profile->select(0, 0, tab));
-  auto [details, model] = layoutOnTop<QKLUserDetailViewModel>();
+  auto [detailsOnTop, model] = layoutOnTop<QKLUserDetailViewModel>();
   ASSERT_TRUE(model);
+  LayoutController* details = detailsOnTop;  // clang 14 cannot capture a structured binding
   QKLLogoutFooterView* footer = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (footer = details->view()->findChild<QKLLogoutFooterView*>()) != nullptr; }, 20000));
   QTest::mouseClick(footer->logoutButton(), Qt::LeftButton);

@@ -506,10 +506,10 @@ TEST(MyPostRowsTest, DaysRecordedGridsAndTimes) {
   } days[] = {{0, "1"}, {-86400 * 3, "1"}, {86399, "1"}, {86400, "2"}, {2 * 86400 + 3600, "3"}};
   for (const Days& d : days) {
     // joinTime is what the demo server sends; "now" moves around it.
-    const int64_t join = 1700000000;
+    constexpr int64_t join = 1700000000;
     auto reply = std::make_shared<QKLGetFavoriteListRsp>();
     qkl::CircleServices services;
-    services.send = [reply, join](std::shared_ptr<qkl::ProtocolStruct>) {
+    services.send = [reply](std::shared_ptr<qkl::ProtocolStruct>) {
       reply->setFeedList(std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>());
       reply->setJoinTime(join);
       return QKLResponseSignal::just(reply);

@@ -581,11 +581,12 @@ TEST_F(StropheImClientTest, APictureIsUploadedSentWithItsAddressesAndTheReceiver
   EXPECT_TRUE(onMain(*queue_, [&] { return sender.client->isImageUrl(body->remotePath) && sender.client->isImageUrl(body->thumbnailRemotePath); }));
   // Only the user's own media files open: not another user's, not a path that climbs out.
   const auto own = storage.folder() / "30007";
-  for (const auto& [path, opens] : std::vector<std::pair<std::string, bool>>{{body->localPath, true},
+  for (const auto& [pathCase, opens] : std::vector<std::pair<std::string, bool>>{{body->localPath, true},
                                                                             {(storage.folder() / "30008" / "a.jpg").string(), false},
                                                                             {(own / ".." / "30008" / "a.jpg").string(), false},
                                                                             {own.string(), false},
                                                                             {"/etc/passwd", false}}) {
+    const std::string& path = pathCase;  // clang 14 cannot capture a structured binding
     EXPECT_EQ(onMain(*queue_, [&] { return sender.client->isMediaFile(path); }), opens) << path;
   }
 

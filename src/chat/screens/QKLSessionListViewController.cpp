@@ -90,8 +90,8 @@ void QKLSessionListViewController::viewDidLoad() {
   const int32_t role = viewModel_->loginRole();
   publishView_ = QKLSessionListPublishView::instantiateWithType(role == 3 ? 1 : 0);
   std::weak_ptr<bool> alive = alive_;
-  auto guarded = [this, alive](auto action) {
-    return [this, alive, action] {
+  auto guarded = [alive](auto action) {
+    return [alive, action] {
       if (!alive.expired()) action();
     };
   };

@@ -22,6 +22,7 @@ class QKLDetailInformationCell : public TableViewCell {
   Label* title() const { return title_; }
   ImageView* verticalBar() const { return verticalBar_; }
 
+  using TableViewCell::heightForWidth;  // the widget's own, in whole pixels
   // Height of the row for a width, its texts as they are now.
   double heightForWidth(double width) const;
   // The height for the width asked, the texts as they are now.

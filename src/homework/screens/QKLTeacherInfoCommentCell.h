@@ -23,6 +23,7 @@ class QKLTeacherInfoCommentCell : public TableViewCell {
   Label* mark() const { return mark_; }
   Label* comment() const { return comment_; }
   Label* date() const { return date_; }
+  using TableViewCell::heightForWidth;  // the widget's own, in whole pixels
 
   double heightForWidth(double width) const;
   // The height for the width asked, the texts as they are now.
