@@ -11,13 +11,14 @@
 #include "app/LazyAudioOutput.h"
 #include "app/LazyXmppStream.h"
 #include "app/WebSetup.h"
+#include "foundation/AddressSanitizer.h"
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
 #include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
 #include "ui/Window.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QKL_ADDRESS_SANITIZER
 // Qt registers the kinetic scroller's gesture recognizer once and keeps it for the life of the
 // process, and fontconfig its caches: the leak checker of the sanitizer build is told so. The web
 // engine's own library, loaded with the in-app browser, is not built with the sanitizers: it frees

@@ -193,10 +193,13 @@ function(_qkl_test_program folder dir)
   else()
     qkl_use_test_pch(${target})
   endif()
-  # Listing a sanitized program's tests on a busy two-core machine takes longer than the default
-  # five seconds.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY "${run_dir}"
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # One CTest test per suite, found when CTest runs (cmake/QklSuiteTests.cmake): a process of a
+  # sanitized program costs about half a second before its first test, paid once per suite
+  # rather than once per test.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+    "include(\"${CMAKE_SOURCE_DIR}/cmake/QklSuiteTests.cmake\")\nqkl_suite_tests(\"$<TARGET_FILE:${target}>\" \"${run_dir}\" \"${labels}\" \"QKL_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   if(ARG_UNSANITIZED)
     qkl_unsanitized(${target})
   endif()
@@ -205,8 +208,8 @@ endfunction()
 # qkl_tests(LIBS <targets>... [UNSANITIZED])
 # One GoogleTest program per test folder, "<folder>_tests", from every *_test.cpp in the calling
 # folder: one link and one use of the precompiled header per folder rather than per file. CTest
-# still runs each test in a process of its own (the tests are discovered when CTest runs), and
-# every test carries the folder's name as its label (ctest -L <folder>). The files of a folder
+# runs each GoogleTest suite in a process of its own (the suites are found when CTest runs; ctest
+# -R <suite>), and every suite carries the folder's name as its label (ctest -L <folder>). The files of a folder
 # share a program, so their helpers live in anonymous namespaces and a TEST name is used once.
 # Sets QKL_TEST_TARGET in the caller's scope to the program's name, for what one file needs
 # (set_property(SOURCE <file> APPEND PROPERTY COMPILE_DEFINITIONS ...)). UNSANITIZED: the folder's

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The client's levelled log and its crash-report breadcrumbs.
@@ -44,9 +45,21 @@ std::vector<std::string> recentBreadcrumbs();
 
 }  // namespace qkl
 
-#define QKL_LOG_AT_(level_, ...)                                                               \
-  ::qkl::logger()->log(::spdlog::source_loc{__FILE__, __LINE__, static_cast<const char*>(__func__)}, \
-                       level_, __VA_ARGS__)
+namespace qkl::detail {
+
+// One line at `level`. A function rather than code at every call site: the logger's handle is a
+// local here, and each use of the macros compiles to one call.
+template <typename... Args>
+void log(spdlog::source_loc where, spdlog::level::level_enum level, spdlog::format_string_t<Args...> format,
+         Args&&... args) {
+  logger()->log(where, level, format, std::forward<Args>(args)...);
+}
+
+}  // namespace qkl::detail
+
+#define QKL_LOG_AT_(level_, ...)                                                                   \
+  ::qkl::detail::log(::spdlog::source_loc{__FILE__, __LINE__, static_cast<const char*>(__func__)}, level_, \
+                     __VA_ARGS__)
 
 #define QKL_LOG_DEBUG(...) QKL_LOG_AT_(::spdlog::level::debug, __VA_ARGS__)
 #define QKL_LOG_INFO(...) QKL_LOG_AT_(::spdlog::level::info, __VA_ARGS__)

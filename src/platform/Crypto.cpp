@@ -78,7 +78,7 @@ std::optional<Out> tripleDes(ByteView input, ByteView key, bool encrypt) {
                   crypto.cipher_final_ex(ctx, out + written, &finalWritten) == 1;
   if (!ok) {
     contexts.discard(encrypt);
-    QKL_LOG_DEBUG(encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
+    QKL_LOG_DEBUG("{}", encrypt ? "Failed DES encrypt..." : "Failed DES decrypt ...");
     return std::nullopt;
   }
   output.resize(static_cast<size_t>(written + finalWritten));

@@ -222,8 +222,8 @@ class CommandTest : public ::testing::Test {
 };
 
 TEST_F(CommandTest, IsDisabledWhileExecutingAndReplaysResults) {
+  Recorder<bool> enabled, executing;  // outlive the command, which ends their subjects
   Command<int, std::string> command(pendingBlock());
-  Recorder<bool> enabled, executing;
   command.enabled().subscribe(enabled.observer());
   command.executing().subscribe(executing.observer());
 

@@ -8,7 +8,9 @@
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "foundation/AddressSanitizer.h"
+
+#if QKL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define QKL_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define QKL_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
