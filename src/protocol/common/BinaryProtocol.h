@@ -27,6 +27,7 @@ class BinaryReader : public apache::thrift::protocol::TBinaryProtocolT<apache::t
       : TBinaryProtocolT(buffer), buffer_(buffer.get()) {}
 
   uint32_t remaining() const { return buffer_->available_read(); }
+  apache::thrift::transport::TMemoryBuffer* buffer() const { return buffer_; }
 
   uint32_t readString(std::string& str) {
     int32_t size = 0;
