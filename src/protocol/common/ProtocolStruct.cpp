@@ -77,8 +77,9 @@ uint32_t ProtocolStruct::writeBinary(BinaryWriter* out) const {
 
 uint32_t ProtocolStruct::readBinary(BinaryReader* in) {
   TMemoryBuffer* buffer = in->buffer();
-  uint32_t available = 0;
-  const uint8_t* data = buffer->borrow(nullptr, &available);
+  // Borrowing all that was written also brings the buffer's read window up to date.
+  uint32_t available = buffer->available_read();
+  const uint8_t* data = available > 0 ? buffer->borrow(nullptr, &available) : nullptr;
   WireReader reader(data, data ? available : 0);
   struct Consume {
     TMemoryBuffer* buffer;
