@@ -22,9 +22,9 @@ const std::set<std::string>& reservedNames() {
       "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
       // members of every struct
       "className", "wireName", "archiveClassName", "read", "write", "readBinary", "writeBinary", "readWire",
-      "writeWire", "validate", "isEqual", "hash", "description", "encode", "decode", "decoded", "command", "newResponse",
-      "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance", "readFrom", "writeTo",
-      "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
+      "writeWire", "validate", "isEqual", "hash", "description", "encode", "decode", "decoded", "command",
+      "newResponse", "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance",
+      "readFrom", "writeTo", "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
   return names;
 }
 
