@@ -220,6 +220,44 @@ TEST_P(RejectsBadInput, WithATypedError) {
 INSTANTIATE_TEST_SUITE_P(Malformed, RejectsBadInput, testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Nesting counts the struct being read and every value skipped inside it; the protocol's limit of
+// 64 is kept exactly, unknown fields included.
+TEST(ReadBytes, NestingDeeperThanTheLimitIsRefused) {
+  auto nested = [](int depth) {
+    std::string hex;
+    for (int i = 0; i < depth; ++i) hex += "0c 0063 ";
+    for (int i = 0; i <= depth; ++i) hex += "00 ";
+    return bytesFromHex(hex);
+  };
+  EXPECT_NO_THROW(PTShapes::decoded(nested(63)));
+  try {
+    PTShapes::decoded(nested(64));
+    FAIL() << "decoded";
+  } catch (const apache::thrift::protocol::TProtocolException& e) {
+    EXPECT_EQ(e.getType(), apache::thrift::protocol::TProtocolException::DEPTH_LIMIT);
+  }
+}
+
+// Structs read one after the other from one buffer: each read takes exactly its own bytes, through
+// the buffer-aware reader and through any binary protocol.
+TEST(ReadBytes, BackToBackInOneBuffer) {
+  auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+  qkl::BinaryWriter writer(buffer);
+  QKLResult::initWithRetCode(7, "seven")->writeBinary(&writer);
+  QKLNet::initWithNetType(1, 2, 3, "ip")->writeBinary(&writer);
+
+  qkl::BinaryReader reader(buffer);
+  QKLResult result;
+  EXPECT_EQ(result.readBinary(&reader), 20u);
+  EXPECT_EQ(result.msg(), "seven");
+  apache::thrift::protocol::TBinaryProtocol generic(buffer);
+  QKLNet net;
+  net.read(&generic);
+  EXPECT_EQ(net.requestIp(), 3);
+  EXPECT_EQ(net.userIp(), "ip");
+  EXPECT_EQ(buffer->available_read(), 0u);
+}
+
 TEST(ReadBytes, FieldsReadBeforeAFaultStaySet) {
   PTShapes s;
   EXPECT_ANY_THROW(s.decode(bytesFromHex("08 0004 00000001  0b 0007 00000009 61")));

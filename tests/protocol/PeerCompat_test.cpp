@@ -50,6 +50,7 @@ Stock readStock(const std::string& bytes) {
 template <class Ours, class Stock>
 void expectSameOnBothSides(const std::shared_ptr<Ours>& ours) {
   std::string oursBytes = writeOurs(*ours);
+  EXPECT_TRUE(ours->encode() == oursBytes) << "encode() and writeBinary() differ";
   Stock stock = readStock<Stock>(oursBytes);
   std::string stockBytes = writeStock(stock);
   EXPECT_EQ(hexOf(stockBytes), hexOf(oursBytes));
@@ -142,6 +143,20 @@ const PeerCase kCases[] = {
     {"Defaults", [] { expectSameOnBothSides<PTDefaults, peer::Defaults>(std::make_shared<PTDefaults>()); }},
     {"Sparse", [] { expectSameOnBothSides<PTSparse, peer::Sparse>(PTSparse::initWithTwo(2, "seven")); }},
     {"Empty", [] { expectSameOnBothSides<PTEmpty, peer::Empty>(std::make_shared<PTEmpty>()); }},
+    // Larger than the writer's first buffer many times over, and than the buffer a thread keeps.
+    {"LargeValues",
+     [] {
+       auto s = everyShape();
+       s->setBlob(std::string(1536 * 1024, '\x5a'));
+       std::vector<int64_t> longs(3000);
+       for (size_t i = 0; i < longs.size(); ++i) longs[i] = static_cast<int64_t>(i) << 33;
+       s->setLongs(std::make_shared<std::vector<int64_t>>(std::move(longs)));
+       auto items = std::make_shared<std::vector<std::shared_ptr<PTItem>>>();
+       for (int i = 0; i < 300; ++i) items->push_back(PTItem::initWithId(i, std::string(i % 40, 'n')));
+       s->setItems(items);
+       expectSameOnBothSides<PTShapes, peer::Shapes>(s);
+       expectSameOnBothSides<PTShapes, peer::Shapes>(everyShape());
+     }},
 };
 
 class Peer : public testing::TestWithParam<PeerCase> {};

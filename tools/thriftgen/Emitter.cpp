@@ -21,10 +21,10 @@ const std::set<std::string>& reservedNames() {
       "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
       "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
       // members of every struct
-      "className", "wireName", "archiveClassName", "read", "write", "readBinary", "writeBinary", "validate",
-      "isEqual", "hash", "description", "encode", "decode", "decoded", "command", "newResponse",
-      "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance", "readFrom", "writeTo",
-      "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
+      "className", "wireName", "archiveClassName", "read", "write", "readBinary", "writeBinary", "readWire",
+      "writeWire", "validate", "isEqual", "hash", "description", "encode", "decode", "decoded", "command",
+      "newResponse", "encodeWithCoder", "decodeWithCoder", "initWithCoder", "registerClass", "newInstance",
+      "readFrom", "writeTo", "commandForClassName", "didInit", "encodeExtra", "decodeExtra", "kClassName", "kWireName"};
   return names;
 }
 
@@ -151,8 +151,8 @@ void emitClass(std::ostringstream& o, const Struct& s) {
 
   o << "  uint32_t read(apache::thrift::protocol::TProtocol* in) override;\n";
   o << "  uint32_t write(apache::thrift::protocol::TProtocol* out) const override;\n";
-  o << "  uint32_t readBinary(qkl::BinaryReader* in) override;\n";
-  o << "  uint32_t writeBinary(qkl::BinaryWriter* out) const override;\n";
+  o << "  uint32_t readWire(qkl::WireReader* in) override;\n";
+  o << "  uint32_t writeWire(qkl::WireWriter* out) const override;\n";
   o << "  void validate() const override;\n";
   o << "  bool isEqual(const qkl::ProtocolStruct& other) const override;\n";
   o << "  uint64_t hash() const override;\n";
@@ -239,7 +239,7 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
 
   // Reading and writing.
   o << "template <class P>\n[[gnu::flatten]] uint32_t " << C << "::readFrom(P* in) {\n"
-    << "  apache::thrift::protocol::TInputRecursionTracker tracker(*in);\n"
+    << "  qkl::shape::ReadDepth<P> depth(*in);\n"
     << "  uint32_t n = 0;\n  std::string name;\n  apache::thrift::protocol::TType type;\n  int16_t id;\n"
     << "  n += in->readStructBegin(name);\n  while (true) {\n    n += in->readFieldBegin(name, type, id);\n"
     << "    if (type == apache::thrift::protocol::T_STOP) break;\n";
@@ -268,11 +268,11 @@ void emitStructSource(std::ostringstream& o, const Struct& s) {
   o << "  n += out->writeFieldStop();\n  return n + out->writeStructEnd();\n}\n\n";
 
   o << "uint32_t " << C << "::read(apache::thrift::protocol::TProtocol* in) {\n"
-    << "  if (auto* binary = dynamic_cast<qkl::BinaryReader*>(in)) return readFrom(binary);\n"
+    << "  if (auto* binary = dynamic_cast<qkl::BinaryReader*>(in)) return readBinary(binary);\n"
     << "  return readFrom(in);\n}\n\n";
   o << "uint32_t " << C << "::write(apache::thrift::protocol::TProtocol* out) const { return writeTo(out); }\n\n";
-  o << "uint32_t " << C << "::readBinary(qkl::BinaryReader* in) { return readFrom(in); }\n\n";
-  o << "uint32_t " << C << "::writeBinary(qkl::BinaryWriter* out) const { return writeTo(out); }\n\n";
+  o << "uint32_t " << C << "::readWire(qkl::WireReader* in) { return readFrom(in); }\n\n";
+  o << "uint32_t " << C << "::writeWire(qkl::WireWriter* out) const { return writeTo(out); }\n\n";
 
   if (!ov.isHandWritten("validate")) {
     o << "void " << C << "::validate() const {\n";

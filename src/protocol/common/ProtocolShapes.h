@@ -32,7 +32,7 @@ using apache::thrift::protocol::TProtocol;
 using apache::thrift::protocol::TType;
 
 // Bytes still unread, or none when the protocol does not read from a memory buffer.
-inline std::optional<uint32_t> remainingBytes(BinaryReader* in) { return in->remaining(); }
+inline std::optional<uint32_t> remainingBytes(WireReader* in) { return in->remaining(); }
 inline std::optional<uint32_t> remainingBytes(TProtocol* in) {
   auto* buffer = dynamic_cast<apache::thrift::transport::TMemoryBuffer*>(in->getTransport().get());
   if (!buffer) return std::nullopt;
@@ -58,6 +58,21 @@ template <class P>
 [[gnu::noinline]] uint32_t skipValue(P* in, TType type) {
   return apache::thrift::protocol::skip(*in, type);
 }
+inline uint32_t skipValue(WireReader* in, TType type) { return in->skip(type); }
+
+// Counts a struct's nesting on the reader for as long as it reads the struct; too deep a nesting
+// throws TProtocolException (DEPTH_LIMIT).
+template <class P>
+class ReadDepth {
+ public:
+  explicit ReadDepth(P& in) : in_(in) { in_.incrementInputRecursionDepth(); }
+  ~ReadDepth() { in_.decrementInputRecursionDepth(); }
+  ReadDepth(const ReadDepth&) = delete;
+  ReadDepth& operator=(const ReadDepth&) = delete;
+
+ private:
+  P& in_;
+};
 
 inline uint64_t hashBytes(std::string_view s) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -214,9 +229,9 @@ struct Text {
 using String = Text<false>;
 using Binary = Text<true>;
 
-inline uint32_t writeStruct(BinaryWriter* out, const ProtocolStruct& s) { return s.writeBinary(out); }
+inline uint32_t writeStruct(WireWriter* out, const ProtocolStruct& s) { return s.writeWire(out); }
 inline uint32_t writeStruct(TProtocol* out, const ProtocolStruct& s) { return s.write(out); }
-inline uint32_t readStruct(BinaryReader* in, ProtocolStruct& s) { return s.readBinary(in); }
+inline uint32_t readStruct(WireReader* in, ProtocolStruct& s) { return s.readWire(in); }
 inline uint32_t readStruct(TProtocol* in, ProtocolStruct& s) { return s.read(in); }
 
 template <class T>

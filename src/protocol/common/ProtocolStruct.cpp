@@ -24,10 +24,10 @@ Registry& registry() {
 
 // Each thread writes into one buffer that it keeps between encodes, so a large message does not
 // grow a new buffer step by step every time; a buffer that grew past kKeptBufferSize is let go.
-constexpr uint32_t kKeptBufferSize = 1 << 20;
+constexpr size_t kKeptBufferSize = 1 << 20;
 
-struct ScratchBuffer {
-  std::shared_ptr<TMemoryBuffer> buffer;
+struct ScratchWriter {
+  WireWriter writer;
   bool busy = false;
 };
 
@@ -35,45 +35,65 @@ struct ScratchBuffer {
 
 std::string ProtocolStruct::encode() const {
   validate();
-  thread_local ScratchBuffer scratch;
-  if (scratch.busy) {  // an encode inside an encode (hand-written code): a buffer of its own
-    auto buffer = std::make_shared<TMemoryBuffer>();
-    BinaryWriter writer(buffer);
-    writeBinary(&writer);
-    return buffer->getBufferAsString();
+  thread_local ScratchWriter scratch;
+  if (scratch.busy) {  // an encode inside an encode (hand-written code): a writer of its own
+    WireWriter writer;
+    writeWire(&writer);
+    return std::string(writer.bytes());
   }
-  if (!scratch.buffer) scratch.buffer = std::make_shared<TMemoryBuffer>();
   scratch.busy = true;
   struct Release {
-    ScratchBuffer& s;
+    ScratchWriter& s;
     ~Release() {
-      s.buffer->resetBuffer();
-      if (s.buffer->getBufferSize() > kKeptBufferSize) s.buffer.reset();
+      s.writer.clear();
+      if (s.writer.capacity() > kKeptBufferSize) s.writer.release();
       s.busy = false;
     }
   } release{scratch};
-  BinaryWriter writer(scratch.buffer);
-  writeBinary(&writer);
-  return scratch.buffer->getBufferAsString();
+  writeWire(&scratch.writer);
+  return std::string(scratch.writer.bytes());
 }
 
 void ProtocolStruct::decode(std::string_view bytes) {
-  static uint8_t empty = 0;
-  uint8_t* data = bytes.empty() ? &empty : reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
-  // The buffer only observes the bytes and lives on the stack; the reader's pointer to it owns
-  // nothing, and the configuration (read-only) is shared by every decode.
-  static const auto configuration = std::make_shared<apache::thrift::TConfiguration>();
-  TMemoryBuffer buffer(data, static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE, configuration);
-  BinaryReader reader(std::shared_ptr<TMemoryBuffer>(std::shared_ptr<void>(), &buffer));
+  WireReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   DecodeSession session(bytes.size());
   try {
-    readBinary(&reader);
+    readWire(&reader);
   } catch (const TTransportException& e) {
     if (e.getType() == TTransportException::END_OF_FILE) {
       throw TTransportException(TTransportException::END_OF_FILE, "Not enough bytes remain in buffer");
     }
     throw;
   }
+}
+
+uint32_t ProtocolStruct::writeBinary(BinaryWriter* out) const {
+  WireWriter writer;
+  uint32_t n = writeWire(&writer);
+  std::string_view bytes = writer.bytes();
+  out->getTransport()->write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  return n;
+}
+
+uint32_t ProtocolStruct::readBinary(BinaryReader* in) {
+  TMemoryBuffer* buffer = in->buffer();
+  // Borrowing all that was written also brings the buffer's read window up to date.
+  uint32_t available = buffer->available_read();
+  const uint8_t* data = available > 0 ? buffer->borrow(nullptr, &available) : nullptr;
+  WireReader reader(data, data ? available : 0);
+  struct Consume {
+    TMemoryBuffer* buffer;
+    const uint8_t* start;
+    WireReader& reader;
+    ~Consume() {
+      if (start == nullptr) return;
+      try {
+        buffer->consume(static_cast<uint32_t>(reader.position() - start));
+      } catch (const TTransportException&) {  // over the buffer's message size: its next read fails
+      }
+    }
+  } consume{buffer, data, reader};
+  return readWire(&reader);
 }
 
 std::string ProtocolStruct::commandForClassName(std::string_view className) {

@@ -14,6 +14,7 @@
 
 #include "foundation/KeyedArchive.h"
 #include "protocol/common/BinaryProtocol.h"
+#include "protocol/common/WireCodec.h"
 
 namespace qkl {
 
@@ -38,8 +39,13 @@ class ProtocolStruct : public apache::thrift::TBase, public Archivable {
 
   uint32_t read(apache::thrift::protocol::TProtocol* in) override = 0;
   uint32_t write(apache::thrift::protocol::TProtocol* out) const override = 0;
-  virtual uint32_t readBinary(BinaryReader* in) = 0;
-  virtual uint32_t writeBinary(BinaryWriter* out) const = 0;
+  // The generated readers and writers over memory, which encode() and decode() use.
+  virtual uint32_t readWire(WireReader* in) = 0;
+  virtual uint32_t writeWire(WireWriter* out) const = 0;
+  // Through the binary protocol over a memory buffer: the same bytes as readWire and writeWire.
+  // A read consumes what it read from the buffer, also when it throws.
+  uint32_t readBinary(BinaryReader* in);
+  uint32_t writeBinary(BinaryWriter* out) const;
 
   // Throws TProtocolException "Required field 'x' is not set." for the first clear required field.
   virtual void validate() const = 0;
