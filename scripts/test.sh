@@ -7,9 +7,9 @@
 # Usage: scripts/test.sh [preset ...]
 # Without presets it runs the "asan" and "default" presets, which share the work: "asan" builds
 # everything and runs every test, under AddressSanitizer and UndefinedBehaviorSanitizer;
-# "default" builds what people run from it (the program with its modules, the development server,
-# the screen tour) and runs only the tests that cannot run under the sanitizers (label
-# "unsanitized"). A preset named on the command line builds everything and runs all its tests.
+# "default" builds and runs only the tests that cannot run under the sanitizers (label
+# "unsanitized"; none today, so it only configures). A preset named on the command line builds
+# everything and runs all its tests.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
