@@ -20,7 +20,6 @@ namespace {
 
 const QColor kStatisticsGreen(0x39, 0xb5, 0x4a);
 const QColor kPaleGreen = QColor::fromRgbF(0.7137f, 0.8941f, 0.7216f);
-const QColor kSeparator(0xdd, 0xdd, 0xdd);
 
 QColor rgb(uint32_t value) { return QColor::fromRgb(static_cast<QRgb>(value)); }
 
