@@ -11,24 +11,12 @@
 #include "app/LazyAudioOutput.h"
 #include "app/LazyXmppStream.h"
 #include "app/WebSetup.h"
-#include "foundation/AddressSanitizer.h"
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
 #include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
+#include "ui/SanitizerDefaults.h"
 #include "ui/Window.h"
-
-#if QKL_ADDRESS_SANITIZER
-// Qt registers the kinetic scroller's gesture recognizer once and keeps it for the life of the
-// process, and fontconfig its caches: the leak checker of the sanitizer build is told so. The web
-// engine's own library, loaded with the in-app browser, is not built with the sanitizers: it frees
-// some objects through a base of another size (leaving an article stopped the program on it) and
-// keeps a few allocations for the life of the process. Neither is ours to find here.
-extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\nleak:QScroller::grabGesture\n";
-}
-#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

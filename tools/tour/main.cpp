@@ -12,20 +12,12 @@
 #include <cstdio>
 
 #include "TourRegistry.h"
-#include "foundation/AddressSanitizer.h"
 #include "foundation/MainQueue.h"
 #include "shell/screens/ShellAppearance.h"
 #include "ui/Accessibility.h"
 #include "ui/QtMainQueue.h"
+#include "ui/SanitizerDefaults.h"
 #include "ui/Window.h"
-
-#if QKL_ADDRESS_SANITIZER
-// Qt registers the kinetic scroller's gesture recognizer once and keeps it for the life of the
-// process, and fontconfig its caches: the leak checker of the sanitizer build is told so.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:QScroller::grabGesture\n";
-}
-#endif
 
 namespace {
 
