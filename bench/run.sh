@@ -106,6 +106,8 @@ pairs=(
   "table first screen, 10,000 rows / empty window|ui_table_bench|BM_TableFirstScreen/10000|ui_table_bench|BM_EmptyWindowFirstPaint"
   "notice list first screen, 1,000 cached / base table|notices_bench|BM_NoticeListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "notice list first screen / same notices, one widget|notices_bench|BM_NoticeListFirstScreen|notices_bench|BM_NoticeFloorFirstPaint"
+  "notice list scroll step / same notices, one widget|notices_bench|BM_NoticeListScrollStep/iterations:2000|notices_bench|BM_NoticeFloorScrollStep/iterations:2000"
   "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
   "1,000 notice rows get / 1,000 user records get|notices_bench|BM_NoticeRowsGet|storage_bench|BM_StoreGetUserList"
   "news list of 500, first height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/0|news_bench|BM_QtLayoutFloor/500"

@@ -4,6 +4,12 @@
 //   painted frame; peer: BM_TableFirstScreen/10000 of bench/ui (target within 2x).
 // - BM_NoticeListScrollStep: one screen-height scroll step, layout and paint, with the median and
 //   worst step as counters; peer: BM_TableScrollStep (target within 2x; worst under 16.7 ms).
+// - BM_NoticeFloorFirstPaint / BM_NoticeFloorScrollStep: the fair peer of the two above, the same
+//   pixels with the least Qt work: one widget that paints the rows on screen itself (texts laid
+//   out anew each time with QTextLayout, photo places, attachment names, scope lines, buttons'
+//   titles and hairlines) from the row models, in the same window; the first paint restores
+//   the same rows from the same store. The scroll step's counter differing_pixels_pct compares
+//   its first frame with the list's.
 // - BM_NoticeMergePageAt1000: a next page merged into 1,000 rows, every row rebuilt and the list
 //   stored (target under 100 ms).
 // - BM_NoticeRowsPut / BM_NoticeRowsGet: 1,000 row models into and out of the user store; peers:
@@ -12,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,7 +28,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/NoticeMediaLayout.h"
 #include "foundation/Log.h"
+#include "common/screens/FeatureGuideView.h"
 #include "notices/QKLUnifiedNoticeViewModel.h"
 #include "notices/screens/NoticeScreenServices.h"
 #include "notices/screens/QKLSchoolNoticeController.h"
@@ -30,6 +40,9 @@
 #include "storage/QKLStorageManager.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/Fonts.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
 namespace qkl {
@@ -112,6 +125,9 @@ class Phone {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     defaults_ = std::make_unique<UserDefaults>(folder_ / "defaults.json");
+    // A user with 1,000 notices saw the list's one-time guide long ago.
+    FeatureGuideView::setShownFeatureGuide(*defaults_, QKLSchoolNoticeController::kGuideKey,
+                                           QKLSchoolNoticeController::kGuideVersion);
     QKLStorageManager::Environment environment;
     environment.libraryFolder = folder_;
     environment.databaseVersion = [] { return int64_t{3}; };
@@ -194,6 +210,217 @@ void BM_NoticeListScrollStep(benchmark::State& state) {
   window.setRootViewController(nullptr);
 }
 BENCHMARK(BM_NoticeListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// The floor: the notice rows drawn by one widget from the row models, each text laid out anew
+// when drawn, at the places and in the fonts and colours of the list's cells.
+class PaintedNotices : public QWidget {
+ public:
+  explicit PaintedNotices(std::shared_ptr<const std::vector<std::shared_ptr<QKLNoticeCellModel>>> rows)
+      : rows_(std::move(rows)) {
+    double y = kTipHeight;
+    for (const auto& row : *rows_) {
+      tops_.push_back(y);
+      y += row->storedCellHeight();
+    }
+    contentHeight_ = y;
+  }
+  double viewportHeight() const { return height() - NavigationBar::kHeight; }
+  double contentHeight() const { return contentHeight_; }
+  void setOffset(double offset) { offset_ = offset; }
+  double offset() const { return offset_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const double top = NavigationBar::kHeight;
+    painter.save();
+    painter.setClipRect(QRectF(0, top, width(), height() - top));
+    if (offset_ < kTipHeight) {
+      painter.fillRect(QRectF(0, top - offset_, width(), kTipHeight), QColor(0xff, 0xf8, 0xe1));
+      drawText(painter, QStringLiteral("您还有%1条通知未确认").arg(12), systemFont(14), QColor(0xe6, 0x7e, 0x22),
+               QRectF(15, top - offset_, width() - 30, kTipHeight), 0, 1);
+    }
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), offset_);
+    for (size_t i = first == tops_.begin() ? 0 : (first - tops_.begin()) - 1; i < rows_->size(); ++i) {
+      const double y = top + tops_[i] - offset_;
+      if (y >= height()) break;
+      drawRow(painter, *(*rows_)[i], y);
+    }
+    painter.restore();
+    painter.fillRect(QRectF(0, 0, width(), top), QColor(0xf8, 0xf8, 0xf8));
+  }
+
+ private:
+  static double drawText(QPainter& painter, QString text, const QFont& font, const QColor& color, const QRectF& rect,
+                         double spacing, int maxLines, bool centred = false, bool anywhere = false,
+                         const QList<QTextLayout::FormatRange>& formats = {}) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    double h = 0;
+    int lines = 0;
+    for (;;) {
+      if (maxLines > 0 && lines == maxLines) break;
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(rect.width());
+      line.setPosition(QPointF(0, h));
+      h += line.height() + spacing;
+      ++lines;
+    }
+    layout.endLayout();
+    if (lines > 0) h -= spacing;
+    painter.setPen(color);
+    double x = rect.left();
+    if (centred && lines == 1) x += (rect.width() - layout.lineAt(0).naturalTextWidth()) / 2;
+    layout.draw(&painter, QPointF(x, rect.top() + std::round((rect.height() - std::ceil(h)) / 2)));
+    return h;
+  }
+
+  void drawRow(QPainter& painter, QKLNoticeCellModel& row, double y0) {
+    constexpr double kInset = 10;
+    const double width = this->width();
+    const double height = row.storedCellHeight();
+    double y = y0 + kInset;
+    if (const auto& content = row.contentString()) {
+      const QColor colour = content->style.color ? QColor::fromRgb(*content->style.color) : QColor(Qt::black);
+      QList<QTextLayout::FormatRange> links;
+      if (const auto& list = row.contentLinks()) {
+        for (const auto& link : *list) {
+          QTextLayout::FormatRange range;
+          range.start = static_cast<int>(link->location());
+          range.length = static_cast<int>(link->length());
+          range.format.setForeground(QColor(0x42, 0x73, 0x9a));
+          links.append(range);
+        }
+      }
+      drawText(painter, QString::fromStdString(content->text), systemFont(content->style.fontSize), colour,
+               QRectF(kInset, y, width - 2 * kInset, row.summaryContentHeight()), content->style.lineSpacing,
+               row.unflodContentType() == 1 ? QKLHomeworkCellModel::kFoldedLines : 0, false,
+               content->style.lineBreak != LineBreak::kWordWrap, links);
+    }
+    y += row.summaryContentHeight();
+    if (row.unflodContentType() != 0) {
+      drawText(painter, row.unflodContentType() == 1 ? QStringLiteral("查看全文") : QStringLiteral("收起"), systemFont(14),
+               QColor(0x42, 0x73, 0x9a), QRectF(kInset, y + 2, 70, 21), 0, 1, true);
+      y += 25;
+    }
+    y += 12;
+    const size_t photos = row.photoUrls() ? row.photoUrls()->size() : 0;
+    for (const MediaFrame& f : noticePhotoFrames(photos, width - 2 * kInset)) {
+      painter.fillRect(QRectF(kInset + f.x, y + f.y, f.width, f.height), QColor(0xee, 0xee, 0xee));
+    }
+    y += row.imageContentHeight();
+    if (const auto& attachments = row.attachments()) {
+      const QFont font = systemFont(13);
+      const QFontMetricsF metrics(font);
+      std::vector<double> widths;
+      for (const auto& a : *attachments) widths.push_back(metrics.horizontalAdvance(QString::fromStdString(a->name().value_or(""))));
+      const auto frames = noticeAttachmentFrames(widths, width - 2 * kInset);
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const MediaFrame& f = frames[i];
+        drawText(painter, QString::fromStdString((*attachments)[i]->name().value_or("")), font, Qt::black,
+                 QRectF(kInset + f.x, y + f.y, f.width, f.height), 0, 1, true);
+      }
+    }
+    y += row.fileContentHeight() + 10;
+    const double button = row.rightButtonStyle() != 0 ? 44 : 0;
+    const double scope = std::max(0.0, y0 + height - y - 10 - button);
+    drawText(painter, QString::fromStdString(row.scopeString().value_or("")), systemFont(12), QColor(0x99, 0x99, 0x99),
+             QRectF(kInset, y, width - (row.showDeletedButton() ? 72 : 20), scope), 0, 0);
+    if (row.showDeletedButton()) drawText(painter, QStringLiteral("删除"), systemFont(12), QColor(0x42, 0x73, 0x9a), QRectF(width - 52, y - 5, 52, 30), 0, 1, true);
+    y += scope + 10;
+    if (button > 0) {
+      painter.fillRect(QRectF(0, y, width, 1), QColor(0xe5, 0xe5, 0xe5));
+      const int64_t style = row.rightButtonStyle();
+      const QString title = style == 1 ? QStringLiteral("确认已读") : style == 2 ? QStringLiteral("已确认") : QStringLiteral("查看反馈");
+      drawText(painter, title, systemFont(15), style == 2 ? QColor(0xbe, 0xbe, 0xbe) : QColor(0x39, 0xb5, 0x4a), QRectF(0, y, width, button), 0, 1, true);
+    }
+    painter.fillRect(QRectF(15, y0 + height - 1, width - 15, 1), QColor(0xdd, 0xdd, 0xdd));
+  }
+
+  static constexpr double kTipHeight = 40;
+  std::shared_ptr<const std::vector<std::shared_ptr<QKLNoticeCellModel>>> rows_;
+  std::vector<double> tops_;
+  double contentHeight_ = 0;
+  double offset_ = 0;
+};
+
+// The rows as the list restores them: the row models read back from the user store, and
+// measured as the list measures them.
+std::shared_ptr<const std::vector<std::shared_ptr<QKLNoticeCellModel>>> restoredRows() {
+  const auto services = phone().services();
+  auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, services.models);
+  auto rows = model->noticeCellModelArray();
+  for (const auto& row : *rows) row->cellHeight(services.models.metrics);
+  return rows;
+}
+
+void BM_NoticeFloorFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    PaintedNotices window(restoredRows());
+    window.resize(Window::kDefaultSize);
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+  }
+}
+BENCHMARK(BM_NoticeFloorFirstPaint)->Unit(benchmark::kMillisecond);
+
+QImage grab(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  widget.render(&image);
+  return image;
+}
+
+void BM_NoticeFloorScrollStep(benchmark::State& state) {
+  PaintedNotices window(restoredRows());
+  window.resize(Window::kDefaultSize);
+  window.show();
+  QCoreApplication::processEvents();
+  window.repaint();
+  {
+    // How far the floor's picture is from the list's, first screen against first screen.
+    Window list;
+    auto screen = QKLSchoolNoticeController::instantiate(phone().services());
+    list.setRootViewController(std::make_shared<NavigationController>(screen));
+    list.show();
+    QCoreApplication::processEvents();
+    const QImage ours = grab(list);
+    const QImage floor = grab(window);
+    int64_t differing = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != floor.pixel(x, y);
+    }
+    state.counters["differing_pixels_pct"] = 100.0 * static_cast<double>(differing) / (ours.width() * ours.height());
+    if (const char* dump = std::getenv("QKL_BENCH_DUMP")) {
+      ours.save(QString::fromUtf8(dump) + "/notices-ours.png");
+      floor.save(QString::fromUtf8(dump) + "/notices-floor.png");
+    }
+    list.setRootViewController(nullptr);
+  }
+  const double step = window.viewportHeight();
+  std::vector<double> steps;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double end = window.contentHeight() - step;
+    double next = window.offset() + step;
+    if (next > end) next = 0;
+    window.setOffset(next);
+    window.repaint();
+    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["worst_ms"] = steps.back();
+}
+BENCHMARK(BM_NoticeFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 void BM_NoticeMergePageAt1000(benchmark::State& state) {
   auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, phone().services().models);
