@@ -42,7 +42,10 @@ done
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
 cd "$root"
-if [[ ! -f "$build/build.ninja" ]]; then cmake --preset release >/dev/null; fi
+# A second run applies the whole preset when the first found the folder made by another compiler.
+if [[ ! -f "$build/build.ninja" ]] || ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release" "$build/CMakeCache.txt"; then
+  cmake --preset release >/dev/null 2>&1 || cmake --preset release >/dev/null
+fi
 
 program_path() {
   case "$1" in

@@ -33,7 +33,7 @@ for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PO
 done
 
 bash scripts/bootstrap.sh
-cmake --preset default >/dev/null
+cmake --preset default >/dev/null 2>&1 || cmake --preset default >/dev/null
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
   echo "run: to run the window offscreen: QT_QPA_PLATFORM=offscreen scripts/run.sh" >&2

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 command -v valgrind >/dev/null || { echo "startup_order: valgrind is not installed" >&2; exit 2; }
-cmake --preset release >/dev/null
+cmake --preset release >/dev/null 2>&1 || cmake --preset release >/dev/null
 cmake --build --preset release --target qkl >/dev/null
 qkl="$root/build/release/app/qkl"
 work=$(mktemp -d)

@@ -3,6 +3,6 @@
 # at 2x: build/default/tour/<name>.png and <name>@2x.png. Arguments: an optional name filter.
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
+cmake --preset default >/dev/null 2>&1 || cmake --preset default >/dev/null
 cmake --build --preset default --target tour
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" build/default/tools/tour/tour build/default/tour "$@"

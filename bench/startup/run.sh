@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-cmake --preset release >/dev/null
+cmake --preset release >/dev/null 2>&1 || cmake --preset release >/dev/null
 cmake --build --preset release --target qkl startup_empty_window startup_signed_in_main startup_timer >/dev/null
 bin=build/release
 runs=${1:-15}
