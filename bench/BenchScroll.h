@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointF>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,14 @@
 #include "ui/Window.h"
 
 namespace qkl::bench {
+
+// What a frame runs before it paints: queued calls (cells' layouts, photos that arrived) and
+// deferred deletions. The posted update request is left alone: the caller repaints the window
+// itself, and the request would paint it a second time.
+inline void settleFrame() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Lets posted work (layouts, arrived photos) run.
 inline void settle() {

@@ -40,6 +40,7 @@
 #include "storage/QKLStorageManager.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "BenchScroll.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -200,6 +201,7 @@ void BM_NoticeListScrollStep(benchmark::State& state) {
     double next = table->contentOffset().y() + step;
     if (next > end) next = 0;
     table->setContentOffset(QPointF(0, next));
+    bench::settleFrame();  // the reused cells' queued layouts
     window.repaint();
     steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -413,6 +415,7 @@ void BM_NoticeFloorScrollStep(benchmark::State& state) {
     double next = window.offset() + step;
     if (next > end) next = 0;
     window.setOffset(next);
+    bench::settleFrame();
     window.repaint();
     steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }

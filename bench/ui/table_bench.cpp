@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchScroll.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
@@ -157,6 +158,7 @@ void BM_TableScrollStep(benchmark::State& state) {
     double next = table->contentOffset().y() + step;
     if (next > end) next = 0;
     table->setContentOffset(QPointF(0, next));
+    bench::settleFrame();  // the reused cells' queued layouts
     paint(window, image);
     steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
