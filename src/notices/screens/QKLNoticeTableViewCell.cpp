@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QTimer>
 #include <algorithm>
 
 #include "common/NoticeMediaLayout.h"
@@ -155,11 +154,8 @@ void QKLNoticeTableViewCell::setNoticeRightButtonStyle(int64_t style) {
 
 void QKLNoticeTableViewCell::setPhotoUrls(const std::vector<std::string>& urls) {
   imageUrlArray_ = urls;
-  // Laid out on the next turn, when the cell has its width.
-  QPointer<QKLNoticeTableViewCell> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->setNeedsLayout();
-  });
+  // Placed by the next layout, when the cell has its width.
+  setNeedsLayout();
 }
 
 void QKLNoticeTableViewCell::hideDeleteButton(bool hidden) {
