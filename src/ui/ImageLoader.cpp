@@ -25,8 +25,8 @@ QImage decode(const std::vector<uint8_t>& bytes) {
   return image;
 }
 
-// Removes the oldest files until the folder holds at most `capacity` bytes.
-void trimFolder(const std::filesystem::path& folder, uint64_t capacity) {
+// Removes the oldest files until the folder holds at most `target` bytes; returns the bytes left.
+uint64_t trimFolder(const std::filesystem::path& folder, uint64_t target) {
   std::error_code ec;
   struct Entry {
     std::filesystem::path path;
@@ -41,12 +41,26 @@ void trimFolder(const std::filesystem::path& folder, uint64_t capacity) {
     entries.push_back({entry.path(), entry.last_write_time(ec), size});
     total += size;
   }
-  if (total <= capacity) return;
+  if (total <= target) return total;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
   for (const auto& entry : entries) {
-    if (total <= capacity) break;
+    if (total <= target) break;
     if (std::filesystem::remove(entry.path, ec)) total -= entry.size;
   }
+  return total;
+}
+
+// Counts a file of `bytes` just written into the folder. The folder is listed only when the
+// count is not known yet (the first write, or after the folder was cleared) and when it passes
+// `capacity`; it is then trimmed to three quarters of it, so that a full cache is not listed
+// again at every picture.
+void noteWritten(std::optional<uint64_t>& folderBytes, const std::filesystem::path& folder, uint64_t bytes,
+                 uint64_t capacity) {
+  if (folderBytes) *folderBytes += bytes;
+  if (!folderBytes) {
+    folderBytes = trimFolder(folder, capacity);
+  }
+  if (*folderBytes > capacity) folderBytes = trimFolder(folder, capacity / 4 * 3);
 }
 
 }  // namespace
@@ -96,7 +110,8 @@ Error cacheError(const std::error_code& code) {
 
 void ImageLoader::clearDisk(std::function<void(const std::optional<Error>& error)> done) {
   std::weak_ptr<ImageLoader> weak = weak_from_this();
-  io_->post([weak, folder = folder_, done = std::move(done)]() mutable {
+  io_->post([weak, folder = folder_, diskBytes = diskBytes_, done = std::move(done)]() mutable {
+    diskBytes->reset();  // counted again at the next write
     std::optional<Error> failure;
     std::error_code listing;
     for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
@@ -209,7 +224,8 @@ void ImageLoader::pump() {
     HttpRequest request{HttpMethod::kGet, url, {}, {}, options_.timeout};
     found->second.task = http_->send(
         std::move(request), *io_,
-        [this, weak, url, generation, folder, path, capacity](HttpResponse response, std::optional<Error> error) {
+        [this, weak, url, generation, folder, path, capacity, diskBytes = diskBytes_](HttpResponse response,
+                                                                                 std::optional<Error> error) {
           QImage image;
           if (!error && (response.statusCode < 200 || response.statusCode > 299)) {
             error = Error{kImageLoaderErrorDomain, kImageErrorBadStatus,
@@ -224,8 +240,9 @@ void ImageLoader::pump() {
               std::filesystem::create_directories(folder, ec);
               if (auto failed = writeFileAtomically(path, response.body, 0600)) {
                 QKL_LOG_WARNING("image cache write failed: {}", failed->reason);
+              } else {
+                noteWritten(*diskBytes, folder, response.body.size(), capacity);
               }
-              trimFolder(folder, capacity);
             }
           }
           postToMain([weak, url, generation, image = std::move(image), error = std::move(error)]() mutable {

@@ -45,8 +45,8 @@ class ImageLoad {
 
 // Loads pictures by URL through the platform HTTP client, with a memory cache (a number of
 // pictures) and a disk cache (a folder of files named by a digest of the URL, trimmed oldest first
-// to a byte budget). Concurrent loads of one URL share one download; at most `maxConcurrent`
-// downloads run at a time, the others wait in order. A failed URL is tried again on the next load.
+// to three quarters of a byte budget whenever it passes the budget). Concurrent loads of one URL
+// share one download; at most `maxConcurrent` downloads run at a time, the others wait in order. A failed URL is tried again on the next load.
 // Disk reads, decoding and writes run on a background queue; completions on the main thread.
 // Main thread only (construct with std::make_shared).
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
@@ -113,6 +113,8 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   const Options options_;
   std::unique_ptr<QObject> context_;  // main-thread target of posted completions
   std::unique_ptr<SerialQueue> io_;
+  // The bytes in the disk folder as counted on `io_` (only there), unknown until the first write.
+  std::shared_ptr<std::optional<uint64_t>> diskBytes_ = std::make_shared<std::optional<uint64_t>>();
 
   std::map<std::string, Pending> pending_;
   std::deque<std::pair<std::string, uint64_t>> queue_;

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "UiTestSupport.h"
@@ -113,6 +114,45 @@ TEST_F(ImageLoaderTest, DownloadsBeyondTheLimitWaitTheirTurn) {
   waitFor([&] { return done == 4; });
   EXPECT_EQ(http_->requests().size(), 4u);
   EXPECT_EQ(loader->runningDownloads(), 0);
+}
+
+// The disk cache stays within its budget as pictures arrive, dropping the oldest first, also
+// after it was cleared and counts again from nothing.
+TEST_F(ImageLoaderTest, TheDiskCacheKeepsToItsBudgetOldestFirst) {
+  const HttpBytes picture = pngBytes(Qt::green);
+  ImageLoader::Options options;
+  options.maxConcurrent = 1;
+  options.diskCapacity = picture.size() * 4;
+  auto loader = std::make_shared<ImageLoader>(http_, folder_, options);
+  const auto folderBytes = [&] {
+    uint64_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) total += entry.file_size();
+    return total;
+  };
+  const auto download = [&](int i) {
+    bool done = false;
+    auto load = loader->load("http://img/p" + std::to_string(i), [&](const QImage& image, const auto&) { done = !image.isNull(); });
+    waitFor([&] { return http_->pendingCount() == 1; });
+    http_->enqueue(FakeHttpClient::reply(200, picture));
+    waitFor([&] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_LE(folderBytes(), options.diskCapacity) << "after picture " << i;
+    EXPECT_TRUE(std::filesystem::exists(loader->diskPath("http://img/p" + std::to_string(i))));
+    // Distinct write times for "oldest first".
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  for (int i = 0; i < 12; ++i) download(i);
+  EXPECT_FALSE(std::filesystem::exists(loader->diskPath("http://img/p0")));
+  EXPECT_FALSE(std::filesystem::exists(loader->diskPath("http://img/p7")));
+  EXPECT_TRUE(std::filesystem::exists(loader->diskPath("http://img/p10")));
+
+  bool cleared = false;
+  loader->clearDisk([&](const auto&) { cleared = true; });
+  waitFor([&] { return cleared; });
+  EXPECT_EQ(folderBytes(), 0u);
+  for (int i = 20; i < 26; ++i) download(i);
+  EXPECT_FALSE(std::filesystem::exists(loader->diskPath("http://img/p20")));
+  EXPECT_TRUE(std::filesystem::exists(loader->diskPath("http://img/p25")));
 }
 
 TEST_F(ImageLoaderTest, AReusedImageViewDropsItsLoadAndShowsOnlyItsNewPicture) {
