@@ -39,7 +39,8 @@ struct HomeworkRow {
   struct Measured {
     double width = -1;
     int contentLines = 0;      // the content's lines, unfolded
-    double lineSpacing = 0;    // of the content's font
+    double contentHeight = 0;  // the content's height, unfolded
+    double foldedHeight = 0;   // the content's height folded to its first lines
     double scopeHeight = 0;    // the scope line's height beside the delete button, if any
     double filesHeight = 0;    // the attachments' buttons
   };

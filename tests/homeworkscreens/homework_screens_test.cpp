@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 
 #include "common/screens/QKLPayGuide.h"
 #include "common/screens/QKLReadStatusController.h"
@@ -41,6 +42,7 @@
 #include "storage/StorageTestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/Button.h"
+#include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -225,6 +227,61 @@ TEST_F(HomeworkScreensTest, RowsAreMeasuredOncePerWidthNotOnReloadsScrollingOrTh
   EXPECT_GT(HomeworkImageCell::textLayouts(), shown) << "another width measures again";
   window_.resize(Window::kDefaultSize);
   test::settle();
+}
+
+// A row is as high as its label draws the text, and folds only a text its label lays out in more
+// than twelve lines: texts of exactly twelve lines, wrapped or broken, show no "查看全文".
+TEST(HomeworkImageCellText, TakesTheLinesItsLabelLaysOut) {
+  test::application();
+  const double width = Window::kDefaultSize.width();
+  Label label;
+  label.setTextFont(systemFont(16));
+  label.setNumberOfLines(0);
+  label.setLineBreakMode(LineBreakMode::kWordWrap);
+  const auto drawnHeight = [&](const std::string& text) {
+    label.setText(text);
+    return label.sizeThatFits(QSizeF(width - 20, 1e6)).height();
+  };
+  const double oneLine = drawnHeight("一");
+  const auto heightOf = [&](const std::string& text) {
+    HomeworkRow row;
+    row.dataId = 1;
+    row.dateString = "12月15日";
+    row.content = text;
+    row.unfolded = true;
+    return HomeworkImageCell::heightForRow(row, width);
+  };
+  const double base = heightOf("一");
+
+  std::vector<std::string> texts;
+  for (int lines : {1, 11, 12, 13}) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += (i ? "\n" : "") + std::string("第") + std::to_string(i + 1) + "题 背诵课文";
+    texts.push_back(text);
+  }
+  std::string words;
+  std::string chinese;
+  for (int i = 0; i < 60; ++i) {
+    words += "read the unit " + std::to_string(i) + " again, ";
+    chinese += "请同学们完成第三单元练习，";
+    texts.push_back(words);
+    texts.push_back(chinese);
+  }
+  int atTwelve = 0;
+  for (const auto& text : texts) {
+    HomeworkImageCell::forgetMeasuredRows();
+    HomeworkRow row;
+    row.dataId = 1;
+    row.content = text;
+    const double drawn = drawnHeight(text);
+    const int drawnLines = static_cast<int>(std::lround(drawn / oneLine));
+    if (drawnLines == HomeworkImageCell::kFoldedLines) ++atTwelve;
+    EXPECT_EQ(HomeworkImageCell::needsFold(row, width), drawnLines > HomeworkImageCell::kFoldedLines) << text;
+    if (drawnLines <= HomeworkImageCell::kFoldedLines) {
+      EXPECT_NEAR(heightOf(text) - base, drawn - oneLine, 1.0) << text;
+    }
+  }
+  EXPECT_GE(atTwelve, 2) << "texts of exactly twelve lines are among the cases";
 }
 
 TEST_F(HomeworkScreensTest, PupilsSeeTheBuyGuideOverTheList) {

@@ -18,6 +18,7 @@
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
+#include "ui/QtTextMeasurer.h"
 #include "ui/View.h"
 
 namespace qkl {
@@ -31,8 +32,10 @@ constexpr double kUnflodHeight = 25;
 const QColor kGreen(0x39, 0xb5, 0x4a);
 const QColor kGrey = QColor::fromRgbF(0.7473f, 0.7473f, 0.7473f);
 
-QFont bodyFont() { return systemFont(16); }
-QFont scopeFont() { return systemFont(12); }
+constexpr double kBodyPoints = 16;
+constexpr double kScopePoints = 12;
+QFont bodyFont() { return systemFont(kBodyPoints); }
+QFont scopeFont() { return systemFont(kScopePoints); }
 QFont fileFont() { return systemFont(13); }
 
 int64_t measuredTextLayouts = 0;
@@ -53,12 +56,13 @@ double measureFiles(const HomeworkRow& row, double width) {
   return frames.empty() ? 0 : bottom + 5;
 }
 
-// The lines `text` wraps to at `width`.
-int textLines(const QString& text, const QFontMetricsF& metrics, double width) {
-  if (text.isEmpty() || width <= 0) return 0;
+// `text` laid out in a label of `pointSize` at `width`, as the label breaks and spaces its lines,
+// limited to `maxLines` (0: all).
+LimitedSize laidOut(const std::string& text, double pointSize, double width, int maxLines) {
+  if (text.empty() || width <= 0) return {};
   ++measuredTextLayouts;
-  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
-  return static_cast<int>(std::ceil(bounds.height() / metrics.lineSpacing() - 0.01));
+  static const QtTextMeasurer measurer;
+  return measurer.sizeOfTextInLines(text, Font{{}, pointSize, false}, width, maxLines);
 }
 
 // Rows' texts measured so far, by homework, width and delete button, with the texts they were
@@ -117,13 +121,14 @@ const HomeworkRow::Measured& measured(const HomeworkRow& row, double width) {
     return m;
   }
   m.width = width;
-  const QFontMetricsF body(bodyFont());
-  m.lineSpacing = body.lineSpacing();
-  m.contentLines = textLines(QString::fromStdString(row.content), body, width - 2 * kInset);
-  const QFontMetricsF scope(scopeFont());
+  const LimitedSize content = laidOut(row.content, kBodyPoints, width - 2 * kInset, 0);
+  m.contentLines = content.lines;
+  m.contentHeight = std::ceil(content.size.height);
+  m.foldedHeight = content.lines > HomeworkImageCell::kFoldedLines
+                       ? std::ceil(laidOut(row.content, kBodyPoints, width - 2 * kInset, HomeworkImageCell::kFoldedLines).size.height)
+                       : m.contentHeight;
   const double scopeWidth = width - (row.showDeletedButton ? kInset + kDeleteWidth + kInset : 2 * kInset);
-  const int scopeLines = textLines(QString::fromStdString(scopeText), scope, scopeWidth);
-  m.scopeHeight = std::max(17.0, std::ceil(scopeLines * scope.lineSpacing()));
+  m.scopeHeight = std::max(17.0, std::ceil(laidOut(scopeText, kScopePoints, scopeWidth, 0).size.height));
   m.filesHeight = measureFiles(row, width);
   if (remembered.size() >= kRememberedRows) remembered.clear();
   remembered.insert_or_assign(key, RememberedRow{row.content, scopeText, fileNames(row), m});
@@ -132,8 +137,7 @@ const HomeworkRow::Measured& measured(const HomeworkRow& row, double width) {
 
 double bodyHeight(const HomeworkRow& row, double width, bool folded) {
   const HomeworkRow::Measured& m = measured(row, width);
-  const int lines = folded ? std::min(m.contentLines, HomeworkImageCell::kFoldedLines) : m.contentLines;
-  return std::ceil(lines * m.lineSpacing);
+  return folded ? m.foldedHeight : m.contentHeight;
 }
 
 double photosHeight(const HomeworkRow& row, double width) {
