@@ -91,9 +91,9 @@ QKL_TOUR_ENTRY("notices_row_photos_attachments", [] {
     const auto& model = list->viewModel();
     for (int64_t i = 0; i < model->notificationCount(); ++i) {
       const auto& row = model->cellModelForIndexpath(i);
-      if (row->photoUrls() && row->photoUrls()->size() == 9) {
+      if (row->photoUrls() && row->photoUrls()->size() == 9 && row->attachments() && !row->attachments()->empty()) {
         list->tableView()->scrollToRow({list->numberOfSections(*list->tableView()) - 1, static_cast<int>(i)},
-                                       TableViewScrollPosition::kTop, false);
+                                       TableViewScrollPosition::kBottom, false);
         break;
       }
     }

@@ -62,7 +62,7 @@ void NoticesService::seed() {
     n.createTime = kFirstTime + 86400LL * i;
     const int photos = i % 10;  // 0 to 9
     for (int p = 0; p < photos && options_.photoUrl; ++p) n.photos.push_back(options_.photoUrl(p));
-    if (i % 4 == 1) n.attachments = {attachment(i * 10 + 1, "本学期课程表.pdf"), attachment(i * 10 + 2, "寒假安全须知.docx")};
+    if (i % 4 == 1 || i == 19) n.attachments = {attachment(i * 10 + 1, "本学期课程表.pdf"), attachment(i * 10 + 2, "寒假安全须知.docx")};
     if (n.school) {
       n.creator = kStaff;
       n.wholeSchool = i % 2 == 0;
@@ -74,7 +74,9 @@ void NoticesService::seed() {
     } else {
       n.creator = kTeacher;
       n.classIds = i % 2 == 0 ? std::vector<int64_t>{301, 302} : std::vector<int64_t>{i % 4 == 1 ? 301 : 302};
-      n.content = i % 5 == 0 ? std::string(kLongText) + "\n" + kLongText : "班级通知 " + std::to_string(n.id) + "：明天带好美术用品。";
+      // Long texts fold; one of them also carries nine photos and attachments.
+      n.content = i % 5 == 0 || i == 19 ? std::string(kLongText) + "\n" + kLongText
+                                        : "班级通知 " + std::to_string(n.id) + "：明天带好美术用品。";
       n.needConfirm = i % 3 != 1;
       if (i % 7 == 3) n.confirmedBy.insert(kParentOfTeacher);
       n.viewedBy.insert(kParentLi);
