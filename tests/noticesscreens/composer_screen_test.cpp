@@ -16,6 +16,8 @@
 #include "notices/screens/NoticeScreenServices.h"
 #include "notices/screens/NoticeScreens.h"
 #include "notices/screens/QKLReceiverListViewController.h"
+#include "common/screens/UIColorHexColors.h"
+#include "common/screens/QNSegmentBarItem.h"
 #include "notices/screens/QKLSchoolNoticeController.h"
 #include "notices/screens/QKLSendNotificationController.h"
 #include "platform/FixedTextMeasurer.h"
@@ -325,6 +327,29 @@ TEST_F(ComposerScreenTest, ASchoolNoticeToAllStaffAndOneClassGoesOutAsType4) {
   auto school = page->noticeList()->front()->schoolNotice();
   ASSERT_TRUE(school);
   EXPECT_EQ(school->noticeType(), 4);
+}
+
+TEST_F(ComposerScreenTest, TheChoosersPageTitleTurnsGreenWithItsPage) {
+  open(20003, 1);
+  auto chooser = QKLReceiverListViewController::instantiate(services(20003));
+  navigation_->pushViewController(chooser, false);
+  test::settle();
+  const auto titleColours = [&] {
+    std::vector<QColor> colours;
+    for (int i = 0; i < 2; ++i) {
+      auto* item = dynamic_cast<QNSegmentBarItem*>(chooser->barItem(i));
+      colours.push_back(item ? item->titleLabel()->textColor() : QColor());
+    }
+    return colours;
+  };
+  const QColor green = colorWithRGB(0x39B54A);
+  const QColor grey = colorWithRGB(0x333333);
+  EXPECT_EQ(titleColours(), (std::vector<QColor>{green, grey}));
+  chooser->didSelectItem(1);
+  EXPECT_EQ(chooser->selectedIndex(), 1);
+  EXPECT_EQ(titleColours(), (std::vector<QColor>{grey, green})) << "at once, with no layout in between";
+  chooser->didSelectItem(0);
+  EXPECT_EQ(titleColours(), (std::vector<QColor>{green, grey}));
 }
 
 TEST_F(ComposerScreenTest, ChooserKeepsDoneDisabledUntilTheListsLoad) {

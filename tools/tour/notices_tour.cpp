@@ -22,6 +22,7 @@
 #include "classinfo/screens/QKLPersonPickerViewController.h"
 #include "ui/TextView.h"
 #include "platform/UserDefaults.h"
+#include "storage/FakeKeyValueStore.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -203,7 +204,9 @@ NoticeScreenServices composerServices(int64_t viewer) {
     for (int64_t id : {301, 302}) classes->push_back(server().data().classInfo(id, false));
     return Signal<std::shared_ptr<NoticeServices::ClassList>>::just(classes);
   };
-  services.models.receiverList = QKLReceiverListManager::create(services.models.send, [] { return nullptr; });
+  // The manager keeps the lists it fetched in the signed-in user's store.
+  std::shared_ptr<KeyValueStore> store = FakeKeyValueStore::create("tour_receivers");
+  services.models.receiverList = QKLReceiverListManager::create(services.models.send, [store] { return store; });
   services.makePersonPage = [] {
     auto model = std::make_shared<QKLPersonPickerViewModel>();
     auto picker = QKLPersonPickerViewController::instantiateWithViewModel(model);

@@ -100,6 +100,7 @@ void QNSegmentController::scrollToViewWithIndex(int index, bool animated) {
   selected_ = index;
   if (live && old) old->endAppearanceTransition();
   if (live) next->endAppearanceTransition();
+  pageShown(index);
 }
 
 std::vector<ViewController*> QNSegmentController::childrenForAppearance() const {

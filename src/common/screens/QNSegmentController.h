@@ -37,6 +37,8 @@ class QNSegmentController : public ViewController {
  protected:
   // The bar item of page `index`; subclasses may give a QNSegmentBarItem.
   virtual CollectionViewCell* makeBarItem(int index);
+  // Page `index` has just been shown in place of another (or first): the bar items may mark it.
+  virtual void pageShown(int index) {}
   std::vector<ViewController*> childrenForAppearance() const override;
 
  private:

@@ -17,6 +17,7 @@ class ContactAndCallViewController : public QNSegmentController {
 
  protected:
   CollectionViewCell* makeBarItem(int index) override;
+  void pageShown(int index) override { colourTitles(); }
 
  private:
   // The selected page's title in green, the others in dark grey.

@@ -48,6 +48,7 @@ class QKLReceiverListViewController : public QNSegmentController {
 
  protected:
   CollectionViewCell* makeBarItem(int index) override;
+  void pageShown(int index) override { colourTitles(); }
 
  private:
   QKLReceiverListViewController(const NoticeScreenServices& services, std::vector<NoticeScreenServices::PersonPage> pages);
