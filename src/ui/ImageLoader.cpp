@@ -56,10 +56,7 @@ uint64_t trimFolder(const std::filesystem::path& folder, uint64_t target) {
 // again at every picture.
 void noteWritten(std::optional<uint64_t>& folderBytes, const std::filesystem::path& folder, uint64_t bytes,
                  uint64_t capacity) {
-  if (folderBytes) *folderBytes += bytes;
-  if (!folderBytes) {
-    folderBytes = trimFolder(folder, capacity);
-  }
+  folderBytes = folderBytes ? *folderBytes + bytes : trimFolder(folder, capacity);
   if (*folderBytes > capacity) folderBytes = trimFolder(folder, capacity / 4 * 3);
 }
 

@@ -46,7 +46,8 @@ class ImageLoad {
 // Loads pictures by URL through the platform HTTP client, with a memory cache (a number of
 // pictures) and a disk cache (a folder of files named by a digest of the URL, trimmed oldest first
 // to three quarters of a byte budget whenever it passes the budget). Concurrent loads of one URL
-// share one download; at most `maxConcurrent` downloads run at a time, the others wait in order. A failed URL is tried again on the next load.
+// share one download; at most `maxConcurrent` downloads run at a time, the others wait in order.
+// A failed URL is tried again on the next load.
 // Disk reads, decoding and writes run on a background queue; completions on the main thread.
 // Main thread only (construct with std::make_shared).
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
