@@ -27,13 +27,10 @@ void QKLCheckListHeaderView::setCheckedStyle(unsigned style, Block checkedBlock,
 }
 
 void QKLCheckListHeaderView::updateUI() {
-  if (style_ == 1) {
-    arrowIcon_->show();
-    checkedBtn_->setEnabled(true);
-  } else if (style_ == 0) {
-    arrowIcon_->hide();
-    checkedBtn_->setEnabled(false);
-  }
+  // The check button stays enabled in both styles: a disabled widget swallows the clicks on the
+  // circle under it, and a screen reader could not press it. On the list header its tap does
+  // what a tap anywhere else on the header does.
+  arrowIcon_->setVisible(style_ == 1);
 }
 
 void QKLCheckListHeaderView::setChecked(bool checked) {

@@ -1,0 +1,104 @@
+// The person picker on screen, offscreen: its checks answer the mouse where a person clicks them,
+// and a screen reader's press.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "classinfo/QKLPersonPickerViewModel.h"
+#include "classinfo/screens/QKLCheckListHeaderView.h"
+#include "classinfo/screens/QKLPersonPickerViewController.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace qkl {
+namespace {
+
+std::shared_ptr<QKLGroupV2> groupOf(const std::string& name, std::vector<int64_t> ids) {
+  auto group = std::make_shared<QKLGroupV2>();
+  group->setGroupName(name);
+  auto members = std::make_shared<std::vector<std::shared_ptr<QKLMember>>>();
+  for (int64_t id : ids) {
+    auto member = std::make_shared<QKLMember>();
+    member->setUserId(id);
+    member->setName("成员" + std::to_string(id));
+    members->push_back(member);
+  }
+  group->setMemberList(members);
+  return group;
+}
+
+class PersonPickerScreenTest : public ::testing::Test {
+ protected:
+  PersonPickerScreenTest() {
+    model_->setGroupList(std::make_shared<QKLPersonPickerViewModel::Groups>(
+        QKLPersonPickerViewModel::Groups{groupOf("语文组", {1, 2}), groupOf("数学组", {3})}));
+    picker_ = QKLPersonPickerViewController::instantiateWithViewModel(model_);
+    picker_->setSelectedPersonDidChanged(
+        [this](const QKLPersonPickerViewModel::Members&, size_t distinct, bool) { reported_ = distinct; });
+    window_.setRootViewController(std::make_shared<NavigationController>(picker_));
+    window_.show();
+    test::settle();
+  }
+  ~PersonPickerScreenTest() override { window_.setRootViewController(nullptr); }
+
+  QKLCheckListHeaderView* groupHeader(int section) {
+    for (auto* widget : picker_->tableView()->findChildren<QWidget*>()) {
+      auto* header = dynamic_cast<QKLCheckListHeaderView*>(widget);
+      if (header && header != picker_->allHeader() && header->isVisible() && header->index() == section) return header;
+    }
+    return nullptr;
+  }
+
+  const bool application_ = (test::application(), true);
+  std::shared_ptr<QKLPersonPickerViewModel> model_ = std::make_shared<QKLPersonPickerViewModel>();
+  std::shared_ptr<QKLPersonPickerViewController> picker_;
+  Window window_;
+  size_t reported_ = 0;
+};
+
+TEST_F(PersonPickerScreenTest, AllIsTickedByItsCircleItsNameOrAPress) {
+  QKLCheckListHeaderView* all = picker_->allHeader();
+  ASSERT_TRUE(all);
+  const int middle = all->height() / 2;
+  struct Case {
+    const char* how;
+    std::function<void()> act;
+    bool selected;
+  };
+  const std::vector<Case> cases = {
+      {"a click on the circle", [&] { QTest::mouseClick(all->checkedBtn(), Qt::LeftButton, {}, QPoint(26, middle)); }, true},
+      {"a click on the name", [&] { QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(120, middle)); }, false},
+      {"a screen reader's press", [&] { all->checkedBtn()->click(); }, true},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    test::settle();
+    EXPECT_EQ(model_->isAllPersonSelectd(), c.selected) << c.how;
+    EXPECT_EQ(all->isChecked(), c.selected) << c.how;
+    EXPECT_EQ(reported_, c.selected ? 3u : 0u) << c.how;
+  }
+}
+
+TEST_F(PersonPickerScreenTest, AGroupsCircleTicksItAndItsNameUnfoldsIt) {
+  QKLCheckListHeaderView* first = groupHeader(0);
+  ASSERT_TRUE(first);
+  const int middle = first->height() / 2;
+  QTest::mouseClick(first->checkedBtn(), Qt::LeftButton, {}, QPoint(26, middle));
+  test::settle();
+  EXPECT_TRUE(model_->isAllPersonSelectedForSection(0));
+  EXPECT_FALSE(model_->isAllPersonSelectedForSection(1));
+  EXPECT_EQ(reported_, 2u);
+  EXPECT_EQ(picker_->tableView()->numberOfRows(0), 0) << "ticking leaves it folded";
+  first = groupHeader(0);
+  ASSERT_TRUE(first);
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(120, middle));
+  test::settle();
+  EXPECT_EQ(picker_->tableView()->numberOfRows(0), 2) << "unfolded";
+}
+
+}  // namespace
+}  // namespace qkl
