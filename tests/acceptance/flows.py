@@ -200,6 +200,15 @@ def call_from_the_address_book(harness):
     app.find(contains="telprompt://1")
     app.press(app.find("push button", "打开"))
     expect("GetUserProfileInfoReq" in harness.server_requests(), "the particulars came from the server")
+    # Back to the address book (the back buttons have no title), whose second page lists the call.
+    app.gone("alert", timeout=10)
+    app.press(app.find("push button", " ", timeout=10))
+    app.gone("label", "个人资料", timeout=10)
+    app.press(app.find("push button", " ", timeout=10))
+    app.gone(name="三年级一班通讯录", timeout=10)
+    app.click(app.settled([app.find("list item", "通话记录", timeout=10)])[0])
+    app.gone(name="三年级一班", timeout=10)
+    app.find(name="张小明", timeout=15)
 
 
 def a_parent_cannot_call_a_pupil(harness):
@@ -537,6 +546,43 @@ def a_teacher_publishes_a_class_notice(harness):
 
 
 FLOWS.append(Flow("a teacher publishes a class notice and sees it in the list", a_teacher_publishes_a_class_notice,
+                  needs=SIGN_IN))
+
+
+def school_staff_publish_a_school_notice_to_everyone(harness):
+    """teacher_wang, switched to his school-staff role, opens the composer from the publish menu
+    and the receiver chooser from its first row; he ticks all staff, turns to the classes' page,
+    ticks all classes, and publishes to the whole school."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    profile_rows = {row.name for row in app.find_all("list item")}
+    app.press(app.find("push button", "角色切换"))
+    staff = app.settled(wait_for("the school-staff role", lambda: [
+        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
+    app.press(staff[0])
+    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app.press(app.tabs()[0])
+    app.press(app.find("push button", "+", timeout=30))
+    app.press(app.find("push button", "发通知", timeout=10))
+    app.press(app.find("list item", "尚未选择收件人", timeout=15))
+    app.find(name="已选择教职工0人，班级0个", timeout=30)
+    # The first "选择" of a page is its "全部".
+    app.click(app.settled([app.find("push button", "选择", timeout=10)])[0])
+    def chosen():
+        return app.find("label", contains="已选择教职工", timeout=10).name
+    wait_for("all staff chosen", lambda: "教职工0人" not in chosen() and "班级0个" in chosen(), timeout=10)
+    app.click(app.find("list item", "选择班级", timeout=10))
+    app.gone("heading", "全体教职工", timeout=10)
+    app.click(app.settled([app.find("push button", "选择", timeout=10)])[0])
+    wait_for("all classes chosen", lambda: "班级0个" not in chosen(), timeout=10)
+    app.press(app.find("push button", "完成", timeout=10))
+    app.find(name="全校师生", timeout=15)
+    app.type_into(app.find("text", "内容", timeout=10), "School assembly on Monday")
+    app.press(app.find("push button", "发布", timeout=10))
+    wait_for("the school notice on the server", lambda: "PostSchoolNoticeReq" in harness.server_requests(), timeout=20)
+
+
+FLOWS.append(Flow("school staff publish a school notice to everyone", school_staff_publish_a_school_notice_to_everyone,
                   needs=SIGN_IN))
 
 
