@@ -189,6 +189,19 @@ def signed_in_with_link(harness, name, link):
     return app
 
 
+def signed_in_as_school_staff(harness):
+    """teacher_wang signed in and switched to his school-staff role."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    profile_rows = {row.name for row in app.find_all("list item")}
+    app.press(app.find("push button", "角色切换"))
+    staff = app.settled(wait_for("the school-staff role", lambda: [
+        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
+    app.press(staff[0])
+    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    return app
+
+
 def call_from_the_address_book(harness):
     """A teacher opens the address book by its link, a class, a pupil's page, and calls: the
     dial link is confirmed, and the call list then shows the pupil."""
@@ -504,14 +517,7 @@ def staff_open_the_credit_ranking_and_history(harness):
     """teacher_wang, switched to his school-staff role, opens the weekly ranking from the profile
     tab's credit row (the week, the rules link, the teachers) and from its right button his
     credit history, whose total counts up to the server's balance."""
-    app, tabs = signed_in(harness, "teacher_wang")
-    app.press(tabs[-1])
-    profile_rows = {row.name for row in app.find_all("list item")}
-    app.press(app.find("push button", "角色切换"))
-    staff = app.settled(wait_for("the school-staff role", lambda: [
-        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
-    app.press(staff[0])
-    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app = signed_in_as_school_staff(harness)
     app.press(app.tabs()[-1])
     app.press(app.find("list item", contains="园丁花园", timeout=20))
     app.find("push button", "查看榜单规则 >", timeout=30)
@@ -553,14 +559,7 @@ def school_staff_publish_a_school_notice_to_everyone(harness):
     """teacher_wang, switched to his school-staff role, opens the composer from the publish menu
     and the receiver chooser from its first row; he ticks all staff, turns to the classes' page,
     ticks all classes, and publishes to the whole school."""
-    app, tabs = signed_in(harness, "teacher_wang")
-    app.press(tabs[-1])
-    profile_rows = {row.name for row in app.find_all("list item")}
-    app.press(app.find("push button", "角色切换"))
-    staff = app.settled(wait_for("the school-staff role", lambda: [
-        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
-    app.press(staff[0])
-    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app = signed_in_as_school_staff(harness)
     app.press(app.tabs()[0])
     app.press(app.find("push button", "+", timeout=30))
     app.press(app.find("push button", "发通知", timeout=10))
@@ -735,14 +734,7 @@ FLOWS.append(Flow("a parent opens a score report and its page", a_parent_opens_a
 def staff_open_the_usage_statistics(harness):
     """teacher_wang, switched to his school-staff role, opens the homework statistics from the
     messages tab (counts and chart), then the behaviour statistics and their class list."""
-    app, tabs = signed_in(harness, "teacher_wang")
-    app.press(tabs[-1])
-    profile_rows = {row.name for row in app.find_all("list item")}
-    app.press(app.find("push button", "角色切换"))
-    staff = app.settled(wait_for("the school-staff role", lambda: [
-        row for row in app.find_all("list item") if row.name not in profile_rows and "校管" in row.name], timeout=10))
-    app.press(staff[0])
-    wait_for("the staff's tabs", lambda: len(app.tabs()) >= 3, timeout=20)
+    app = signed_in_as_school_staff(harness)
     app.press(app.tabs()[0])
     app.press(app.find("list item", contains="作业统计", timeout=30))
     app.find(contains="今日作业统计", timeout=30)
