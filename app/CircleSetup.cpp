@@ -9,7 +9,6 @@
 #include "platform/ObjectStorageConfig.h"
 #include "common/ThumbnailUrl.h"
 #include "common/screens/FileDialogPhotoPicker.h"
-#include "common/screens/ImageViewThumbnail.h"
 #include "core/CircleModule.h"
 #include "core/ClientCore.h"
 #include "shell/QKLPushManager.h"
@@ -31,6 +30,17 @@ std::string authorityOf(const std::string& address) {
 }
 
 }  // namespace
+
+std::vector<std::string> trustedFeedPhotoHosts(const ObjectStorageConfig& storage) {
+  // Read from the configuration itself: the screens are wired before the thumbnail hosts are
+  // installed, and a bucket's pictures live on "<bucket>.<endpoint host>".
+  std::vector<std::string> hosts;
+  const ImageHosts buckets = ImageHosts::fromObjectStorage(storage);
+  for (const std::string& host : {buckets.avatarHost, buckets.imageHost, storage.endpoint}) {
+    if (!host.empty()) hosts.push_back(authorityOf(host));
+  }
+  return hosts;
+}
 
 CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,
                                           UserDefaults* defaults, QKLAutoScrollBannerModel::Services banners) {
@@ -90,13 +100,9 @@ CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLS
   rows->openURL = [](const std::string& url) {
     if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
   };
-  const ImageHosts& hosts = thumbnailHosts();
-  for (const std::string& host : {hosts.avatarHost, hosts.imageHost}) {
-    if (!host.empty()) rows->trustedPhotoHosts.push_back(authorityOf(host));
-  }
   const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-  const auto storageConfig = ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
-  if (!storageConfig.endpoint.empty()) rows->trustedPhotoHosts.push_back(authorityOf(storageConfig.endpoint));
+  rows->trustedPhotoHosts =
+      trustedFeedPhotoHosts(ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object()));
   rows->stagingFolder = QKLUploadTask::stagingFolder();
   rows->measurer = std::make_shared<QtTextMeasurer>();
   services.rows = rows;

@@ -2,6 +2,8 @@
 #define QKL_APP_CIRCLESETUP_H_
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "circle/screens/CircleScreenServices.h"
 #include "shell/QKLAutoScrollBannerModel.h"
@@ -12,6 +14,11 @@ namespace qkl {
 
 class QKLStatisticManager;
 class UserDefaults;
+struct ObjectStorageConfig;
+
+// The "host[:port]" authorities whose pictures posts may show although they name this machine or
+// its network: the object storage's endpoint and its avatar and image buckets.
+std::vector<std::string> trustedFeedPhotoHosts(const ObjectStorageConfig& storage);
 
 // What the class circle's screens use, from the running `core` (which outlives the screens), the
 // user defaults of the feature guides and the shell's banners (`banners`).

@@ -17,6 +17,7 @@
 #include "account/screens/QKLBindMobileController.h"
 #include "common/screens/StatusOverlay.h"
 #include "app/AppDelegate.h"
+#include "app/CircleSetup.h"
 #include "app/DesktopLifeCycle.h"
 #include "app/LazyAudioOutput.h"
 #include "app/LazyXmppStream.h"
@@ -27,10 +28,12 @@
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
+#include "circle/FeedPhotoPolicy.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/Bundle.h"
+#include "platform/ObjectStorageConfig.h"
 #include "platform/FakePushClient.h"
 #include "shell/QKLPushManager.h"
 #include "platform/UserDefaults.h"
@@ -567,6 +570,30 @@ TEST_F(AppTest, TheBindMobileScreenComesOncePerVersionToAUserWithoutANumber) {
 
   exchangeUI();
   EXPECT_FALSE(dynamic_cast<QKLBindMobileController*>(top())) << "once per version";
+}
+
+// Posts show the pictures of the configured storage's buckets, also when the storage runs on this
+// machine (as the demo's does); other local addresses stay refused.
+TEST(CirclePhotoHostsTest, TheStoragesBucketsAndEndpointAreTrustedAndNothingElseLocal) {
+  ObjectStorageConfig storage;
+  storage.endpoint = "http://localhost:8082";
+  storage.imageBucket = "qkl-images";
+  storage.avatarBucket = "qkl-avatars";
+  const std::vector<std::string> hosts = trustedFeedPhotoHosts(storage);
+  struct Case {
+    const char* url;
+    bool shown;
+  };
+  for (const Case& c : {Case{"http://qkl-images.localhost:8082/circle_0.jpg", true},
+                        Case{"http://qkl-avatars.localhost:8082/a.png", true},
+                        Case{"http://localhost:8082/qkl-images/circle_0.jpg", true},
+                        Case{"http://other.localhost:8082/circle_0.jpg", false},
+                        Case{"http://qkl-images.localhost:9000/circle_0.jpg", false},
+                        Case{"http://127.0.0.1:8082/circle_0.jpg", false},
+                        Case{"https://pictures.example.com/circle_0.jpg", true}}) {
+    EXPECT_EQ(feedPhotoUrlAllowed(c.url, hosts, {}, false), c.shown) << c.url;
+  }
+  EXPECT_TRUE(trustedFeedPhotoHosts(ObjectStorageConfig{}).empty());
 }
 
 // The phone life cycle read off a desktop window, step by step from a launch that is over and a

@@ -141,6 +141,10 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
         made->setKey(key);
         made->setTitle(title);
         made->setContent(content);
+        // The client has pictures of its own for notices, homework, behaviour and scores.
+        if (key == "main.addressbook" || key == "main.campus" || key == "main.news") {
+          made->setIconUrl(pictureBase_ + "icons/" + key + ".png");
+        }
         if (auto count = countOf(key)) made->setCount(count->copy());
         list->push_back(made);
         return made;
