@@ -111,7 +111,7 @@ TEST(ImageHelpersTest, ColoursCapsRectanglesAndThumbnails) {
   EXPECT_EQ(clearImageWithRect(QRectF(0, 0, 4, 4)).toImage(QSizeF(4, 4)).pixelColor(1, 1).alpha(), 0);
   EXPECT_TRUE(stretchableImageNamed(std::nullopt).isNull());
   const Image arrow = stretchableImageNamed(std::string("icon_right"));  // 8 x 13
-  EXPECT_EQ(arrow.capInsets(), (EdgeInsets{6, 4, 6, 4}));
+  EXPECT_EQ(arrow.capInsets(), (EdgeInsets{6, 4, 6, 3})) << "one point in the middle stretches";
 
   ObjectStorageConfig config;
   config.endpoint = "http://oss.example.cn";

@@ -11,6 +11,7 @@
 #include "account/screens/SuccessDetailsOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/StatusOverlay.h"
+#include "common/screens/UIImageSugar.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/MainQueue.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -67,7 +68,7 @@ void QKLUserMobileController::viewDidLoad() {
   confirmButton_->setTapAction([this] { confirmAction(); });
   countdown_ = std::make_unique<SmsCountdown>(getIdentifyCodeButton_);
   countdown_->setFinished([button = QPointer<Button>(getIdentifyCodeButton_)] {
-    if (button) button->setBackgroundImage(Image::named("btn_bg"));
+    if (button) button->setBackgroundImage(stretchableImageNamed("btn_bg"));
   });
   // The eleven-character stop suits the number and the code; a password may be 16 long.
   AccountForm::limitToElevenCharacters(mobileTextField_);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/TipLayout.h"
+#include "common/screens/UIImageSugar.h"
 #include "ui/Fonts.h"
 
 namespace qkl {
@@ -59,7 +60,7 @@ void QNTipView::setActionTitle(const std::optional<QString>& title, std::functio
   actionButton_->setTitle(title->toStdString());
   actionButton_->setTitleFont(systemFont(15));
   actionButton_->setTitleColor(Qt::white);
-  actionButton_->setBackgroundImage(Image::named("btn_bg"));
+  actionButton_->setBackgroundImage(stretchableImageNamed("btn_bg"));
   actionButton_->setContentEdgeInsets(EdgeInsets{10, 15, 10, 15});
   actionButton_->sizeToFit();
   actionButton_->setTapAction(std::move(handler));

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace qkl {
@@ -60,9 +61,11 @@ Image stretchableImageNamed(const std::optional<std::string>& name) {
   if (!name) return Image();
   const Image image = Image::named(*name);
   if (image.isNull()) return image;
+  // The caps leave one point in the middle to stretch: caps of exactly half would leave nothing.
   const double left = std::floor(image.size().width() / 2);
   const double top = std::floor(image.size().height() / 2);
-  return image.resizableImage(EdgeInsets{top, left, top, left});
+  return image.resizableImage(EdgeInsets{top, left, std::max(0.0, image.size().height() - top - 1),
+                                         std::max(0.0, image.size().width() - left - 1)});
 }
 
 Image imageWithRect(const QRectF& rect, double corner, const QColor& strokeColor, bool dash, double scale) {

@@ -28,8 +28,8 @@ Image imageWithSize(const QSizeF& size, const QColor& color, EdgeInsets padding 
 Image imageWithSize(const QSizeF& size, const QColor& color, EdgeInsets borderInsets, const QColor& borderColor);
 // A copy whose middle stretches, the caps being half its width and height.
 Image centerResize(const Image& image);
-// The named image stretched from its middle (caps: half its size, in whole points); null for no
-// name.
+// The named image stretched from its middle: the left and top caps are half its size in whole
+// points, the right and bottom ones leave one point between them to stretch; null for no name.
 Image stretchableImageNamed(const std::optional<std::string>& name);
 // A rounded rectangle outline of `rect`'s size, 1 point wide, dashed 6 on 3 off when `dash`.
 Image imageWithRect(const QRectF& rect, double corner, const QColor& strokeColor, bool dash, double scale = 2);

@@ -2,6 +2,7 @@
 
 #include "common/RouteValue.h"
 #include "common/screens/UIColorHexColors.h"
+#include "common/screens/UIImageSugar.h"
 #include "contacts/ContactRows.h"
 #include "contacts/screens/ContactAlbumCell.h"
 #include "ui/Button.h"
@@ -60,7 +61,7 @@ void PersonInfoViewController::viewDidLoad() {
   auto* footer = new View();
   footer->setBackgroundColor(Qt::transparent);
   sendMsgBtn_ = new Button(footer);
-  sendMsgBtn_->setBackgroundImage(Image::named("btn_bg"));
+  sendMsgBtn_->setBackgroundImage(stretchableImageNamed("btn_bg"));
   sendMsgBtn_->setCornerRadius(2.5);
   sendMsgBtn_->setTitle("发消息");
   sendMsgBtn_->setTitleColor(Qt::white);

@@ -1,6 +1,7 @@
 #include "contacts/screens/PersonalFooterView.h"
 
 #include "common/screens/UIColorHexColors.h"
+#include "common/screens/UIImageSugar.h"
 #include "ui/Image.h"
 
 namespace qkl {
@@ -9,7 +10,7 @@ PersonalFooterView::PersonalFooterView(bool haveChatFeature, bool haveCallFeatur
   setBackgroundColor(Qt::transparent);
   if (haveChatFeature) {
     chatButton_ = new Button(this);
-    chatButton_->setBackgroundImage(Image::named("btn_bg"));
+    chatButton_->setBackgroundImage(stretchableImageNamed("btn_bg"));
     chatButton_->setCornerRadius(2.5);
     chatButton_->setTitle("发消息");
     chatButton_->setTitleColor(Qt::white);
