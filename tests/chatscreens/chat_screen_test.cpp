@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <cmath>
 #include <QMenu>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatCells.h"
 #include "chat/screens/QKLChatViewController.h"
+#include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
 #include "protocol/accounts/UserLink.h"
@@ -478,6 +480,33 @@ TEST(ChatRowLayoutTest, PicturesAreScaledIntoAThirdOfTheWidth) {
     EXPECT_NEAR(width, c.shownWidth, 0.01) << c.w << "x" << c.h;
     EXPECT_NEAR(height, c.rowHeight, 0.01) << c.w << "x" << c.h;
   }
+}
+
+// Every bubble holds its text: rows are measured at the screen's width, also those first measured
+// before the screen had its size, and as the bubble's label lays the text out.
+TEST_F(ChatScreenTest, EveryBubbleHoldsTheLinesItsLabelDraws) {
+  const QString whole = QStringLiteral(
+      "谢谢老师！我的电话是 13800000011，班级相册在 https://www.example.com/album ，明天见。Thank you, see you tomorrow!");
+  int64_t time = 1'700'000'000'000;
+  for (qsizetype length = 1; length <= whole.size(); ++length) {
+    const std::string text = whole.left(length).toStdString();
+    client_->addStored(textFrom(length % 2 ? "20011" : "20001", "20011", time += 1000, text), true, false);
+  }
+  auto screen = show();
+  TableView* table = screen->tableView();
+  int checked = 0;
+  for (int row = 0; row < rows(*screen); ++row) {
+    table->scrollToRow(IndexPath{0, row}, TableViewScrollPosition::kMiddle, false);
+    test::settle();
+    auto* cell = cellAt<QKLTextChatTableViewCell>(*screen, row);
+    if (!cell) continue;
+    QKLAttributedLabel* label = cell->content();
+    const QSizeF needed = label->sizeThatFits(QSizeF(label->width(), 0));
+    EXPECT_LE(needed.height(), label->height() + 0.01) << label->text().toStdString();
+    EXPECT_LE(label->mapTo(cell, QPoint(0, label->height())).y(), cell->height()) << label->text().toStdString();
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
 }
 
 }  // namespace

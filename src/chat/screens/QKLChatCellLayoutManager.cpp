@@ -15,6 +15,7 @@
 #include "im/QKLChatSendHelper.h"
 #include "protocol/accounts/UserLink.h"
 #include "ui/Image.h"
+#include "common/AttributedTextSize.h"
 #include "ui/QtTextMeasurer.h"
 
 namespace qkl {
@@ -28,16 +29,9 @@ std::string trimmed(const std::string& text) {
 
 double measuredTextHeight(const std::string& text, double width) {
   static const QtTextMeasurer measurer;
-  const AttributedText styled = chatBodyAttributeString(*linkTextWithString(text));
-  const Font font{"", styled.style.fontSize, false};
-  double height = measurer.sizeOfText(styled.text, font, width).height;
-  // The bubble's label spaces its lines apart, which the measurer does not.
-  const double line = measurer.sizeOfText("字", font, 0).height;
-  if (line > 0 && styled.style.lineSpacing > 0) {
-    const double lines = std::max(1.0, std::round(height / line));
-    height += styled.style.lineSpacing * (lines - 1);
-  }
-  return height;
+  // Measured as the bubble's label lays it out, line spacing included.
+  return sizeThatFitsAttributedString(measurer, chatBodyAttributeString(*linkTextWithString(text)), {width, 0}, 0)
+      .height;
 }
 
 }  // namespace
@@ -80,8 +74,11 @@ std::pair<double, double> QKLChatCellLayoutManager::imageLayout(double width, do
 }
 
 void QKLChatCellLayoutManager::layoutWithWidth(double width) {
-  if (hasLayout_) return;
+  // Laid out again when the width changes: rows measured before the screen had its size would
+  // keep heights for another width.
+  if (hasLayout_ && width == layoutWidth_) return;
   hasLayout_ = true;
+  layoutWidth_ = width;
   containers_.clear();
   if (!message_) return;
   auto body = message_->firstBody();

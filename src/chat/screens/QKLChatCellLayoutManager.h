@@ -77,6 +77,7 @@ class QKLChatCellLayoutManager : public CellLayout {
   const std::shared_ptr<const ChatRowContext> context_;
   ViewController* parent_ = nullptr;
   bool hasLayout_ = false;
+  double layoutWidth_ = 0;
   std::vector<LayoutContainer> containers_;
 };
 
