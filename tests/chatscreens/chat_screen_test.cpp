@@ -492,21 +492,34 @@ TEST_F(ChatScreenTest, EveryBubbleHoldsTheLinesItsLabelDraws) {
     const std::string text = whole.left(length).toStdString();
     client_->addStored(textFrom(length % 2 ? "20011" : "20001", "20011", time += 1000, text), true, false);
   }
+  // Rows of one height but bubbles of different widths, which a reload deals out to other cells.
+  for (const char* text : {"王老师您好，孩子今天发烧请假一天", "好的，祝孩子早日康复", "谢谢老师！我的电话是 13800000011"}) {
+    client_->addStored(textFrom("20011", "20011", time += 1000, text), true, false);
+  }
   auto screen = show();
   TableView* table = screen->tableView();
+  auto holdsItsText = [&](int row) {
+    auto* cell = cellAt<QKLTextChatTableViewCell>(*screen, row);
+    if (!cell) return false;
+    QKLAttributedLabel* label = cell->content();
+    const std::string text = label->text().toStdString();
+    EXPECT_LE(label->sizeThatFits(QSizeF(label->width(), 0)).height(), label->height() + 0.01) << text;
+    EXPECT_GE(label->width(), label->sizeThatFits(QSizeF(260, 0)).width()) << text;
+    EXPECT_LE(label->mapTo(cell, QPoint(0, label->height())).y(), cell->height()) << text;
+    return true;
+  };
   int checked = 0;
   for (int row = 0; row < rows(*screen); ++row) {
     table->scrollToRow(IndexPath{0, row}, TableViewScrollPosition::kMiddle, false);
     test::settle();
-    auto* cell = cellAt<QKLTextChatTableViewCell>(*screen, row);
-    if (!cell) continue;
-    QKLAttributedLabel* label = cell->content();
-    const QSizeF needed = label->sizeThatFits(QSizeF(label->width(), 0));
-    EXPECT_LE(needed.height(), label->height() + 0.01) << label->text().toStdString();
-    EXPECT_LE(label->mapTo(cell, QPoint(0, label->height())).y(), cell->height()) << label->text().toStdString();
-    ++checked;
+    checked += holdsItsText(row);
   }
   EXPECT_GT(checked, 40);
+  for (int reload = 0; reload < 2; ++reload) {
+    table->reloadData();
+    test::settle();
+    for (int row = rows(*screen) - 3; row < rows(*screen); ++row) EXPECT_TRUE(holdsItsText(row)) << row;
+  }
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ void QKLChatCellLayoutManager::configCell(TableViewCell* cell, int64_t row, Tabl
         label->addLink(link.target, link.location, link.length);
       }
     }
+    // The bubble is sized to its text: a reused cell of the same height is not laid out again
+    // by its size alone.
+    text->setNeedsLayout();
     return;
   }
   if (auto* image = qobject_cast<QKLImageChatTableViewCell*>(cell)) {
