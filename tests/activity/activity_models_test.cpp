@@ -448,5 +448,39 @@ TEST(ActivityServiceTest, RefusesPostsOutsideTheDaysAndOfReadOnlyUsers) {
   }
 }
 
+// The demo's covers and post photos are all named for the storage the development server fills:
+// every picture the service answers lies under its picture base and is one of those names.
+TEST(ActivityServiceTest, EveryDemoPictureItAnswersIsOneItNames) {
+  ActivityTestServer server(kTeacher);
+  const std::vector<std::string> names = server.service().pictureNames();
+  const std::string base = devserver::ActivityService::Options{}.pictureBase;
+  auto named = [&](const std::string& url) {
+    return url.rfind(base, 0) == 0 && std::find(names.begin(), names.end(), url.substr(base.size())) != names.end();
+  };
+  int pictures = 0;
+  for (int64_t actId : {7, 8, 9, 10, 11}) {
+    auto one = std::make_shared<QKLGetAmusementReq>();
+    one->setActId(actId);
+    auto reply = std::dynamic_pointer_cast<QKLGetAmusementRsp>(server.call(one).body);
+    ASSERT_TRUE(reply && reply->amusement()) << actId;
+    if (auto cover = reply->amusement()->photoURL()) {
+      EXPECT_TRUE(named(*cover)) << *cover;
+      ++pictures;
+    }
+    auto feeds = std::make_shared<QKLGetFeedListReq>();
+    feeds->setActId(actId);
+    auto list = std::dynamic_pointer_cast<QKLGetFeedListRsp>(server.call(feeds).body);
+    ASSERT_TRUE(list) << actId;
+    for (const auto& feed : list->feedList() ? *list->feedList() : std::vector<std::shared_ptr<QKLFeed>>{}) {
+      for (const std::string& photo : feed->photoList() ? *feed->photoList() : std::vector<std::string>{}) {
+        EXPECT_TRUE(named(photo)) << photo;
+        ++pictures;
+      }
+    }
+  }
+  EXPECT_GT(pictures, 5);
+  EXPECT_EQ(static_cast<size_t>(pictures), names.size());
+}
+
 }  // namespace
 }  // namespace qkl::testing

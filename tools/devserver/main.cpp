@@ -209,7 +209,10 @@ int main(int argc, char** argv) {
       qkl::devserver::PortalService::bucketBases(circleStorage.endpoint, circleStorage.imageBucket);
   circle.seedDemo(line->withStorage && !circleBases.empty() ? circleBases.front() : std::string());
   // The class activities answer the circle's requests about an activity before the circle does.
-  qkl::devserver::ActivityService activities(qkl::devserver::ActivityService::over(server, circle));
+  // Their covers and photos are generated into the same bucket, under activity/.
+  auto activityOptions = qkl::devserver::ActivityService::over(server, circle);
+  if (line->withStorage && !circleBases.empty()) activityOptions.pictureBase = circleBases.front() + "activity/";
+  qkl::devserver::ActivityService activities(std::move(activityOptions));
   server.addService(activities.asService());
   server.addService(circle.asService());
   // A user's latest photos are those of his class-circle posts, newest first.
@@ -358,6 +361,8 @@ int main(int argc, char** argv) {
     }
     // The course entries' icons and the banner strips' pictures.
     for (const std::string& name : qkl::devserver::ShellService::pictureNames()) demoPictures.push_back("demo/shell/" + name);
+    // The demo activities' covers and their posts' photos.
+    for (const std::string& name : activities.pictureNames()) demoPictures.push_back("activity/" + name);
     for (size_t n = 0; n < demoPictures.size(); ++n) {
       qkl::RgbImage tint;
       tint.width = 240;

@@ -116,6 +116,20 @@ void ActivityService::seed() {
   demoFeed(11, 20011, "孩子的水彩画。", 1, 5 * 3600, 3);
 }
 
+std::vector<std::string> ActivityService::pictureNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  auto add = [&](const std::optional<std::string>& url) {
+    if (url && url->rfind(options_.pictureBase, 0) == 0) names.push_back(url->substr(options_.pictureBase.size()));
+  };
+  for (const Stored& stored : activities_) add(stored.record->photoURL());
+  for (const DemoFeed& demo : demoFeeds_) {
+    if (!demo.feed->photoList()) continue;
+    for (const std::string& photo : *demo.feed->photoList()) add(photo);
+  }
+  return names;
+}
+
 bool ActivityService::serves(const std::string& requestName) {
   static const std::set<std::string> kNames = {"GetMyAmusementListReq", "GetAmusementReq", "PostAmusementReq",
                                               "ModifyAmusementReq", "DelAmusementReq", "GetAmusementStatisticsReq",

@@ -66,6 +66,9 @@ class ActivityService {
   // Options over the message server's demo users and classes and the circle's posts.
   static Options over(const MessageServer& server, const CircleService& circle);
 
+  // The names, after `pictureBase`, of the covers and photos of the demo activities and posts.
+  std::vector<std::string> pictureNames() const;
+
   static bool serves(const std::string& requestName);
   // The answer to one request of `userId`, or none when the request is the circle's to answer.
   std::optional<MessageServer::ServiceReply> handle(const std::string& requestName, const std::string& body,
