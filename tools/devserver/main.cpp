@@ -48,6 +48,12 @@
 
 namespace {
 
+// A colour channel running up and back down, so that a demo picture's gradient has no seam.
+uint8_t fold(int value) {
+  const int v = value % 512;
+  return static_cast<uint8_t>(v < 256 ? v : 511 - v);
+}
+
 constexpr const char* kUsage =
     "usage: qkl_devserver [--port N] [--account-port N] [--storage-port N] [--no-account] [--no-storage]\n"
     "                     [--cert PEM --key PEM] [--web-port N] [--no-web] [--log-requests]\n"
@@ -337,8 +343,8 @@ int main(int argc, char** argv) {
       for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
           uint8_t* pixel = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
-          pixel[0] = static_cast<uint8_t>((i * 53 + x / 3) % 256);
-          pixel[1] = static_cast<uint8_t>((i * 97 + y / 3) % 256);
+          pixel[0] = fold(i * 53 + x / 3);
+          pixel[1] = fold(i * 97 + y / 3);
           pixel[2] = static_cast<uint8_t>((i * 29 + 128) % 256);
         }
       }
@@ -371,8 +377,8 @@ int main(int argc, char** argv) {
       for (int y = 0; y < tint.height; ++y) {
         for (int x = 0; x < tint.width; ++x) {
           uint8_t* pixel = &tint.pixels[(static_cast<size_t>(y) * tint.width + x) * 3];
-          pixel[0] = static_cast<uint8_t>((n * 71 + x / 2) % 256);
-          pixel[1] = static_cast<uint8_t>((n * 37 + 90 + y / 2) % 256);
+          pixel[0] = fold(static_cast<int>(n) * 71 + x / 2);
+          pixel[1] = fold(static_cast<int>(n) * 37 + 90 + y / 2);
           pixel[2] = static_cast<uint8_t>((n * 113 + 60) % 256);
         }
       }
