@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchScroll.h"
 #include "foundation/Log.h"
 #include "homework/HomeworkViewModel.h"
 #include "homework/QKLHomeworkManager.h"
@@ -235,6 +236,7 @@ void scrollSteps(benchmark::State& state, Window& window, TableView* table) {
     double next = table->contentOffset().y() + step;
     if (next > end) next = 0;
     table->setContentOffset(QPointF(0, next));
+    bench::settleFrame();  // the reused cells' queued layouts
     window.repaint();
     steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
