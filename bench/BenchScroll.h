@@ -17,12 +17,15 @@
 
 namespace qkl::bench {
 
-// What a frame runs before it paints: queued calls (cells' layouts, photos that arrived) and
-// deferred deletions. The posted update request is left alone: the caller repaints the window
-// itself, and the request would paint it a second time.
+// What a frame runs before it paints: every posted event (queued calls such as cells' layouts
+// and photos that arrived, deferred deletions, the updates that widgets just shown asked for)
+// but the window's update request: the caller repaints the window itself, and the request would
+// paint it a second time. Delivering every kind, as an event loop does, also sweeps the delivered
+// events out of Qt's queue; deliveries of one kind leave their places behind, and each later
+// delivery walks all the places left since.
 inline void settleFrame() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents();
 }
 
 // Lets posted work (layouts, arrived photos) run.

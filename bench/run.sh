@@ -128,6 +128,11 @@ pairs=(
   "homework list, nine photos each, scroll step / base table|homework_bench|BM_HomeworkListScrollStep/9/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "review list first screen, 1,000 reviewed / base table|homework_bench|BM_ReviewListFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "review list scroll step / base table|homework_bench|BM_ReviewListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
+  "homework list first screen / same homework, one widget|homework_bench|BM_HomeworkListFirstScreen|homework_bench|BM_HomeworkFloorFirstPaint"
+  "homework list scroll step / same homework, one widget|homework_bench|BM_HomeworkListScrollStep/0/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/0/iterations:2000"
+  "homework list, nine photos each, scroll step / same, one widget|homework_bench|BM_HomeworkListScrollStep/9/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/9/iterations:2000"
+  "review list first screen / same rows, one widget|homework_bench|BM_ReviewListFirstScreen|homework_bench|BM_ReviewFloorFirstPaint"
+  "review list scroll step / same rows, one widget|homework_bench|BM_ReviewListScrollStep/iterations:2000|homework_bench|BM_ReviewFloorScrollStep/iterations:2000"
   "paper of 200 marks, layout pass / one painting widget|homework_bench|BM_PaperLayoutPass|homework_bench|BM_PaintedPaperLayoutPass"
   "paper of 200 marks, quarter turn / one painting widget|homework_bench|BM_PaperQuarterTurn|homework_bench|BM_PaintedPaperQuarterTurn"
 )

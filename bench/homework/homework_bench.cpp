@@ -9,6 +9,14 @@
 // - BM_ReviewListFirstScreen: the review list of 1,000 reviewed homework (five or six rows each)
 //   from making the screen, its reply already at hand, to its first painted frame; peer as above.
 // - BM_ReviewListScrollStep: a scroll step of that list; peer and targets as the homework list's.
+// - BM_HomeworkFloorFirstPaint, BM_HomeworkFloorScrollStep/0 and /9, BM_ReviewFloorFirstPaint,
+//   BM_ReviewFloorScrollStep: the fair peers of the four above, the same pixels with the least Qt
+//   work: one widget that paints the rows in view itself (texts laid out anew each time with
+//   QTextLayout, photo places, attachment buttons, scope lines, titles, hairlines; the review's
+//   captions, results, tiles and tutors) from the rows the lists' own models restore or build
+//   (the homework list's cache read back from the same store, the review rows from the same
+//   reply), measured by the same code, in a window of the same size. Each scroll step's counter
+//   differing_pixels_pct compares its first frame with the list's (QKL_BENCH_DUMP=dir saves both).
 // - BM_PaperLayoutPass / BM_PaperQuarterTurn: a paper page with 200 marks (every kind, badges on
 //   the voice and text marks): one layout pass with its frame after a change of size, and one
 //   quarter turn (its first frame, a middle frame and its last frame); target: within 16 ms.
@@ -21,20 +29,30 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchScroll.h"
+#include "common/NoticeMediaLayout.h"
+#include "common/screens/UIColorHexColors.h"
 #include "foundation/Log.h"
 #include "homework/HomeworkViewModel.h"
 #include "homework/QKLHomeworkManager.h"
+#include "homework/ReviewRowLayout.h"
+#include "homework/ReviewRowModels.h"
 #include "homework/screens/AnnotateImageView.h"
+#include "homework/screens/HomeworkImageCell.h"
 #include "homework/screens/HomeworkScreenServices.h"
 #include "homework/screens/HomeworkViewController.h"
 #include "homework/screens/QKLHomeworkCheckingListController.h"
@@ -46,6 +64,7 @@
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
@@ -235,6 +254,7 @@ void scrollSteps(benchmark::State& state, Window& window, TableView* table) {
     double next = table->contentOffset().y() + step;
     if (next > end) next = 0;
     table->setContentOffset(QPointF(0, next));
+    bench::settleFrame();  // the reused cells' queued layouts
     window.repaint();
     steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -304,6 +324,422 @@ void BM_ReviewListScrollStep(benchmark::State& state) {
   window.setRootViewController(nullptr);
 }
 BENCHMARK(BM_ReviewListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// ---- The floors: the same pixels with the least Qt work ----
+
+// Text laid out anew as a label lays it out (lines of `width`, at most `maxLines`, none wrapped
+// when `singleLine`), drawn clipped to `rect`, centred vertically and aligned as `alignment`.
+void drawLabelText(QPainter& painter, QString text, const QFont& font, const QColor& color, const QRectF& rect,
+                   int maxLines, bool anywhere = false, Qt::Alignment alignment = Qt::AlignLeft, bool singleLine = false,
+                   const QList<QTextLayout::FormatRange>& formats = {}) {
+  if (text.isEmpty() || rect.width() <= 0) return;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(singleLine ? QTextOption::NoWrap
+                                : anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.setFormats(formats);
+  layout.beginLayout();
+  double h = 0;
+  int lines = 0;
+  for (;;) {
+    if (maxLines > 0 && lines == maxLines) break;
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(singleLine ? 1e6 : rect.width());
+    line.setPosition(QPointF(0, h));
+    h += line.height();
+    ++lines;
+  }
+  layout.endLayout();
+  painter.save();
+  painter.setPen(color);
+  painter.setClipRect(rect);
+  const double top = rect.top() + std::round((rect.height() - std::ceil(h)) / 2);
+  for (int i = 0; i < lines; ++i) {
+    QTextLine line = layout.lineAt(i);
+    double x = rect.left();
+    if (alignment & Qt::AlignHCenter) x += (rect.width() - line.naturalTextWidth()) / 2;
+    if (alignment & Qt::AlignRight) x += rect.width() - line.naturalTextWidth();
+    line.draw(&painter, QPointF(x, top));
+  }
+  painter.restore();
+}
+
+// A button's title as a button draws it: centred in `rect`, moved by `shift`.
+void drawTitle(QPainter& painter, const QString& title, const QFont& font, const QColor& color, const QRectF& rect,
+               double shift = 0) {
+  const QFontMetricsF metrics(font);
+  const double textWidth = std::min(metrics.horizontalAdvance(title), rect.width());
+  painter.setPen(color);
+  painter.setFont(font);
+  painter.drawText(QRectF(rect.left() + (rect.width() - textWidth) / 2 + shift, rect.top(), textWidth, rect.height()),
+                   Qt::AlignCenter, title);
+}
+
+QImage grab(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  widget.render(&image);
+  return image;
+}
+
+// How far the floor's first frame is from the list's, as a percentage of the pixels; both saved
+// under QKL_BENCH_DUMP (a folder) when it is set.
+double differingPixels(QWidget& list, QWidget& floor, const char* name) {
+  const QImage ours = grab(list);
+  const QImage painted = grab(floor);
+  int64_t differing = 0;
+  for (int y = 0; y < ours.height(); ++y) {
+    for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != painted.pixel(x, y);
+  }
+  if (const char* dump = std::getenv("QKL_BENCH_DUMP")) {
+    ours.save(QString::fromUtf8(dump) + "/" + name + "-ours.png");
+    painted.save(QString::fromUtf8(dump) + "/" + name + "-floor.png");
+  }
+  return 100.0 * static_cast<double>(differing) / (ours.width() * ours.height());
+}
+
+// A window's worth of a list drawn by one widget: the bar with its title, then the rows that
+// `offset` brings into view, each drawn by `drawRow` at its pixel top and height.
+class PaintedList : public QWidget {
+ public:
+  explicit PaintedList(QString title) : title_(std::move(title)) { resize(Window::kDefaultSize); }
+  double viewportHeight() const { return height() - NavigationBar::kHeight; }
+  double contentHeight() const { return tops_.empty() ? 0 : tops_.back(); }
+  void setOffset(double offset) { offset_ = offset; }
+  double offset() const { return offset_; }
+
+ protected:
+  // Row i spans tops_[i] to tops_[i + 1] of the content.
+  std::vector<double> tops_;
+  virtual void drawRow(QPainter& painter, size_t row, int top, int height) = 0;
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double top = NavigationBar::kHeight;
+    painter.fillRect(QRectF(0, top, width(), height() - top), background_);
+    painter.save();
+    painter.translate(0, top);
+    painter.setClipRect(QRectF(0, 0, width(), height() - top));
+    if (tops_.size() > 1) {
+      const auto first = std::upper_bound(tops_.begin(), tops_.end(), offset_);
+      for (size_t i = first == tops_.begin() ? 0 : static_cast<size_t>(first - tops_.begin()) - 1; i + 1 < tops_.size(); ++i) {
+        const int y0 = static_cast<int>(std::lround(tops_[i] - offset_));
+        if (y0 >= height()) break;
+        const int y1 = static_cast<int>(std::lround(tops_[i + 1] - offset_));
+        if (y1 > y0) drawRow(painter, i, y0, y1 - y0);
+      }
+    }
+    painter.restore();
+    painter.fillRect(QRectF(0, 0, width(), top), QColor(0xf8, 0xf8, 0xf8));
+    painter.fillRect(QRectF(0, top - 1, width(), 1), QColor(0xdd, 0xdd, 0xdd));
+    painter.setFont(boldSystemFont(17));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, NavigationBar::kStatusBarHeight, width(), NavigationBar::kBarHeight), Qt::AlignCenter, title_);
+  }
+
+  QColor background_{0xf0, 0xf0, 0xf0};
+
+ private:
+  QString title_;
+  double offset_ = 0;
+};
+
+// Scroll steps of a screen height through the floor, as scrollSteps does through a list.
+void floorSteps(benchmark::State& state, PaintedList& floor) {
+  const double step = floor.viewportHeight();
+  std::vector<double> steps;
+  steps.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double end = floor.contentHeight() - step;
+    double next = floor.offset() + step;
+    if (next > end) next = 0;
+    floor.setOffset(next);
+    bench::settleFrame();
+    floor.repaint();
+    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["worst_ms"] = steps.back();
+}
+
+// The homework list drawn by one widget from the rows its model restores, measured as the list
+// measures them: the reminder, then each homework's text (folded), "查看全文", photo places,
+// attachment buttons, scope line, delete button, hairline and action title.
+class PaintedHomework : public PaintedList {
+ public:
+  explicit PaintedHomework(int64_t classId) : PaintedList(QStringLiteral("家庭作业")) {
+    model_ = HomeworkViewModel::initWithClassId(classId, phone().services().models);
+    rows_ = model_->homeworkCellModelArray();
+    const double width = this->width();
+    // Rows as the table stacks them: a reminder section of one row, then the homework's.
+    double y = 0;
+    if (model_->privilegeStatus() != 1 && model_->needShowNotice()) {
+      reminder_ = QString::fromStdString(model_->noticeMessage());
+      tops_.push_back(0.1);
+      y = 0.1 + 40 + 0.1;
+    } else {
+      y = 10 - 0.1;
+    }
+    y += 0.1;
+    for (const auto& row : *rows_) {
+      tops_.push_back(y);
+      y += HomeworkImageCell::heightForRow(*row, width);
+    }
+    tops_.push_back(y);
+  }
+  size_t rows() const { return rows_->size(); }
+
+ protected:
+  void drawRow(QPainter& painter, size_t index, int top, int height) override {
+    const double width = this->width();
+    if (reminder_ && index == 0) {
+      painter.fillRect(QRect(0, top, static_cast<int>(width), height), QColor(0xff, 0xf8, 0xe1));
+      drawLabelText(painter, *reminder_, systemFont(14), QColor(0xe6, 0x7e, 0x22), QRectF(15, top, width - 30, height), 1,
+                    false, Qt::AlignLeft, true);
+      return;
+    }
+    const HomeworkRow& row = *(*rows_)[index - (reminder_ ? 1 : 0)];
+    painter.fillRect(QRect(0, top, static_cast<int>(width), height), Qt::white);
+    constexpr double kInset = 10;
+    const HomeworkRow::Measured& m = row.measured;
+    const bool foldable = m.contentLines > HomeworkImageCell::kFoldedLines;
+    const double summary = row.unfolded ? m.contentHeight : m.foldedHeight;
+    double y = top + kInset;
+    drawLabelText(painter, QString::fromStdString(row.content), systemFont(16), QColor(0x33, 0x33, 0x33),
+                  QRectF(kInset, y, width - 2 * kInset, summary).toRect(),
+                  foldable && !row.unfolded ? HomeworkImageCell::kFoldedLines : 0);
+    y += summary;
+    if (foldable) {
+      drawTitle(painter, row.unfolded ? QStringLiteral("收起") : QStringLiteral("查看全文"), systemFont(14),
+                QColor(0x42, 0x73, 0x9a), QRectF(kInset, y + 2, 70, 21).toRect());
+      y += 25;
+    }
+    y += 12;
+    const std::vector<MediaFrame> photos = noticePhotoFrames(row.photoUrls.size(), width - 2 * kInset);
+    double photosBottom = 0;
+    for (const MediaFrame& f : photos) {
+      painter.fillRect(QRectF(kInset + f.x, y + f.y, f.width, f.height).toRect(), QColor(0xee, 0xee, 0xee));
+      photosBottom = std::max(photosBottom, f.y + f.height);
+    }
+    y += photos.empty() ? 0 : photosBottom + 5;
+    if (!row.attachments.empty()) {
+      const QFont font = systemFont(13);
+      const QFontMetricsF metrics(font);
+      std::vector<double> widths;
+      for (const auto& a : row.attachments) widths.push_back(metrics.horizontalAdvance(QString::fromStdString(a->name().value_or(""))));
+      const auto frames = noticeAttachmentFrames(widths, width - 2 * kInset);
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const QRectF button = QRectF(kInset + frames[i].x, y + frames[i].y, frames[i].width, frames[i].height).toRect();
+        painter.setPen(QPen(QColor(0xdd, 0xdd, 0xdd), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+        const double side = 13.5;
+        attachmentIcon_.draw(painter, QRectF(button.left() + 15 - side / 2, button.top() + button.height() / 2 - side / 2, side, side).toRect());
+        attachmentArrow_.draw(painter, QRectF(button.right() + 1 - 15 - side / 2, button.top() + button.height() / 2 + 1 - side / 2, side, side).toRect());
+        drawTitle(painter, QString::fromStdString(row.attachments[i]->name().value_or("")), font,
+                  QColor::fromRgbF(0.259f, 0.451f, 0.604f), button, 5);
+      }
+    }
+    y += m.filesHeight + 10;
+    constexpr double kDeleteWidth = 52;
+    const double scopeWidth = width - (row.showDeletedButton ? kInset + kDeleteWidth + kInset : 2 * kInset);
+    drawLabelText(painter, QString::fromStdString(row.scopeString.value_or(row.dateString)), systemFont(12),
+                  QColor(0x99, 0x99, 0x99), QRectF(kInset, y, scopeWidth, m.scopeHeight).toRect(), 0);
+    if (row.showDeletedButton) {
+      drawTitle(painter, QStringLiteral("删除"), systemFont(12), QColor(0x42, 0x73, 0x9a),
+                QRectF(width - kDeleteWidth, y - 5, kDeleteWidth, 30).toRect());
+    }
+    y += m.scopeHeight + 10;
+    if (row.rightButtonStyle != 0) {
+      painter.fillRect(QRectF(0, y, width, 0.5).toRect().adjusted(0, 0, 0, 1), QColor(0xe5, 0xe5, 0xe5));
+      const int32_t style = row.rightButtonStyle;
+      const QString title = style == 1 ? QStringLiteral("确认完成") : style == 2 ? QStringLiteral("已完成") : QStringLiteral("查看完成情况");
+      drawTitle(painter, title, systemFont(15),
+                style == 2 ? QColor::fromRgbF(0.7473f, 0.7473f, 0.7473f) : QColor(0x39, 0xb5, 0x4a),
+                QRectF(0, y, width, 44).toRect());
+    }
+  }
+
+ private:
+  std::shared_ptr<HomeworkViewModel> model_;
+  std::shared_ptr<HomeworkViewModel::Rows> rows_;
+  std::optional<QString> reminder_;
+  Image attachmentIcon_ = Image::named("attachment_icon");
+  Image attachmentArrow_ = Image::named("attachment_arrow");
+};
+
+void BM_HomeworkFloorFirstPaint(benchmark::State& state) {
+  phone();
+  for (auto _ : state) {
+    PaintedHomework floor(kMixedClass);
+    floor.show();
+    QCoreApplication::processEvents();
+    floor.repaint();
+    if (floor.rows() != static_cast<size_t>(kHomework)) state.SkipWithError("the cache did not come back");
+  }
+}
+BENCHMARK(BM_HomeworkFloorFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Arg: 0 for the mixed list, 9 for nine photos on every homework.
+void BM_HomeworkFloorScrollStep(benchmark::State& state) {
+  const int64_t classId = state.range(0) == 9 ? kNinePhotoClass : kMixedClass;
+  PaintedHomework floor(classId);
+  floor.show();
+  QCoreApplication::processEvents();
+  floor.repaint();
+  {
+    Window list;
+    showIn(list, homeworkList(classId));
+    state.counters["differing_pixels_pct"] =
+        differingPixels(list, floor, state.range(0) == 9 ? "homework-nine" : "homework");
+    list.setRootViewController(nullptr);
+  }
+  floorSteps(state, floor);
+}
+BENCHMARK(BM_HomeworkFloorScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// The review list drawn by one widget from the rows its model builds from the same reply,
+// measured by the same layout managers: each homework's date and state with its photo tiles, the
+// note, the three results, the tutor's avatar and name, and the gap under each homework.
+class PaintedReview : public PaintedList {
+ public:
+  PaintedReview() : PaintedList(QStringLiteral("作业批改")) {
+    model_ = std::make_shared<QKLHomeworkCheckingListViewModel>(phone().services().models);
+    model_->fetchHomeworkCheckingList().subscribe([](const auto&) {}, [](const Error&) {}, [] {});
+    double y = 0;
+    for (const auto& manager : model_->layoutManagerArray()) {
+      manager->layoutWithContainer(this);
+      for (const LayoutContainer& row : manager->containers()) {
+        tops_.push_back(y);
+        rows_.push_back(&row);
+        y += row.itemHeight;
+      }
+      // The gap under each homework.
+      tops_.push_back(y);
+      rows_.push_back(nullptr);
+      y += 8;
+    }
+    tops_.push_back(y);
+  }
+  size_t homework() const { return model_->layoutManagerArray().size(); }
+
+ protected:
+  void drawRow(QPainter& painter, size_t index, int top, int height) override {
+    const LayoutContainer* row = rows_[index];
+    const int width = this->width();
+    if (!row) {
+      painter.fillRect(QRect(0, top, width, height), QColor(0xf7, 0xf7, 0xf7));
+      return;
+    }
+    painter.fillRect(QRect(0, top, width, height), Qt::white);
+    if (const auto* content = std::any_cast<QKLHomeworkCheckingContentModel>(&row->content)) {
+      drawLabelText(painter, QString::fromStdString(content->title), systemFont(14), QColor(0x33, 0x33, 0x33),
+                    QRectF(10, top + 10, width / 2 + 60, 17), 1, false, Qt::AlignLeft, true);
+      drawLabelText(painter, QString::fromStdString(content->state.value_or("")), systemFont(14), QColor(0x39, 0xb5, 0x4a),
+                    QRectF(width / 2 + 70, top + 10, width / 2 - 80, 17), 1, false, Qt::AlignRight, true);
+      const size_t count = content->photoUrls.size();
+      const double step = content->defaultImageSize + content->imageSpacing;
+      const size_t columns = static_cast<size_t>(reviewPhotoColumns(count));
+      const int side = static_cast<int>(content->defaultImageSize);
+      for (size_t i = 0; i < count; ++i) {
+        const QRect tile = count == 1 ? QRect(10, top + 47, 100, side)
+                                      : QRect(10 + static_cast<int>(step * static_cast<double>(i % columns)),
+                                              top + 47 + static_cast<int>(step * static_cast<double>(i / columns)), side, side);
+        painter.fillRect(tile, QColor(0xee, 0xee, 0xee));
+        const QSizeF scaled = placeholder_.size().scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+        painter.save();
+        painter.setClipRect(tile);
+        placeholder_.draw(painter, QRectF(QPointF(tile.left() + (tile.width() - scaled.width()) / 2,
+                                                  tile.top() + (tile.height() - scaled.height()) / 2), scaled));
+        painter.restore();
+      }
+    } else if (const auto* note = std::any_cast<QKLHomeworkCheckingAdditionModel>(&row->content)) {
+      drawStyled(painter, note->content, QRectF(15, top, std::max(0, width - 30), height), 0);
+    } else if (const auto* result = std::any_cast<QKLHomeworkCheckingResultModel>(&row->content)) {
+      const double titleWidth = std::ceil(drawStyled(painter, result->title, QRectF(15, top, width, height), 1, true)) + 1;
+      drawStyled(painter, result->detail, QRectF(15 + titleWidth, top, std::max(0.0, width - 30 - titleWidth), height), 0);
+    } else if (const auto* tutor = std::any_cast<QKLHomeworkCheckingHeaderModel>(&row->content)) {
+      avatar_.draw(painter, QRect(10, top + (height - 26) / 2, 26, 26));
+      drawLabelText(painter, QString::fromStdString(tutor->name), systemFont(13), QColor(0x33, 0x33, 0x33),
+                    QRectF(44, top, width / 2 - 44, height), 1, false, Qt::AlignLeft, true);
+      drawLabelText(painter, QString::fromStdString(tutor->detail), systemFont(12), QColor(0x99, 0x99, 0x99),
+                    QRectF(width / 2, top, width / 2 - 10, height), 1, false, Qt::AlignRight, true);
+    }
+  }
+
+ private:
+  // A styled text as its label draws it. With `fitWidth`, on one line in the width it takes (as a
+  // result's caption is sized to fit, then drawn), and returns that width.
+  static double drawStyled(QPainter& painter, const StyledText& text, QRectF rect, int maxLines, bool fitWidth = false) {
+    if (text.empty()) return 0;
+    QString whole;
+    QList<QTextLayout::FormatRange> formats;
+    for (const AttributedText& run : text) {
+      const QString part = QString::fromStdString(run.text);
+      QTextLayout::FormatRange range;
+      range.start = static_cast<int>(whole.size());
+      range.length = static_cast<int>(part.size());
+      range.format.setFont(systemFont(run.style.fontSize));
+      if (run.style.color) range.format.setForeground(colorWithRGB(*run.style.color));
+      formats.append(range);
+      whole += part;
+    }
+    const QFont font = systemFont(text.front().style.fontSize);
+    const QColor color = text.front().style.color ? colorWithRGB(*text.front().style.color) : QColor(Qt::black);
+    if (fitWidth) {
+      QTextLayout layout(whole, font);
+      layout.setFormats(formats);
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      line.setLineWidth(1e6);
+      layout.endLayout();
+      const double natural = line.naturalTextWidth();
+      rect.setWidth(std::ceil(std::min(natural, rect.width())) + 1);
+      drawLabelText(painter, whole, font, color, rect, 1, false, Qt::AlignLeft, true, formats);
+      return natural;
+    }
+    drawLabelText(painter, whole, font, color, rect, maxLines, false, Qt::AlignLeft, maxLines == 1, formats);
+    return 0;
+  }
+
+  std::shared_ptr<QKLHomeworkCheckingListViewModel> model_;
+  std::vector<const LayoutContainer*> rows_;
+  Image placeholder_ = Image::named("placeholder");
+  Image avatar_ = Image::named("avatar_default");
+};
+
+void BM_ReviewFloorFirstPaint(benchmark::State& state) {
+  phone();
+  for (auto _ : state) {
+    PaintedReview floor;
+    floor.show();
+    QCoreApplication::processEvents();
+    floor.repaint();
+    if (floor.homework() != static_cast<size_t>(kHomework)) state.SkipWithError("the reply was not shown");
+  }
+}
+BENCHMARK(BM_ReviewFloorFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ReviewFloorScrollStep(benchmark::State& state) {
+  PaintedReview floor;
+  floor.show();
+  QCoreApplication::processEvents();
+  floor.repaint();
+  {
+    Window list;
+    showIn(list, QKLHomeworkCheckingListController::instantiate(phone().services()));
+    state.counters["differing_pixels_pct"] = differingPixels(list, floor, "review");
+    list.setRootViewController(nullptr);
+  }
+  floorSteps(state, floor);
+}
+BENCHMARK(BM_ReviewFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // A photographed page of homework, as the tutor's paper shows it.
 QImage paperPhoto() {

@@ -1,5 +1,6 @@
 #include "common/DateFormatter.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
@@ -8,15 +9,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "foundation/Log.h"
 
 namespace qkl {
 namespace {
 
-// The pieces of `pattern` when it holds only numeric fields and literal text, else nothing.
-// Quoting follows ICU: text between single quotes is literal, '' is a quote; letters outside
-// quotes are fields; anything else is literal.
+// The pieces of `pattern` when it holds only numeric fields, weekday names (E to EEEE) and
+// literal text, else nothing. Quoting follows ICU: text between single quotes is literal, '' is
+// a quote; letters outside quotes are fields; anything else is literal.
 template <typename Piece>
 bool parseNumericPattern(const std::string& pattern, std::vector<Piece>& pieces) {
   auto literal = [&pieces](const std::string& text) {
@@ -42,9 +44,9 @@ bool parseNumericPattern(const std::string& pattern, std::vector<Piece>& pieces)
       size_t run = i;
       while (run < pattern.size() && pattern[run] == c) ++run;
       const int width = static_cast<int>(run - i);
-      const bool numeric = (c == 'y' && width <= 4) ||
+      const bool written = (c == 'y' && width <= 4) || (c == 'E' && width <= 4) ||
                            ((c == 'M' || c == 'd' || c == 'H' || c == 'm' || c == 's') && width <= 2);
-      if (!numeric) return false;
+      if (!written) return false;
       pieces.push_back(Piece{c, width, {}});
       i = run;
       continue;
@@ -100,6 +102,21 @@ DateFormatter::DateFormatter(const std::string& pattern, const std::string& loca
                            std::strcmp(format_->getCalendar()->getType(), "gregorian") == 0;
   if (latinDigits && parseNumericPattern(pattern, numeric_)) {
     zone_.reset(format_->getTimeZone().clone());
+    // The locale's weekday names as ICU writes them in a date: EEEE the wide ones, E to EEE the
+    // abbreviated ones; Sunday first.
+    const icu::DateFormatSymbols* symbols = format_->getDateFormatSymbols();
+    for (const auto& [names, width] : {std::pair{&wideWeekdays_, icu::DateFormatSymbols::WIDE},
+                                       std::pair{&shortWeekdays_, icu::DateFormatSymbols::ABBREVIATED}}) {
+      int32_t count = 0;
+      const icu::UnicodeString* days = symbols ? symbols->getWeekdays(count, icu::DateFormatSymbols::FORMAT, width) : nullptr;
+      // ICU's array starts at index 1 (UCAL_SUNDAY).
+      for (int32_t i = 1; days && i < count && i <= 7; ++i) {
+        std::string name;
+        days[i].toUTF8String(name);
+        names->push_back(std::move(name));
+      }
+    }
+    if (wideWeekdays_.size() != 7 || shortWeekdays_.size() != 7) numeric_.clear();
   } else {
     numeric_.clear();
   }
@@ -134,6 +151,12 @@ bool DateFormatter::writeNumeric(int64_t ms, std::string& out) const {
       case 'H': appendNumber(out, seconds / 3600, piece.width); break;
       case 'm': appendNumber(out, seconds / 60 % 60, piece.width); break;
       case 's': appendNumber(out, seconds % 60, piece.width); break;
+      case 'E': {
+        // 1970-01-01 was a Thursday; Sunday is 0.
+        const auto weekday = static_cast<size_t>(((days % 7) + 7 + 4) % 7);
+        out += piece.width == 4 ? wideWeekdays_[weekday] : shortWeekdays_[weekday];
+        break;
+      }
     }
   }
   return true;

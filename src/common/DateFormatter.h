@@ -19,10 +19,11 @@ namespace qkl {
 
 // One date pattern ("M'月'd'日' HH:mm", ICU pattern syntax) in one locale and time zone. Never
 // changed after construction.
-// A pattern of numbers and literal text only (years, months, days, hours, minutes, seconds as
-// digits; the client's lists show thousands of such dates) is written directly from the zone's
-// offset, in the same digits ICU writes; any other pattern, a locale whose digits are not
-// 0-9, and dates outside the years 1000-9999 go through ICU's formatter.
+// A pattern of numbers, weekday names and literal text only (years, months, days, hours,
+// minutes, seconds as digits, the weekday as the locale names it; the client's lists show
+// thousands of such dates) is written directly from the zone's offset, in the same digits and
+// names ICU writes; any other pattern, a locale whose digits are not 0-9, and dates outside the
+// years 1000-9999 go through ICU's formatter.
 // Thread-safe: formatting is serialised inside.
 class DateFormatter {
  public:
@@ -49,6 +50,8 @@ class DateFormatter {
   std::unique_ptr<icu::SimpleDateFormat> format_;  // guarded by mutex_
   std::vector<Piece> numeric_;                      // empty: ICU writes every date
   std::unique_ptr<icu::TimeZone> zone_;             // the formatter's zone, for numeric_
+  std::vector<std::string> wideWeekdays_;           // EEEE, Sunday first, for numeric_
+  std::vector<std::string> shortWeekdays_;          // E to EEE
 };
 
 }  // namespace qkl

@@ -83,6 +83,8 @@ void Label::setLineSpacing(double spacing) {
 }
 
 void Label::setFormats(QList<QTextLayout::FormatRange> formats) {
+  // A row filled again with the same styled text keeps its laid-out lines.
+  if (formats == formats_) return;
   formats_ = std::move(formats);
   invalidate();
 }

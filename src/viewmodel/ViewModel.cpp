@@ -45,6 +45,12 @@ bool isOfExpectedType(const qkl::ArchiveValue& value, const ViewModel::ExpectedT
   }
 }
 
+// A null stored under a key counts as no value.
+bool isStoredNull(std::string_view bytes) {
+  qkl::ArchiveReader reader(bytes);
+  return reader.readFrame() && reader.takeNull() && reader.atEnd();
+}
+
 }  // namespace
 
 std::string ViewModel::viewModelClassName() const { return demangled(typeid(*this)); }
@@ -134,7 +140,15 @@ void ViewModel::restoreFrom(const std::shared_ptr<KeyValueStore>& store, const E
   if (!store) return;
   for (const Property* property : effectiveProperties()) {
     if (!property->declaration.archivable) continue;
-    const std::optional<qkl::ArchiveValue> value = store->getValue(storageKey(property->declaration.name));
+    const std::string key = storageKey(property->declaration.name);
+    if (!expect || !expect->count(property->declaration.name)) {
+      // A property taken as it is decodes straight from the bytes; only bytes that do not decode
+      // so go through the value tree below (which logs what it finds wrong with them).
+      const std::optional<std::string> bytes = store->getData(key);
+      if (!bytes || isStoredNull(*bytes)) continue;
+      if (property->writeBytes(*bytes)) continue;
+    }
+    const std::optional<qkl::ArchiveValue> value = store->getValue(key);
     if (!value) continue;
     if (expect) {
       const auto expected = expect->find(property->declaration.name);

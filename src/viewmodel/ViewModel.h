@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/KeyedArchive.h"
@@ -99,6 +100,12 @@ class ViewModel {
       *field = std::move(*decoded);
       return true;
     };
+    property.writeBytes = [field](std::string_view bytes) {
+      std::optional<T> decoded = qkl::unarchive<T>(bytes);
+      if (!decoded) return false;
+      *field = std::move(*decoded);
+      return true;
+    };
     properties_.push_back(std::move(property));
   }
 
@@ -111,6 +118,8 @@ class ViewModel {
     PropertyDeclaration declaration;
     std::function<qkl::ArchiveValue()> read;               // null when the property has no value
     std::function<bool(const qkl::ArchiveValue&)> write;   // false: not of the property's type
+    // The same straight from archived bytes, without a value tree.
+    std::function<bool(std::string_view)> writeBytes;
   };
 
   // The class whose constructor is running (declarations are made there).

@@ -62,12 +62,13 @@ TEST_F(DatesTest, FormattersWriteTheirPatterns) {
 }
 
 
-// Numeric patterns are written without ICU's formatter; every text must be ICU's, across zones
-// with summer time (a half hour on Lord Howe), days before 1970, the years' edges and the switch
-// hours themselves.
+// Numeric patterns (weekday names too) are written without ICU's formatter; every text must be
+// ICU's, across zones with summer time (a half hour on Lord Howe), days before 1970, the years'
+// edges, the switch hours themselves and every day of the week.
 TEST(DateFormatterTest, NumericPatternsWriteWhatIcuWrites) {
   const char* const patterns[] = {"yyyy/MM/dd HH:mm", "yy/MM/dd", "MM/dd", "M'月'd'日' HH:mm", "HH:mm",
-                                  "yyyy-MM-dd", "y.M.d H:m:s", "yyy''yy 'at' HH:mm:ss", "yyyy年MM月dd日"};
+                                  "yyyy-MM-dd", "y.M.d H:m:s", "yyy''yy 'at' HH:mm:ss", "yyyy年MM月dd日",
+                                  "MM'月'dd'日（'EEEE'）'", "EEE HH:mm", "E, yyyy-MM-dd EEEE"};
   const char* const zones[] = {"Asia/Shanghai", "America/New_York", "Australia/Lord_Howe", "Europe/London",
                                "Pacific/Chatham", "Not/AZone", "UTC"};
   std::vector<int64_t> seconds = {0,          -1,         -86400 * 365LL * 30, 951782400,  1425513900,
@@ -91,9 +92,11 @@ TEST(DateFormatterTest, NumericPatternsWriteWhatIcuWrites) {
       }
     }
   }
-  // Patterns with words and locales with other digits still go through ICU.
+  // Weekdays in another language; other words and locales with other digits still go through ICU.
   const Clock::TimePoint morning{std::chrono::seconds(1425513900)};
   EXPECT_EQ(DateFormatter("EEEE HH:mm", "zh_CN", "Asia/Shanghai").stringFromDate(morning), "星期四 08:05");
+  EXPECT_EQ(DateFormatter("EEE, EEEE", "en_US", "Asia/Shanghai").stringFromDate(morning), "Thu, Thursday");
+  EXPECT_EQ(DateFormatter("MMMM d", "en_US", "Asia/Shanghai").stringFromDate(morning), "March 5");
   EXPECT_EQ(DateFormatter("HH:mm", "ar_EG", "Asia/Shanghai").stringFromDate(morning), "٠٨:٠٥");
 }
 

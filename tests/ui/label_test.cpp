@@ -33,6 +33,30 @@ TEST(LabelTest, LinesFollowTheLineLimitAndTheBreakMode) {
   EXPECT_EQ(label.sizeThatFits(QSizeF(150, 0)), QSizeF(0, 0));
 }
 
+TEST(LabelTest, OtherFormatsLayTheTextOutAgain) {
+  test::ApplicationScope app;
+  Label label;
+  label.setTextFont(systemFont(14));
+  label.setText(QString::fromUtf8("检查结果：正确18题"));
+  auto sized = [](int points) {
+    QTextLayout::FormatRange range;
+    range.start = 5;
+    range.length = 5;
+    range.format.setFont(systemFont(points));
+    return QList<QTextLayout::FormatRange>{range};
+  };
+  label.setFormats(sized(14));
+  const QSizeF small = label.sizeThatFits(QSizeF(1000, 0));
+  label.setFormats(sized(28));
+  const QSizeF large = label.sizeThatFits(QSizeF(1000, 0));
+  EXPECT_GT(large.width(), small.width() + 20);
+  EXPECT_GT(large.height(), small.height());
+  label.setFormats(sized(28));
+  EXPECT_EQ(label.sizeThatFits(QSizeF(1000, 0)), large);
+  label.setFormats(sized(14));
+  EXPECT_EQ(label.sizeThatFits(QSizeF(1000, 0)), small);
+}
+
 TEST(LabelTest, CharacterIndexCountsUtf16UnitsUnderThePoint) {
   test::ApplicationScope app;
   Label label;

@@ -167,6 +167,35 @@ TEST_F(ViewModelTest, ExpectDictTakesOnlyListsOfTheExpectedType) {
   }
 }
 
+TEST_F(ViewModelTest, AStoredValueOfAnotherKindLeavesTheProperty) {
+  struct Case {
+    const char* name;
+    const char* key;
+    qkl::ArchiveValue stored;
+  };
+  const std::vector<Case> cases = {
+      {"a text for a number", "ListViewModel_page", qkl::ArchiveValue::string("4")},
+      {"other records for users", "ListViewModel_users",
+       qkl::archiveEncode(std::vector<std::shared_ptr<QKLPerson>>{std::make_shared<QKLPerson>()})},
+      {"a number for a text", "ListViewModel_title", qkl::ArchiveValue::integer(7)},
+      {"a stored null", "ListViewModel_users", qkl::ArchiveValue()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    userStore().putValue(c.key, c.stored);
+    auto vm = make<ListViewModel>();
+    vm->users = std::make_shared<Users>(Users{user(5)});
+    vm->page = 8;
+    vm->title = "kept";
+    vm->restoreFromUserDomain();
+    ASSERT_TRUE(vm->users);
+    EXPECT_EQ(vm->users->size(), 1u);
+    EXPECT_EQ(vm->page, 8);
+    EXPECT_EQ(vm->title, "kept");
+    userStore().remove(c.key);
+  }
+}
+
 TEST_F(ViewModelTest, CommonDomainAndNoUserStore) {
   auto vm = make<ListViewModel>();
   vm->page = 3;

@@ -172,8 +172,8 @@ double HomeworkImageCell::heightForRow(const HomeworkRow& row, double width) {
 
 HomeworkImageCell::HomeworkImageCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  // The cell paints the row's white; the content view over it paints nothing of its own.
   View* content = contentView();
-  content->setBackgroundColor(Qt::white);
   contentLabel_ = new Label(content);
   contentLabel_->setTextFont(bodyFont());
   contentLabel_->setTextColor(colorWithRGB(0x333333));
