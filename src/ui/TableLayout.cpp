@@ -1,6 +1,7 @@
 #include "ui/TableLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qkl {
 
@@ -20,8 +21,27 @@ void TableLayout::addSection(double headerHeight, const std::vector<double>& row
     y += std::max(0.0, height);
   }
   section.rowTops.push_back(y);
+  section.rows = static_cast<int>(rowHeights.size());
   section.footerHeight = std::max(0.0, footerHeight);
   section.bottom = y + section.footerHeight;
+  cursor_ = section.bottom;
+  sections_.push_back(std::move(section));
+}
+
+void TableLayout::addSection(double headerHeight, int rows, double rowHeight, double footerHeight) {
+  rows = std::max(0, rows);
+  rowHeight = std::max(0.0, rowHeight);
+  if (rowHeight == 0) {
+    addSection(headerHeight, std::vector<double>(static_cast<size_t>(rows), 0.0), footerHeight);
+    return;
+  }
+  Section section;
+  section.top = cursor_;
+  section.headerHeight = std::max(0.0, headerHeight);
+  section.rows = rows;
+  section.uniformRowHeight = rowHeight;
+  section.footerHeight = std::max(0.0, footerHeight);
+  section.bottom = section.footerTop() + section.footerHeight;
   cursor_ = section.bottom;
   sections_.push_back(std::move(section));
 }
@@ -33,20 +53,19 @@ void TableLayout::end(double tableFooterHeight) {
 
 int TableLayout::numberOfRows(int section) const {
   if (section < 0 || section >= numberOfSections()) return 0;
-  return static_cast<int>(sections_[static_cast<size_t>(section)].rowTops.size()) - 1;
+  return sections_[static_cast<size_t>(section)].rows;
 }
 
 bool TableLayout::contains(const IndexPath& indexPath) const {
   return indexPath.row >= 0 && indexPath.row < numberOfRows(indexPath.section);
 }
 
-double TableLayout::rowTop(const IndexPath& indexPath) const {
-  return section(indexPath.section).rowTops[static_cast<size_t>(indexPath.row)];
-}
+double TableLayout::rowTop(const IndexPath& indexPath) const { return section(indexPath.section).rowTop(indexPath.row); }
 
 double TableLayout::rowHeight(const IndexPath& indexPath) const {
-  const auto& tops = section(indexPath.section).rowTops;
-  return tops[static_cast<size_t>(indexPath.row) + 1] - tops[static_cast<size_t>(indexPath.row)];
+  const Section& s = section(indexPath.section);
+  if (s.uniformRowHeight > 0) return s.uniformRowHeight;
+  return s.rowTop(indexPath.row + 1) - s.rowTop(indexPath.row);
 }
 
 std::optional<std::pair<int, int>> TableLayout::sectionsIn(double top, double bottom) const {
@@ -64,20 +83,51 @@ std::optional<std::pair<int, int>> TableLayout::sectionsIn(double top, double bo
   return std::make_pair(static_cast<int>(first - sections_.begin()), static_cast<int>(last - sections_.begin()));
 }
 
+namespace {
+
+// In a section of rows of one height: with endsAfter, the number of rows whose end is at or
+// before y (the index of the first row ending after y); without, the number of rows that start
+// before y. Clamped to the section's rows.
+int uniformRowsBefore(const TableLayout::Section& section, double y, bool endsAfter) {
+  const double first = section.top + section.headerHeight;
+  const double height = section.uniformRowHeight;
+  // The estimate from a division, then corrected against the rows' own edges, as computed
+  // everywhere else (rowTop), so that rounding cannot put y on the wrong side of an edge.
+  const double estimate = std::floor((y - first) / height);
+  int row = static_cast<int>(std::clamp(estimate, -1.0, static_cast<double>(section.rows)));
+  auto counted = [&](int r) {  // whether row r is among those counted
+    return endsAfter ? section.rowTop(r + 1) <= y : section.rowTop(r) < y;
+  };
+  row = std::max(row, 0);
+  while (row > 0 && !counted(row - 1)) --row;
+  while (row < section.rows && counted(row)) ++row;
+  return row;
+}
+
+}  // namespace
+
 std::optional<std::pair<IndexPath, IndexPath>> TableLayout::rowsIn(double top, double bottom) const {
   auto sections = sectionsIn(top, bottom);
   if (!sections) return std::nullopt;
   std::optional<IndexPath> first;
   std::optional<IndexPath> last;
   for (int s = sections->first; s <= sections->second; ++s) {
-    const auto& tops = sections_[static_cast<size_t>(s)].rowTops;
-    const int rows = static_cast<int>(tops.size()) - 1;
+    const Section& section = sections_[static_cast<size_t>(s)];
+    const int rows = section.rows;
     if (rows == 0) continue;
     // Rows intersect [top, bottom) when their end is after top and their start before bottom.
-    const auto begin = std::upper_bound(tops.begin() + 1, tops.end(), top);
-    const int firstRow = static_cast<int>(begin - tops.begin()) - 1;
-    const auto end = std::lower_bound(tops.begin(), tops.end() - 1, bottom);
-    const int lastRow = static_cast<int>(end - tops.begin()) - 1;
+    int firstRow = 0;
+    int lastRow = 0;
+    if (section.uniformRowHeight > 0) {
+      firstRow = uniformRowsBefore(section, top, /*endsAfter=*/true);
+      lastRow = uniformRowsBefore(section, bottom, /*endsAfter=*/false) - 1;
+    } else {
+      const auto& tops = section.rowTops;
+      const auto begin = std::upper_bound(tops.begin() + 1, tops.end(), top);
+      firstRow = static_cast<int>(begin - tops.begin()) - 1;
+      const auto end = std::lower_bound(tops.begin(), tops.end() - 1, bottom);
+      lastRow = static_cast<int>(end - tops.begin()) - 1;
+    }
     if (firstRow >= rows || lastRow < 0 || lastRow < firstRow) continue;
     if (!first) first = IndexPath{s, firstRow};
     last = IndexPath{s, lastRow};

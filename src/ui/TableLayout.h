@@ -16,14 +16,23 @@ class TableLayout {
   struct Section {
     double top = 0;        // of the header
     double headerHeight = 0;
+    int rows = 0;
+    // Rows all of one height above zero keep no list: each is uniformRowHeight tall, the first at
+    // top + headerHeight. Otherwise uniformRowHeight is 0 and the list gives the rows' tops.
+    double uniformRowHeight = 0;
     std::vector<double> rowTops;  // absolute; one more entry than rows (the end of the last row)
     double footerHeight = 0;
     double bottom = 0;     // after the footer
-    double footerTop() const { return rowTops.back(); }
+    double rowTop(int row) const {
+      return uniformRowHeight > 0 ? top + headerHeight + row * uniformRowHeight : rowTops[static_cast<size_t>(row)];
+    }
+    double footerTop() const { return rowTop(rows); }
   };
 
   void begin(double tableHeaderHeight);
   void addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight);
+  // A section of `rows` rows all `rowHeight` tall.
+  void addSection(double headerHeight, int rows, double rowHeight, double footerHeight);
   void end(double tableFooterHeight);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }

@@ -131,12 +131,15 @@ void TableView::rebuildGeometry() {
   for (int s = 0; s < sections; ++s) {
     const int rows = std::max(0, dataSource_->numberOfRows(*this, s));
     counts_.push_back(rows);
+    if (!delegate_) {
+      // Every row is the table's row height: no list of them to keep.
+      layout_.addSection(headerHeightFor(s), rows, rowHeight_, footerHeightFor(s));
+      continue;
+    }
     heights.assign(static_cast<size_t>(rows), rowHeight_);
-    if (delegate_) {
-      for (int r = 0; r < rows; ++r) {
-        const double height = delegate_->heightForRow(*this, IndexPath{s, r});
-        if (height >= 0) heights[static_cast<size_t>(r)] = height;
-      }
+    for (int r = 0; r < rows; ++r) {
+      const double height = delegate_->heightForRow(*this, IndexPath{s, r});
+      if (height >= 0) heights[static_cast<size_t>(r)] = height;
     }
     layout_.addSection(headerHeightFor(s), heights, footerHeightFor(s));
   }

@@ -18,6 +18,7 @@ class View : public QWidget {
 
  public:
   explicit View(QWidget* parent = nullptr);
+  ~View() override;
 
   // Default: no colour (transparent).
   void setBackgroundColor(const QColor& color);
@@ -34,9 +35,13 @@ class View : public QWidget {
   void setLayoutBlock(std::function<void(View&)> block);
 
   // Asks for a layout pass on the next turn of the event loop (several requests make one pass).
+  // The passes asked for by every view run together, in the order they were asked for, from one
+  // queued call; those the passes ask for in turn run in the same call.
   void setNeedsLayout();
   // Runs a pending layout pass now.
   void layoutIfNeeded();
+  // Runs every pending layout pass now (what the queued call does).
+  static void layoutPendingViews();
 
   // The size this view would like within `size`; the default keeps the current size.
   virtual QSizeF sizeThatFits(const QSizeF& size) const;
@@ -57,6 +62,7 @@ class View : public QWidget {
   double borderWidth_ = 0;
   QColor borderColor_;
   bool layoutPending_ = false;
+  bool queued_ = false;  // in the list of views the queued call lays out
   std::function<void(View&)> layoutBlock_;
 };
 

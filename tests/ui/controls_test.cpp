@@ -17,6 +17,7 @@
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/View.h"
 
 namespace qkl {
 namespace {
@@ -240,6 +241,59 @@ TEST_F(ControlsTest, QtMainQueueRunsPostedTasksInOrderOnTheMainThread) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(order, (Journal{"post", "zero", "from thread", "later 1", "later 2"}));
+}
+
+// Notes its layout passes in a journal; `duringLayout` runs inside each pass.
+class JournalView : public View {
+ public:
+  JournalView(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+  std::function<void()> duringLayout;
+
+ protected:
+  void layoutSubviews() override {
+    journal_.push_back(name_);
+    if (duringLayout) duringLayout();
+  }
+
+ private:
+  std::string name_;
+  Journal& journal_;
+};
+
+TEST_F(ControlsTest, LayoutPassesWaitForTheTurnAndRunOnceEachInTheOrderAsked) {
+  test::settle();
+  Journal passes;
+  JournalView a("a", passes), b("b", passes), c("c", passes);
+  auto* gone = new JournalView("gone", passes);
+  b.setNeedsLayout();
+  gone->setNeedsLayout();
+  a.setNeedsLayout();
+  b.setNeedsLayout();
+  delete gone;
+  a.duringLayout = [&] { c.setNeedsLayout(); };  // asked within a pass: runs before the turn ends
+  EXPECT_TRUE(passes.empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // what a frame runs before it paints
+  EXPECT_EQ(passes, (Journal{"b", "a", "c"}));
+
+  // A pass run at once is not run again by the queued call.
+  passes.clear();
+  a.duringLayout = nullptr;
+  a.setNeedsLayout();
+  a.layoutIfNeeded();
+  test::settle();
+  EXPECT_EQ(passes, (Journal{"a"}));
+
+  // A view that asks again in every pass gets a few passes per turn, not the whole loop.
+  passes.clear();
+  a.duringLayout = [&] { a.setNeedsLayout(); };
+  a.setNeedsLayout();
+  View::layoutPendingViews();
+  const size_t firstTurn = passes.size();
+  EXPECT_GT(firstTurn, 1u);
+  EXPECT_LT(firstTurn, 100u);
+  a.duringLayout = nullptr;
+  test::settle();
+  EXPECT_EQ(passes.size(), firstTurn + 1) << "the pass it asked for last still runs";
 }
 
 TEST_F(ControlsTest, QtTextMeasurerWrapsChineseTextToTheWidth) {

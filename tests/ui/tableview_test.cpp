@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QWheelEvent>
 #include <map>
 
@@ -294,6 +296,61 @@ TEST(TableLayoutTest, RowsInARangeIncludeEveryRowThatIntersectsIt) {
   }
   EXPECT_EQ(layout.next({0, 2}), (IndexPath{2, 0})) << "skips the empty section";
   EXPECT_EQ(layout.next({2, 0}), std::nullopt);
+}
+
+// The first and last row of `layout` that intersect [top, bottom), row by row from its own edges.
+std::optional<std::pair<IndexPath, IndexPath>> rowsInOneByOne(const TableLayout& layout, double top, double bottom) {
+  std::optional<std::pair<IndexPath, IndexPath>> found;
+  for (int s = 0; s < layout.numberOfSections(); ++s) {
+    for (int r = 0; r < layout.numberOfRows(s); ++r) {
+      if (layout.section(s).rowTop(r + 1) <= top || layout.section(s).rowTop(r) >= bottom) continue;
+      if (!found) found = std::make_pair(IndexPath{s, r}, IndexPath{s, r});
+      found->second = IndexPath{s, r};
+    }
+  }
+  return found;
+}
+
+TEST(TableLayoutTest, RowsOfOneHeightAnswerAsTheSameRowsListedOneByOne) {
+  // Heights whose sums round (1/3, 43.7) and an integer one; a section of no rows between.
+  struct Section {
+    double header;
+    int rows;
+    double height;
+    double footer;
+  };
+  const Section sections[] = {{28, 7, 1.0 / 3, 0}, {0, 0, 44, 10}, {10, 40, 43.7, 0}, {0, 3, 44, 28}};
+  TableLayout uniform;
+  TableLayout listed;
+  uniform.begin(12.5);
+  listed.begin(12.5);
+  for (const Section& s : sections) {
+    uniform.addSection(s.header, s.rows, s.height, s.footer);
+    listed.addSection(s.header, std::vector<double>(static_cast<size_t>(s.rows), s.height), s.footer);
+  }
+  uniform.end(5);
+  listed.end(5);
+  EXPECT_NEAR(uniform.contentHeight(), listed.contentHeight(), 1e-9);
+  std::vector<double> ys{-5, 0, 12.5, 1e9};
+  for (int s = 0; s < listed.numberOfSections(); ++s) {
+    ASSERT_EQ(uniform.numberOfRows(s), listed.numberOfRows(s));
+    EXPECT_NEAR(uniform.section(s).footerTop(), listed.section(s).footerTop(), 1e-9);
+    for (int r = 0; r < listed.numberOfRows(s); ++r) {
+      EXPECT_NEAR(uniform.rowTop({s, r}), listed.rowTop({s, r}), 1e-9) << s << "," << r;
+      EXPECT_NEAR(uniform.rowHeight({s, r}), listed.rowHeight({s, r}), 1e-9) << s << "," << r;
+    }
+    // Ranges from every row edge and from points just beside it.
+    for (int r = 0; r <= listed.numberOfRows(s); ++r) {
+      const double edge = uniform.section(s).rowTop(r);
+      for (double y : {edge, std::nextafter(edge, -1e18), std::nextafter(edge, 1e18), edge + 0.1}) ys.push_back(y);
+    }
+  }
+  for (double top : ys) {
+    for (double length : {0.001, 1.0 / 3, 44.0, 300.0}) {
+      EXPECT_EQ(uniform.rowsIn(top, top + length), rowsInOneByOne(uniform, top, top + length)) << top << "+" << length;
+      EXPECT_EQ(listed.rowsIn(top, top + length), rowsInOneByOne(listed, top, top + length)) << top << "+" << length;
+    }
+  }
 }
 
 }  // namespace
