@@ -727,6 +727,33 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0);
 }
 
+// A second detail opened on a loaded model with the rows the first measured shows the same posts
+// without measuring one again, with the record's items and the join button at once.
+TEST_F(ActivityScreensTest, ADetailOnALoadedModelKeepsTheMeasuredRows) {
+  auto navigation = openById(7);
+  auto first = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(first->layouts().empty());
+  const auto model = first->viewModel();
+  const auto layouts = first->layouts();
+  const int64_t before = QKLActivityFeedLayoutManager::measureCount();
+  Window window;
+  auto second = std::make_shared<QKLActivityController>(services_, model, layouts);
+  window.setRootViewController(std::make_shared<NavigationController>(second));
+  window.show();
+  test::settle();
+  EXPECT_EQ(QKLActivityFeedLayoutManager::measureCount() - before, 0);
+  EXPECT_EQ(second->numberOfSections(*second->tableView()), static_cast<int>(layouts.size()));
+  EXPECT_EQ(second->layoutAt(0), layouts[0].get());
+  EXPECT_EQ(second->layoutAt(0)->parentController(), second.get());
+  EXPECT_EQ(rightTitles(*second), (std::vector<std::string>{"分享", "更多"}));
+  // With no load to come, the header is still fitted to the table's width.
+  EXPECT_EQ(second->activityInfo()->height(),
+            static_cast<int>(second->activityInfo()->heightFittingWidth(second->tableView()->width())));
+  ASSERT_TRUE(second->postButton());
+  EXPECT_TRUE(second->postButton()->isVisible());
+  window.setRootViewController(nullptr);
+}
+
 TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsTheBarAway) {
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);

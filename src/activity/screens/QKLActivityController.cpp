@@ -31,6 +31,13 @@
 
 namespace qkl {
 
+QKLActivityController::QKLActivityController(ActivityScreenServices services, std::shared_ptr<QKLActivityViewModel> model,
+                                             std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts)
+    : services_(std::move(services)), viewModel_(std::move(model)), layouts_(std::move(layouts)) {
+  if (viewModel_) activity_ = viewModel_->activity();
+  for (const auto& layout : layouts_) layout->setParentController(this);
+}
+
 QKLActivityController::~QKLActivityController() {
   *alive_ = false;
   if (postButton_) postButton_->deleteLater();
@@ -59,7 +66,9 @@ void QKLActivityController::viewDidLoad() {
   QObject::connect(table_, &ScrollView::willBeginDragging, table_, [this, alive] {
     if (!alive.expired()) putCommentBarAway();
   });
-  if (activity_) {
+  if (viewModel_) {
+    // Handed a loaded model.
+  } else if (activity_) {
     viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activity_);
   } else if (activityId_ > 0) {
     viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activityId_);
@@ -137,6 +146,11 @@ void QKLActivityController::viewDidLoad() {
   } else {
     showLoading(table_, QString::fromUtf8("加载中..."));
   }
+  if (viewModel_->loaded()) {
+    // A loaded model's record and classes are known already.
+    addRightNavigationItems();
+    setUpRangeChoice();
+  }
 }
 
 void QKLActivityController::refresh() {
@@ -194,6 +208,7 @@ void QKLActivityController::updateActivityUI() {
   const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
   activityInfo_->update(*activity);
   const double width = table_->width() > 0 ? table_->width() : 375;
+  headerWidth_ = width;
   activityInfo_->resize(static_cast<int>(width), static_cast<int>(activityInfo_->heightFittingWidth(width)));
   table_->setTableHeaderView(activityInfo_);
   addPostButton();
@@ -388,7 +403,12 @@ void QKLActivityController::viewDidAppear(bool) {
   if (viewModel_) viewModel_->setActive(true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("30201_02");
   if (postButton_) placePostButton();
-  if (activityInfo_ && table_ && activityInfo_->width() != table_->width()) updateActivityUI();
+  // The table places the header at its own width, which keeps the height fitted to another.
+  if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
+}
+
+void QKLActivityController::viewDidLayoutSubviews() {
+  if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
 }
 
 void QKLActivityController::toggleLike(size_t row) {
