@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
 
 #include "activity/ActivityTimes.h"
@@ -459,6 +460,17 @@ void QKLActivityController::rebuildLayouts() {
   // A post shown before keeps its layout manager and with it its heights for the table's width;
   // only a post whose text, photos, likes, comments or folding changed is measured again. The
   // kept managers hold their posts, so no new post can come at a kept one's address.
+  if (viewModel_ && viewModel_->rows().size() == layouts_.size() &&
+      std::equal(layouts_.begin(), layouts_.end(), viewModel_->rows().begin(),
+                 [](const auto& layout, const ActivityFeedRow& row) { return row.feed && layout->row().feed == row.feed; })) {
+    // The same posts in the same order: each keeps its manager.
+    for (size_t i = 0; i < layouts_.size(); ++i) {
+      const ActivityFeedRow& row = viewModel_->rows()[i];
+      layouts_[i]->updateRow(row);
+      layouts_[i]->setShowAllComment(unfolded_.count(row.feed.get()) > 0);
+    }
+    return;
+  }
   std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
   for (auto& layout : layouts_) {
     if (layout->row().feed) kept.emplace(layout->row().feed.get(), std::move(layout));
