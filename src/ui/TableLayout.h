@@ -25,6 +25,9 @@ class TableLayout {
   void begin(double tableHeaderHeight);
   void addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight);
   void end(double tableFooterHeight);
+  // The same sections and rows under a table header and over a table footer of other heights:
+  // every position as begin() ... end() with those heights would give it.
+  void setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;
@@ -45,6 +48,8 @@ class TableLayout {
 
  private:
   std::vector<Section> sections_;
+  // Every row's height as added, section after section.
+  std::vector<double> rowHeights_;
   double cursor_ = 0;
   double tableFooterTop_ = 0;
   double contentHeight_ = 0;
