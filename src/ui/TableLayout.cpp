@@ -7,6 +7,7 @@ namespace qkl {
 
 void TableLayout::begin(double tableHeaderHeight) {
   sections_.clear();
+  rowHeights_.clear();
   cursor_ = std::max(0.0, tableHeaderHeight);
 }
 
@@ -18,7 +19,8 @@ void TableLayout::addSection(double headerHeight, const std::vector<double>& row
   section.rowTops.reserve(rowHeights.size() + 1);
   for (double height : rowHeights) {
     section.rowTops.push_back(y);
-    y += std::max(0.0, height);
+    rowHeights_.push_back(std::max(0.0, height));
+    y += rowHeights_.back();
   }
   section.rowTops.push_back(y);
   section.rows = static_cast<int>(rowHeights.size());
@@ -49,6 +51,24 @@ void TableLayout::addSection(double headerHeight, int rows, double rowHeight, do
 void TableLayout::end(double tableFooterHeight) {
   tableFooterTop_ = cursor_;
   contentHeight_ = cursor_ + std::max(0.0, tableFooterHeight);
+}
+
+void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight) {
+  // The sums in the order addSection() made them, so each position is the same to the last bit.
+  cursor_ = std::max(0.0, tableHeaderHeight);
+  size_t next = 0;
+  for (Section& section : sections_) {
+    section.top = cursor_;
+    double y = cursor_ + section.headerHeight;
+    for (size_t row = 0; row + 1 < section.rowTops.size(); ++row) {
+      section.rowTops[row] = y;
+      y += rowHeights_[next++];
+    }
+    section.rowTops.back() = y;
+    section.bottom = y + section.footerHeight;
+    cursor_ = section.bottom;
+  }
+  end(tableFooterHeight);
 }
 
 int TableLayout::numberOfRows(int section) const {

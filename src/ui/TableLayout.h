@@ -34,6 +34,9 @@ class TableLayout {
   // A section of `rows` rows all `rowHeight` tall.
   void addSection(double headerHeight, int rows, double rowHeight, double footerHeight);
   void end(double tableFooterHeight);
+  // The same sections and rows under a table header and over a table footer of other heights:
+  // every position as begin() ... end() with those heights would give it.
+  void setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;
@@ -54,6 +57,8 @@ class TableLayout {
 
  private:
   std::vector<Section> sections_;
+  // Every row's height as added, section after section.
+  std::vector<double> rowHeights_;
   double cursor_ = 0;
   double tableFooterTop_ = 0;
   double contentHeight_ = 0;

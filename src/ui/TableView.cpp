@@ -294,15 +294,26 @@ void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
     // (gave another parent) is the owner's to keep.
     if (replaced->parentWidget() == viewport()) replaced->deleteLater();
   }
+  const bool same = slot == view;
   slot = view;
   if (view) {
     adopt(view);
     view->installEventFilter(this);
   }
   if (loaded_) {
-    rebuildGeometry();
+    if (same) {
+      placeRowsBetweenEndViews();
+    } else {
+      rebuildGeometry();
+    }
     layoutContent();
   }
+}
+
+void TableView::placeRowsBetweenEndViews() {
+  // The rows keep their heights: only where they start moves.
+  layout_.setTableHeaderFooterHeights(tableHeader_ ? tableHeader_->height() : 0, tableFooter_ ? tableFooter_->height() : 0);
+  setContentSize(QSizeF(viewport()->width(), layout_.contentHeight()));
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
@@ -310,7 +321,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
       !inLayout_) {
     auto* resize = static_cast<QResizeEvent*>(event);
     if (resize->size().height() != resize->oldSize().height()) {
-      rebuildGeometry();
+      placeRowsBetweenEndViews();
       layoutContent();
     }
   }

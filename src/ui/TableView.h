@@ -140,6 +140,8 @@ class TableView : public ScrollView {
 
   void ensureLoaded();
   void rebuildGeometry();
+  // After a table header or footer changed height: the rows move, the data source is not asked.
+  void placeRowsBetweenEndViews();
   void recycleAll();
   void recycleCell(TableViewCell* cell);
   void recycleSectionView(TableViewHeaderFooterView* view);

@@ -315,6 +315,48 @@ TEST_F(ActivityScreensTest, ACommentRowIsAsHighAsItsLabelDrawsTheText) {
   }
 }
 
+// The rows hand their cells the heights they measured: the post's text and each comment's label
+// come out as high as when the cell measures them itself, with and without photos.
+TEST_F(ActivityScreensTest, CellsTakeTheirTextHeightsFromTheMeasuredRows) {
+  for (int photos : {0, 1, 2, 3, 4, 6, 9}) {
+    auto post = std::make_shared<QKLFeed>();
+    post->setFeedId(9200 + photos);
+    post->setUser(ActivityTestServer::userInfo(kParentOf301));
+    post->setCreateTime(server_.now - photos);
+    auto text = std::make_shared<QKLLinkText>();
+    text->setText(std::string(photos + 1, '\n') + "今天读完了《夏洛的网》，孩子说最喜欢小猪威尔伯。");
+    post->setContent(text);
+    auto urls = std::make_shared<std::vector<std::string>>();
+    for (int i = 0; i < photos; ++i) urls->push_back("http://images.localhost:1/p" + std::to_string(i) + ".jpg");
+    post->setPhotoList(urls);
+    auto comment = std::make_shared<QKLComment>();
+    comment->setUser(ActivityTestServer::userInfo(kParentOf301));
+    comment->setContent(text);
+    post->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>(1, comment));
+    server_.posts.push_back({kParentOf301, 7, post});
+  }
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  TableView& table = *detail->tableView();
+  int checked = 0;
+  for (int section = 0; section < detail->numberOfSections(table); ++section) {
+    const ActivityFeedRow& row = detail->layoutAt(static_cast<size_t>(section))->row();
+    if (!row.feed || row.feed->feedId() < 9200) continue;
+    auto* cell = dynamic_cast<ActivityFeedCell*>(detail->cellForRow(table, {section, 0}));
+    ASSERT_TRUE(cell);
+    ActivityFeedCell alone;
+    alone.configCell(row, table.width());
+    EXPECT_EQ(cell->text()->geometry(), alone.text()->geometry()) << row.feed->feedId();
+    auto* each = dynamic_cast<QKLActivityCommentCell*>(detail->cellForRow(table, {section, 1}));
+    ASSERT_TRUE(each);
+    QKLActivityCommentCell aloneComment;
+    aloneComment.configWithComment(*(*row.feed->commentList())[0], table.width());
+    EXPECT_EQ(each->label()->geometry(), aloneComment.label()->geometry()) << row.feed->feedId();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 7);
+}
+
 TEST_F(ActivityScreensTest, TeacherPublishesThenLandsOnTheListPastTheForm) {
   auto navigation = show("QKLActivityListController");
   auto list = top<QKLActivityListController>(*navigation);
@@ -725,6 +767,33 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
             }),
             posts);
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0);
+}
+
+// A second detail opened on a loaded model with the rows the first measured shows the same posts
+// without measuring one again, with the record's items and the join button at once.
+TEST_F(ActivityScreensTest, ADetailOnALoadedModelKeepsTheMeasuredRows) {
+  auto navigation = openById(7);
+  auto first = top<QKLActivityController>(*navigation);
+  ASSERT_FALSE(first->layouts().empty());
+  const auto model = first->viewModel();
+  const auto layouts = first->layouts();
+  const int64_t before = QKLActivityFeedLayoutManager::measureCount();
+  Window window;
+  auto second = std::make_shared<QKLActivityController>(services_, model, layouts);
+  window.setRootViewController(std::make_shared<NavigationController>(second));
+  window.show();
+  test::settle();
+  EXPECT_EQ(QKLActivityFeedLayoutManager::measureCount() - before, 0);
+  EXPECT_EQ(second->numberOfSections(*second->tableView()), static_cast<int>(layouts.size()));
+  EXPECT_EQ(second->layoutAt(0), layouts[0].get());
+  EXPECT_EQ(second->layoutAt(0)->parentController(), second.get());
+  EXPECT_EQ(rightTitles(*second), (std::vector<std::string>{"分享", "更多"}));
+  // With no load to come, the header is still fitted to the table's width.
+  EXPECT_EQ(second->activityInfo()->height(),
+            static_cast<int>(second->activityInfo()->heightFittingWidth(second->tableView()->width())));
+  ASSERT_TRUE(second->postButton());
+  EXPECT_TRUE(second->postButton()->isVisible());
+  window.setRootViewController(nullptr);
 }
 
 TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsTheBarAway) {

@@ -163,6 +163,57 @@ TEST_F(FeedRowsTest, ActionRowShowsWhatTheUserMayDo) {
   }
 }
 
+// The views few posts need (the role tag, the comment mark, the resend button) come when a post
+// needs them and go from a reused cell whose next post does not.
+TEST_F(FeedRowsTest, ReusedCellsShowTheRoleTagCommentMarkAndResendOnlyForPostsThatHaveThem) {
+  auto tagged = feed(5, 20011);
+  tagged->user()->setTag("班主任");
+  auto comments = std::make_shared<std::vector<std::shared_ptr<QKLComment>>>();
+  for (const char* text : {"好", "谢谢"}) {
+    auto comment = std::make_shared<QKLComment>();
+    comment->setUser(user(20011, "李妈妈"));
+    comment->setContent(linkTextWithString(text));
+    comments->push_back(comment);
+  }
+  tagged->setCommentList(comments);
+  auto taggedRows = layout(tagged);
+  auto plainRows = layout(feed(6, 20012));
+  ASSERT_EQ(plainRows->identifierForRow(0), taggedRows->identifierForRow(0));
+  auto* head = cellOf<QKLFeedHeadCell>(*taggedRows, taggedRows->identifierForRow(0));
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->roleFrame(), nullptr);
+  EXPECT_FALSE(head->roleFrame()->isHidden());
+  EXPECT_EQ(head->role()->text().toStdString(), "班主任");
+  head->layoutIfNeeded();
+  EXPECT_GT(head->roleFrame()->x(), head->title()->x()) << "after the name";
+  head->prepareForReuse();
+  plainRows->configCell(head, 0, &table_);
+  EXPECT_TRUE(head->roleFrame()->isHidden());
+
+  auto* comment = cellOf<QKLCommentCell>(*taggedRows, "QKLCommentCell");
+  ASSERT_NE(comment, nullptr);
+  ASSERT_NE(comment->icon(), nullptr);
+  EXPECT_FALSE(comment->icon()->isHidden()) << "the first comment";
+  comment->prepareForReuse();
+  taggedRows->configCell(comment, taggedRows->commentOffset + 1, &table_);
+  EXPECT_TRUE(comment->icon()->isHidden()) << "the second comment";
+
+  auto failed = std::make_shared<FeedLayoutManager>(services_);
+  failed->fillWithFeed(feed(0, kMe), false);
+  failed->sendFailed = true;
+  failed->layoutWithContainer(&table_);
+  auto* actions = cellOf<QKLFeedActionCell>(*failed, "QKLFeedActionCell");
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->hasResendButton());
+  EXPECT_FALSE(actions->resendButton()->isHidden());
+  actions->prepareForReuse();
+  for (int64_t row = 0; row < plainRows->rowCount(); ++row) {
+    if (plainRows->identifierForRow(row) == "QKLFeedActionCell") plainRows->configCell(actions, row, &table_);
+  }
+  EXPECT_TRUE(actions->resendButton()->isHidden());
+  EXPECT_FALSE(actions->likeButton()->isHidden());
+}
+
 TEST_F(FeedRowsTest, RowHeightsHoldWhatTheLabelsDraw) {
   auto f = feed(5, 20011);
   std::string text;

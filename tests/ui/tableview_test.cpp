@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QWheelEvent>
+#include <cmath>
 #include <map>
 
 #include "UiTestSupport.h"
@@ -40,6 +41,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     return titled ? "第" + std::to_string(section) + "组" : std::string();
   }
   double heightForRow(TableView&, const IndexPath& path) override {
+    ++heightsAsked;
     auto found = heights.find(path);
     return found == heights.end() ? -1 : found->second;
   }
@@ -56,6 +58,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   bool titled = false;
   int made = 0;
   int live = 0;
+  int heightsAsked = 0;
 };
 
 class TableViewTest : public ::testing::Test {
@@ -228,6 +231,41 @@ TEST_F(TableViewTest, TableHeaderMovesTheRowsAndFollowsItsHeight) {
   table_->setContentOffset(QPointF(0, -50));
   EXPECT_EQ(table_->contentOffset().y(), -50) << "the inset adds room above the content";
   EXPECT_EQ(header->y(), 50);
+}
+
+// A table header or footer of a new height moves the rows to exactly where a reload would put
+// them, without asking the data source for every height again.
+TEST_F(TableViewTest, AHeaderOrFooterOfANewHeightMovesTheRowsWithoutAskingAgain) {
+  Rows& rows = make({3, 40, 5});
+  for (int row = 0; row < 40; ++row) rows.heights[{1, row}] = 20.1 + row * 3.37;
+  show(rows);
+  auto* header = new QWidget();
+  header->resize(375, 120);
+  auto* footer = new QWidget();
+  footer->resize(375, 30);
+  table_->setTableHeaderView(header);
+  table_->setTableFooterView(footer);
+  auto rowRects = [&] {
+    std::vector<QRectF> rects;
+    for (int section = 0; section < 3; ++section) {
+      for (int row = 0; row < rows.sizes_[static_cast<size_t>(section)]; ++row) rects.push_back(table_->rectForRow({section, row}));
+    }
+    rects.push_back(QRectF(0, table_->contentSize().height(), 0, 0));
+    return rects;
+  };
+  for (const QSize size : {QSize(375, 61), QSize(375, 247)}) {
+    const int asked = rows.heightsAsked;
+    header->resize(size);
+    table_->setTableHeaderView(header);  // set again
+    footer->resize(375, size.height() / 3);
+    EXPECT_EQ(rows.heightsAsked, asked);
+    const auto moved = rowRects();
+    EXPECT_EQ(moved.front().top(), size.height());
+    EXPECT_EQ(footer->y(), std::lround(moved.back().top() - footer->height() - table_->contentOffset().y()));
+    table_->reloadData();
+    EXPECT_EQ(moved, rowRects()) << "as a reload places them";
+  }
+  expectCellsShowTheirRows(rows);
 }
 
 TEST_F(TableViewTest, AReplacedHeaderOrFooterIsDeletedUnlessItsOwnerTookItBack) {

@@ -1,5 +1,6 @@
 #include "activity/screens/ActivityFeedCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/screens/UIColorHexColors.h"
@@ -73,7 +74,7 @@ double ActivityFeedCell::heightForRow(const ActivityFeedRow& row, double width) 
   return height + kActionHeight + kPadding;
 }
 
-void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width) {
+void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, double rowHeight) {
   const QKLFeed& feed = *row.feed;
   const std::string name = feed.user() ? feed.user()->nickName().value_or("") + feed.user()->tag().value_or("") : "";
   author_->setText(name);
@@ -83,13 +84,22 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width) {
   state_->setText(row.placeholder ? std::string(row.sendFailed ? "发送失败" : "发送中...") : std::string());
   state_->setGeometry(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20);
   const std::string content = contentOf(feed);
-  const double textH = textHeight(content, width - 2 * kMargin);
+  const std::vector<ActivityPhotoRow> photoRows = activityPhotoRows(photosOf(feed), width, kPadding);
+  double textH = 0;
+  if (rowHeight >= 0) {
+    // The row is the text's height (whole points) and the fixed parts.
+    textH = rowHeight - kHeadHeight - kActionHeight - kPadding;
+    for (const auto& photoRow : photoRows) textH -= photoRow.height;
+    textH = std::max(0.0, std::round(textH));
+  } else {
+    textH = textHeight(content, width - 2 * kMargin);
+  }
   text_->setText(content);
   text_->setGeometry(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin), static_cast<int>(textH));
   double y = kHeadHeight + textH;
   for (ImageView* view : photos_) view->hide();
   size_t used = 0;
-  for (const auto& photoRow : activityPhotoRows(photosOf(feed), width, kPadding)) {
+  for (const auto& photoRow : photoRows) {
     const double cellWidth = (width - (photoRow.identifier == "QKLSinglePhotoCell" ? 0 : (photoRow.identifier == "QKLDoublePhotoCell" ? 1 : 2) * kPadding)) /
                              (photoRow.identifier == "QKLSinglePhotoCell" ? 1 : (photoRow.identifier == "QKLDoublePhotoCell" ? 2 : 3));
     double x = 0;

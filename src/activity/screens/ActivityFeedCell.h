@@ -21,7 +21,8 @@ class ActivityFeedCell : public TableViewCell {
   static constexpr double kPadding = 10;
   ActivityFeedCell();
 
-  void configCell(const ActivityFeedRow& row, double width);
+  // `rowHeight`, when known (heightForRow at this width), spares measuring the text again.
+  void configCell(const ActivityFeedRow& row, double width, double rowHeight = -1);
   static double heightForRow(const ActivityFeedRow& row, double width);
 
   void setLikeAction(std::function<void()> action);

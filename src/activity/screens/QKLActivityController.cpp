@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
 
 #include "activity/ActivityTimes.h"
@@ -30,6 +31,13 @@
 #include "ui/NavigationController.h"
 
 namespace qkl {
+
+QKLActivityController::QKLActivityController(ActivityScreenServices services, std::shared_ptr<QKLActivityViewModel> model,
+                                             std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts)
+    : services_(std::move(services)), viewModel_(std::move(model)), layouts_(std::move(layouts)) {
+  if (viewModel_) activity_ = viewModel_->activity();
+  for (const auto& layout : layouts_) layout->setParentController(this);
+}
 
 QKLActivityController::~QKLActivityController() {
   *alive_ = false;
@@ -59,7 +67,9 @@ void QKLActivityController::viewDidLoad() {
   QObject::connect(table_, &ScrollView::willBeginDragging, table_, [this, alive] {
     if (!alive.expired()) putCommentBarAway();
   });
-  if (activity_) {
+  if (viewModel_) {
+    // Handed a loaded model.
+  } else if (activity_) {
     viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activity_);
   } else if (activityId_ > 0) {
     viewModel_ = std::make_shared<QKLActivityViewModel>(services_.model, activityId_);
@@ -137,6 +147,11 @@ void QKLActivityController::viewDidLoad() {
   } else {
     showLoading(table_, QString::fromUtf8("加载中..."));
   }
+  if (viewModel_->loaded()) {
+    // A loaded model's record and classes are known already.
+    addRightNavigationItems();
+    setUpRangeChoice();
+  }
 }
 
 void QKLActivityController::refresh() {
@@ -194,6 +209,7 @@ void QKLActivityController::updateActivityUI() {
   const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
   activityInfo_->update(*activity);
   const double width = table_->width() > 0 ? table_->width() : 375;
+  headerWidth_ = width;
   activityInfo_->resize(static_cast<int>(width), static_cast<int>(activityInfo_->heightFittingWidth(width)));
   table_->setTableHeaderView(activityInfo_);
   addPostButton();
@@ -388,7 +404,12 @@ void QKLActivityController::viewDidAppear(bool) {
   if (viewModel_) viewModel_->setActive(true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("30201_02");
   if (postButton_) placePostButton();
-  if (activityInfo_ && table_ && activityInfo_->width() != table_->width()) updateActivityUI();
+  // The table places the header at its own width, which keeps the height fitted to another.
+  if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
+}
+
+void QKLActivityController::viewDidLayoutSubviews() {
+  if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
 }
 
 void QKLActivityController::toggleLike(size_t row) {
@@ -439,6 +460,17 @@ void QKLActivityController::rebuildLayouts() {
   // A post shown before keeps its layout manager and with it its heights for the table's width;
   // only a post whose text, photos, likes, comments or folding changed is measured again. The
   // kept managers hold their posts, so no new post can come at a kept one's address.
+  if (viewModel_ && viewModel_->rows().size() == layouts_.size() &&
+      std::equal(layouts_.begin(), layouts_.end(), viewModel_->rows().begin(),
+                 [](const auto& layout, const ActivityFeedRow& row) { return row.feed && layout->row().feed == row.feed; })) {
+    // The same posts in the same order: each keeps its manager.
+    for (size_t i = 0; i < layouts_.size(); ++i) {
+      const ActivityFeedRow& row = viewModel_->rows()[i];
+      layouts_[i]->updateRow(row);
+      layouts_[i]->setShowAllComment(unfolded_.count(row.feed.get()) > 0);
+    }
+    return;
+  }
   std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
   for (auto& layout : layouts_) {
     if (layout->row().feed) kept.emplace(layout->row().feed.get(), std::move(layout));

@@ -44,6 +44,10 @@ class QKLActivityController : public ViewController,
   static constexpr const char* kWriterClass = "ClassCircleWriteViewController";
 
   explicit QKLActivityController(ActivityScreenServices services) : services_(std::move(services)) {}
+  // Opened on a model that has loaded already, with the post rows measured for it before (another
+  // detail of the same activity): the rows of posts that are still the same are not measured again.
+  QKLActivityController(ActivityScreenServices services, std::shared_ptr<QKLActivityViewModel> model,
+                        std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts);
   ~QKLActivityController() override;
 
   void setActivity(std::shared_ptr<QKLAmusement> activity) override { activity_ = std::move(activity); }
@@ -55,6 +59,8 @@ class QKLActivityController : public ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // A new width lays the header out again.
+  void viewDidLayoutSubviews() override;
   // Leaving puts the comment bar away.
   void viewWillDisappear(bool animated) override;
 
@@ -89,6 +95,7 @@ class QKLActivityController : public ViewController,
   // comment.
   void putCommentBarAway();
   QKLActivityFeedLayoutManager* layoutAt(size_t section) const;
+  const std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>>& layouts() const { return layouts_; }
 
   int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
@@ -124,6 +131,8 @@ class QKLActivityController : public ViewController,
   std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts_;
   // The posts whose comments are unfolded past the first 50.
   std::set<const QKLFeed*> unfolded_;
+  // The width the header's height was last fitted to.
+  double headerWidth_ = -1;
   bool update_ = false;
   bool refreshed_ = false;
   ScopedDisposable following_;

@@ -59,12 +59,12 @@ double QKLActivityCommentCell::heightFor(const QKLComment& comment, double width
   return lines + kCommentSpacing;
 }
 
-void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double width) {
+void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double width, double rowHeight) {
   const std::string text = textOf(comment);
   label_->setText(text);
   label_->setGeometry(static_cast<int>(kCommentMargin), static_cast<int>(kCommentSpacing / 2),
                       static_cast<int>(width - 2 * kCommentMargin),
-                      static_cast<int>(heightFor(comment, width) - kCommentSpacing));
+                      static_cast<int>((rowHeight >= 0 ? rowHeight : heightFor(comment, width)) - kCommentSpacing));
   setAccessibleName(QString::fromStdString(text));
 }
 
@@ -154,11 +154,23 @@ QKLActivityFeedLayoutManager::Measured QKLActivityFeedLayoutManager::measuredOf(
   return measured;
 }
 
+bool QKLActivityFeedLayoutManager::Measured::matches(const ActivityFeedRow& row) const {
+  if (!row.feed) return text.empty() && photos.empty() && comments.empty() && likeCount == 0 && !isLiked;
+  const QKLFeed& feed = *row.feed;
+  const std::string* content = feed.content() && feed.content()->text() ? &*feed.content()->text() : nullptr;
+  if (content ? *content != text : !text.empty()) return false;
+  if (feed.photoList() ? *feed.photoList() != photos : !photos.empty()) return false;
+  if (feed.commentList() ? *feed.commentList() != comments : !comments.empty()) return false;
+  return feed.likeCount() == likeCount && feed.isLiked() == isLiked;
+}
+
 void QKLActivityFeedLayoutManager::updateRow(ActivityFeedRow row) {
-  Measured measured = measuredOf(row);
-  if (row.feed != row_.feed || !(measured == measured_)) hasLayout_ = false;
+  // Most reloads change nothing: the measured values are taken again only when they differ.
+  if (row.feed != row_.feed || !measured_.matches(row)) {
+    hasLayout_ = false;
+    measured_ = measuredOf(row);
+  }
   row_ = std::move(row);
-  measured_ = std::move(measured);
 }
 
 void QKLActivityFeedLayoutManager::layoutWithContainer(QWidget* container) {
@@ -182,12 +194,16 @@ double QKLActivityFeedLayoutManager::heightForRow(int64_t row) const {
 
 void QKLActivityFeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView* tableView) {
   const double width = tableView ? tableView->width() : width_;
+  // The heights measured for this width give the texts' heights.
+  const double measured = hasLayout_ && width == width_ && row >= 0 && static_cast<size_t>(row) < heights_.size()
+                              ? heights_[static_cast<size_t>(row)]
+                              : -1;
   if (row == 0) {
-    if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) post->configCell(row_, width);
+    if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) post->configCell(row_, width, measured);
     return;
   }
   if (auto comment = commentForRow(row)) {
-    if (auto* each = dynamic_cast<QKLActivityCommentCell*>(cell)) each->configWithComment(*comment, width);
+    if (auto* each = dynamic_cast<QKLActivityCommentCell*>(cell)) each->configWithComment(*comment, width, measured);
     return;
   }
   if (auto* more = dynamic_cast<QKLActivityMoreCommentCell*>(cell)) more->configWith(showAllComment_, commentTotal(), width);

@@ -28,7 +28,8 @@ class QKLActivityCommentCell : public TableViewCell {
   enum class MenuAction { kCopy, kDelete };
   static constexpr const char* kIdentifier = "QKLCommentCell";
   QKLActivityCommentCell();
-  void configWithComment(const QKLComment& comment, double width);
+  // `rowHeight`, when known (heightFor at this width), spares measuring the text again.
+  void configWithComment(const QKLComment& comment, double width, double rowHeight = -1);
   static std::string textOf(const QKLComment& comment);
   static double heightFor(const QKLComment& comment, double width);
   Label* label() const { return label_; }
@@ -112,6 +113,8 @@ class QKLActivityFeedLayoutManager : public CellLayout {
       return text == other.text && photos == other.photos && comments == other.comments &&
              likeCount == other.likeCount && isLiked == other.isLiked;
     }
+    // Whether `row` is what these were taken from, without copying it.
+    bool matches(const ActivityFeedRow& row) const;
   };
   static Measured measuredOf(const ActivityFeedRow& row);
   size_t commentTotal() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include <QTimer>
 
@@ -276,7 +277,9 @@ void ClassCircleViewController::showEmptyOrRows(bool withImage) {
 
 void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed) {
   std::vector<std::shared_ptr<CellLayout>> layouts;
-  std::map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
+  layouts.reserve(viewModel_->rows().size());
+  std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
+  kept.reserve(viewModel_->rows().size());
   for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
     if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
       unreadLayout_->unreadMessageCount = row.unread;

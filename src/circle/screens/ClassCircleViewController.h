@@ -1,7 +1,7 @@
 #ifndef QKL_CIRCLE_SCREENS_CLASSCIRCLEVIEWCONTROLLER_H_
 #define QKL_CIRCLE_SCREENS_CLASSCIRCLEVIEWCONTROLLER_H_
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 
 #include "circle/ClassCircleViewModel.h"
@@ -71,7 +71,7 @@ class ClassCircleViewController : public FeedTableController {
   std::shared_ptr<ClassCircleViewModel> viewModel_;
   // The rows of each post, kept while the post is listed so that only changed posts are
   // measured again.
-  std::map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> feedLayouts_;
+  std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> feedLayouts_;
   std::shared_ptr<NewMessageLayoutManager> unreadLayout_;
   bool update_ = false;
   // Owned by the table once set as its header.

@@ -1,6 +1,7 @@
 #include "circle/screens/FeedCells.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QMouseEvent>
 
@@ -95,13 +96,27 @@ QKLFeedHeadCell::QKLFeedHeadCell(std::string identifier) : TableViewCell(TableVi
   time_->setTextFont(systemFont(11));
   time_->setTextColor(colorWithRGB(kGrey));
   time_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  roleFrame_ = new View(contentView());
-  roleFrame_->setBorder(0.5, colorWithRGB(kLinkBlue));
-  roleFrame_->setCornerRadius(2);
-  role_ = new Label(roleFrame_);
-  role_->setTextFont(systemFont(10));
-  role_->setTextColor(colorWithRGB(kLinkBlue));
-  roleFrame_->hide();
+}
+
+void QKLFeedHeadCell::setRoleTag(const std::string& tag) {
+  if (!roleFrame_) {
+    if (tag.empty()) return;
+    roleFrame_ = new View(contentView());
+    roleFrame_->setBorder(0.5, colorWithRGB(kLinkBlue));
+    roleFrame_->setCornerRadius(2);
+    role_ = new Label(roleFrame_);
+    role_->setTextFont(systemFont(10));
+    role_->setTextColor(colorWithRGB(kLinkBlue));
+    // In the place among the views it has when made with the cell: right after the time.
+    const QObjectList& views = contentView()->children();
+    const auto time = std::find(views.begin(), views.end(), time_);
+    if (time != views.end() && time + 1 != views.end() && *(time + 1) != roleFrame_) {
+      if (auto* next = qobject_cast<QWidget*>(*(time + 1))) roleFrame_->stackUnder(next);
+    }
+    setNeedsLayout();
+  }
+  role_->setText(tag);
+  roleFrame_->setVisible(!tag.empty());
 }
 
 double QKLFeedHeadCell::bodyTop() const { return kTitleY + title_->height() + kPadding + 3; }
@@ -113,10 +128,12 @@ void QKLFeedHeadCell::layoutSubviews() {
   const double titleWidth = std::max(0.0, width - kLeftMargin - kRightMargin - 110);
   const QSizeF title = title_->sizeThatFits(QSizeF(titleWidth, 0));
   title_->setGeometry(QRectF(kLeftMargin, kTitleY, titleWidth, title.height()).toRect());
-  role_->sizeToFit();
-  roleFrame_->setGeometry(QRectF(kLeftMargin + std::min(title.width(), titleWidth) + 4, kTitleY + 2, role_->width() + 6,
-                                 16).toRect());
-  role_->move(3, (16 - role_->height()) / 2);
+  if (roleFrame_) {
+    role_->sizeToFit();
+    roleFrame_->setGeometry(QRectF(kLeftMargin + std::min(title.width(), titleWidth) + 4, kTitleY + 2, role_->width() + 6,
+                                   16).toRect());
+    role_->move(3, (16 - role_->height()) / 2);
+  }
   time_->setGeometry(QRectF(width - kRightMargin - 100, kTitleY, 100, 20).toRect());
 }
 
@@ -143,7 +160,7 @@ void QKLUserInfoFeedCell::layoutSubviews() {
 void QKLUserInfoFeedCell::prepareForReuse() {
   QKLFeedHeadCell::prepareForReuse();
   clearLabel(subTitle_);
-  role()->setText(std::string());
+  if (role()) role()->setText(std::string());
 }
 
 QKLSummaryFeedCell::QKLSummaryFeedCell(std::string identifier) : QKLFeedHeadCell(std::move(identifier)) {
@@ -267,12 +284,21 @@ QKLFeedActionCell::QKLFeedActionCell(std::string identifier)
   collectButton_ = actionButton(contentView(), "收藏到相册", "收藏到相册");
   collectButton_->setTitle("已收藏", ControlState::kSelected);
   deleteButton_ = actionButton(contentView(), "删除", "删除");
-  resendButton_ = actionButton(contentView(), "重新发送", "重新发送");
-  resendButton_->setTitleColor(colorWithRGB(0xE64340));
   collectCount_ = new Label(contentView());
   collectCount_->setTextFont(systemFont(12));
   collectCount_->setTextColor(colorWithRGB(kGrey));
   for (Button* button : {likeButton_, commentButton_}) button->setHitEdgeInsets(EdgeInsets{-10, 0, -10, 0});
+}
+
+Button* QKLFeedActionCell::resendButton() {
+  if (!resendButton_) {
+    resendButton_ = actionButton(contentView(), "重新发送", "重新发送");
+    resendButton_->setTitleColor(colorWithRGB(0xE64340));
+    resendButton_->stackUnder(collectCount_);  // where it stands when made with the cell
+    resendButton_->hide();
+    setNeedsLayout();
+  }
+  return resendButton_;
 }
 
 void QKLFeedActionCell::layoutSubviews() {
@@ -281,7 +307,7 @@ void QKLFeedActionCell::layoutSubviews() {
   collectButton_->setGeometry(QRectF(kLeftMargin, 2, 70, 22).toRect());
   collectCount_->setGeometry(QRectF(kLeftMargin + 72, 2, 40, 22).toRect());
   deleteButton_->setGeometry(QRectF(kLeftMargin, 2, 40, 22).toRect());
-  resendButton_->setGeometry(QRectF(kLeftMargin + 50, 2, 70, 22).toRect());
+  if (resendButton_) resendButton_->setGeometry(QRectF(kLeftMargin + 50, 2, 70, 22).toRect());
   likeButton_->setGeometry(QRectF(width - kRightMargin - 120, 2, 56, 22).toRect());
   commentButton_->setGeometry(QRectF(width - kRightMargin - 60, 2, 60, 22).toRect());
 }
@@ -289,7 +315,9 @@ void QKLFeedActionCell::layoutSubviews() {
 void QKLFeedActionCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   likeButton_->setSelected(false);
-  for (Button* button : {likeButton_, commentButton_, collectButton_, deleteButton_, resendButton_}) button->setTapAction({});
+  for (Button* button : {likeButton_, commentButton_, collectButton_, deleteButton_, resendButton_}) {
+    if (button) button->setTapAction({});
+  }
 }
 
 QKLLikeListCell::QKLLikeListCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
@@ -315,16 +343,24 @@ QKLCommentCell::QKLCommentCell(std::string identifier) : TableViewCell(TableView
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   box_ = new View(contentView());
   box_->setBackgroundColor(colorWithRGB(kBoxColor));
-  icon_ = new ImageView(Image::named("icon_comment"), box_);
-  icon_->hide();
   comment_ = new QKLAttributedLabel(box_);
+}
+
+void QKLCommentCell::setIconShown(bool shown) {
+  if (!icon_) {
+    if (!shown) return;
+    icon_ = new ImageView(Image::named("icon_comment"), box_);
+    icon_->stackUnder(comment_);  // where it stands when made with the cell
+    setNeedsLayout();
+  }
+  icon_->setVisible(shown);
 }
 
 void QKLCommentCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double width = contentView()->width() - kLeftMargin - kRightMargin;
   box_->setGeometry(QRectF(kLeftMargin, 0, width, contentView()->height()).toRect());
-  icon_->setGeometry(3, static_cast<int>(kCommentMargin) + 2, 10, 10);
+  if (icon_) icon_->setGeometry(3, static_cast<int>(kCommentMargin) + 2, 10, 10);
   comment_->setGeometry(QRectF(16, kCommentMargin, width - 16, contentView()->height() - 2 * kCommentMargin).toRect());
 }
 

@@ -45,6 +45,9 @@ class QKLFeedHeadCell : public TableViewCell {
   QKLAvatar* avatar() const { return avatar_; }
   QKLAttributedLabel* title() const { return title_; }
   Label* time() const { return time_; }
+  // The author's role tag, framed after the name; made for the first tag shown (none when no
+  // tag was ever shown).
+  void setRoleTag(const std::string& tag);
   Label* role() const { return role_; }
   View* roleFrame() const { return roleFrame_; }
   void prepareForReuse() override;
@@ -58,8 +61,8 @@ class QKLFeedHeadCell : public TableViewCell {
   QKLAvatar* avatar_;
   QKLAttributedLabel* title_;
   Label* time_;
-  Label* role_;
-  View* roleFrame_;
+  Label* role_ = nullptr;
+  View* roleFrame_ = nullptr;
 };
 
 class QKLUserInfoFeedCell : public QKLFeedHeadCell {
@@ -191,7 +194,9 @@ class QKLFeedActionCell : public TableViewCell {
   Button* commentButton() const { return commentButton_; }
   Button* collectButton() const { return collectButton_; }
   Button* deleteButton() const { return deleteButton_; }
-  Button* resendButton() const { return resendButton_; }
+  // Made when first asked for (a post that failed to send).
+  Button* resendButton();
+  bool hasResendButton() const { return resendButton_ != nullptr; }
   Label* collectCount() const { return collectCount_; }
   void prepareForReuse() override;
 
@@ -203,7 +208,7 @@ class QKLFeedActionCell : public TableViewCell {
   Button* commentButton_;
   Button* collectButton_;
   Button* deleteButton_;
-  Button* resendButton_;
+  Button* resendButton_ = nullptr;
   Label* collectCount_;
 };
 
@@ -227,6 +232,8 @@ class QKLCommentCell : public TableViewCell {
  public:
   explicit QKLCommentCell(std::string identifier = "QKLCommentCell");
   double margin() const { return feedcell::kCommentMargin; }
+  // The comment mark of a post's first comment; made for the first one shown.
+  void setIconShown(bool shown);
   ImageView* icon() const { return icon_; }
   QKLAttributedLabel* comment() const { return comment_; }
   bool canDeleted() const { return canDeleted_; }
@@ -238,7 +245,7 @@ class QKLCommentCell : public TableViewCell {
 
  private:
   View* box_;
-  ImageView* icon_;
+  ImageView* icon_ = nullptr;
   QKLAttributedLabel* comment_;
   bool canDeleted_ = false;
 };

@@ -135,8 +135,7 @@ void FeedLayoutManager::fillHead(QKLFeedHeadCell& cell) {
   cell.time()->setText(timeString);
   const QKLUserInfo* author = feed ? feed->user().get() : nullptr;
   const std::string tag = author && author->tag() ? *author->tag() : std::string();
-  cell.role()->setText(tag);
-  cell.roleFrame()->setVisible(!tag.empty());
+  cell.setRoleTag(tag);
 }
 
 void FeedLayoutManager::fillPhoto(QKLFeedImageView& view, const std::string& url, bool keepImage) {
@@ -197,7 +196,7 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->collectCount()->setText(collected >= 1 ? std::to_string(collected) : std::string());
     c->collectCount()->setVisible(!isMine);
     c->deleteButton()->setVisible(isMine);
-    c->resendButton()->setVisible(sendFailed);
+    if (sendFailed || c->hasResendButton()) c->resendButton()->setVisible(sendFailed);
     std::weak_ptr<FeedLayoutManager> self = weak_from_this();
     c->likeButton()->setTapAction([self, button = c->likeButton()] {
       if (auto manager = self.lock()) manager->likeAction(button);
@@ -211,15 +210,17 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->deleteButton()->setTapAction([self] {
       if (auto manager = self.lock()) manager->deleteAction();
     });
-    c->resendButton()->setTapAction([self, c] {
-      if (auto manager = self.lock()) manager->resendAction(c);
-    });
+    if (c->hasResendButton()) {
+      c->resendButton()->setTapAction([self, c] {
+        if (auto manager = self.lock()) manager->resendAction(c);
+      });
+    }
   } else if (id == "QKLLikeListCell") {
     if (likeList) setLabel(*static_cast<QKLLikeListCell*>(cell)->likeInfo(), subheadAttributeString(*likeList), *likeList);
   } else if (id == "QKLCommentCell") {
     auto* c = static_cast<QKLCommentCell*>(cell);
     const auto* content = std::any_cast<FeedCommentRow>(&container.content);
-    c->icon()->setVisible(content && content->showIcon);
+    c->setIconShown(content && content->showIcon);
     if (content && content->text) setLabel(*c->comment(), subheadAttributeString(*content->text), *content->text);
     const int64_t index = row - commentOffset;
     const int64_t me = services_->loginUserId ? services_->loginUserId() : 0;
@@ -349,7 +350,7 @@ void FeedLayoutManager::deleteAction() {
 void FeedLayoutManager::resendAction(QKLFeedActionCell* cell) {
   sendFailed = false;
   if (cell) {
-    cell->resendButton()->hide();
+    if (cell->hasResendButton()) cell->resendButton()->hide();
     for (Button* button : {cell->likeButton(), cell->commentButton()}) {
       button->show();
       button->setEnabled(false);

@@ -37,21 +37,27 @@ void FeedTableController::setLayouts(std::vector<std::shared_ptr<FeedLayoutManag
 void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {
   cells_ = std::move(layouts);
   layouts_.clear();
+  feedRows_.clear();
+  feedRows_.reserve(cells_.size());
   for (const auto& layout : cells_) {
     layout->setParentController(this);
-    if (auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layout)) layouts_.push_back(std::move(feed));
+    auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layout);
+    feedRows_.push_back(feed.get());
+    if (feed) layouts_.push_back(std::move(feed));
   }
   if (table_) table_->reloadData();
 }
 
 CellLayout* FeedTableController::layoutOf(int section) {
   if (section < 0 || static_cast<size_t>(section) >= cells_.size()) return nullptr;
-  CellLayout* layout = cells_[static_cast<size_t>(section)].get();
   // Rows measured for another width are measured again; rows laid out for this width elsewhere
   // (another table of posts) are kept.
-  if (auto* feed = dynamic_cast<FeedLayoutManager*>(layout); feed && table_ && feed->measuredWidth != table_->width()) {
-    feed->hasLayout = false;
+  if (FeedLayoutManager* feed = feedRows_[static_cast<size_t>(section)]) {
+    if (table_ && feed->measuredWidth != table_->width()) feed->hasLayout = false;
+    if (!feed->hasLayout) feed->layoutWithContainer(table_);
+    return feed;
   }
+  CellLayout* layout = cells_[static_cast<size_t>(section)].get();
   layout->layoutWithContainer(table_);
   return layout;
 }

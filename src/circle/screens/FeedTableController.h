@@ -48,6 +48,9 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   QPointer<LayoutTableView> table_;
   std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
   std::vector<std::shared_ptr<CellLayout>> cells_;
+  // Each section's post rows, or none for rows of other kinds (the table asks for every row's
+  // height: no cast each time).
+  std::vector<FeedLayoutManager*> feedRows_;
 };
 
 }  // namespace qkl
