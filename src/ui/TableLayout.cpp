@@ -59,6 +59,11 @@ void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double t
   size_t next = 0;
   for (Section& section : sections_) {
     section.top = cursor_;
+    if (section.uniformRowHeight > 0) {  // its rows follow from its top; it keeps no list
+      section.bottom = section.footerTop() + section.footerHeight;
+      cursor_ = section.bottom;
+      continue;
+    }
     double y = cursor_ + section.headerHeight;
     for (size_t row = 0; row + 1 < section.rowTops.size(); ++row) {
       section.rowTops[row] = y;

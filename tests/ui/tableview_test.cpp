@@ -349,6 +349,33 @@ std::optional<std::pair<IndexPath, IndexPath>> rowsInOneByOne(const TableLayout&
   return found;
 }
 
+// A table header or footer of a new height moves sections of rows of one height, which keep no
+// list of tops, as it moves listed ones.
+TEST(TableLayoutTest, ANewTableHeaderMovesRowsOfOneHeightAsListedOnes) {
+  TableLayout uniform;
+  TableLayout listed;
+  uniform.begin(12.5);
+  listed.begin(12.5);
+  for (int rows : {7, 0, 40}) {
+    uniform.addSection(10, rows, 43.7, 5);
+    listed.addSection(10, std::vector<double>(static_cast<size_t>(rows), 43.7), 5);
+  }
+  uniform.end(5);
+  listed.end(5);
+  for (auto [header, footer] : {std::pair{40.0, 7.0}, std::pair{0.0, 0.0}}) {
+    uniform.setTableHeaderFooterHeights(header, footer);
+    listed.setTableHeaderFooterHeights(header, footer);
+    EXPECT_NEAR(uniform.contentHeight(), listed.contentHeight(), 1e-9);
+    EXPECT_NEAR(uniform.tableFooterTop(), listed.tableFooterTop(), 1e-9);
+    for (int s = 0; s < listed.numberOfSections(); ++s) {
+      EXPECT_NEAR(uniform.section(s).top, listed.section(s).top, 1e-9) << s;
+      EXPECT_NEAR(uniform.section(s).footerTop(), listed.section(s).footerTop(), 1e-9) << s;
+      if (listed.numberOfRows(s) > 0) EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+    }
+    EXPECT_NEAR(listed.section(0).top, header, 1e-9);
+  }
+}
+
 TEST(TableLayoutTest, RowsOfOneHeightAnswerAsTheSameRowsListedOneByOne) {
   // Heights whose sums round (1/3, 43.7) and an integer one; a section of no rows between.
   struct Section {
