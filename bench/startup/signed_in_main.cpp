@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     status = QApplication::exec();
   }
   qkl::MainQueue::setCurrent(nullptr);
-  std::filesystem::remove_all(dir);
+  // The user defaults outlive the client here (a process-wide object still holds them) and
+  // may be written once more while the folder goes: a failed pass is tried again, not thrown.
+  std::error_code error;
+  for (int pass = 0; pass < 3 && std::filesystem::exists(dir, error); ++pass) std::filesystem::remove_all(dir, error);
   return status;
 }
