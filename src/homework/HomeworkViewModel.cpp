@@ -156,6 +156,7 @@ std::shared_ptr<HomeworkRow> HomeworkViewModel::convertToCellModelWithHomework(c
   row->dateString = "发布时间：" + date;
   row->scopeString = scopeStringForHomework(homework, date);
   row->content = homework.content().value_or("");
+  row->contentLinks = LinkDetector::detect(row->content);
   if (homework.photoURLs()) row->photoUrls = *homework.photoURLs();
   if (homework.attachmentList()) {
     for (const auto& attachment : *homework.attachmentList()) {

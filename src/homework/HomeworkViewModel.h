@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LinkDetector.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -28,6 +29,9 @@ struct HomeworkRow {
   std::string dateString;
   std::optional<std::string> scopeString;
   std::string content;
+  // The web addresses and phone numbers found in `content` (UTF-16 ranges), which the row makes
+  // tappable.
+  std::vector<DetectedLink> contentLinks;
   std::vector<std::string> photoUrls;
   std::vector<std::shared_ptr<QKLAttachment>> attachments;
   int32_t rightButtonStyle = 0;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/QKLPayGuide.h"
 #include "common/screens/QKLReadStatusController.h"
 #include "common/screens/QKLUnreadTableViewCell.h"
@@ -163,6 +164,32 @@ TEST_F(HomeworkScreensTest, AParentConfirmsInTheUnconfirmedListAndTheOpenerFollo
   EXPECT_EQ(screen->viewModel()->homeworkById(id)->state(), 2) << "and its row";
   EXPECT_EQ(count("GetHomeworkListReq"), lists) << "without a fetch";
   EXPECT_FALSE(cell->model()->showDeletedButton);
+}
+
+// Web addresses and phone numbers in a homework's text are links of its row, over their own
+// characters.
+TEST_F(HomeworkScreensTest, AddressesInAHomeworksTextAreLinksOfItsRow) {
+  auto screen = showList(20011);
+  const int rows = screen->tableView()->numberOfRows(screen->numberOfSections(*screen->tableView()) - 1);
+  int linked = 0;
+  for (int row = 0; row < rows; ++row) {
+    HomeworkImageCell* cell = rowCell(*screen, row);
+    ASSERT_TRUE(cell);
+    const QString text = cell->contentLabel()->text();
+    const qsizetype at = text.indexOf(QStringLiteral("https://"));
+    if (at < 0) {
+      EXPECT_TRUE(cell->contentLabel()->links().empty()) << text.toStdString();
+      continue;
+    }
+    ASSERT_EQ(cell->contentLabel()->links().size(), 1u) << text.toStdString();
+    const LabelLink& link = cell->contentLabel()->links().front();
+    EXPECT_EQ(link.location, at);
+    const QString address = text.mid(link.location, link.length);
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://")) && !address.contains(QChar(' '))) << address.toStdString();
+    EXPECT_EQ(link.target.value_or(""), address.toStdString());
+    ++linked;
+  }
+  EXPECT_GT(linked, 0) << "the demo homework with an address is listed";
 }
 
 TEST_F(HomeworkScreensTest, TheTeacherDeletesAndOpensTheCompletionStatusOfHisHomework) {

@@ -12,6 +12,7 @@
 
 #include "common/NoticeMediaLayout.h"
 #include "common/screens/ImageViewThumbnail.h"
+#include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/QKLFileButton.h"
 #include "common/screens/QKLTouchedImageView.h"
 #include "common/screens/UIColorHexColors.h"
@@ -174,7 +175,7 @@ HomeworkImageCell::HomeworkImageCell() : TableViewCell(TableViewCellStyle::kDefa
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   // The cell paints the row's white; the content view over it paints nothing of its own.
   View* content = contentView();
-  contentLabel_ = new Label(content);
+  contentLabel_ = new QKLAttributedLabel(content);
   contentLabel_->setTextFont(bodyFont());
   contentLabel_->setTextColor(colorWithRGB(0x333333));
   contentLabel_->setNumberOfLines(0);
@@ -222,7 +223,9 @@ HomeworkImageCell::HomeworkImageCell() : TableViewCell(TableViewCellStyle::kDefa
 void HomeworkImageCell::refreshWithCellModel(std::shared_ptr<HomeworkRow> row) {
   row_ = std::move(row);
   if (!row_) return;
+  contentLabel_->clearLinks();
   contentLabel_->setText(row_->content);
+  for (const DetectedLink& link : row_->contentLinks) contentLabel_->addLink(link.link, link.location, link.length);
   rangeLabel_->setText(row_->scopeString.value_or(row_->dateString));
   deleteButton_->setVisible(row_->showDeletedButton);
   setRightButtonStyle(row_->rightButtonStyle);

@@ -17,6 +17,7 @@ namespace qkl {
 
 class Button;
 class Label;
+class QKLAttributedLabel;
 class QKLFileButton;
 class QKLTouchedImageView;
 class View;
@@ -57,7 +58,7 @@ class HomeworkImageCell : public TableViewCell {
   void setOpenFileBlock(std::function<void(const std::string& url)> block) { openFileBlock_ = std::move(block); }
 
   const std::shared_ptr<HomeworkRow>& model() const { return row_; }
-  Label* contentLabel() const { return contentLabel_; }
+  QKLAttributedLabel* contentLabel() const { return contentLabel_; }
   Label* rangeLabel() const { return rangeLabel_; }
   Button* unflodButton() const { return unflodButton_; }
   Button* confirmButton() const { return confirmButton_; }
@@ -77,7 +78,7 @@ class HomeworkImageCell : public TableViewCell {
   void releaseFileButtons();
 
   std::shared_ptr<HomeworkRow> row_;
-  Label* contentLabel_;
+  QKLAttributedLabel* contentLabel_;
   Label* rangeLabel_;
   Button* unflodButton_;
   View* imagesContentView_;
