@@ -227,16 +227,18 @@ inline double differingPixelsPct(const QImage& ours, const QImage& floor, const 
   return 100.0 * static_cast<double>(differing) / (static_cast<double>(ours.width()) * ours.height());
 }
 
-// The scroll steps of a painted peer: `scrollTo(y)` moves it, and it is repainted as the list is.
+// The scroll steps of a painted peer: `scrollTo(y)` moves it, `settle` runs what its list's steps
+// run before painting (by default the photos that arrived), and it is repainted as the list is.
 inline void floorScrollSteps(benchmark::State& state, QWidget& window, double step, double contentHeight,
-                             const std::function<double()>& offset, const std::function<void(double)>& scrollTo) {
+                             const std::function<double()>& offset, const std::function<void(double)>& scrollTo,
+                             const std::function<void()>& settle = [] { QCoreApplication::processEvents(); }) {
   std::vector<double> steps;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     double next = offset() + step;
     if (next > contentHeight - step) next = 0;
     scrollTo(next);
-    QCoreApplication::processEvents();  // photos that arrived
+    settle();
     window.repaint();
     steps.push_back(millisSince(start));
   }

@@ -43,6 +43,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchPainted.h"
 #include "BenchScroll.h"
 #include "common/NoticeMediaLayout.h"
 #include "common/screens/UIColorHexColors.h"
@@ -450,22 +451,9 @@ class PaintedList : public QWidget {
 
 // Scroll steps of a screen height through the floor, as scrollSteps does through a list.
 void floorSteps(benchmark::State& state, PaintedList& floor) {
-  const double step = floor.viewportHeight();
-  std::vector<double> steps;
-  steps.reserve(static_cast<size_t>(state.max_iterations));
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double end = floor.contentHeight() - step;
-    double next = floor.offset() + step;
-    if (next > end) next = 0;
-    floor.setOffset(next);
-    bench::settleFrame();
-    floor.repaint();
-    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
+  bench::floorScrollSteps(
+      state, floor, floor.viewportHeight(), floor.contentHeight(), [&] { return floor.offset(); },
+      [&](double y) { floor.setOffset(y); }, bench::settleFrame);
 }
 
 // The homework list drawn by one widget from the rows its model restores, measured as the list

@@ -40,6 +40,7 @@
 #include "storage/QKLStorageManager.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "BenchPainted.h"
 #include "BenchScroll.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
@@ -407,21 +408,9 @@ void BM_NoticeFloorScrollStep(benchmark::State& state) {
     }
     list.setRootViewController(nullptr);
   }
-  const double step = window.viewportHeight();
-  std::vector<double> steps;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double end = window.contentHeight() - step;
-    double next = window.offset() + step;
-    if (next > end) next = 0;
-    window.setOffset(next);
-    bench::settleFrame();
-    window.repaint();
-    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
+  bench::floorScrollSteps(
+      state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
+      [&](double y) { window.setOffset(y); }, bench::settleFrame);
 }
 BENCHMARK(BM_NoticeFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
