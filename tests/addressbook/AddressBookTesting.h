@@ -60,6 +60,21 @@ inline std::shared_ptr<QKLGroup> group(std::string name, std::vector<std::shared
   return g;
 }
 
+// A receiver group whose members are named "成员<id>".
+inline std::shared_ptr<QKLGroupV2> groupV2(std::string name, std::vector<int64_t> ids) {
+  auto group = std::make_shared<QKLGroupV2>();
+  group->setGroupName(std::move(name));
+  auto members = std::make_shared<std::vector<std::shared_ptr<QKLMember>>>();
+  for (int64_t id : ids) {
+    auto member = std::make_shared<QKLMember>();
+    member->setUserId(id);
+    member->setName("成员" + std::to_string(id));
+    members->push_back(member);
+  }
+  group->setMemberList(members);
+  return group;
+}
+
 inline std::shared_ptr<QKLAddressBook> book(std::vector<std::shared_ptr<QKLGroup>> groups) {
   auto b = std::make_shared<QKLAddressBook>();
   b->setGroupList(std::make_shared<std::vector<std::shared_ptr<QKLGroup>>>(std::move(groups)));

@@ -8,20 +8,6 @@
 namespace qkl::testing {
 namespace {
 
-std::shared_ptr<QKLGroupV2> groupV2(std::string name, std::vector<int64_t> ids) {
-  auto group = std::make_shared<QKLGroupV2>();
-  group->setGroupName(std::move(name));
-  auto members = std::make_shared<std::vector<std::shared_ptr<QKLMember>>>();
-  for (int64_t id : ids) {
-    auto member = std::make_shared<QKLMember>();
-    member->setUserId(id);
-    member->setName("成员" + std::to_string(id));
-    members->push_back(member);
-  }
-  group->setMemberList(members);
-  return group;
-}
-
 TEST(ReceiverListManagerTest, MembersAreNamedAfterTheirGroupsStoredAndRestoredForTheirUserOnly) {
   ScriptedSender sender;
   auto storeA = FakeKeyValueStore::create("20003");

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "addressbook/AddressBookTesting.h"
 #include "classinfo/QKLPersonPickerViewModel.h"
 #include "classinfo/screens/QKLCheckListHeaderView.h"
 #include "classinfo/screens/QKLPersonPickerViewController.h"
@@ -17,25 +18,11 @@
 namespace qkl {
 namespace {
 
-std::shared_ptr<QKLGroupV2> groupOf(const std::string& name, std::vector<int64_t> ids) {
-  auto group = std::make_shared<QKLGroupV2>();
-  group->setGroupName(name);
-  auto members = std::make_shared<std::vector<std::shared_ptr<QKLMember>>>();
-  for (int64_t id : ids) {
-    auto member = std::make_shared<QKLMember>();
-    member->setUserId(id);
-    member->setName("成员" + std::to_string(id));
-    members->push_back(member);
-  }
-  group->setMemberList(members);
-  return group;
-}
-
 class PersonPickerScreenTest : public ::testing::Test {
  protected:
   PersonPickerScreenTest() {
     model_->setGroupList(std::make_shared<QKLPersonPickerViewModel::Groups>(
-        QKLPersonPickerViewModel::Groups{groupOf("语文组", {1, 2}), groupOf("数学组", {3})}));
+        QKLPersonPickerViewModel::Groups{testing::groupV2("语文组", {1, 2}), testing::groupV2("数学组", {3})}));
     picker_ = QKLPersonPickerViewController::instantiateWithViewModel(model_);
     picker_->setSelectedPersonDidChanged(
         [this](const QKLPersonPickerViewModel::Members&, size_t distinct, bool) { reported_ = distinct; });

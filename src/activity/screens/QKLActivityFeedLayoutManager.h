@@ -109,10 +109,6 @@ class QKLActivityFeedLayoutManager : public CellLayout {
     std::vector<std::shared_ptr<QKLComment>> comments;
     int64_t likeCount = 0;
     bool isLiked = false;
-    bool operator==(const Measured& other) const {
-      return text == other.text && photos == other.photos && comments == other.comments &&
-             likeCount == other.likeCount && isLiked == other.isLiked;
-    }
     // Whether `row` is what these were taken from, without copying it.
     bool matches(const ActivityFeedRow& row) const;
   };
