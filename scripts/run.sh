@@ -61,5 +61,9 @@ for _ in $(seq 50); do
   kill -0 "$server_pid" 2>/dev/null || { echo "run: the development server did not start" >&2; exit 1; }
   sleep 0.1
 done
+# The server starts from its demo data and remembers no earlier run's sign-ins, so the client
+# starts from an empty data folder too: a folder kept from an earlier run would open on a session
+# the server no longer knows ("请重新登录").
+rm -rf "$root/build/default/run/data"
 echo "run: starting the window (signed out; demo accounts are in tools/devserver/README.md)"
 build/default/app/qkl --server "http://127.0.0.1:$port" --data-dir "$root/build/default/run/data" "$@"
