@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "devserver/reports/ReportsService.h"
 #include "reports/screens/QKLBehaveBrowseViews.h"
 #include "reports/screens/QKLReportParentCell.h"
@@ -52,13 +54,17 @@ class ScoreReportScreenTest : public ::testing::Test {
     test::settle();
     return screen;
   }
+  // The entry cell on screen at `item` of the first grid row of `section`.
   QKLReportParentCell* cell(QKLReportParentController& screen, int section, int item) {
-    auto* row = dynamic_cast<QKLBehaveGridRowCell*>(screen.cellForRow(*screen.collectionView(), {section, 0}));
+    QWidget* row = screen.collectionView()->cellForRow({section, 0});
     if (!row) return nullptr;
-    const auto cells = row->findChildren<QKLReportParentCell*>(Qt::FindDirectChildrenOnly);
-    int perRow = 1;
-    screen.itemWidthForSection(section, &perRow);
-    return item < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(item)] : nullptr;
+    std::vector<QKLReportParentCell*> shown;
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+      auto* entry = dynamic_cast<QKLReportParentCell*>(child);
+      if (entry && entry->isVisibleTo(row)) shown.push_back(entry);
+    }
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    return item < static_cast<int>(shown.size()) ? shown[static_cast<size_t>(item)] : nullptr;
   }
 
   test::ApplicationScope app_;
@@ -85,6 +91,17 @@ TEST_F(ScoreReportScreenTest, AParentReadsHerChildsExamsPageByPageAndOpensTheRep
 
   TableView* grid = screen->collectionView();
   EXPECT_EQ(grid->rectForHeader(0).height(), 54);
+  // Each entry's value stands under its label, both centred in the entry, apart.
+  for (int item = 0; item < 3; ++item) {
+    QKLReportParentCell* entry = cell(*screen, 0, item);
+    ASSERT_TRUE(entry) << "item " << item;
+    const QRect label = entry->title()->geometry();
+    const QRect value = entry->label1()->geometry();
+    EXPECT_FALSE(entry->label1()->text().isEmpty());
+    EXPECT_LE(label.bottom(), value.top()) << "item " << item;
+    EXPECT_EQ(label.center().x(), entry->width() / 2) << "item " << item;
+    EXPECT_EQ(value.center().x(), entry->width() / 2) << "item " << item;
+  }
   ASSERT_EQ(grid->numberOfRows(0), 1) << "three entries fill one grid row";
 
   // The next page asks after the first page's cursor and only adds.

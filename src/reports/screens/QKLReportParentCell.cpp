@@ -31,6 +31,10 @@ void QKLReportParentCell::setReuseIdentifier(const std::string& identifier) {
   label1_->setVisible(one);
   icon2_->setVisible(two);
   label2_->setVisible(two);
+  // Without icons the value, when a screen shows one (a score entry), stands under its title.
+  label1_->setTextFont(systemFont(one ? 12 : 16));
+  label1_->setTextColor(one ? QColor(0x99, 0x99, 0x99) : QColor(0x33, 0x33, 0x33));
+  label1_->setTextAlignment(one ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
   prepareForReuse();
   setNeedsLayout();
 }
@@ -51,7 +55,16 @@ void QKLReportParentCell::layoutSubviews() {
   const int h = height();
   leftSeparator_->setGeometry(0, 8, 1, std::max(0, h - 16));
   const bool icons = identifier_ != kNoneIconCell;
-  title_->setGeometry(2, icons ? 8 : 0, std::max(0, w - 4), icons ? 20 : h);
+  if (!icons) {
+    if (label1_->isVisibleTo(this)) {
+      title_->setGeometry(2, h / 2 - 21, std::max(0, w - 4), 20);
+      label1_->setGeometry(2, h / 2 + 1, std::max(0, w - 4), 22);
+    } else {
+      title_->setGeometry(2, 0, std::max(0, w - 4), h);
+    }
+    return;
+  }
+  title_->setGeometry(2, 8, std::max(0, w - 4), 20);
   const int iconSize = 18;
   const bool two = identifier_ == kDoubleIconCell;
   const int slot = two ? w / 2 : w;
