@@ -297,6 +297,9 @@ void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
   const bool same = slot == view;
   slot = view;
   if (view) {
+    // An end view never given a size has none, as an empty one that only ends the rows is meant:
+    // Qt would give a new widget 640 x 480 (100 x 30 with a parent).
+    if (!view->testAttribute(Qt::WA_Resized)) view->resize(view->width(), 0);
     adopt(view);
     view->installEventFilter(this);
   }

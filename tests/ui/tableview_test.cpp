@@ -268,6 +268,25 @@ TEST_F(TableViewTest, AHeaderOrFooterOfANewHeightMovesTheRowsWithoutAskingAgain)
   expectCellsShowTheirRows(rows);
 }
 
+// An empty footer that only ends the rows (a new widget never given a size) adds no room below
+// them, for a parentless widget and one already in a parent alike; one given a height keeps it.
+TEST_F(TableViewTest, AnEndViewNeverGivenASizeTakesNoRoom) {
+  Rows& rows = make({4});
+  show(rows);
+  const double rowsHeight = table_->contentSize().height();
+  QWidget holder;
+  for (QWidget* empty : {new QWidget(), new QWidget(&holder)}) {
+    table_->setTableFooterView(empty);
+    EXPECT_EQ(table_->contentSize().height(), rowsHeight);
+    table_->setTableHeaderView(new QWidget());
+    EXPECT_EQ(table_->rectForRow({0, 0}).top(), 0);
+  }
+  auto* sized = new QWidget();
+  sized->resize(10, 30);
+  table_->setTableFooterView(sized);
+  EXPECT_EQ(table_->contentSize().height(), rowsHeight + 30);
+}
+
 TEST_F(TableViewTest, AReplacedHeaderOrFooterIsDeletedUnlessItsOwnerTookItBack) {
   Rows& rows = make({3});
   show(rows);
