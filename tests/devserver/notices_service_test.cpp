@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 namespace qkl::devserver {
@@ -168,6 +169,9 @@ TEST_F(NoticesServiceTest, RefusesWhatTheClientOnlyHides) {
   EXPECT_EQ(page(20011)->noticeList()->size(), 0u) << "still not opened for parent_li";
   auto newest = page(20002)->noticeList()->at(0);
   EXPECT_EQ(newest->classNotice()->noticeId(), posted->noticeFeed()->noticeId()) << "on top of the recipients' list";
+  // Stamped now, as a real server does, not a day after the newest demo notice.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(static_cast<double>(posted->noticeFeed()->createTime()), static_cast<double>(now), 5);
 }
 
 TEST_F(NoticesServiceTest, ReadStatusCountsThePupilsOfTheClass) {

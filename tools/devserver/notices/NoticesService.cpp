@@ -1,6 +1,7 @@
 #include "devserver/notices/NoticesService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -84,6 +85,14 @@ void NoticesService::seed() {
     notices_.push_back(std::move(n));
   }
   clock_ = notices_.back().createTime;
+}
+
+int64_t NoticesService::nextCreationTime() {
+  // Now, as a real server stamps what it is sent, and always after everything before it, so
+  // that the newest stays first even when the clock is behind the demo data.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  clock_ = std::max(clock_ + 1, now);
+  return clock_;
 }
 
 int32_t NoticesService::roleOf(int64_t userId) const {
@@ -426,7 +435,7 @@ MessageServer::ServiceReply NoticesService::postClassNotice(const QKLPostNoticeF
   n.id = nextId_++;
   n.creator = userId;
   n.content = request.content().value_or("");
-  n.createTime = ++clock_;
+  n.createTime = nextCreationTime();
   if (request.photoURLs()) n.photos = *request.photoURLs();
   n.classIds = *request.classIds();
   n.needConfirm = request.needCheck();
@@ -462,7 +471,7 @@ MessageServer::ServiceReply NoticesService::postSchoolNotice(const QKLPostSchool
   n.id = nextId_++;
   n.creator = userId;
   n.content = request.content().value_or("");
-  n.createTime = ++clock_;
+  n.createTime = nextCreationTime();
   if (request.photoURLs()) n.photos = *request.photoURLs();
   n.receivers = std::move(receivers);
   n.classIds = std::move(classIds);
@@ -542,7 +551,7 @@ MessageServer::ServiceReply NoticesService::publishHomework(const QKLPublishHome
   if (request.photoURLs()) homework->setPhotoURLs(request.photoURLs());
   std::lock_guard lock(mutex_);
   homework->setHomeworkId(nextId_++);
-  homework->setCreateTime(++clock_);
+  homework->setCreateTime(nextCreationTime());
   homework_.push_back(homework);
   auto reply = std::make_shared<QKLPublishHomeworkRsp>();
   reply->setHomework(homework);

@@ -137,6 +137,9 @@ class NoticesService {
   std::vector<std::shared_ptr<QKLHomework>> homework_;  // guarded by mutex_
   std::set<int64_t> opened_;             // guarded by mutex_: users whose service was bought here
   int64_t nextId_ = 100;                 // guarded by mutex_
+  // The creation time of something sent now; REQUIRES: mutex_ held.
+  int64_t nextCreationTime();
+
   int64_t clock_ = 0;                    // guarded by mutex_: the last creation time handed out
 };
 
