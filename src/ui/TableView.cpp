@@ -29,6 +29,10 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   connect(this, &ScrollView::didScroll, this, [this] {
     if (delegate_) delegate_->didScroll(*this);
   });
+  connect(this, &ScrollView::didEndDragging, this, [this](bool willDecelerate) {
+    if (!willDecelerate) scheduleTrim();
+  });
+  connect(this, &ScrollView::didEndDecelerating, this, &TableView::scheduleTrim);
 }
 
 TableView::~TableView() {
@@ -358,6 +362,23 @@ void TableView::recycleSectionView(TableViewHeaderFooterView* view) {
   sectionViews_.enqueue(view);
 }
 
+void TableView::scheduleTrim() {
+  if (trimScheduled_ || cells_.queuedCount() == 0) return;
+  trimScheduled_ = true;
+  QMetaObject::invokeMethod(this, &TableView::trimReuseQueue, Qt::QueuedConnection);
+}
+
+void TableView::trimReuseQueue() {
+  trimScheduled_ = false;
+  // A drag or fling goes on laying out every frame: its end asks again.
+  if (isDragging() || isDecelerating()) return;
+  std::map<std::string, size_t> shown;
+  for (const auto& [path, cell] : visible_) ++shown[cell->reuseIdentifier()];
+  // The screen's next move hands its own cells back as it needs new ones: one more of each
+  // identifier on screen covers a row entering as others leave.
+  cells_.trim([&shown](const std::string& identifier) { return shown.count(identifier) ? 1 : 0; });
+}
+
 void TableView::recycleAll() {
   for (auto& [path, cell] : visible_) recycleCell(cell);
   visible_.clear();
@@ -477,6 +498,7 @@ void TableView::layoutContent() {
   placeSectionViews(top, bottom);
   placeTableHeaderFooter();
   inLayout_ = false;
+  scheduleTrim();
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

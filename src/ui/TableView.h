@@ -119,6 +119,7 @@ class TableView : public ScrollView {
   void setSeparatorColor(const QColor& color);
 
   // Every cell widget the table holds: on screen, in the margin and queued (benchmarks, tests).
+  // Once scrolling settles, the queue keeps at most one cell of each identifier on screen.
   int liveCellCount() const;
 
   // For TableViewCell: a tap ended on `cell`.
@@ -143,6 +144,11 @@ class TableView : public ScrollView {
   // After a table header or footer changed height: the rows move, the data source is not asked.
   void placeRowsBetweenEndViews();
   void recycleAll();
+  // Once the scrolling settles (the next turn of the event loop, after a drag or fling ends),
+  // deletes the queued cells the screen will not need: a queued cell keeps its whole subtree
+  // alive, and making one again costs less than keeping many.
+  void scheduleTrim();
+  void trimReuseQueue();
   void recycleCell(TableViewCell* cell);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
@@ -179,6 +185,7 @@ class TableView : public ScrollView {
   QColor separatorColor_{0xdd, 0xdd, 0xdd};
   int lastWidth_ = -1;
   bool inLayout_ = false;
+  bool trimScheduled_ = false;
 };
 
 template <typename T>

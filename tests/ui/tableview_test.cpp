@@ -110,6 +110,26 @@ TEST_F(TableViewTest, TenThousandRowsHoldOnlyAScreenfulOfCellsWhileScrolling) {
   expectCellsShowTheirRows(rows);
 }
 
+// Cells left over when the screen needs fewer (here: a shorter table) go once it settles; those
+// on screen stay and are still reused.
+TEST_F(TableViewTest, LeftOverQueuedCellsGoOnceTheScreenSettles) {
+  Rows& rows = make({200});
+  show(rows);
+  const int shown = table_->liveCellCount();
+  table_->resize(375, 100);
+  const int onScreen = static_cast<int>(table_->indexPathsForVisibleRows().size());
+  ASSERT_LT(onScreen + 4, shown) << "the shorter table queued most cells";
+  test::settle();
+  const int margin = 2 * static_cast<int>(TableView::kPreloadMargin / 44) + 2;
+  EXPECT_LE(table_->liveCellCount(), onScreen + margin + 1) << "at most one queued cell kept";
+  expectCellsShowTheirRows(rows);
+  const int made = rows.made;
+  table_->setContentOffset(QPointF(0, 44));
+  EXPECT_EQ(rows.made, made) << "a row entering as one leaves takes the queued cell";
+  expectCellsShowTheirRows(rows);
+  EXPECT_EQ(rows.live, table_->liveCellCount()) << "deleted cells ended their rows' followers";
+}
+
 TEST_F(TableViewTest, AReusedCellShowsOnlyItsNewRowAndDropsTheOldRowsFollower) {
   Rows& rows = make({200});
   show(rows);
