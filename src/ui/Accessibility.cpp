@@ -311,6 +311,11 @@ QString accessibleTextOf(const QWidget* view) {
     if (!label->isDrawnByOwner() && !label->isVisibleTo(view)) continue;
     texts.push_back(label->text());
   }
+  if (const auto* cell = qobject_cast<const TableViewCell*>(view)) {
+    for (const QString& text : cell->drawnTexts()) {
+      if (!text.isEmpty()) texts.push_back(text);
+    }
+  }
   return texts.join(QLatin1Char(' '));
 }
 
