@@ -132,7 +132,7 @@ void FeedLayoutManager::fillHead(QKLFeedHeadCell& cell) {
     setLabel(*cell.title(), bodyAttributeString(*title), *title);
     if (canViewUserInfo && title->links() && !title->links()->empty()) cell.avatar()->setUserLink(title->links()->front()->link());
   }
-  cell.time()->setText(timeString);
+  cell.setTime(timeString);
   const QKLUserInfo* author = feed ? feed->user().get() : nullptr;
   const std::string tag = author && author->tag() ? *author->tag() : std::string();
   cell.setRoleTag(tag);
@@ -173,8 +173,9 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     fillPhoto(*static_cast<QKLSinglePhotoFeedCell*>(cell)->photo(), url ? *url : std::string(), true);
   } else if (id == "QKLTreblePhotoFeedCell" || id == "QKLTreblePhotoCell" || id == "QKLDoublePhotoCell") {
     const auto* urls = std::any_cast<std::vector<std::string>>(&container.content);
-    const auto& views = id == "QKLTreblePhotoFeedCell" ? static_cast<QKLPhotoFeedCell*>(cell)->photos()
-                                                      : static_cast<QKLPhotoRowCell*>(cell)->photos();
+    const size_t count = urls ? urls->size() : 0;
+    const auto& views = id == "QKLTreblePhotoFeedCell" ? static_cast<QKLPhotoFeedCell*>(cell)->photosFor(count)
+                                                      : static_cast<QKLPhotoRowCell*>(cell)->photosFor(count);
     for (size_t i = 0; urls && i < std::min(urls->size(), views.size()); ++i) fillPhoto(*views[i], (*urls)[i], true);
   } else if (id == "QKLSinglePhotoCell") {
     const auto* url = std::any_cast<std::string>(&container.content);
@@ -193,8 +194,7 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->collectButton()->setSelected(isCollected);
     c->collectButton()->setVisible(!isMine);
     const int64_t collected = feed ? feed->collectedCount() : 0;
-    c->collectCount()->setText(collected >= 1 ? std::to_string(collected) : std::string());
-    c->collectCount()->setVisible(!isMine);
+    c->setCollectCount(collected >= 1 ? std::to_string(collected) : std::string(), !isMine);
     c->deleteButton()->setVisible(isMine);
     if (sendFailed || c->hasResendButton()) c->resendButton()->setVisible(sendFailed);
     std::weak_ptr<FeedLayoutManager> self = weak_from_this();
