@@ -4,6 +4,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "foundation/Log.h"
 #include "ui/Label.h"
@@ -14,6 +17,16 @@ namespace {
 constexpr const char* kDefaultSectionView = "qkl.TableView.section";
 
 int toPixel(double y) { return static_cast<int>(std::lround(y)); }
+
+// Gives the pages of freed memory back to the system once a list comes to rest, when several
+// megabytes lie free. Scrolling frees pictures the image cache let go and the cells of rows
+// that left, and other allocations land between the holes: the allocator keeps those pages.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  constexpr size_t kWorthReleasing = 2 * 1024 * 1024;
+  if (mallinfo2().fordblks > kWorthReleasing) malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -363,7 +376,7 @@ void TableView::recycleSectionView(TableViewHeaderFooterView* view) {
 }
 
 void TableView::scheduleTrim() {
-  if (trimScheduled_ || cells_.queuedCount() == 0) return;
+  if (trimScheduled_) return;
   trimScheduled_ = true;
   QMetaObject::invokeMethod(this, &TableView::trimReuseQueue, Qt::QueuedConnection);
 }
@@ -372,11 +385,10 @@ void TableView::trimReuseQueue() {
   trimScheduled_ = false;
   // A drag or fling goes on laying out every frame: its end asks again.
   if (isDragging() || isDecelerating()) return;
-  std::map<std::string, size_t> shown;
-  for (const auto& [path, cell] : visible_) ++shown[cell->reuseIdentifier()];
-  // The screen's next move hands its own cells back as it needs new ones: one more of each
-  // identifier on screen covers a row entering as others leave.
-  cells_.trim([&shown](const std::string& identifier) { return shown.count(identifier) ? 1 : 0; });
+  // The next move hands back the cells it scrolls away before it asks for new ones, so the
+  // queue needs none kept: a queued cell holds its subtree and the pictures of its last row.
+  cells_.trim([](const std::string&) { return 0; });
+  releaseFreedMemory();
 }
 
 void TableView::recycleAll() {

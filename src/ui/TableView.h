@@ -119,7 +119,7 @@ class TableView : public ScrollView {
   void setSeparatorColor(const QColor& color);
 
   // Every cell widget the table holds: on screen, in the margin and queued (benchmarks, tests).
-  // Once scrolling settles, the queue keeps at most one cell of each identifier on screen.
+  // Once scrolling settles, the queue is empty.
   int liveCellCount() const;
 
   // For TableViewCell: a tap ended on `cell`.
@@ -145,8 +145,8 @@ class TableView : public ScrollView {
   void placeRowsBetweenEndViews();
   void recycleAll();
   // Once the scrolling settles (the next turn of the event loop, after a drag or fling ends),
-  // deletes the queued cells the screen will not need: a queued cell keeps its whole subtree
-  // alive, and making one again costs less than keeping many.
+  // deletes the queued cells: a queued cell keeps its whole subtree alive, and making one again
+  // costs less than keeping many.
   void scheduleTrim();
   void trimReuseQueue();
   void recycleCell(TableViewCell* cell);

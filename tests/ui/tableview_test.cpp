@@ -121,11 +121,13 @@ TEST_F(TableViewTest, LeftOverQueuedCellsGoOnceTheScreenSettles) {
   ASSERT_LT(onScreen + 4, shown) << "the shorter table queued most cells";
   test::settle();
   const int margin = 2 * static_cast<int>(TableView::kPreloadMargin / 44) + 2;
-  EXPECT_LE(table_->liveCellCount(), onScreen + margin + 1) << "at most one queued cell kept";
+  EXPECT_LE(table_->liveCellCount(), onScreen + margin) << "no queued cell kept";
   expectCellsShowTheirRows(rows);
+  table_->setContentOffset(QPointF(0, 44 * 10));
+  test::settle();
   const int made = rows.made;
-  table_->setContentOffset(QPointF(0, 44));
-  EXPECT_EQ(rows.made, made) << "a row entering as one leaves takes the queued cell";
+  table_->setContentOffset(QPointF(0, 44 * 12));
+  EXPECT_EQ(rows.made, made) << "the rows entering take the cells of those that left";
   expectCellsShowTheirRows(rows);
   EXPECT_EQ(rows.live, table_->liveCellCount()) << "deleted cells ended their rows' followers";
 }
