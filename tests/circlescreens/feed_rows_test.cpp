@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QMouseEvent>
 #include <filesystem>
+#include <optional>
 
 #include "circle/screens/FeedCells.h"
 #include "circle/screens/FeedLayoutManager.h"
 #include "circle/screens/LayoutTableView.h"
+#include "common/LinkNavigator.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "foundation/RunningInstance.h"
@@ -243,6 +247,67 @@ TEST_F(FeedRowsTest, PhotoRowsHoldAViewPerPhotoShown) {
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->findChildren<QKLFeedImageView*>().size(), 3u);
   EXPECT_EQ(head->photos().front()->photoUrls().size(), 5u) << "a tap browses all the post's photos";
+}
+
+// A comment row paints its text and holds no label: a tap on its web address, or the link's press
+// through accessibility, opens it; a tap beside the link does not.
+TEST_F(FeedRowsTest, ACommentRowOpensItsLinksByTapAndThroughAccessibility) {
+  installAccessibility();
+  struct Opened : LinkNavigator {
+    void openURL(const std::string& url) override { urls.push_back(url); }
+    std::vector<std::string> urls;
+  };
+  auto opened = std::make_shared<Opened>();
+  LinkNavigator::setSharedNavigator(opened);
+  auto f = feed(5, 20011);
+  auto comment = std::make_shared<QKLComment>();
+  comment->setUser(user(20011, "李妈妈"));
+  comment->setContent(linkTextWithString("看这里 http://www.example.com/a 好"));
+  f->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>(1, comment));
+  auto rows = layout(f);
+  auto* cell = cellOf<QKLCommentCell>(*rows, "QKLCommentCell");
+  ASSERT_NE(cell, nullptr);
+  cell->setNeedsLayout();
+  cell->layoutIfNeeded();
+  EXPECT_TRUE(cell->findChildren<QWidget*>().empty());
+  EXPECT_TRUE(accessibleTextOf(cell).contains(QStringLiteral("http://www.example.com/a")));
+
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell);
+  ASSERT_NE(row, nullptr);
+  QAccessibleInterface* link = nullptr;
+  for (int i = 0; i < row->childCount(); ++i) {
+    if (row->child(i)->role() == QAccessible::Link && row->child(i)->text(QAccessible::Name) == "http://www.example.com/a") {
+      link = row->child(i);
+    }
+  }
+  ASSERT_NE(link, nullptr);
+  test::pressAccessibly(link);
+  EXPECT_EQ(opened->urls, std::vector<std::string>{"http://www.example.com/a"});
+
+  auto tap = [cell](QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &release);
+  };
+  const QRect frame = cell->text().frame();
+  std::optional<QPointF> onLink;
+  std::optional<QPointF> offLink;
+  for (double x = frame.left(); x < frame.right(); x += 2) {
+    const QPointF at(x, frame.center().y());
+    auto found = cell->text().linkAt(at);
+    if (found && found->target == "http://www.example.com/a") {
+      if (!onLink) onLink = at;
+    } else if (!found && !offLink && x > frame.left() + 4) {
+      offLink = at;
+    }
+  }
+  ASSERT_TRUE(onLink && offLink);
+  tap(*offLink);
+  EXPECT_EQ(opened->urls.size(), 1u) << "beside the link";
+  tap(*onLink);
+  EXPECT_EQ(opened->urls.size(), 2u);
+  LinkNavigator::setSharedNavigator(nullptr);
 }
 
 TEST_F(FeedRowsTest, RowHeightsHoldWhatTheLabelsDraw) {

@@ -318,10 +318,37 @@ QKLFeedActionCell::QKLFeedActionCell(std::string identifier)
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   likeButton_ = actionButton(this, "赞", "赞");
   commentButton_ = actionButton(this, "评论", "评论");
-  collectButton_ = actionButton(this, "收藏到相册", "收藏到相册");
-  collectButton_->setTitle("已收藏", ControlState::kSelected);
-  deleteButton_ = actionButton(this, "删除", "删除");
   for (Button* button : {likeButton_, commentButton_}) button->setHitEdgeInsets(EdgeInsets{-10, 0, -10, 0});
+}
+
+Button* QKLFeedActionCell::collectButton() {
+  if (!collectButton_) {
+    collectButton_ = actionButton(this, "收藏到相册", "收藏到相册");
+    collectButton_->setTitle("已收藏", ControlState::kSelected);
+    collectButton_->hide();
+    setNeedsLayout();
+  }
+  return collectButton_;
+}
+
+Button* QKLFeedActionCell::deleteButton() {
+  if (!deleteButton_) {
+    deleteButton_ = actionButton(this, "删除", "删除");
+    deleteButton_->hide();
+    setNeedsLayout();
+  }
+  return deleteButton_;
+}
+
+void QKLFeedActionCell::setOwnPost(bool own) {
+  Button*& unused = own ? collectButton_ : deleteButton_;
+  if (unused) {
+    // Later: the cell may be filled again from that button's own tap.
+    unused->hide();
+    unused->deleteLater();
+    unused = nullptr;
+  }
+  (own ? deleteButton() : collectButton())->show();
 }
 
 Button* QKLFeedActionCell::resendButton() {
@@ -349,8 +376,8 @@ void QKLFeedActionCell::paintEvent(QPaintEvent* event) {
 void QKLFeedActionCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double width = this->width();
-  collectButton_->setGeometry(QRectF(kLeftMargin, 2, 70, 22).toRect());
-  deleteButton_->setGeometry(QRectF(kLeftMargin, 2, 40, 22).toRect());
+  if (collectButton_) collectButton_->setGeometry(QRectF(kLeftMargin, 2, 70, 22).toRect());
+  if (deleteButton_) deleteButton_->setGeometry(QRectF(kLeftMargin, 2, 40, 22).toRect());
   if (resendButton_) resendButton_->setGeometry(QRectF(kLeftMargin + 50, 2, 70, 22).toRect());
   likeButton_->setGeometry(QRectF(width - kRightMargin - 120, 2, 56, 22).toRect());
   commentButton_->setGeometry(QRectF(width - kRightMargin - 60, 2, 60, 22).toRect());
@@ -364,32 +391,62 @@ void QKLFeedActionCell::prepareForReuse() {
   }
 }
 
-QKLLikeListCell::QKLLikeListCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+QKLBoxedLinksCell::QKLBoxedLinksCell(std::string identifier)
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  likeInfo_ = new QKLAttributedLabel(this);
 }
 
-void QKLLikeListCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
+void QKLBoxedLinksCell::setText(const AttributedText& text, const QKLLinkText& links) {
+  text_.setLinkedText(text, links);
+  update();
+}
+
+void QKLBoxedLinksCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  text_.clear();
+}
+
+void QKLBoxedLinksCell::placeText(double margin) {
   const double width = this->width() - kLeftMargin - kRightMargin;
-  likeInfo_->setGeometry(QRectF(16, kLikeMargin, width - 16, height() - 2 * kLikeMargin).toRect().translated(static_cast<int>(kLeftMargin), 0));
+  text_.setFrame(QRectF(16, margin, width - 16, height() - 2 * margin).toRect().translated(static_cast<int>(kLeftMargin), 0));
 }
 
-void QKLLikeListCell::paintEvent(QPaintEvent* event) {
+void QKLBoxedLinksCell::paintEvent(QPaintEvent* event) {
   TableViewCell::paintEvent(event);
   QPainter painter(this);
   paintBox(painter, *this);
+  paintUnderText(painter);
+  text_.draw(painter);
 }
 
-void QKLLikeListCell::prepareForReuse() {
-  TableViewCell::prepareForReuse();
-  clearLabel(likeInfo_);
+void QKLBoxedLinksCell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && text_.press(event->position())) {
+    update();
+    event->accept();
+    return;
+  }
+  TableViewCell::mousePressEvent(event);
 }
 
-QKLCommentCell::QKLCommentCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
-  setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  comment_ = new QKLAttributedLabel(this);
+void QKLBoxedLinksCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && text_.isPressed()) {
+    update();
+    event->accept();
+    // Last: the link may open a screen that reloads this list.
+    text_.release(event->position());
+    return;
+  }
+  TableViewCell::mouseReleaseEvent(event);
 }
+
+QKLLikeListCell::QKLLikeListCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)) {}
+
+void QKLLikeListCell::layoutSubviews() {
+  QKLBoxedLinksCell::layoutSubviews();
+  placeText(kLikeMargin);
+}
+
+QKLCommentCell::QKLCommentCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)) {}
 
 void QKLCommentCell::setIconShown(bool shown) {
   if (shown == iconShown_) return;
@@ -398,24 +455,21 @@ void QKLCommentCell::setIconShown(bool shown) {
 }
 
 void QKLCommentCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  const double width = this->width() - kLeftMargin - kRightMargin;
-  comment_->setGeometry(QRectF(16, kCommentMargin, width - 16, height() - 2 * kCommentMargin).toRect().translated(static_cast<int>(kLeftMargin), 0));
+  QKLBoxedLinksCell::layoutSubviews();
+  placeText(kCommentMargin);
 }
 
-void QKLCommentCell::paintEvent(QPaintEvent* event) {
-  TableViewCell::paintEvent(event);
-  QPainter painter(this);
-  paintBox(painter, *this);
+void QKLCommentCell::paintUnderText(QPainter& painter) {
   if (!iconShown_) return;
   static const Image icon = Image::named("icon_comment");
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   icon.draw(painter, QRectF(kLeftMargin + 3, static_cast<int>(kCommentMargin) + 2, 10, 10));
+  painter.restore();
 }
 
 void QKLCommentCell::prepareForReuse() {
-  TableViewCell::prepareForReuse();
-  clearLabel(comment_);
+  QKLBoxedLinksCell::prepareForReuse();
   canDeleted_ = false;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/QKLLinkedText.h"
 #include "common/screens/QKLTouchedImageView.h"
+#include "ui/AccessibleLinks.h"
 #include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
 
@@ -205,8 +207,13 @@ class QKLFeedActionCell : public TableViewCell {
   explicit QKLFeedActionCell(std::string identifier = "QKLFeedActionCell");
   Button* likeButton() const { return likeButton_; }
   Button* commentButton() const { return commentButton_; }
-  Button* collectButton() const { return collectButton_; }
-  Button* deleteButton() const { return deleteButton_; }
+  // Made when first asked for: a cell shows the one or the other, by the post's author, and
+  // holds only the one its post shows (setOwnPost).
+  Button* collectButton();
+  Button* deleteButton();
+  void setOwnPost(bool own);
+  bool hasCollectButton() const { return collectButton_ != nullptr; }
+  bool hasDeleteButton() const { return deleteButton_ != nullptr; }
   // Made when first asked for (a post that failed to send).
   Button* resendButton();
   bool hasResendButton() const { return resendButton_ != nullptr; }
@@ -223,47 +230,66 @@ class QKLFeedActionCell : public TableViewCell {
  private:
   Button* likeButton_;
   Button* commentButton_;
-  Button* collectButton_;
-  Button* deleteButton_;
+  Button* collectButton_ = nullptr;
+  Button* deleteButton_ = nullptr;
   Button* resendButton_ = nullptr;
   DrawnText collectCount_;
   bool collectCountShown_ = true;
 };
 
-// The likers or one comment, in the grey box under the action row.
-class QKLLikeListCell : public TableViewCell {
+// The likers or one comment, in the grey box under the action row: a text whose names (and a
+// comment's web addresses) are links, painted by the cell, which opens a tapped link and hands
+// other taps to the table.
+class QKLBoxedLinksCell : public TableViewCell, public AccessibleLinks {
+ public:
+  explicit QKLBoxedLinksCell(std::string identifier);
+  void setText(const AttributedText& text, const QKLLinkText& links);
+  const QKLLinkedText& text() const { return text_; }
+  QStringList drawnTexts() const override { return {text_.text()}; }
+  void prepareForReuse() override;
+
+  int accessibleLinkCount() const override { return static_cast<int>(text_.links().size()); }
+  QString accessibleLinkText(int index) const override { return text_.linkText(index); }
+  void activateAccessibleLink(int index) override { text_.open(index); }
+
+ protected:
+  // The text's place for the cell's size, `margin` from the box's top and bottom.
+  void placeText(double margin);
+  // What the cell draws over its box and under the text.
+  virtual void paintUnderText(QPainter&) {}
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QKLLinkedText text_;
+};
+
+class QKLLikeListCell : public QKLBoxedLinksCell {
  public:
   explicit QKLLikeListCell(std::string identifier = "QKLLikeListCell");
   double margin() const { return feedcell::kLikeMargin; }
-  QKLAttributedLabel* likeInfo() const { return likeInfo_; }
-  void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QKLAttributedLabel* likeInfo_;
 };
 
-class QKLCommentCell : public TableViewCell {
+class QKLCommentCell : public QKLBoxedLinksCell {
  public:
   explicit QKLCommentCell(std::string identifier = "QKLCommentCell");
   double margin() const { return feedcell::kCommentMargin; }
   // The comment mark of a post's first comment.
   void setIconShown(bool shown);
   bool iconShown() const { return iconShown_; }
-  QKLAttributedLabel* comment() const { return comment_; }
   bool canDeleted() const { return canDeleted_; }
   void setCanDeleted(bool can) { canDeleted_ = can; }
   void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
-  void paintEvent(QPaintEvent* event) override;
+  void paintUnderText(QPainter& painter) override;
 
  private:
-  QKLAttributedLabel* comment_;
   bool iconShown_ = false;
   bool canDeleted_ = false;
 };

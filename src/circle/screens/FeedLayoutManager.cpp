@@ -191,11 +191,10 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->commentButton()->setTitle(comments == 0 ? std::string("评论") : std::to_string(comments));
     c->commentButton()->setEnabled(feedId > 0);
     c->commentButton()->setVisible(!sendFailed);
-    c->collectButton()->setSelected(isCollected);
-    c->collectButton()->setVisible(!isMine);
+    c->setOwnPost(isMine);
+    if (!isMine) c->collectButton()->setSelected(isCollected);
     const int64_t collected = feed ? feed->collectedCount() : 0;
     c->setCollectCount(collected >= 1 ? std::to_string(collected) : std::string(), !isMine);
-    c->deleteButton()->setVisible(isMine);
     if (sendFailed || c->hasResendButton()) c->resendButton()->setVisible(sendFailed);
     std::weak_ptr<FeedLayoutManager> self = weak_from_this();
     c->likeButton()->setTapAction([self, button = c->likeButton()] {
@@ -204,24 +203,28 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->commentButton()->setTapAction([self] {
       if (auto manager = self.lock()) manager->commentAction();
     });
-    c->collectButton()->setTapAction([self, button = c->collectButton()] {
-      if (auto manager = self.lock()) manager->collectAction(button);
-    });
-    c->deleteButton()->setTapAction([self] {
-      if (auto manager = self.lock()) manager->deleteAction();
-    });
+    if (c->hasCollectButton()) {
+      c->collectButton()->setTapAction([self, button = c->collectButton()] {
+        if (auto manager = self.lock()) manager->collectAction(button);
+      });
+    }
+    if (c->hasDeleteButton()) {
+      c->deleteButton()->setTapAction([self] {
+        if (auto manager = self.lock()) manager->deleteAction();
+      });
+    }
     if (c->hasResendButton()) {
       c->resendButton()->setTapAction([self, c] {
         if (auto manager = self.lock()) manager->resendAction(c);
       });
     }
   } else if (id == "QKLLikeListCell") {
-    if (likeList) setLabel(*static_cast<QKLLikeListCell*>(cell)->likeInfo(), subheadAttributeString(*likeList), *likeList);
+    if (likeList) static_cast<QKLLikeListCell*>(cell)->setText(subheadAttributeString(*likeList), *likeList);
   } else if (id == "QKLCommentCell") {
     auto* c = static_cast<QKLCommentCell*>(cell);
     const auto* content = std::any_cast<FeedCommentRow>(&container.content);
     c->setIconShown(content && content->showIcon);
-    if (content && content->text) setLabel(*c->comment(), subheadAttributeString(*content->text), *content->text);
+    if (content && content->text) c->setText(subheadAttributeString(*content->text), *content->text);
     const int64_t index = row - commentOffset;
     const int64_t me = services_->loginUserId ? services_->loginUserId() : 0;
     const auto& comments = feed ? feed->commentList() : nullptr;
