@@ -161,8 +161,8 @@ TEST_F(FeedRowsTest, ActionRowShowsWhatTheUserMayDo) {
     EXPECT_EQ(cell->commentButton()->title(), c.commentTitle);
     EXPECT_EQ(!cell->likeButton()->isHidden(), c.likeShown);
     EXPECT_EQ(cell->likeButton()->isEnabled(), c.likeEnabled);
-    EXPECT_EQ(!cell->collectButton()->isHidden(), c.collectShown);
-    EXPECT_EQ(!cell->deleteButton()->isHidden(), c.deleteShown);
+    EXPECT_EQ(cell->collectButton() && !cell->collectButton()->isHidden(), c.collectShown);
+    EXPECT_EQ(cell->deleteButton() && !cell->deleteButton()->isHidden(), c.deleteShown);
     EXPECT_EQ(!cell->resendButton()->isHidden(), c.resendShown);
     EXPECT_EQ(cell->collectCount().toStdString(), c.count);
   }

@@ -318,37 +318,19 @@ QKLFeedActionCell::QKLFeedActionCell(std::string identifier)
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   likeButton_ = actionButton(this, "赞", "赞");
   commentButton_ = actionButton(this, "评论", "评论");
+  startButton_ = actionButton(this, "收藏到相册", "收藏到相册");
+  startButton_->setTitle("已收藏", ControlState::kSelected);
   for (Button* button : {likeButton_, commentButton_}) button->setHitEdgeInsets(EdgeInsets{-10, 0, -10, 0});
 }
 
-Button* QKLFeedActionCell::collectButton() {
-  if (!collectButton_) {
-    collectButton_ = actionButton(this, "收藏到相册", "收藏到相册");
-    collectButton_->setTitle("已收藏", ControlState::kSelected);
-    collectButton_->hide();
-    setNeedsLayout();
-  }
-  return collectButton_;
-}
-
-Button* QKLFeedActionCell::deleteButton() {
-  if (!deleteButton_) {
-    deleteButton_ = actionButton(this, "删除", "删除");
-    deleteButton_->hide();
-    setNeedsLayout();
-  }
-  return deleteButton_;
-}
-
 void QKLFeedActionCell::setOwnPost(bool own) {
-  Button*& unused = own ? collectButton_ : deleteButton_;
-  if (unused) {
-    // Later: the cell may be filled again from that button's own tap.
-    unused->hide();
-    unused->deleteLater();
-    unused = nullptr;
-  }
-  (own ? deleteButton() : collectButton())->show();
+  if (own == own_) return;
+  own_ = own;
+  startButton_->setTitle(own ? "删除" : "收藏到相册");
+  startButton_->setTitle(own ? "删除" : "已收藏", ControlState::kSelected);
+  startButton_->setAccessibleName(QString::fromUtf8(own ? "删除" : "收藏到相册"));
+  startButton_->setSelected(false);
+  setNeedsLayout();
 }
 
 Button* QKLFeedActionCell::resendButton() {
@@ -376,8 +358,7 @@ void QKLFeedActionCell::paintEvent(QPaintEvent* event) {
 void QKLFeedActionCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double width = this->width();
-  if (collectButton_) collectButton_->setGeometry(QRectF(kLeftMargin, 2, 70, 22).toRect());
-  if (deleteButton_) deleteButton_->setGeometry(QRectF(kLeftMargin, 2, 40, 22).toRect());
+  startButton_->setGeometry(QRectF(kLeftMargin, 2, own_ ? 40 : 70, 22).toRect());
   if (resendButton_) resendButton_->setGeometry(QRectF(kLeftMargin + 50, 2, 70, 22).toRect());
   likeButton_->setGeometry(QRectF(width - kRightMargin - 120, 2, 56, 22).toRect());
   commentButton_->setGeometry(QRectF(width - kRightMargin - 60, 2, 60, 22).toRect());
@@ -386,7 +367,7 @@ void QKLFeedActionCell::layoutSubviews() {
 void QKLFeedActionCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   likeButton_->setSelected(false);
-  for (Button* button : {likeButton_, commentButton_, collectButton_, deleteButton_, resendButton_}) {
+  for (Button* button : {likeButton_, commentButton_, startButton_, resendButton_}) {
     if (button) button->setTapAction({});
   }
 }

@@ -207,13 +207,11 @@ class QKLFeedActionCell : public TableViewCell {
   explicit QKLFeedActionCell(std::string identifier = "QKLFeedActionCell");
   Button* likeButton() const { return likeButton_; }
   Button* commentButton() const { return commentButton_; }
-  // Made when first asked for: a cell shows the one or the other, by the post's author, and
-  // holds only the one its post shows (setOwnPost).
-  Button* collectButton();
-  Button* deleteButton();
+  // One button at the start of the row: "删除" on the user's own post (setOwnPost), else the
+  // collect button; nullptr when the row shows the other.
   void setOwnPost(bool own);
-  bool hasCollectButton() const { return collectButton_ != nullptr; }
-  bool hasDeleteButton() const { return deleteButton_ != nullptr; }
+  Button* collectButton() const { return own_ ? nullptr : startButton_; }
+  Button* deleteButton() const { return own_ ? startButton_ : nullptr; }
   // Made when first asked for (a post that failed to send).
   Button* resendButton();
   bool hasResendButton() const { return resendButton_ != nullptr; }
@@ -230,8 +228,8 @@ class QKLFeedActionCell : public TableViewCell {
  private:
   Button* likeButton_;
   Button* commentButton_;
-  Button* collectButton_ = nullptr;
-  Button* deleteButton_ = nullptr;
+  Button* startButton_;
+  bool own_ = false;
   Button* resendButton_ = nullptr;
   DrawnText collectCount_;
   bool collectCountShown_ = true;

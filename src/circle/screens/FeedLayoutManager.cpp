@@ -203,13 +203,13 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->commentButton()->setTapAction([self] {
       if (auto manager = self.lock()) manager->commentAction();
     });
-    if (c->hasCollectButton()) {
-      c->collectButton()->setTapAction([self, button = c->collectButton()] {
-        if (auto manager = self.lock()) manager->collectAction(button);
+    if (Button* collect = c->collectButton()) {
+      collect->setTapAction([self, collect] {
+        if (auto manager = self.lock()) manager->collectAction(collect);
       });
     }
-    if (c->hasDeleteButton()) {
-      c->deleteButton()->setTapAction([self] {
+    if (Button* remove = c->deleteButton()) {
+      remove->setTapAction([self] {
         if (auto manager = self.lock()) manager->deleteAction();
       });
     }
