@@ -40,6 +40,7 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   contentView()->hide();
   registerHeaderFooter(kDefaultSectionView, [] { return new TableViewHeaderFooterView(kDefaultSectionView); });
   connect(this, &ScrollView::didScroll, this, [this] {
+    scheduleTrim();
     if (delegate_) delegate_->didScroll(*this);
   });
   connect(this, &ScrollView::didEndDragging, this, [this](bool willDecelerate) {
@@ -510,11 +511,11 @@ void TableView::layoutContent() {
   placeSectionViews(top, bottom);
   placeTableHeaderFooter();
   inLayout_ = false;
-  scheduleTrim();
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {
   ScrollView::resizeEvent(event);
+  scheduleTrim();
   if (loaded_ && viewport()->width() != lastWidth_) {
     // Heights may depend on the width.
     rebuildGeometry();

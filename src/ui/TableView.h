@@ -144,9 +144,10 @@ class TableView : public ScrollView {
   // After a table header or footer changed height: the rows move, the data source is not asked.
   void placeRowsBetweenEndViews();
   void recycleAll();
-  // Once the scrolling settles (the next turn of the event loop, after a drag or fling ends),
-  // deletes the queued cells: a queued cell keeps its whole subtree alive, and making one again
-  // costs less than keeping many.
+  // Once a scroll (or a change of size) settles, on the next turn of the event loop after it or
+  // after the drag or fling ends, deletes the queued cells: a queued cell keeps its whole subtree
+  // alive, and making one again costs less than keeping many. Changes of rows in place (a like,
+  // a post arriving) keep the queue for the next change.
   void scheduleTrim();
   void trimReuseQueue();
   void recycleCell(TableViewCell* cell);
