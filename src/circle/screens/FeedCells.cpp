@@ -157,9 +157,12 @@ void QKLFeedHeadCell::paintEvent(QPaintEvent* event) {
   if (frame.isEmpty()) return;
   // A hairline frame with rounded corners, the tag centred on its height 3 points in.
   painter.save();
+  painter.translate(frame.topLeft());
+  const QRectF bounds(QPointF(0, 0), frame.size());
+  painter.setClipRect(bounds.toRect());
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 2, 2);
+  path.addRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 2, 2);
   painter.setPen(QPen(colorWithRGB(kLinkBlue), 0.5));
   painter.drawPath(path);
   painter.restore();
