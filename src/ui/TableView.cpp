@@ -18,9 +18,10 @@ constexpr const char* kDefaultSectionView = "qkl.TableView.section";
 
 int toPixel(double y) { return static_cast<int>(std::lround(y)); }
 
-// Gives the pages of freed memory back to the system once a list comes to rest, when several
-// megabytes lie free. Scrolling frees pictures the image cache let go and the cells of rows
-// that left, and other allocations land between the holes: the allocator keeps those pages.
+// Gives the pages of freed memory back to the system, when megabytes lie free. Scrolling frees
+// the pictures the image cache lets go and the cells of rows that left, and other allocations
+// land between the holes: without this the allocator keeps those pages. It walks the free
+// memory (a few tenths of a millisecond), so it runs when a scroll settles, not every frame.
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
   constexpr size_t kWorthReleasing = 2 * 1024 * 1024;
@@ -40,6 +41,7 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   contentView()->hide();
   registerHeaderFooter(kDefaultSectionView, [] { return new TableViewHeaderFooterView(kDefaultSectionView); });
   connect(this, &ScrollView::didScroll, this, [this] {
+    scrolledSinceTrim_ = true;
     scheduleTrim();
     if (delegate_) delegate_->didScroll(*this);
   });
@@ -388,8 +390,11 @@ void TableView::trimReuseQueue() {
   if (isDragging() || isDecelerating()) return;
   // The next move hands back the cells it scrolls away before it asks for new ones, so the
   // queue needs none kept: a queued cell holds its subtree and the pictures of its last row.
+  const bool deleting = cells_.queuedCount() > 0;
   cells_.trim([](const std::string&) { return 0; });
-  releaseFreedMemory();
+  // A scroll frees what the image cache lets go even when every cell was taken again.
+  if (deleting || scrolledSinceTrim_) releaseFreedMemory();
+  scrolledSinceTrim_ = false;
 }
 
 void TableView::recycleAll() {

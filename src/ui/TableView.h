@@ -187,6 +187,7 @@ class TableView : public ScrollView {
   int lastWidth_ = -1;
   bool inLayout_ = false;
   bool trimScheduled_ = false;
+  bool scrolledSinceTrim_ = false;
 };
 
 template <typename T>
