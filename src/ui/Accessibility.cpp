@@ -215,12 +215,17 @@ class RoleInterface : public QAccessibleWidget {
   }
 };
 
-// A table row or a grid's item: a list item named by the texts of its labels, selectable,
-// pressed by a tap.
-class CellInterface : public RoleInterface {
+// A table row or a grid's item: a list item named by its accessible name, else by the texts of
+// its labels and those it paints, selectable, pressed by a tap. A row that draws links itself
+// (AccessibleLinks) has a link child for each.
+class CellInterface : public ItemsInterface {
  public:
-  explicit CellInterface(QWidget* cell) : RoleInterface(cell, QAccessible::ListItem) {}
+  explicit CellInterface(QWidget* cell) : ItemsInterface(cell, QAccessible::ListItem, QAccessible::Link) {}
 
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return accessibleTextOf(widget());
+    return QAccessibleWidget::text(t);
+  }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.selectable = true;
@@ -249,6 +254,22 @@ class CellInterface : public RoleInterface {
     }
     QAccessibleWidget::doAction(name);
   }
+
+  int itemCount() const override { return links() ? links()->accessibleLinkCount() : 0; }
+  QString itemText(int index, QAccessible::Text t) const override {
+    return t == QAccessible::Name ? links()->accessibleLinkText(index) : QString();
+  }
+  QRect itemRect(int) const override { return widget()->rect(); }
+  QAccessible::State itemState(int) const override {
+    QAccessible::State state;
+    state.linked = true;
+    state.focusable = true;
+    return state;
+  }
+  void pressItem(int index) override { links()->activateAccessibleLink(index); }
+
+ private:
+  AccessibleLinks* links() const { return dynamic_cast<AccessibleLinks*>(widget()); }
 };
 
 // A spinning indicator: busy while it turns.
@@ -310,6 +331,11 @@ QString accessibleTextOf(const QWidget* view) {
     if (label->text().isEmpty()) continue;
     if (!label->isDrawnByOwner() && !label->isVisibleTo(view)) continue;
     texts.push_back(label->text());
+  }
+  if (const auto* cell = qobject_cast<const TableViewCell*>(view)) {
+    for (const QString& text : cell->drawnTexts()) {
+      if (!text.isEmpty()) texts.push_back(text);
+    }
   }
   return texts.join(QLatin1Char(' '));
 }

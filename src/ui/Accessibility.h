@@ -23,7 +23,8 @@ void setAccessibleRole(QWidget* view, QAccessible::Role role);
 void announceAccessibly(QWidget* view);
 
 // The text every label inside `view` shows (hidden ones left out, those a cell draws itself
-// kept), in the order they were made, joined by spaces: the name of a row or box.
+// kept), in the order they were made, then the texts a row paints itself, joined by spaces: the
+// name of a row or box.
 QString accessibleTextOf(const QWidget* view);
 
 }  // namespace qkl

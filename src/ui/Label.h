@@ -9,18 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "ui/DrawnText.h"
 #include "ui/View.h"
 
 namespace qkl {
 
-enum class LineBreakMode {
-  kWordWrap,        // lines break between words (and inside a word longer than a line)
-  kCharWrap,        // lines break between any two characters
-  kClip,            // as kWordWrap; text past the last line is cut off
-  kTruncateHead,    // the last line shown starts with "…"
-  kTruncateTail,    // the last line shown ends with "…"
-  kTruncateMiddle,  // the last line shown has "…" in the middle
-};
 
 // Read-only text in one font and colour, with optional attributes over ranges (colour, font,
 // underline: what rich-text labels draw links with). Text is centred vertically in the bounds.
@@ -35,26 +28,26 @@ class Label : public View {
 
   void setText(const QString& text);
   void setText(const std::string& text) { setText(QString::fromStdString(text)); }
-  const QString& text() const { return text_; }
+  const QString& text() const { return drawn_.text(); }
 
   // Default: black.
   void setTextColor(const QColor& color);
-  QColor textColor() const { return textColor_; }
+  QColor textColor() const { return drawn_.color(); }
   // Default: the system font of 17 points. (QWidget::setFont also works.)
   void setTextFont(const QFont& font);
   // Horizontal alignment. Default: Qt::AlignLeft.
   void setTextAlignment(Qt::Alignment alignment);
   // 0 means as many lines as the text needs. Default: 1.
   void setNumberOfLines(int lines);
-  int numberOfLines() const { return numberOfLines_; }
+  int numberOfLines() const { return drawn_.numberOfLines(); }
   // Default: kTruncateTail.
   void setLineBreakMode(LineBreakMode mode);
-  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  LineBreakMode lineBreakMode() const { return drawn_.lineBreakMode(); }
   // Extra space between lines, in points. Default: 0.
   void setLineSpacing(double spacing);
   // Attributes over ranges of the text; replaced as a whole. Ranges past the text are ignored.
   void setFormats(QList<QTextLayout::FormatRange> formats);
-  const QList<QTextLayout::FormatRange>& formats() const { return formats_; }
+  const QList<QTextLayout::FormatRange>& formats() const { return drawn_.formats(); }
 
   // The size the text takes at most `size.width()` wide (and at most `size.height()` high).
   QSizeF sizeThatFits(const QSizeF& size) const override;
@@ -77,19 +70,9 @@ class Label : public View {
   void changeEvent(QEvent* event) override;
 
  private:
-  struct Laid;
-  std::shared_ptr<Laid> layoutFor(double width) const;
-  void invalidate();
   void changed();
 
-  QString text_;
-  QColor textColor_{Qt::black};
-  Qt::Alignment alignment_ = Qt::AlignLeft;
-  int numberOfLines_ = 1;
-  LineBreakMode lineBreakMode_ = LineBreakMode::kTruncateTail;
-  double lineSpacing_ = 0;
-  QList<QTextLayout::FormatRange> formats_;
-  mutable std::shared_ptr<Laid> cache_;
+  DrawnText drawn_;
   std::function<void()> ownerChanged_;
 };
 

@@ -2,6 +2,8 @@
 #define QKL_UI_REUSEQUEUE_H_
 
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -40,6 +42,18 @@ class ReuseQueue {
   T* make(const std::string& identifier) const {
     auto found = factories_.find(identifier);
     return found == factories_.end() ? nullptr : found->second();
+  }
+
+  // Deletes the queued views of each identifier beyond `keep(identifier)`, those queued longest
+  // first (dequeue() hands out the newest).
+  template <typename Keep>
+  void trim(Keep keep) {
+    for (auto& [id, list] : queues_) {
+      const size_t kept = std::min(list.size(), static_cast<size_t>(keep(id)));
+      const auto end = list.end() - static_cast<std::ptrdiff_t>(kept);
+      for (auto it = list.begin(); it != end; ++it) delete *it;
+      list.erase(list.begin(), end);
+    }
   }
 
   size_t queuedCount() const {

@@ -4,6 +4,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "foundation/Log.h"
 #include "ui/Label.h"
@@ -14,6 +17,17 @@ namespace {
 constexpr const char* kDefaultSectionView = "qkl.TableView.section";
 
 int toPixel(double y) { return static_cast<int>(std::lround(y)); }
+
+// Gives the pages of freed memory back to the system, when megabytes lie free. Scrolling frees
+// the pictures the image cache lets go and the cells of rows that left, and other allocations
+// land between the holes: without this the allocator keeps those pages. It walks the free
+// memory (a few tenths of a millisecond), so it runs when a scroll settles, not every frame.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  constexpr size_t kWorthReleasing = 2 * 1024 * 1024;
+  if (mallinfo2().fordblks > kWorthReleasing) malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -27,8 +41,14 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   contentView()->hide();
   registerHeaderFooter(kDefaultSectionView, [] { return new TableViewHeaderFooterView(kDefaultSectionView); });
   connect(this, &ScrollView::didScroll, this, [this] {
+    scrolledSinceTrim_ = true;
+    scheduleTrim();
     if (delegate_) delegate_->didScroll(*this);
   });
+  connect(this, &ScrollView::didEndDragging, this, [this](bool willDecelerate) {
+    if (!willDecelerate) scheduleTrim();
+  });
+  connect(this, &ScrollView::didEndDecelerating, this, &TableView::scheduleTrim);
 }
 
 TableView::~TableView() {
@@ -361,6 +381,25 @@ void TableView::recycleSectionView(TableViewHeaderFooterView* view) {
   sectionViews_.enqueue(view);
 }
 
+void TableView::scheduleTrim() {
+  if (trimScheduled_) return;
+  trimScheduled_ = true;
+  QMetaObject::invokeMethod(this, &TableView::trimReuseQueue, Qt::QueuedConnection);
+}
+
+void TableView::trimReuseQueue() {
+  trimScheduled_ = false;
+  // A drag or fling goes on laying out every frame: its end asks again.
+  if (isDragging() || isDecelerating()) return;
+  // The next move hands back the cells it scrolls away before it asks for new ones, so the
+  // queue needs none kept: a queued cell holds its subtree and the pictures of its last row.
+  const bool deleting = cells_.queuedCount() > 0;
+  cells_.trim([](const std::string&) { return 0; });
+  // A scroll frees what the image cache lets go even when every cell was taken again.
+  if (deleting || scrolledSinceTrim_) releaseFreedMemory();
+  scrolledSinceTrim_ = false;
+}
+
 void TableView::recycleAll() {
   for (auto& [path, cell] : visible_) recycleCell(cell);
   visible_.clear();
@@ -484,6 +523,7 @@ void TableView::layoutContent() {
 
 void TableView::resizeEvent(QResizeEvent* event) {
   ScrollView::resizeEvent(event);
+  scheduleTrim();
   if (loaded_ && viewport()->width() != lastWidth_) {
     // Heights may depend on the width.
     rebuildGeometry();

@@ -119,6 +119,7 @@ class TableView : public ScrollView {
   void setSeparatorColor(const QColor& color);
 
   // Every cell widget the table holds: on screen, in the margin and queued (benchmarks, tests).
+  // Once scrolling settles, the queue is empty.
   int liveCellCount() const;
 
   // For TableViewCell: a tap ended on `cell`.
@@ -143,6 +144,12 @@ class TableView : public ScrollView {
   // After a table header or footer changed height: the rows move, the data source is not asked.
   void placeRowsBetweenEndViews();
   void recycleAll();
+  // Once a scroll (or a change of size) settles, on the next turn of the event loop after it or
+  // after the drag or fling ends, deletes the queued cells: a queued cell keeps its whole subtree
+  // alive, and making one again costs less than keeping many. Changes of rows in place (a like,
+  // a post arriving) keep the queue for the next change.
+  void scheduleTrim();
+  void trimReuseQueue();
   void recycleCell(TableViewCell* cell);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
@@ -179,6 +186,8 @@ class TableView : public ScrollView {
   QColor separatorColor_{0xdd, 0xdd, 0xdd};
   int lastWidth_ = -1;
   bool inLayout_ = false;
+  bool trimScheduled_ = false;
+  bool scrolledSinceTrim_ = false;
 };
 
 template <typename T>

@@ -2,6 +2,7 @@
 #define QKL_UI_TABLEVIEWCELL_H_
 
 #include <QColor>
+#include <QStringList>
 #include <string>
 
 #include "foundation/Disposable.h"
@@ -70,6 +71,10 @@ class TableViewCell : public View {
   // Ties `disposable` (a row's subscription) to the row this cell shows now: it is disposed when
   // the cell is reused or destroyed, so a reused cell follows only its new row.
   void disposeOnReuse(Disposable disposable);
+
+  // The texts the cell paints itself rather than showing in labels (a time, a tag): a row is
+  // read out by its labels' texts and then these.
+  virtual QStringList drawnTexts() const { return {}; }
 
   // Clears the standard labels and image (dropping an image load), the selection and the
   // disposables of the previous row. Subclasses clear their own views and call this.

@@ -308,10 +308,10 @@ TEST_F(ActivityScreensTest, ACommentRowIsAsHighAsItsLabelDrawsTheText) {
     comment.setContent(content);
     QKLActivityCommentCell cell;
     cell.configWithComment(comment, 375);
-    Label* label = cell.label();
-    const double needed = label->sizeThatFits(QSizeF(label->width(), 0)).height();
-    EXPECT_GE(label->height(), needed) << text;
-    EXPECT_LE(label->height(), needed + 1) << text;
+    const QRect frame = cell.labelFrame();
+    const double needed = cell.label().sizeThatFits(QSizeF(frame.width(), 0)).height();
+    EXPECT_GE(frame.height(), needed) << text;
+    EXPECT_LE(frame.height(), needed + 1) << text;
   }
 }
 
@@ -346,12 +346,13 @@ TEST_F(ActivityScreensTest, CellsTakeTheirTextHeightsFromTheMeasuredRows) {
     ASSERT_TRUE(cell);
     ActivityFeedCell alone;
     alone.configCell(row, table.width());
-    EXPECT_EQ(cell->text()->geometry(), alone.text()->geometry()) << row.feed->feedId();
+    EXPECT_EQ(cell->textFrame(), alone.textFrame()) << row.feed->feedId();
+    EXPECT_EQ(cell->photos().size(), row.feed->photoList()->size()) << "a view per photo";
     auto* each = dynamic_cast<QKLActivityCommentCell*>(detail->cellForRow(table, {section, 1}));
     ASSERT_TRUE(each);
     QKLActivityCommentCell aloneComment;
     aloneComment.configWithComment(*(*row.feed->commentList())[0], table.width());
-    EXPECT_EQ(each->label()->geometry(), aloneComment.label()->geometry()) << row.feed->feedId();
+    EXPECT_EQ(each->labelFrame(), aloneComment.labelFrame()) << row.feed->feedId();
     ++checked;
   }
   EXPECT_EQ(checked, 7);

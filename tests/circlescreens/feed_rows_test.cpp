@@ -3,17 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QMouseEvent>
 #include <filesystem>
+#include <optional>
 
 #include "circle/screens/FeedCells.h"
 #include "circle/screens/FeedLayoutManager.h"
 #include "circle/screens/LayoutTableView.h"
+#include "common/LinkNavigator.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "foundation/RunningInstance.h"
 #include "foundation/Uuid.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
+#include "ui/Accessibility.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/QtTextMeasurer.h"
@@ -156,15 +161,15 @@ TEST_F(FeedRowsTest, ActionRowShowsWhatTheUserMayDo) {
     EXPECT_EQ(cell->commentButton()->title(), c.commentTitle);
     EXPECT_EQ(!cell->likeButton()->isHidden(), c.likeShown);
     EXPECT_EQ(cell->likeButton()->isEnabled(), c.likeEnabled);
-    EXPECT_EQ(!cell->collectButton()->isHidden(), c.collectShown);
-    EXPECT_EQ(!cell->deleteButton()->isHidden(), c.deleteShown);
+    EXPECT_EQ(cell->collectButton() && !cell->collectButton()->isHidden(), c.collectShown);
+    EXPECT_EQ(cell->deleteButton() && !cell->deleteButton()->isHidden(), c.deleteShown);
     EXPECT_EQ(!cell->resendButton()->isHidden(), c.resendShown);
-    EXPECT_EQ(cell->collectCount()->text().toStdString(), c.count);
+    EXPECT_EQ(cell->collectCount().toStdString(), c.count);
   }
 }
 
-// The views few posts need (the role tag, the comment mark, the resend button) come when a post
-// needs them and go from a reused cell whose next post does not.
+// The role tag, the comment mark and the resend button show for the posts that have them, and go
+// from a reused cell whose next post does not; the painted ones are read out with the row.
 TEST_F(FeedRowsTest, ReusedCellsShowTheRoleTagCommentMarkAndResendOnlyForPostsThatHaveThem) {
   auto tagged = feed(5, 20011);
   tagged->user()->setTag("班主任");
@@ -181,22 +186,23 @@ TEST_F(FeedRowsTest, ReusedCellsShowTheRoleTagCommentMarkAndResendOnlyForPostsTh
   ASSERT_EQ(plainRows->identifierForRow(0), taggedRows->identifierForRow(0));
   auto* head = cellOf<QKLFeedHeadCell>(*taggedRows, taggedRows->identifierForRow(0));
   ASSERT_NE(head, nullptr);
-  ASSERT_NE(head->roleFrame(), nullptr);
-  EXPECT_FALSE(head->roleFrame()->isHidden());
-  EXPECT_EQ(head->role()->text().toStdString(), "班主任");
+  EXPECT_EQ(head->roleTag().toStdString(), "班主任");
   head->layoutIfNeeded();
-  EXPECT_GT(head->roleFrame()->x(), head->title()->x()) << "after the name";
+  EXPECT_GT(head->roleFrame().x(), head->title()->x() + head->title()->sizeThatFits(QSizeF(head->title()->width(), 0)).width())
+      << "after the name";
+  EXPECT_TRUE(accessibleTextOf(head).contains(QStringLiteral("班主任"))) << accessibleTextOf(head).toStdString();
+  EXPECT_TRUE(accessibleTextOf(head).contains(head->time())) << "the time is read out too";
   head->prepareForReuse();
   plainRows->configCell(head, 0, &table_);
-  EXPECT_TRUE(head->roleFrame()->isHidden());
+  EXPECT_TRUE(head->roleFrame().isEmpty());
+  EXPECT_FALSE(accessibleTextOf(head).contains(QStringLiteral("班主任")));
 
   auto* comment = cellOf<QKLCommentCell>(*taggedRows, "QKLCommentCell");
   ASSERT_NE(comment, nullptr);
-  ASSERT_NE(comment->icon(), nullptr);
-  EXPECT_FALSE(comment->icon()->isHidden()) << "the first comment";
+  EXPECT_TRUE(comment->iconShown()) << "the first comment";
   comment->prepareForReuse();
   taggedRows->configCell(comment, taggedRows->commentOffset + 1, &table_);
-  EXPECT_TRUE(comment->icon()->isHidden()) << "the second comment";
+  EXPECT_FALSE(comment->iconShown()) << "the second comment";
 
   auto failed = std::make_shared<FeedLayoutManager>(services_);
   failed->fillWithFeed(feed(0, kMe), false);
@@ -212,6 +218,96 @@ TEST_F(FeedRowsTest, ReusedCellsShowTheRoleTagCommentMarkAndResendOnlyForPostsTh
   }
   EXPECT_TRUE(actions->resendButton()->isHidden());
   EXPECT_FALSE(actions->likeButton()->isHidden());
+}
+
+// A row of photos holds a view per photo it shows, also when reused for a row with fewer.
+TEST_F(FeedRowsTest, PhotoRowsHoldAViewPerPhotoShown) {
+  auto photos = [](int count) {
+    auto list = std::make_shared<std::vector<std::string>>();
+    for (int i = 0; i < count; ++i) list->push_back("http://img.test/" + std::to_string(i) + ".jpg");
+    return list;
+  };
+  auto nine = feed(5, 20011);
+  nine->setPhotoList(photos(9));
+  auto five = feed(6, 20011);
+  five->setPhotoList(photos(5));
+  auto nineRows = layout(nine);
+  auto fiveRows = layout(five);
+  auto* row = cellOf<QKLPhotoRowCell>(*nineRows, "QKLTreblePhotoCell");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->findChildren<QKLFeedImageView*>().size(), 3u);
+  row->prepareForReuse();
+  for (int64_t i = 0; i < fiveRows->rowCount(); ++i) {
+    if (fiveRows->identifierForRow(i) == "QKLTreblePhotoCell") fiveRows->configCell(row, i, &table_);
+  }
+  EXPECT_EQ(row->findChildren<QKLFeedImageView*>().size(), 2u) << "the last two of five";
+  for (auto* view : row->photos()) EXPECT_FALSE(view->isHidden());
+
+  auto* head = cellOf<QKLPhotoFeedCell>(*fiveRows, "QKLTreblePhotoFeedCell");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->findChildren<QKLFeedImageView*>().size(), 3u);
+  EXPECT_EQ(head->photos().front()->photoUrls().size(), 5u) << "a tap browses all the post's photos";
+}
+
+// A comment row paints its text and holds no label: a tap on its web address, or the link's press
+// through accessibility, opens it; a tap beside the link does not.
+TEST_F(FeedRowsTest, ACommentRowOpensItsLinksByTapAndThroughAccessibility) {
+  installAccessibility();
+  struct Opened : LinkNavigator {
+    void openURL(const std::string& url) override { urls.push_back(url); }
+    std::vector<std::string> urls;
+  };
+  auto opened = std::make_shared<Opened>();
+  LinkNavigator::setSharedNavigator(opened);
+  auto f = feed(5, 20011);
+  auto comment = std::make_shared<QKLComment>();
+  comment->setUser(user(20011, "李妈妈"));
+  comment->setContent(linkTextWithString("看这里 http://www.example.com/a 好"));
+  f->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>(1, comment));
+  auto rows = layout(f);
+  auto* cell = cellOf<QKLCommentCell>(*rows, "QKLCommentCell");
+  ASSERT_NE(cell, nullptr);
+  cell->setNeedsLayout();
+  cell->layoutIfNeeded();
+  EXPECT_TRUE(cell->findChildren<QWidget*>().empty());
+  EXPECT_TRUE(accessibleTextOf(cell).contains(QStringLiteral("http://www.example.com/a")));
+
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell);
+  ASSERT_NE(row, nullptr);
+  QAccessibleInterface* link = nullptr;
+  for (int i = 0; i < row->childCount(); ++i) {
+    if (row->child(i)->role() == QAccessible::Link && row->child(i)->text(QAccessible::Name) == "http://www.example.com/a") {
+      link = row->child(i);
+    }
+  }
+  ASSERT_NE(link, nullptr);
+  test::pressAccessibly(link);
+  EXPECT_EQ(opened->urls, std::vector<std::string>{"http://www.example.com/a"});
+
+  auto tap = [cell](QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &release);
+  };
+  const QRect frame = cell->text().frame();
+  std::optional<QPointF> onLink;
+  std::optional<QPointF> offLink;
+  for (double x = frame.left(); x < frame.right(); x += 2) {
+    const QPointF at(x, frame.center().y());
+    auto found = cell->text().linkAt(at);
+    if (found && found->target == "http://www.example.com/a") {
+      if (!onLink) onLink = at;
+    } else if (!found && !offLink && x > frame.left() + 4) {
+      offLink = at;
+    }
+  }
+  ASSERT_TRUE(onLink && offLink);
+  tap(*offLink);
+  EXPECT_EQ(opened->urls.size(), 1u) << "beside the link";
+  tap(*onLink);
+  EXPECT_EQ(opened->urls.size(), 2u);
+  LinkNavigator::setSharedNavigator(nullptr);
 }
 
 TEST_F(FeedRowsTest, RowHeightsHoldWhatTheLabelsDraw) {

@@ -110,6 +110,28 @@ TEST_F(TableViewTest, TenThousandRowsHoldOnlyAScreenfulOfCellsWhileScrolling) {
   expectCellsShowTheirRows(rows);
 }
 
+// Cells left over when the screen needs fewer (here: a shorter table) go once it settles; those
+// on screen stay and are still reused.
+TEST_F(TableViewTest, LeftOverQueuedCellsGoOnceTheScreenSettles) {
+  Rows& rows = make({200});
+  show(rows);
+  const int shown = table_->liveCellCount();
+  table_->resize(375, 100);
+  const int onScreen = static_cast<int>(table_->indexPathsForVisibleRows().size());
+  ASSERT_LT(onScreen + 4, shown) << "the shorter table queued most cells";
+  test::settle();
+  const int margin = 2 * static_cast<int>(TableView::kPreloadMargin / 44) + 2;
+  EXPECT_LE(table_->liveCellCount(), onScreen + margin) << "no queued cell kept";
+  expectCellsShowTheirRows(rows);
+  table_->setContentOffset(QPointF(0, 44 * 10));
+  test::settle();
+  const int made = rows.made;
+  table_->setContentOffset(QPointF(0, 44 * 12));
+  EXPECT_EQ(rows.made, made) << "the rows entering take the cells of those that left";
+  expectCellsShowTheirRows(rows);
+  EXPECT_EQ(rows.live, table_->liveCellCount()) << "deleted cells ended their rows' followers";
+}
+
 TEST_F(TableViewTest, AReusedCellShowsOnlyItsNewRowAndDropsTheOldRowsFollower) {
   Rows& rows = make({200});
   show(rows);
@@ -389,7 +411,9 @@ TEST(TableLayoutTest, ANewTableHeaderMovesRowsOfOneHeightAsListedOnes) {
     for (int s = 0; s < listed.numberOfSections(); ++s) {
       EXPECT_NEAR(uniform.section(s).top, listed.section(s).top, 1e-9) << s;
       EXPECT_NEAR(uniform.section(s).footerTop(), listed.section(s).footerTop(), 1e-9) << s;
-      if (listed.numberOfRows(s) > 0) EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      if (listed.numberOfRows(s) > 0) {
+        EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      }
     }
     EXPECT_NEAR(listed.section(0).top, header, 1e-9);
   }

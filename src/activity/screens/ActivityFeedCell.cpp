@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
+
 #include "common/screens/UIColorHexColors.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
@@ -31,36 +33,42 @@ std::vector<std::string> photosOf(const QKLFeed& feed) { return feed.photoList()
 
 std::string contentOf(const QKLFeed& feed) { return feed.content() ? feed.content()->text().value_or("") : std::string(); }
 
+void styleText(DrawnText& text, double fontSize, uint32_t color, Qt::Alignment alignment = Qt::AlignLeft) {
+  text.setFont(systemFont(fontSize));
+  text.setColor(colorWithRGB(color));
+  text.setAlignment(alignment);
+}
+
 }  // namespace
 
 ActivityFeedCell::ActivityFeedCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  author_ = new Label(contentView());
-  author_->setTextFont(systemFont(15));
-  author_->setTextColor(colorWithRGB(0x337FA6));
-  time_ = new Label(contentView());
-  time_->setTextFont(systemFont(12));
-  time_->setTextColor(colorWithRGB(0x999999));
-  state_ = new Label(contentView());
-  state_->setTextFont(systemFont(12));
-  state_->setTextColor(colorWithRGB(0xE64340));
-  state_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  text_ = new Label(contentView());
-  text_->setTextFont(systemFont(kTextFont));
-  text_->setTextColor(colorWithRGB(0x333333));
-  text_->setNumberOfLines(0);
-  like_ = new Button(contentView());
+  styleText(author_, 15, 0x337FA6);
+  styleText(time_, 12, 0x999999);
+  styleText(state_, 12, 0xE64340, Qt::AlignRight);
+  styleText(text_, kTextFont, 0x333333);
+  text_.setNumberOfLines(0);
+  like_ = new Button(this);
   like_->setTitleFont(systemFont(13));
   like_->setTitleColor(colorWithRGB(0x666666));
   like_->setTitleColor(colorWithRGB(0x39B54A), ControlState::kSelected);
-  collect_ = new Button(contentView());
+  collect_ = new Button(this);
   collect_->setTitleFont(systemFont(13));
   collect_->setTitleColor(colorWithRGB(0x666666));
   collect_->setTitleColor(colorWithRGB(0x39B54A), ControlState::kSelected);
-  comments_ = new Button(contentView());
+  comments_ = new Button(this);
   comments_->setTitleFont(systemFont(13));
   comments_->setTitleColor(colorWithRGB(0x666666));
   comments_->setAccessibleName("评论");
+}
+
+void ActivityFeedCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  author_.draw(painter, authorFrame_);
+  time_.draw(painter, timeFrame_);
+  state_.draw(painter, stateFrame_);
+  text_.draw(painter, textFrame_);
 }
 
 void ActivityFeedCell::setLikeAction(std::function<void()> action) { like_->setTapAction(std::move(action)); }
@@ -77,12 +85,12 @@ double ActivityFeedCell::heightForRow(const ActivityFeedRow& row, double width) 
 void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, double rowHeight) {
   const QKLFeed& feed = *row.feed;
   const std::string name = feed.user() ? feed.user()->nickName().value_or("") + feed.user()->tag().value_or("") : "";
-  author_->setText(name);
-  author_->setGeometry(static_cast<int>(kMargin), 6, static_cast<int>(width / 2), 20);
-  time_->setText(row.timeString);
-  time_->setGeometry(static_cast<int>(kMargin), 24, static_cast<int>(width / 2), 16);
-  state_->setText(row.placeholder ? std::string(row.sendFailed ? "发送失败" : "发送中...") : std::string());
-  state_->setGeometry(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20);
+  author_.setText(QString::fromStdString(name));
+  authorFrame_ = QRect(static_cast<int>(kMargin), 6, static_cast<int>(width / 2), 20);
+  time_.setText(QString::fromStdString(row.timeString));
+  timeFrame_ = QRect(static_cast<int>(kMargin), 24, static_cast<int>(width / 2), 16);
+  state_.setText(row.placeholder ? QString::fromUtf8(row.sendFailed ? "发送失败" : "发送中...") : QString());
+  stateFrame_ = QRect(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20);
   const std::string content = contentOf(feed);
   const std::vector<ActivityPhotoRow> photoRows = activityPhotoRows(photosOf(feed), width, kPadding);
   double textH = 0;
@@ -94,10 +102,17 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, doub
   } else {
     textH = textHeight(content, width - 2 * kMargin);
   }
-  text_->setText(content);
-  text_->setGeometry(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin), static_cast<int>(textH));
+  text_.setText(QString::fromStdString(content));
+  textFrame_ = QRect(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin), static_cast<int>(textH));
+  update();
   double y = kHeadHeight + textH;
-  for (ImageView* view : photos_) view->hide();
+  size_t shown = 0;
+  for (const auto& photoRow : photoRows) shown += photoRow.urls.size();
+  // A view per photo this post shows: those a post with more photos made go.
+  while (photos_.size() > shown) {
+    delete photos_.back();
+    photos_.pop_back();
+  }
   size_t used = 0;
   for (const auto& photoRow : photoRows) {
     const double cellWidth = (width - (photoRow.identifier == "QKLSinglePhotoCell" ? 0 : (photoRow.identifier == "QKLDoublePhotoCell" ? 1 : 2) * kPadding)) /
@@ -105,7 +120,7 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, doub
     double x = 0;
     for (const std::string& url : photoRow.urls) {
       if (used == photos_.size()) {
-        auto* view = new ImageView(contentView());
+        auto* view = new ImageView(this);
         view->setContentMode(ContentMode::kScaleAspectFill);
         view->setBackgroundColor(colorWithRGB(0xEEEEEE));
         photos_.push_back(view);
@@ -132,7 +147,6 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, doub
   like_->setVisible(acts);
   collect_->setVisible(acts);
   comments_->setVisible(acts);
-  setAccessibleName(QString::fromStdString(content));
 }
 
 }  // namespace qkl

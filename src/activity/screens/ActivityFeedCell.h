@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activity/QKLActivityViewModel.h"
+#include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
 
 namespace qkl {
@@ -14,7 +15,9 @@ class ImageView;
 class Label;
 
 // One post of an activity: the author and time, the text, the photos in the activity's own rows
-// (one full-width photo, rows of two or three), and the like, comment and collect line.
+// (one full-width photo, rows of two or three), and the like, comment and collect line. The
+// texts are painted by the cell (read out as the row's name); the photos and buttons are views,
+// one per photo shown.
 class ActivityFeedCell : public TableViewCell {
  public:
   static constexpr const char* kIdentifier = "ActivityFeedCell";
@@ -31,13 +34,24 @@ class ActivityFeedCell : public TableViewCell {
   Button* commentButton() const { return comments_; }
   Button* likeButton() const { return like_; }
   Button* collectButton() const { return collect_; }
-  Label* text() const { return text_; }
+  const DrawnText& text() const { return text_; }
+  // Where the post's text is drawn.
+  QRect textFrame() const { return textFrame_; }
+  const std::vector<ImageView*>& photos() const { return photos_; }
+  QStringList drawnTexts() const override { return {author_.text(), time_.text(), state_.text(), text_.text()}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  Label* author_;
-  Label* time_;
-  Label* text_;
-  Label* state_;
+  DrawnText author_;
+  DrawnText time_;
+  DrawnText state_;
+  DrawnText text_;
+  QRect authorFrame_;
+  QRect timeFrame_;
+  QRect stateFrame_;
+  QRect textFrame_;
   std::vector<ImageView*> photos_;
   Button* like_;
   Button* collect_;

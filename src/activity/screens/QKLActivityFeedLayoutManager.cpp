@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,10 +35,15 @@ std::string activityCommentName(const std::shared_ptr<QKLUserInfo>& user) {
 QKLActivityCommentCell::QKLActivityCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setBackgroundColor(colorWithRGB(0xF7F7F7));
-  label_ = new Label(contentView());
-  label_->setTextFont(systemFont(kCommentFont));
-  label_->setTextColor(colorWithRGB(0x333333));
-  label_->setNumberOfLines(0);
+  label_.setFont(systemFont(kCommentFont));
+  label_.setColor(colorWithRGB(0x333333));
+  label_.setNumberOfLines(0);
+}
+
+void QKLActivityCommentCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  label_.draw(painter, labelFrame_);
 }
 
 std::string QKLActivityCommentCell::textOf(const QKLComment& comment) {
@@ -61,10 +67,11 @@ double QKLActivityCommentCell::heightFor(const QKLComment& comment, double width
 
 void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double width, double rowHeight) {
   const std::string text = textOf(comment);
-  label_->setText(text);
-  label_->setGeometry(static_cast<int>(kCommentMargin), static_cast<int>(kCommentSpacing / 2),
+  label_.setText(QString::fromStdString(text));
+  labelFrame_ = QRect(static_cast<int>(kCommentMargin), static_cast<int>(kCommentSpacing / 2),
                       static_cast<int>(width - 2 * kCommentMargin),
                       static_cast<int>((rowHeight >= 0 ? rowHeight : heightFor(comment, width)) - kCommentSpacing));
+  update();
   setAccessibleName(QString::fromStdString(text));
 }
 
@@ -99,16 +106,22 @@ void QKLActivityCommentCell::prepareForReuse() {
 QKLActivityMoreCommentCell::QKLActivityMoreCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setBackgroundColor(colorWithRGB(0xF7F7F7));
-  label_ = new Label(contentView());
-  label_->setTextFont(systemFont(13));
-  label_->setTextColor(colorWithRGB(0x39B54A));
+  label_.setFont(systemFont(13));
+  label_.setColor(colorWithRGB(0x39B54A));
+}
+
+void QKLActivityMoreCommentCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  label_.draw(painter, labelFrame_);
 }
 
 void QKLActivityMoreCommentCell::configWith(bool showAll, size_t total, double width) {
   const std::string text = showAll ? std::string("收起评论") : "查看全部" + std::to_string(total) + "条评论";
-  label_->setText(text);
-  label_->setGeometry(static_cast<int>(kCommentMargin), 0, static_cast<int>(width - 2 * kCommentMargin),
+  label_.setText(QString::fromStdString(text));
+  labelFrame_ = QRect(static_cast<int>(kCommentMargin), 0, static_cast<int>(width - 2 * kCommentMargin),
                       static_cast<int>(kMoreCommentHeight));
+  update();
   setAccessibleName(QString::fromStdString(text));
 }
 

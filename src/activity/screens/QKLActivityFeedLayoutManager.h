@@ -11,6 +11,7 @@
 #include "common/CellLayout.h"
 #include <QPointer>
 
+#include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
 
 class QKLComment;
@@ -32,7 +33,9 @@ class QKLActivityCommentCell : public TableViewCell {
   void configWithComment(const QKLComment& comment, double width, double rowHeight = -1);
   static std::string textOf(const QKLComment& comment);
   static double heightFor(const QKLComment& comment, double width);
-  Label* label() const { return label_; }
+  // The comment's text, painted by the cell (its accessible name), and where.
+  const DrawnText& label() const { return label_; }
+  QRect labelFrame() const { return labelFrame_; }
 
   bool canDeleted() const { return canDeleted_; }
   void setCanDeleted(bool can) { canDeleted_ = can; }
@@ -43,9 +46,11 @@ class QKLActivityCommentCell : public TableViewCell {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  Label* label_;
+  DrawnText label_;
+  QRect labelFrame_;
   bool canDeleted_ = false;
   std::function<void(MenuAction)> menuAction_;
   QPointer<QMenu> menu_;
@@ -58,8 +63,12 @@ class QKLActivityMoreCommentCell : public TableViewCell {
   QKLActivityMoreCommentCell();
   void configWith(bool showAll, size_t total, double width);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
-  Label* label_;
+  DrawnText label_;
+  QRect labelFrame_;
 };
 
 // The table rows of one activity post: the post itself (author, text, the activity's photo rows,

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 
 #include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/QKLAvatar.h"
@@ -26,16 +29,36 @@ constexpr uint32_t kLinkBlue = 0x42739A;
 
 double photoSide(double width) { return (width - kLeftMargin - kRightMargin - 2 * kPadding) / 3; }
 
-std::vector<QKLFeedImageView*> makePhotos(QWidget* parent, int count) {
-  std::vector<QKLFeedImageView*> photos;
-  for (int i = 0; i < count; ++i) {
-    auto* photo = new QKLFeedImageView(parent);
+// `photos` holding `count` views of `cell` (at most `most`): new ones are laid out with the cell.
+void keepPhotos(std::vector<QKLFeedImageView*>& photos, TableViewCell& cell, size_t count, size_t most) {
+  count = std::min(count, most);
+  while (photos.size() > count) {
+    delete photos.back();
+    photos.pop_back();
+  }
+  if (photos.size() == count) return;
+  while (photos.size() < count) {
+    auto* photo = new QKLFeedImageView(&cell);
     photo->setContentMode(ContentMode::kScaleAspectFill);
     photo->setBackgroundColor(colorWithRGB(0xEEEEEE));
     photo->hide();
     photos.push_back(photo);
   }
-  return photos;
+  cell.setNeedsLayout();
+}
+
+// The grey box the likers and comments stand in, as wide as the text column.
+void paintBox(QPainter& painter, const QWidget& cell) {
+  painter.fillRect(QRectF(kLeftMargin, 0, cell.width() - kLeftMargin - kRightMargin, cell.height()).toRect(),
+                   colorWithRGB(kBoxColor));
+}
+
+DrawnText drawnText(double fontSize, uint32_t color, Qt::Alignment alignment = Qt::AlignLeft) {
+  DrawnText text;
+  text.setFont(systemFont(fontSize));
+  text.setColor(colorWithRGB(color));
+  text.setAlignment(alignment);
+  return text;
 }
 
 void placePhotos(const std::vector<QKLFeedImageView*>& photos, double width, double top) {
@@ -87,54 +110,64 @@ class CopyMenuFilter : public QObject {
 
 QKLFeedImageView::QKLFeedImageView(QWidget* parent) : QKLTouchedImageView(parent) {}
 
-QKLFeedHeadCell::QKLFeedHeadCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+QKLFeedHeadCell::QKLFeedHeadCell(std::string identifier)
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)),
+      time_(drawnText(11, kGrey, Qt::AlignRight)),
+      role_(drawnText(10, kLinkBlue)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  avatar_ = new QKLAvatar(contentView());
-  title_ = new QKLAttributedLabel(contentView());
+  avatar_ = new QKLAvatar(this);
+  title_ = new QKLAttributedLabel(this);
   title_->setNumberOfLines(0);
-  time_ = new Label(contentView());
-  time_->setTextFont(systemFont(11));
-  time_->setTextColor(colorWithRGB(kGrey));
-  time_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void QKLFeedHeadCell::setTime(const std::string& time) {
+  if (time_.setText(QString::fromStdString(time))) update();
 }
 
 void QKLFeedHeadCell::setRoleTag(const std::string& tag) {
-  if (!roleFrame_) {
-    if (tag.empty()) return;
-    roleFrame_ = new View(contentView());
-    roleFrame_->setBorder(0.5, colorWithRGB(kLinkBlue));
-    roleFrame_->setCornerRadius(2);
-    role_ = new Label(roleFrame_);
-    role_->setTextFont(systemFont(10));
-    role_->setTextColor(colorWithRGB(kLinkBlue));
-    // In the place among the views it has when made with the cell: right after the time.
-    const QObjectList& views = contentView()->children();
-    const auto time = std::find(views.begin(), views.end(), time_);
-    if (time != views.end() && time + 1 != views.end() && *(time + 1) != roleFrame_) {
-      if (auto* next = qobject_cast<QWidget*>(*(time + 1))) roleFrame_->stackUnder(next);
-    }
-    setNeedsLayout();
-  }
-  role_->setText(tag);
-  roleFrame_->setVisible(!tag.empty());
+  if (role_.setText(QString::fromStdString(tag))) update();
 }
+
+QRectF QKLFeedHeadCell::roleFrame() const {
+  if (role_.text().isEmpty()) return {};
+  const double titleWidth = std::max(0.0, width() - kLeftMargin - kRightMargin - 110);
+  const QSizeF tag = role_.sizeThatFits(QSizeF(0, 0));
+  return QRectF(QRectF(kLeftMargin + std::min<double>(title_->sizeThatFits(QSizeF(titleWidth, 0)).width(), titleWidth) + 4,
+                       kTitleY + 2, tag.width() + 6, 16)
+                    .toRect());
+}
+
+QStringList QKLFeedHeadCell::drawnTexts() const { return {time_.text(), role_.text()}; }
 
 double QKLFeedHeadCell::bodyTop() const { return kTitleY + title_->height() + kPadding + 3; }
 
 void QKLFeedHeadCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const double width = contentView()->width();
   avatar_->setGeometry(QRectF(kPadding, kPadding, kAvatarSide, kAvatarSide).toRect());
-  const double titleWidth = std::max(0.0, width - kLeftMargin - kRightMargin - 110);
+  const double titleWidth = std::max(0.0, width() - kLeftMargin - kRightMargin - 110);
   const QSizeF title = title_->sizeThatFits(QSizeF(titleWidth, 0));
   title_->setGeometry(QRectF(kLeftMargin, kTitleY, titleWidth, title.height()).toRect());
-  if (roleFrame_) {
-    role_->sizeToFit();
-    roleFrame_->setGeometry(QRectF(kLeftMargin + std::min(title.width(), titleWidth) + 4, kTitleY + 2, role_->width() + 6,
-                                   16).toRect());
-    role_->move(3, (16 - role_->height()) / 2);
-  }
-  time_->setGeometry(QRectF(width - kRightMargin - 100, kTitleY, 100, 20).toRect());
+}
+
+void QKLFeedHeadCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  time_.draw(painter, QRectF(QRectF(width() - kRightMargin - 100, kTitleY, 100, 20).toRect()));
+  const QRectF frame = roleFrame();
+  if (frame.isEmpty()) return;
+  // A hairline frame with rounded corners, the tag centred on its height 3 points in.
+  painter.save();
+  painter.translate(frame.topLeft());
+  const QRectF bounds(QPointF(0, 0), frame.size());
+  painter.setClipRect(bounds.toRect());
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 2, 2);
+  painter.setPen(QPen(colorWithRGB(kLinkBlue), 0.5));
+  painter.drawPath(path);
+  painter.restore();
+  const QSizeF tag = role_.sizeThatFits(QSizeF(0, 0));
+  role_.draw(painter, QRectF(frame.left() + 3, frame.top() + std::floor((16 - tag.height()) / 2), tag.width(), tag.height()));
 }
 
 void QKLFeedHeadCell::prepareForReuse() {
@@ -143,36 +176,35 @@ void QKLFeedHeadCell::prepareForReuse() {
   avatar_->setImage(Image());
   avatar_->setUserLink(std::nullopt);
   clearLabel(title_);
-  time_->setText(std::string());
+  setTime(std::string());
 }
 
 QKLUserInfoFeedCell::QKLUserInfoFeedCell(std::string identifier) : QKLFeedHeadCell(std::move(identifier)) {
-  subTitle_ = new QKLAttributedLabel(contentView());
+  subTitle_ = new QKLAttributedLabel(this);
   subTitle_->setNumberOfLines(1);
 }
 
 void QKLUserInfoFeedCell::layoutSubviews() {
   QKLFeedHeadCell::layoutSubviews();
-  const double width = contentView()->width();
-  subTitle_->setGeometry(QRectF(kLeftMargin, kTitleY + 24, width - kLeftMargin - kRightMargin, 18).toRect());
+  subTitle_->setGeometry(QRectF(kLeftMargin, kTitleY + 24, width() - kLeftMargin - kRightMargin, 18).toRect());
 }
 
 void QKLUserInfoFeedCell::prepareForReuse() {
   QKLFeedHeadCell::prepareForReuse();
   clearLabel(subTitle_);
-  if (role()) role()->setText(std::string());
+  setRoleTag(std::string());
 }
 
 QKLSummaryFeedCell::QKLSummaryFeedCell(std::string identifier) : QKLFeedHeadCell(std::move(identifier)) {
-  summary_ = new QKLAttributedLabel(contentView());
+  summary_ = new QKLAttributedLabel(this);
   summary_->installEventFilter(new CopyMenuFilter(summary_));
 }
 
 void QKLSummaryFeedCell::layoutSubviews() {
   QKLFeedHeadCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
   const double top = bodyTop();
-  summary_->setGeometry(QRectF(kLeftMargin, top, width, std::max(0.0, contentView()->height() - top - kPadding)).toRect());
+  summary_->setGeometry(
+      QRectF(kLeftMargin, top, width() - kLeftMargin - kRightMargin, std::max(0.0, height() - top - kPadding)).toRect());
 }
 
 void QKLSummaryFeedCell::prepareForReuse() {
@@ -180,13 +212,17 @@ void QKLSummaryFeedCell::prepareForReuse() {
   clearLabel(summary_);
 }
 
-QKLPhotoFeedCell::QKLPhotoFeedCell(std::string identifier, int photoCount) : QKLFeedHeadCell(std::move(identifier)) {
-  photos_ = makePhotos(contentView(), photoCount);
+QKLPhotoFeedCell::QKLPhotoFeedCell(std::string identifier, int photoCount)
+    : QKLFeedHeadCell(std::move(identifier)), photoCount_(static_cast<size_t>(photoCount)) {}
+
+const std::vector<QKLFeedImageView*>& QKLPhotoFeedCell::photosFor(size_t count) {
+  keepPhotos(photos_, *this, count, photoCount_);
+  return photos_;
 }
 
 void QKLPhotoFeedCell::layoutSubviews() {
   QKLFeedHeadCell::layoutSubviews();
-  placePhotos(photos_, contentView()->width(), bodyTop());
+  placePhotos(photos_, width(), bodyTop());
 }
 
 void QKLPhotoFeedCell::prepareForReuse() {
@@ -196,14 +232,14 @@ void QKLPhotoFeedCell::prepareForReuse() {
 
 QKLSummaryCell::QKLSummaryCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  summary_ = new QKLAttributedLabel(contentView());
+  summary_ = new QKLAttributedLabel(this);
   summary_->installEventFilter(new CopyMenuFilter(summary_));
 }
 
 void QKLSummaryCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
-  summary_->setGeometry(QRectF(kLeftMargin, 2, width, std::max(0.0, contentView()->height() - 2 - kPadding)).toRect());
+  summary_->setGeometry(
+      QRectF(kLeftMargin, 2, width() - kLeftMargin - kRightMargin, std::max(0.0, height() - 2 - kPadding)).toRect());
 }
 
 void QKLSummaryCell::prepareForReuse() {
@@ -214,7 +250,7 @@ void QKLSummaryCell::prepareForReuse() {
 QKLFullSummaryCell::QKLFullSummaryCell(std::string identifier)
     : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  expandButton_ = actionButton(contentView(), "全文", "全文");
+  expandButton_ = actionButton(this, "全文", "全文");
   expandButton_->setTitle("收起", ControlState::kSelected);
   expandButton_->setTitleColor(colorWithRGB(kLinkBlue));
 }
@@ -231,14 +267,18 @@ void QKLFullSummaryCell::prepareForReuse() {
 }
 
 QKLPhotoRowCell::QKLPhotoRowCell(std::string identifier, int photoCount)
-    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)), photoCount_(static_cast<size_t>(photoCount)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  photos_ = makePhotos(contentView(), photoCount);
+}
+
+const std::vector<QKLFeedImageView*>& QKLPhotoRowCell::photosFor(size_t count) {
+  keepPhotos(photos_, *this, count, photoCount_);
+  return photos_;
 }
 
 void QKLPhotoRowCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  placePhotos(photos_, contentView()->width(), 0);
+  placePhotos(photos_, width(), 0);
 }
 
 void QKLPhotoRowCell::prepareForReuse() {
@@ -249,7 +289,7 @@ void QKLPhotoRowCell::prepareForReuse() {
 QKLShareDefaultCell::QKLShareDefaultCell(std::string identifier)
     : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  control_ = new QKLControl(contentView());
+  control_ = new QKLControl(this);
   control_->setBackgroundColor(colorWithRGB(kBoxColor));
   control_->setAccessibleName(QStringLiteral("分享链接"));
   cover_ = new ImageView(control_);
@@ -262,7 +302,7 @@ QKLShareDefaultCell::QKLShareDefaultCell(std::string identifier)
 
 void QKLShareDefaultCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
+  const double width = this->width() - kLeftMargin - kRightMargin;
   control_->setGeometry(QRectF(kLeftMargin, 3, width, 50).toRect());
   cover_->setGeometry(3, 3, 44, 44);
   title_->setGeometry(QRectF(55, 3, std::max(0.0, width - 60), 44).toRect());
@@ -277,36 +317,51 @@ void QKLShareDefaultCell::prepareForReuse() {
 }
 
 QKLFeedActionCell::QKLFeedActionCell(std::string identifier)
-    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)), collectCount_(drawnText(12, kGrey)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  likeButton_ = actionButton(contentView(), "赞", "赞");
-  commentButton_ = actionButton(contentView(), "评论", "评论");
-  collectButton_ = actionButton(contentView(), "收藏到相册", "收藏到相册");
-  collectButton_->setTitle("已收藏", ControlState::kSelected);
-  deleteButton_ = actionButton(contentView(), "删除", "删除");
-  collectCount_ = new Label(contentView());
-  collectCount_->setTextFont(systemFont(12));
-  collectCount_->setTextColor(colorWithRGB(kGrey));
+  likeButton_ = actionButton(this, "赞", "赞");
+  commentButton_ = actionButton(this, "评论", "评论");
+  startButton_ = actionButton(this, "收藏到相册", "收藏到相册");
+  startButton_->setTitle("已收藏", ControlState::kSelected);
   for (Button* button : {likeButton_, commentButton_}) button->setHitEdgeInsets(EdgeInsets{-10, 0, -10, 0});
+}
+
+void QKLFeedActionCell::setOwnPost(bool own) {
+  if (own == own_) return;
+  own_ = own;
+  startButton_->setTitle(own ? "删除" : "收藏到相册");
+  startButton_->setTitle(own ? "删除" : "已收藏", ControlState::kSelected);
+  startButton_->setAccessibleName(QString::fromUtf8(own ? "删除" : "收藏到相册"));
+  startButton_->setSelected(false);
+  setNeedsLayout();
 }
 
 Button* QKLFeedActionCell::resendButton() {
   if (!resendButton_) {
-    resendButton_ = actionButton(contentView(), "重新发送", "重新发送");
+    resendButton_ = actionButton(this, "重新发送", "重新发送");
     resendButton_->setTitleColor(colorWithRGB(0xE64340));
-    resendButton_->stackUnder(collectCount_);  // where it stands when made with the cell
     resendButton_->hide();
     setNeedsLayout();
   }
   return resendButton_;
 }
 
+void QKLFeedActionCell::setCollectCount(const std::string& count, bool shown) {
+  if (collectCount_.setText(QString::fromStdString(count)) | (shown != collectCountShown_)) update();
+  collectCountShown_ = shown;
+}
+
+void QKLFeedActionCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  if (!collectCountShown_) return;
+  QPainter painter(this);
+  collectCount_.draw(painter, QRectF(QRectF(kLeftMargin + 72, 2, 40, 22).toRect()));
+}
+
 void QKLFeedActionCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const double width = contentView()->width();
-  collectButton_->setGeometry(QRectF(kLeftMargin, 2, 70, 22).toRect());
-  collectCount_->setGeometry(QRectF(kLeftMargin + 72, 2, 40, 22).toRect());
-  deleteButton_->setGeometry(QRectF(kLeftMargin, 2, 40, 22).toRect());
+  const double width = this->width();
+  startButton_->setGeometry(QRectF(kLeftMargin, 2, own_ ? 40 : 70, 22).toRect());
   if (resendButton_) resendButton_->setGeometry(QRectF(kLeftMargin + 50, 2, 70, 22).toRect());
   likeButton_->setGeometry(QRectF(width - kRightMargin - 120, 2, 56, 22).toRect());
   commentButton_->setGeometry(QRectF(width - kRightMargin - 60, 2, 60, 22).toRect());
@@ -315,76 +370,104 @@ void QKLFeedActionCell::layoutSubviews() {
 void QKLFeedActionCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   likeButton_->setSelected(false);
-  for (Button* button : {likeButton_, commentButton_, collectButton_, deleteButton_, resendButton_}) {
+  for (Button* button : {likeButton_, commentButton_, startButton_, resendButton_}) {
     if (button) button->setTapAction({});
   }
 }
 
-QKLLikeListCell::QKLLikeListCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+QKLBoxedLinksCell::QKLBoxedLinksCell(std::string identifier)
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  box_ = new View(contentView());
-  box_->setBackgroundColor(colorWithRGB(kBoxColor));
-  likeInfo_ = new QKLAttributedLabel(box_);
 }
+
+void QKLBoxedLinksCell::setText(const AttributedText& text, const QKLLinkText& links) {
+  text_.setLinkedText(text, links);
+  update();
+}
+
+void QKLBoxedLinksCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  text_.clear();
+}
+
+void QKLBoxedLinksCell::placeText(double margin) {
+  const double width = this->width() - kLeftMargin - kRightMargin;
+  text_.setFrame(QRectF(16, margin, width - 16, height() - 2 * margin).toRect().translated(static_cast<int>(kLeftMargin), 0));
+}
+
+void QKLBoxedLinksCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  paintBox(painter, *this);
+  paintUnderText(painter);
+  text_.draw(painter);
+}
+
+void QKLBoxedLinksCell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && text_.press(event->position())) {
+    update();
+    event->accept();
+    return;
+  }
+  TableViewCell::mousePressEvent(event);
+}
+
+void QKLBoxedLinksCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && text_.isPressed()) {
+    update();
+    event->accept();
+    // Last: the link may open a screen that reloads this list.
+    text_.release(event->position());
+    return;
+  }
+  TableViewCell::mouseReleaseEvent(event);
+}
+
+QKLLikeListCell::QKLLikeListCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)) {}
 
 void QKLLikeListCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
-  box_->setGeometry(QRectF(kLeftMargin, 0, width, contentView()->height()).toRect());
-  likeInfo_->setGeometry(QRectF(16, kLikeMargin, width - 16, contentView()->height() - 2 * kLikeMargin).toRect());
+  QKLBoxedLinksCell::layoutSubviews();
+  placeText(kLikeMargin);
 }
 
-void QKLLikeListCell::prepareForReuse() {
-  TableViewCell::prepareForReuse();
-  clearLabel(likeInfo_);
-}
-
-QKLCommentCell::QKLCommentCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
-  setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  box_ = new View(contentView());
-  box_->setBackgroundColor(colorWithRGB(kBoxColor));
-  comment_ = new QKLAttributedLabel(box_);
-}
+QKLCommentCell::QKLCommentCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)) {}
 
 void QKLCommentCell::setIconShown(bool shown) {
-  if (!icon_) {
-    if (!shown) return;
-    icon_ = new ImageView(Image::named("icon_comment"), box_);
-    icon_->stackUnder(comment_);  // where it stands when made with the cell
-    setNeedsLayout();
-  }
-  icon_->setVisible(shown);
+  if (shown == iconShown_) return;
+  iconShown_ = shown;
+  update();
 }
 
 void QKLCommentCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
-  box_->setGeometry(QRectF(kLeftMargin, 0, width, contentView()->height()).toRect());
-  if (icon_) icon_->setGeometry(3, static_cast<int>(kCommentMargin) + 2, 10, 10);
-  comment_->setGeometry(QRectF(16, kCommentMargin, width - 16, contentView()->height() - 2 * kCommentMargin).toRect());
+  QKLBoxedLinksCell::layoutSubviews();
+  placeText(kCommentMargin);
+}
+
+void QKLCommentCell::paintUnderText(QPainter& painter) {
+  if (!iconShown_) return;
+  static const Image icon = Image::named("icon_comment");
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  icon.draw(painter, QRectF(kLeftMargin + 3, static_cast<int>(kCommentMargin) + 2, 10, 10));
+  painter.restore();
 }
 
 void QKLCommentCell::prepareForReuse() {
-  TableViewCell::prepareForReuse();
-  clearLabel(comment_);
+  QKLBoxedLinksCell::prepareForReuse();
   canDeleted_ = false;
 }
 
 QKLMoreCommentCell::QKLMoreCommentCell(std::string identifier)
-    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
-  box_ = new View(contentView());
-  box_->setBackgroundColor(colorWithRGB(kBoxColor));
-  label_ = new Label(box_);
-  label_->setText(std::string("查看更多评论"));
-  label_->setTextFont(systemFont(12));
-  label_->setTextColor(colorWithRGB(kLinkBlue));
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)), label_(drawnText(12, kLinkBlue)) {
+  label_.setText(QStringLiteral("查看更多评论"));
 }
 
-void QKLMoreCommentCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  const double width = contentView()->width() - kLeftMargin - kRightMargin;
-  box_->setGeometry(QRectF(kLeftMargin, 0, width, contentView()->height()).toRect());
-  label_->setGeometry(QRectF(16, 0, width - 16, contentView()->height()).toRect());
+void QKLMoreCommentCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  paintBox(painter, *this);
+  const double width = this->width() - kLeftMargin - kRightMargin;
+  label_.draw(painter, QRectF(QRectF(16, 0, width - 16, height()).toRect().translated(static_cast<int>(kLeftMargin), 0)));
 }
 
 void registerFeedCells(TableView& table) {

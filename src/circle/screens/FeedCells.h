@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/QKLLinkedText.h"
 #include "common/screens/QKLTouchedImageView.h"
+#include "ui/AccessibleLinks.h"
+#include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
 
 namespace qkl {
@@ -38,31 +41,36 @@ class QKLFeedImageView : public QKLTouchedImageView {
   explicit QKLFeedImageView(QWidget* parent = nullptr);
 };
 
+// The feed cells hold their views themselves, without a content view (they have no
+// accessory), and paint what no one taps: times, tags, counts and the grey boxes.
+
 // The head of a post: avatar, author, time and role tag. Subclasses add the text or photos.
 class QKLFeedHeadCell : public TableViewCell {
  public:
   explicit QKLFeedHeadCell(std::string identifier);
   QKLAvatar* avatar() const { return avatar_; }
   QKLAttributedLabel* title() const { return title_; }
-  Label* time() const { return time_; }
-  // The author's role tag, framed after the name; made for the first tag shown (none when no
-  // tag was ever shown).
+  void setTime(const std::string& time);
+  const QString& time() const { return time_.text(); }
+  // The author's role tag, framed after the name (none when empty).
   void setRoleTag(const std::string& tag);
-  Label* role() const { return role_; }
-  View* roleFrame() const { return roleFrame_; }
+  const QString& roleTag() const { return role_.text(); }
+  // Where the tag's frame is drawn (empty without a tag).
+  QRectF roleFrame() const;
+  QStringList drawnTexts() const override;
   void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
   // The top of what follows the author line.
   double bodyTop() const;
 
  private:
   QKLAvatar* avatar_;
   QKLAttributedLabel* title_;
-  Label* time_;
-  Label* role_ = nullptr;
-  View* roleFrame_ = nullptr;
+  DrawnText time_;
+  DrawnText role_;
 };
 
 class QKLUserInfoFeedCell : public QKLFeedHeadCell {
@@ -95,6 +103,9 @@ class QKLSummaryFeedCell : public QKLFeedHeadCell {
 class QKLPhotoFeedCell : public QKLFeedHeadCell {
  public:
   QKLPhotoFeedCell(std::string identifier, int photoCount);
+  // The views of the first `count` photos (at most the cell's photo count): made when a row
+  // first has that many, and those past them deleted, so the cell holds a view per photo shown.
+  const std::vector<QKLFeedImageView*>& photosFor(size_t count);
   const std::vector<QKLFeedImageView*>& photos() const { return photos_; }
   void prepareForReuse() override;
 
@@ -102,13 +113,14 @@ class QKLPhotoFeedCell : public QKLFeedHeadCell {
   void layoutSubviews() override;
 
  private:
+  const size_t photoCount_;
   std::vector<QKLFeedImageView*> photos_;
 };
 
 class QKLSinglePhotoFeedCell : public QKLPhotoFeedCell {
  public:
   explicit QKLSinglePhotoFeedCell(std::string identifier = "QKLSinglePhotoFeedCell") : QKLPhotoFeedCell(std::move(identifier), 1) {}
-  QKLFeedImageView* photo() const { return photos().front(); }
+  QKLFeedImageView* photo() { return photosFor(1).front(); }
 };
 
 class QKLTreblePhotoFeedCell : public QKLPhotoFeedCell {
@@ -146,6 +158,8 @@ class QKLFullSummaryCell : public TableViewCell {
 class QKLPhotoRowCell : public TableViewCell {
  public:
   QKLPhotoRowCell(std::string identifier, int photoCount);
+  // As QKLPhotoFeedCell::photosFor.
+  const std::vector<QKLFeedImageView*>& photosFor(size_t count);
   const std::vector<QKLFeedImageView*>& photos() const { return photos_; }
   void prepareForReuse() override;
 
@@ -153,13 +167,14 @@ class QKLPhotoRowCell : public TableViewCell {
   void layoutSubviews() override;
 
  private:
+  const size_t photoCount_;
   std::vector<QKLFeedImageView*> photos_;
 };
 
 class QKLSinglePhotoCell : public QKLPhotoRowCell {
  public:
   explicit QKLSinglePhotoCell(std::string identifier = "QKLSinglePhotoCell") : QKLPhotoRowCell(std::move(identifier), 1) {}
-  QKLFeedImageView* photo() const { return photos().front(); }
+  QKLFeedImageView* photo() { return photosFor(1).front(); }
 };
 class QKLDoublePhotoCell : public QKLPhotoRowCell {
  public:
@@ -192,74 +207,101 @@ class QKLFeedActionCell : public TableViewCell {
   explicit QKLFeedActionCell(std::string identifier = "QKLFeedActionCell");
   Button* likeButton() const { return likeButton_; }
   Button* commentButton() const { return commentButton_; }
-  Button* collectButton() const { return collectButton_; }
-  Button* deleteButton() const { return deleteButton_; }
+  // One button at the start of the row: "删除" on the user's own post (setOwnPost), else the
+  // collect button; nullptr when the row shows the other.
+  void setOwnPost(bool own);
+  Button* collectButton() const { return own_ ? nullptr : startButton_; }
+  Button* deleteButton() const { return own_ ? startButton_ : nullptr; }
   // Made when first asked for (a post that failed to send).
   Button* resendButton();
   bool hasResendButton() const { return resendButton_ != nullptr; }
-  Label* collectCount() const { return collectCount_; }
+  // How many collected the post, beside the collect button (none when empty or not shown).
+  void setCollectCount(const std::string& count, bool shown);
+  QString collectCount() const { return collectCountShown_ ? collectCount_.text() : QString(); }
+  QStringList drawnTexts() const override { return {collectCount()}; }
   void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Button* likeButton_;
   Button* commentButton_;
-  Button* collectButton_;
-  Button* deleteButton_;
+  Button* startButton_;
+  bool own_ = false;
   Button* resendButton_ = nullptr;
-  Label* collectCount_;
+  DrawnText collectCount_;
+  bool collectCountShown_ = true;
 };
 
-// The likers or one comment, in the grey box under the action row.
-class QKLLikeListCell : public TableViewCell {
+// The likers or one comment, in the grey box under the action row: a text whose names (and a
+// comment's web addresses) are links, painted by the cell, which opens a tapped link and hands
+// other taps to the table.
+class QKLBoxedLinksCell : public TableViewCell, public AccessibleLinks {
+ public:
+  explicit QKLBoxedLinksCell(std::string identifier);
+  void setText(const AttributedText& text, const QKLLinkText& links);
+  const QKLLinkedText& text() const { return text_; }
+  QStringList drawnTexts() const override { return {text_.text()}; }
+  void prepareForReuse() override;
+
+  int accessibleLinkCount() const override { return static_cast<int>(text_.links().size()); }
+  QString accessibleLinkText(int index) const override { return text_.linkText(index); }
+  void activateAccessibleLink(int index) override { text_.open(index); }
+
+ protected:
+  // The text's place for the cell's size, `margin` from the box's top and bottom.
+  void placeText(double margin);
+  // What the cell draws over its box and under the text.
+  virtual void paintUnderText(QPainter&) {}
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QKLLinkedText text_;
+};
+
+class QKLLikeListCell : public QKLBoxedLinksCell {
  public:
   explicit QKLLikeListCell(std::string identifier = "QKLLikeListCell");
   double margin() const { return feedcell::kLikeMargin; }
-  QKLAttributedLabel* likeInfo() const { return likeInfo_; }
-  void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
-
- private:
-  View* box_;
-  QKLAttributedLabel* likeInfo_;
 };
 
-class QKLCommentCell : public TableViewCell {
+class QKLCommentCell : public QKLBoxedLinksCell {
  public:
   explicit QKLCommentCell(std::string identifier = "QKLCommentCell");
   double margin() const { return feedcell::kCommentMargin; }
-  // The comment mark of a post's first comment; made for the first one shown.
+  // The comment mark of a post's first comment.
   void setIconShown(bool shown);
-  ImageView* icon() const { return icon_; }
-  QKLAttributedLabel* comment() const { return comment_; }
+  bool iconShown() const { return iconShown_; }
   bool canDeleted() const { return canDeleted_; }
   void setCanDeleted(bool can) { canDeleted_ = can; }
   void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
+  void paintUnderText(QPainter& painter) override;
 
  private:
-  View* box_;
-  ImageView* icon_ = nullptr;
-  QKLAttributedLabel* comment_;
+  bool iconShown_ = false;
   bool canDeleted_ = false;
 };
 
 class QKLMoreCommentCell : public TableViewCell {
  public:
   explicit QKLMoreCommentCell(std::string identifier = "QKLMoreCommentCell");
+  QStringList drawnTexts() const override { return {label_.text()}; }
 
  protected:
-  void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  View* box_;
-  Label* label_;
+  DrawnText label_;
 };
 
 // Registers every feed cell class with `table` under its class name, and the plain footer.

@@ -132,7 +132,7 @@ void FeedLayoutManager::fillHead(QKLFeedHeadCell& cell) {
     setLabel(*cell.title(), bodyAttributeString(*title), *title);
     if (canViewUserInfo && title->links() && !title->links()->empty()) cell.avatar()->setUserLink(title->links()->front()->link());
   }
-  cell.time()->setText(timeString);
+  cell.setTime(timeString);
   const QKLUserInfo* author = feed ? feed->user().get() : nullptr;
   const std::string tag = author && author->tag() ? *author->tag() : std::string();
   cell.setRoleTag(tag);
@@ -173,8 +173,9 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     fillPhoto(*static_cast<QKLSinglePhotoFeedCell*>(cell)->photo(), url ? *url : std::string(), true);
   } else if (id == "QKLTreblePhotoFeedCell" || id == "QKLTreblePhotoCell" || id == "QKLDoublePhotoCell") {
     const auto* urls = std::any_cast<std::vector<std::string>>(&container.content);
-    const auto& views = id == "QKLTreblePhotoFeedCell" ? static_cast<QKLPhotoFeedCell*>(cell)->photos()
-                                                      : static_cast<QKLPhotoRowCell*>(cell)->photos();
+    const size_t count = urls ? urls->size() : 0;
+    const auto& views = id == "QKLTreblePhotoFeedCell" ? static_cast<QKLPhotoFeedCell*>(cell)->photosFor(count)
+                                                      : static_cast<QKLPhotoRowCell*>(cell)->photosFor(count);
     for (size_t i = 0; urls && i < std::min(urls->size(), views.size()); ++i) fillPhoto(*views[i], (*urls)[i], true);
   } else if (id == "QKLSinglePhotoCell") {
     const auto* url = std::any_cast<std::string>(&container.content);
@@ -190,12 +191,10 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->commentButton()->setTitle(comments == 0 ? std::string("评论") : std::to_string(comments));
     c->commentButton()->setEnabled(feedId > 0);
     c->commentButton()->setVisible(!sendFailed);
-    c->collectButton()->setSelected(isCollected);
-    c->collectButton()->setVisible(!isMine);
+    c->setOwnPost(isMine);
+    if (!isMine) c->collectButton()->setSelected(isCollected);
     const int64_t collected = feed ? feed->collectedCount() : 0;
-    c->collectCount()->setText(collected >= 1 ? std::to_string(collected) : std::string());
-    c->collectCount()->setVisible(!isMine);
-    c->deleteButton()->setVisible(isMine);
+    c->setCollectCount(collected >= 1 ? std::to_string(collected) : std::string(), !isMine);
     if (sendFailed || c->hasResendButton()) c->resendButton()->setVisible(sendFailed);
     std::weak_ptr<FeedLayoutManager> self = weak_from_this();
     c->likeButton()->setTapAction([self, button = c->likeButton()] {
@@ -204,24 +203,28 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     c->commentButton()->setTapAction([self] {
       if (auto manager = self.lock()) manager->commentAction();
     });
-    c->collectButton()->setTapAction([self, button = c->collectButton()] {
-      if (auto manager = self.lock()) manager->collectAction(button);
-    });
-    c->deleteButton()->setTapAction([self] {
-      if (auto manager = self.lock()) manager->deleteAction();
-    });
+    if (Button* collect = c->collectButton()) {
+      collect->setTapAction([self, collect] {
+        if (auto manager = self.lock()) manager->collectAction(collect);
+      });
+    }
+    if (Button* remove = c->deleteButton()) {
+      remove->setTapAction([self] {
+        if (auto manager = self.lock()) manager->deleteAction();
+      });
+    }
     if (c->hasResendButton()) {
       c->resendButton()->setTapAction([self, c] {
         if (auto manager = self.lock()) manager->resendAction(c);
       });
     }
   } else if (id == "QKLLikeListCell") {
-    if (likeList) setLabel(*static_cast<QKLLikeListCell*>(cell)->likeInfo(), subheadAttributeString(*likeList), *likeList);
+    if (likeList) static_cast<QKLLikeListCell*>(cell)->setText(subheadAttributeString(*likeList), *likeList);
   } else if (id == "QKLCommentCell") {
     auto* c = static_cast<QKLCommentCell*>(cell);
     const auto* content = std::any_cast<FeedCommentRow>(&container.content);
     c->setIconShown(content && content->showIcon);
-    if (content && content->text) setLabel(*c->comment(), subheadAttributeString(*content->text), *content->text);
+    if (content && content->text) c->setText(subheadAttributeString(*content->text), *content->text);
     const int64_t index = row - commentOffset;
     const int64_t me = services_->loginUserId ? services_->loginUserId() : 0;
     const auto& comments = feed ? feed->commentList() : nullptr;

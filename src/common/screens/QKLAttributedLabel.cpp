@@ -1,4 +1,5 @@
 #include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/QKLLinkedText.h"
 
 #include <QMouseEvent>
 
@@ -69,16 +70,7 @@ void QKLAttributedLabel::setBlackLinkAttributes() {
 }
 
 void QKLAttributedLabel::applyFormats() {
-  QList<QTextLayout::FormatRange> formats;
-  for (size_t i = 0; i < links_.size(); ++i) {
-    QTextLayout::FormatRange range;
-    range.start = links_[i].location;
-    range.length = links_[i].length;
-    range.format.setForeground(pressed_ == i ? activeColor_ : linkColor_);
-    range.format.setFontUnderline(underline_);
-    formats.push_back(range);
-  }
-  setFormats(std::move(formats));
+  setFormats(labelLinkFormats(links_, pressed_, linkColor_, activeColor_, underline_));
 }
 
 std::optional<LabelLink> QKLAttributedLabel::linkAt(const QPointF& point) const {
@@ -124,14 +116,6 @@ QString QKLAttributedLabel::accessibleLinkText(int index) const {
 
 void QKLAttributedLabel::activateAccessibleLink(int index) { open(links_.at(static_cast<size_t>(index))); }
 
-void QKLAttributedLabel::open(const LabelLink& link) {
-  if (!link.target) return;
-  if (tapHandler_) {
-    tapHandler_(*link.target);
-    return;
-  }
-  QKL_LOG_INFO("attributedLabel:didSelectLinkWithURL:{}", *link.target);
-  if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(*link.target);
-}
+void QKLAttributedLabel::open(const LabelLink& link) { openLabelLink(link, tapHandler_); }
 
 }  // namespace qkl
