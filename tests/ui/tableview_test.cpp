@@ -370,7 +370,9 @@ TEST(TableLayoutTest, ANewTableHeaderMovesRowsOfOneHeightAsListedOnes) {
     for (int s = 0; s < listed.numberOfSections(); ++s) {
       EXPECT_NEAR(uniform.section(s).top, listed.section(s).top, 1e-9) << s;
       EXPECT_NEAR(uniform.section(s).footerTop(), listed.section(s).footerTop(), 1e-9) << s;
-      if (listed.numberOfRows(s) > 0) EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      if (listed.numberOfRows(s) > 0) {
+        EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      }
     }
     EXPECT_NEAR(listed.section(0).top, header, 1e-9);
   }
