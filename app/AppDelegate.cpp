@@ -160,9 +160,9 @@ bool AppDelegate::didFinishLaunching() {
   if (!options_.environment.presentPermissionAlert) {
     options_.environment.presentPermissionAlert = systemLimitsAlertPresenter();
   }
-  // Stores first: the core opens them and drops a common store of another database version.
+  // The core opens its stores at their first use (the common store of another database version
+  // is emptied then, before anyone reads it).
   core_ = std::make_unique<ClientCore>(std::move(options_.environment));
-  core_->storage().checkCommonDbVersion();
   defaults_ = options_.userDefaults
                   ? options_.userDefaults
                   : std::shared_ptr<UserDefaults>(&UserDefaults::standardUserDefaults(), [](auto*) {});
@@ -293,12 +293,12 @@ void AppDelegate::followLifeCycle() {
   });
 }
 
-void AppDelegate::afterFirstFrame(std::function<void()> step) {
+void AppDelegate::afterFirstFrame(std::function<void()> step, bool first) {
   if (firstFrameDone_) {
     step();
     return;
   }
-  afterFirstFrame_.push_back(std::move(step));
+  afterFirstFrame_.insert(first ? afterFirstFrame_.begin() : afterFirstFrame_.end(), std::move(step));
   if (firstFrame_) return;
   std::weak_ptr<bool> alive = alive_;
   auto runOnce = [this, alive] {
@@ -525,12 +525,30 @@ void AppDelegate::showRootUI() {
       });
     }
   });
-  if (QKLLoginManager::cookieLogin()) core_->login().loadUser();
+  if (guide_->shouldShow()) {
+    // The guide comes first whoever is signed in: the stored session resumes once its first frame
+    // has painted, before the other steps that wait for it, so the stores open after that frame.
+    sessionResumePending_ = true;
+    afterFirstFrame(
+        [this] {
+          if (sessionResumePending_) resumeStoredSession();
+        },
+        /*first=*/true);
+  } else {
+    resumeStoredSession();
+  }
   showMainUI();
   window_->show();
 }
 
+void AppDelegate::resumeStoredSession() {
+  sessionResumePending_ = false;
+  if (QKLLoginManager::cookieLogin()) core_->login().loadUser();
+}
+
 void AppDelegate::showMainUI() {
+  // A guide ended before its first frame painted: the screen after it is the session's.
+  if (sessionResumePending_ && !guide_->shouldShow()) resumeStoredSession();
   bool signedIn = core_->login().hasLogin();
   bool splashAvailable = signedIn && splash_->getCurrentSplashInfo() != nullptr;
   RootScreen choice =
@@ -617,6 +635,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::openURLFromBrowser(const std::string& url) {
+  if (sessionResumePending_) {
+    // Whether someone is signed in is known once the stored session has resumed.
+    afterFirstFrame([this, url] { openURLFromBrowser(url); });
+    return;
+  }
   if (!core_->login().hasLogin()) return;
   std::string link = appendingQueryEntry(url, "present", "1");
   std::weak_ptr<bool> alive = alive_;

@@ -106,13 +106,15 @@ class AppDelegate {
   void setUpNavigator();
   void resumeTasks();
   void showRootUI();
+  // Makes the stored session of the last user current, when it has not expired, and loads its data.
+  void resumeStoredSession();
   void initSwizzle();
   // The list screen of the first tab (where a tapped splash's link opens).
   bool isFirstTabList(const ViewController& screen) const;
   void openSplashLinkLater();
-  // Runs `step` once the window has painted its first frame (or after at most 2 s without one);
-  // at once when that has happened.
-  void afterFirstFrame(std::function<void()> step);
+  // Runs `step` once the window has painted its first frame (or after at most 2 s without one),
+  // after the steps already waiting (before them when `first`); at once when that has happened.
+  void afterFirstFrame(std::function<void()> step, bool first = false);
   void setUpPush();
   void setUpSharing();
   void setUpStatusOverlay();
@@ -137,6 +139,9 @@ class AppDelegate {
   std::unique_ptr<FirstFrameWatch> firstFrame_;  // starts what waits for the first frame
   std::vector<std::function<void()>> afterFirstFrame_;
   bool firstFrameDone_ = false;
+  // The stored session resumes after the first frame (behind the guide): until then nobody is
+  // signed in as far as the steps that ask know.
+  bool sessionResumePending_ = false;
   std::unique_ptr<DesktopLifeCycle> lifeCycle_;   // over window_: let go before it
   Disposable exchangeUISlot_;
   Disposable resumeSlot_;

@@ -6,8 +6,11 @@
 #include "foundation/Log.h"
 #include "storage/QKLStorageManager.h"
 
-QKLCookieStorage::QKLCookieStorage(StoreProvider provider) : provider_(std::move(provider)) {
-  std::lock_guard lock(mutex_);
+QKLCookieStorage::QKLCookieStorage(StoreProvider provider) : provider_(std::move(provider)) {}
+
+void QKLCookieStorage::loadLocked() const {
+  if (loaded_) return;
+  loaded_ = true;
   auto store = provider_ ? provider_() : nullptr;
   if (!store) return;
   if (auto stored = store->get<std::vector<std::shared_ptr<QKLCookie>>>(kCookiesKey)) {
@@ -26,6 +29,7 @@ QKLCookieStorage& QKLCookieStorage::sharedCookieStorage() {
 void QKLCookieStorage::setCookie(const std::shared_ptr<QKLCookie>& cookie) {
   if (!cookie) return;
   std::lock_guard lock(mutex_);
+  loadLocked();
   std::erase_if(cookies_, [&](const auto& stored) { return stored->isEqual(*cookie); });
   cookies_.push_back(cookie);
   writeLocked();
@@ -34,17 +38,20 @@ void QKLCookieStorage::setCookie(const std::shared_ptr<QKLCookie>& cookie) {
 void QKLCookieStorage::deleteCookie(const std::shared_ptr<QKLCookie>& cookie) {
   if (!cookie) return;
   std::lock_guard lock(mutex_);
+  loadLocked();
   std::erase_if(cookies_, [&](const auto& stored) { return stored->isEqual(*cookie); });
   writeLocked();
 }
 
 std::vector<std::shared_ptr<QKLCookie>> QKLCookieStorage::cookies() const {
   std::lock_guard lock(mutex_);
+  loadLocked();
   return cookies_;
 }
 
 void QKLCookieStorage::synchronize() {
   std::lock_guard lock(mutex_);
+  loadLocked();
   writeLocked();
 }
 

@@ -20,7 +20,8 @@ class QKLCookieStorage {
   using StoreProvider = std::function<std::shared_ptr<KeyValueStore>()>;
 
   // A storage over the store `provider` hands out (asked on every read and write; a missing
-  // store reads as an empty list and drops writes). Loads the list at once.
+  // store reads as an empty list and drops writes). Loads the list at its first use, so that a
+  // start that needs no cookie before its first frame opens no store for it.
   explicit QKLCookieStorage(StoreProvider provider);
 
   // The running client core's storage. REQUIRES: a core is running.
@@ -40,11 +41,13 @@ class QKLCookieStorage {
   static constexpr const char* kCookiesKey = "cookies";
 
  private:
-  void writeLocked();  // REQUIRES: mutex_ held
+  void loadLocked() const;  // REQUIRES: mutex_ held
+  void writeLocked();       // REQUIRES: mutex_ held
 
   const StoreProvider provider_;
   mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<QKLCookie>> cookies_;  // guarded by mutex_
+  mutable bool loaded_ = false;                              // guarded by mutex_
+  mutable std::vector<std::shared_ptr<QKLCookie>> cookies_;  // guarded by mutex_
 };
 
 #endif  // QKL_SESSION_QKLCOOKIESTORAGE_H_

@@ -13,6 +13,11 @@ QKLLoginManager::QKLLoginManager(QKLCookieStorage& cookies, QKLStorageManager* s
     : cookies_(cookies), storage_(storage), profile_(profile) {
   subscriptions_.add(loadUserData_.signal().subscribeNext([this](const bool&) { load(); }));
   subscriptions_.add(cleanUserData_.signal().subscribeNext([this](const bool&) { clear(); }));
+}
+
+QKLLoginManager::History& QKLLoginManager::historyLocked() const {
+  if (historyLoaded_) return history_;
+  historyLoaded_ = true;
   if (auto store = storage_ ? storage_->loginInfoDB() : nullptr) {
     if (auto stored = store->get<History>(QKLStorageManager::kLoginHistorysKey)) {
       for (auto& user : *stored) {
@@ -20,6 +25,7 @@ QKLLoginManager::QKLLoginManager(QKLCookieStorage& cookies, QKLStorageManager* s
       }
     }
   }
+  return history_;
 }
 
 QKLLoginManager::~QKLLoginManager() = default;
@@ -45,13 +51,14 @@ bool QKLLoginManager::hasLogin() const {
 
 QKLLoginManager::History QKLLoginManager::loginHistorys() const {
   std::lock_guard lock(mutex_);
-  return history_;
+  return historyLocked();
 }
 
 void QKLLoginManager::setLoginHistorys(History history) {
   std::erase(history, nullptr);
   {
     std::lock_guard lock(mutex_);
+    historyLoaded_ = true;
     history_ = history;
   }
   storeHistory(history);
@@ -59,7 +66,8 @@ void QKLLoginManager::setLoginHistorys(History history) {
 
 std::shared_ptr<QKLUserInfo> QKLLoginManager::lastLoginUser() const {
   std::lock_guard lock(mutex_);
-  return history_.empty() ? nullptr : history_.front();
+  const History& history = historyLocked();
+  return history.empty() ? nullptr : history.front();
 }
 
 void QKLLoginManager::userloggedIn(std::shared_ptr<QKLUserInfo> user) {
@@ -67,6 +75,7 @@ void QKLLoginManager::userloggedIn(std::shared_ptr<QKLUserInfo> user) {
   History copy;
   {
     std::lock_guard lock(mutex_);
+    historyLocked();
     auto same = std::find_if(history_.begin(), history_.end(), [&](const auto& entry) {
       return entry->accountId() == user->accountId();
     });
@@ -89,6 +98,7 @@ void QKLLoginManager::removeHistoryWhere(const std::function<bool(const QKLUserI
   History copy;
   {
     std::lock_guard lock(mutex_);
+    historyLocked();
     std::erase_if(history_, [&](const auto& entry) { return matches(*entry); });
     copy = history_;
   }

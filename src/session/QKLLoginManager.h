@@ -30,7 +30,7 @@ class QKLLoginManager {
  public:
   using History = std::vector<std::shared_ptr<QKLUserInfo>>;
 
-  // Reads the login history from the login-info store. REQUIRES: the collaborators outlive the
+  // Reads the login history from the login-info store at its first use. REQUIRES: the collaborators outlive the
   // manager; `storage` and `profile` may be null (then the steps skip their parts and the history
   // lives in memory only).
   QKLLoginManager(QKLCookieStorage& cookies, QKLStorageManager* storage, QKLUserProfileManager* profile);
@@ -97,6 +97,8 @@ class QKLLoginManager {
   void clear();
   void removeHistoryWhere(const std::function<bool(const QKLUserInfo&)>& matches);
   void storeHistory(const History& history);
+  // The history, read from the store the first time. REQUIRES: mutex_ held.
+  History& historyLocked() const;
 
   QKLCookieStorage& cookies_;
   QKLStorageManager* const storage_;
@@ -104,7 +106,8 @@ class QKLLoginManager {
 
   mutable std::mutex mutex_;
   std::shared_ptr<QKLCookie> cookie_;  // guarded by mutex_
-  History history_;                    // guarded by mutex_
+  mutable bool historyLoaded_ = false;  // guarded by mutex_
+  mutable History history_;             // guarded by mutex_
 
   qkl::Subject<bool> cleanUserData_;
   qkl::Subject<bool> loadUserData_;

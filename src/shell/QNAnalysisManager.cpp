@@ -34,15 +34,30 @@ int64_t millisecondsSince1970(qkl::Clock::TimePoint time) {
 }  // namespace
 
 std::shared_ptr<QNAnalysisManager> QNAnalysisManager::create(Environment environment) {
-  std::shared_ptr<QNAnalysisManager> manager(new QNAnalysisManager(std::move(environment)));
-  manager->restore();
-  if (auto stored = manager->storedUploadDate()) {
-    manager->lastUploadReportDate_ = *stored;
+  return std::shared_ptr<QNAnalysisManager>(new QNAnalysisManager(std::move(environment)));
+}
+
+void QNAnalysisManager::loadOnce() const {
+  if (loaded_) return;
+  loaded_ = true;
+  auto* self = const_cast<QNAnalysisManager*>(this);
+  self->restore();
+  if (auto stored = storedUploadDate()) {
+    self->lastUploadReportDate_ = *stored;
   } else {
-    manager->lastUploadReportDate_ = manager->now() - std::chrono::hours(24);
-    manager->storeUploadDate(manager->lastUploadReportDate_);
+    self->lastUploadReportDate_ = now() - std::chrono::hours(24);
+    self->storeUploadDate(lastUploadReportDate_);
   }
-  return manager;
+}
+
+qkl::Clock::TimePoint QNAnalysisManager::lastUploadReportDate() const {
+  loadOnce();
+  return lastUploadReportDate_;
+}
+
+void QNAnalysisManager::setLastUploadReportDate(qkl::Clock::TimePoint date) {
+  loadOnce();
+  lastUploadReportDate_ = date;
 }
 
 QNAnalysisManager::QNAnalysisManager(Environment environment) : environment_(std::move(environment)) {}
@@ -77,6 +92,7 @@ void QNAnalysisManager::reportWithRequestName(const std::optional<std::string>& 
 }
 
 void QNAnalysisManager::add(int64_t userId, std::string record) {
+  loadOnce();
   auto& list = records_[userId];
   list.push_back(std::move(record));
   if (list.size() > kMaxPendingPerUser) list.erase(list.begin(), list.begin() + (list.size() - kMaxPendingPerUser));
@@ -108,17 +124,20 @@ void QNAnalysisManager::scheduleSave() {
 }
 
 size_t QNAnalysisManager::pendingCount() const {
+  loadOnce();
   size_t count = 0;
   for (const auto& [user, list] : records_) count += list.size();
   return count;
 }
 
 std::vector<std::string> QNAnalysisManager::records(int64_t userId) const {
+  loadOnce();
   auto it = records_.find(userId);
   return it == records_.end() ? std::vector<std::string>() : it->second;
 }
 
 void QNAnalysisManager::save() {
+  loadOnce();
   saveScheduled_ = false;
   auto store = environment_.storage ? environment_.storage->commonDB() : nullptr;
   if (!store) return;
@@ -172,6 +191,7 @@ void QNAnalysisManager::storeUploadDate(qkl::Clock::TimePoint date) {
 }
 
 void QNAnalysisManager::upload() {
+  loadOnce();
   if (!environment_.login || !environment_.login->hasLogin()) return;
   const int64_t userId = environment_.loginUserId ? environment_.loginUserId() : 0;
   // The batch: the signed-in user's records, then those made while nobody was signed in.

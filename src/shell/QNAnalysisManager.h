@@ -53,7 +53,7 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   static constexpr std::chrono::seconds kBatchInterval{3600};
 
   // Restores the pending records and the date of the last upload (a day back when none is kept,
-  // written at once).
+  // written then) at its first use, not at once: the start's first frame opens no store for it.
   static std::shared_ptr<QNAnalysisManager> create(Environment environment);
 
   QNAnalysisManager(const QNAnalysisManager&) = delete;
@@ -77,8 +77,8 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   // The pending records (binary encodings of VZNetRecord) of `userId` (0: nobody), oldest first.
   std::vector<std::string> records(int64_t userId) const;
   size_t pendingCount() const;
-  qkl::Clock::TimePoint lastUploadReportDate() const { return lastUploadReportDate_; }
-  void setLastUploadReportDate(qkl::Clock::TimePoint date) { lastUploadReportDate_ = date; }
+  qkl::Clock::TimePoint lastUploadReportDate() const;
+  void setLastUploadReportDate(qkl::Clock::TimePoint date);
   bool realTimeUpload() const { return realTimeUpload_; }
   void setRealTimeUpload(bool on) { realTimeUpload_ = on; }
   // Store writes of the pending list so far (tests).
@@ -91,12 +91,15 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   void scheduleSave();
   std::optional<qkl::Clock::TimePoint> storedUploadDate() const;
   void storeUploadDate(qkl::Clock::TimePoint date);
+  // The restore of create(), once, before the first use of what it restores. Main thread.
+  void loadOnce() const;
 
   Environment environment_;  // emptied by close()
   std::map<int64_t, std::vector<std::string>> records_;
   qkl::Clock::TimePoint lastUploadReportDate_;
   bool realTimeUpload_ = false;
   bool saveScheduled_ = false;
+  mutable bool loaded_ = false;
   size_t saveCount_ = 0;
 };
 

@@ -68,14 +68,22 @@ std::shared_ptr<OrderedStore> QKLStorageManager::openImStore(const std::string& 
   return OrderedStore::openAt(environment_.libraryFolder, "IMStore_" + userName);
 }
 
-QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {
-  // Side by side: a first start creates both stores, and each creation waits on the disk.
-  std::future<std::shared_ptr<KeyValueStore>> loginInfo =
-      std::async(std::launch::async, [this] { return open(kLoginInfoDBName); });
-  setCommonDB(open(kCommonDBName));
-  setLoginInfoDB(loginInfo.get());
-  moveLoginHistory();
-  moveCookies();
+QKLStorageManager::QKLStorageManager(Environment environment) : environment_(std::move(environment)) {}
+
+void QKLStorageManager::openSharedStores() const {
+  std::call_once(sharedOpened_, [this] {
+    // Side by side: a first start creates both stores, and each creation waits on the disk.
+    std::future<std::shared_ptr<KeyValueStore>> loginInfoOpening =
+        std::async(std::launch::async, [this] { return open(kLoginInfoDBName); });
+    std::shared_ptr<KeyValueStore> common = open(kCommonDBName);
+    std::shared_ptr<KeyValueStore> loginInfo = loginInfoOpening.get();
+    moveLoginHistory(common.get(), loginInfo.get());
+    moveCookies(common.get(), loginInfo.get());
+    checkCommonDbVersion(common.get());
+    std::lock_guard lock(mutex_);
+    commonDB_ = std::move(common);
+    loginInfoDB_ = std::move(loginInfo);
+  });
 }
 
 std::shared_ptr<KeyValueStore> QKLStorageManager::open(const std::string& name) const {
@@ -84,35 +92,33 @@ std::shared_ptr<KeyValueStore> QKLStorageManager::open(const std::string& name) 
 }
 
 // Earlier releases kept the login history in the common store, which a version reset empties.
-void QKLStorageManager::moveLoginHistory() {
-  const auto common = commonDB();
+void QKLStorageManager::moveLoginHistory(KeyValueStore* common, KeyValueStore* loginInfo) {
   if (!common) return;
   const std::optional<qkl::ArchiveValue> history = common->getValue(kLoginHistorysKey);
   if (!history || history->kind() != qkl::ArchiveValue::Kind::kList) return;
   if (!history->items().empty() && isUserInfo(history->items().front())) {
-    const auto loginInfo = loginInfoDB();
     // The history leaves the common store only once it is safe in the login-info store.
     if (!loginInfo || !loginInfo->putValue(kLoginHistorysKey, *history)) return;
   }
   common->remove(kLoginHistorysKey);
 }
 
-void QKLStorageManager::moveCookies() {
-  const auto common = commonDB();
+void QKLStorageManager::moveCookies(KeyValueStore* common, KeyValueStore* loginInfo) {
   if (!common) return;
   const std::optional<qkl::ArchiveValue> cookies = common->getValue(kCookiesKey);
   if (!cookies) return;
-  const auto loginInfo = loginInfoDB();
   if (!loginInfo || !loginInfo->putValue(kCookiesKey, *cookies)) return;
   common->remove(kCookiesKey);
 }
 
 std::shared_ptr<KeyValueStore> QKLStorageManager::commonDB() const {
+  openSharedStores();
   std::lock_guard lock(mutex_);
   return commonDB_;
 }
 
 std::shared_ptr<KeyValueStore> QKLStorageManager::loginInfoDB() const {
+  openSharedStores();
   std::lock_guard lock(mutex_);
   return loginInfoDB_;
 }
@@ -123,11 +129,13 @@ std::shared_ptr<KeyValueStore> QKLStorageManager::userDB() const {
 }
 
 void QKLStorageManager::setCommonDB(std::shared_ptr<KeyValueStore> store) {
+  openSharedStores();
   std::lock_guard lock(mutex_);
   commonDB_ = std::move(store);
 }
 
 void QKLStorageManager::setLoginInfoDB(std::shared_ptr<KeyValueStore> store) {
+  openSharedStores();
   std::lock_guard lock(mutex_);
   loginInfoDB_ = std::move(store);
 }
@@ -149,12 +157,16 @@ void QKLStorageManager::loadUserDB(const std::string& name) {
   setUserDbVersion(appVersion);
 }
 
-void QKLStorageManager::checkCommonDbVersion() {
-  const int64_t stamp = commonDbVersion();
+void QKLStorageManager::checkCommonDbVersion() { checkCommonDbVersion(commonDB().get()); }
+
+void QKLStorageManager::checkCommonDbVersion(KeyValueStore* common) const {
+  if (!common) return;
+  const int64_t stamp = common->get<int64_t>(kCommonDatabaseVersionKey).value_or(-1);
+  if (stamp == -1) return;
   const int64_t appVersion = environment_.databaseVersion();
-  if (stamp == -1 || stamp == appVersion) return;
+  if (stamp == appVersion) return;
   QKL_LOG_INFO("common db version {} differs from {}: emptied", stamp, appVersion);
-  if (const auto store = commonDB()) store->removeAll();
+  common->removeAll();
 }
 
 int64_t QKLStorageManager::userDbVersion() const {

@@ -24,8 +24,10 @@ class UserDefaults;
 // version rules and keeps the bind-mobile prompt's once-per-version flag, the time of the last
 // homework publication and the update-status flag.
 //
-// A store that cannot be opened leaves its reference empty: reads through it are none (version
-// stamps -1, the homework time 0, the update status false) and writes are dropped.
+// The common and login-info stores open at the first use of either (or openSharedStores()), not
+// when the manager is made: a start that shows no stored data before its first frame opens them
+// after it. A store that cannot be opened leaves its reference empty: reads through it are none
+// (version stamps -1, the homework time 0, the update status false) and writes are dropped.
 //
 // Store references change only on the main thread
 // (session load, role switch, sign-out) and are handed out under a small lock, so the transport's
@@ -42,7 +44,7 @@ class QKLStorageManager {
     // Holds "shortVersionString". REQUIRES: outlives the manager.
     qkl::UserDefaults* userDefaults = nullptr;
     // Opens the store `name` in `folder` (nullptr: it cannot be opened); none: KeyValueStore::openAt.
-    // Called for two stores at once, from two threads, when the manager is made.
+    // Called for two stores at once, from two threads, when the shared stores open.
     std::function<std::shared_ptr<KeyValueStore>(const std::filesystem::path& folder, const std::string& name)> openStore;
   };
 
@@ -50,8 +52,7 @@ class QKLStorageManager {
   // the standard user defaults.
   static Environment defaultEnvironment();
 
-  // Opens the common and login-info stores and moves the login history and the cookie list that
-  // earlier releases kept in the common store over to the login-info store.
+  // Opens nothing yet: see openSharedStores().
   explicit QKLStorageManager(Environment environment);
 
   QKLStorageManager(const QKLStorageManager&) = delete;
@@ -60,9 +61,18 @@ class QKLStorageManager {
   // The running client core's manager. REQUIRES: a core is running.
   static QKLStorageManager& sharedManager();
 
+  // Opens the common and login-info stores, once: moves the login history and the cookie list
+  // that earlier releases kept in the common store over to the login-info store, then empties the
+  // common store when it carries a stamp of another database version, before anyone reads it.
+  // The first use of either store does it too. Any thread; a second caller waits for the first.
+  void openSharedStores() const;
+
+  // The common and login-info stores open first (openSharedStores()).
   std::shared_ptr<KeyValueStore> commonDB() const;
   std::shared_ptr<KeyValueStore> loginInfoDB() const;
   std::shared_ptr<KeyValueStore> userDB() const;
+  // Replace the opened store (opening the shared stores first, so that their opening never
+  // replaces what is set here).
   void setCommonDB(std::shared_ptr<KeyValueStore> store);
   void setLoginInfoDB(std::shared_ptr<KeyValueStore> store);
   // nullptr after sign-out.
@@ -77,7 +87,7 @@ class QKLStorageManager {
   std::shared_ptr<OrderedStore> openImStore(const std::string& userName) const;
 
   // Empties the common store when it carries a stamp (not -1) other than the application's
-  // database version. Writes no stamp. Start-up calls it first thing.
+  // database version. Writes no stamp. The shared stores' opening does it.
   void checkCommonDbVersion();
 
   // Stamps: -1 when absent or when there is no store.
@@ -121,16 +131,19 @@ class QKLStorageManager {
 
  private:
   std::shared_ptr<KeyValueStore> open(const std::string& name) const;
-  void moveLoginHistory();
-  void moveCookies();
+  // The steps of openSharedStores(), over the stores just opened.
+  static void moveLoginHistory(KeyValueStore* common, KeyValueStore* loginInfo);
+  static void moveCookies(KeyValueStore* common, KeyValueStore* loginInfo);
+  void checkCommonDbVersion(KeyValueStore* common) const;
 
   // Constant after construction.
   const Environment environment_;
 
+  mutable std::once_flag sharedOpened_;
   // The references below are protected by mutex_ (never held during store operations).
   mutable std::mutex mutex_;
-  std::shared_ptr<KeyValueStore> commonDB_;
-  std::shared_ptr<KeyValueStore> loginInfoDB_;
+  mutable std::shared_ptr<KeyValueStore> commonDB_;  // set once by openSharedStores()
+  mutable std::shared_ptr<KeyValueStore> loginInfoDB_;
   std::shared_ptr<KeyValueStore> userDB_;
 };
 

@@ -29,6 +29,7 @@
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
 #include "circle/FeedPhotoPolicy.h"
+#include "foundation/Clock.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/AnalyticsClient.h"
@@ -39,6 +40,7 @@
 #include "platform/UserDefaults.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/vz/VzTypes.h"
+#include "session/QKLCookie.h"
 #include "session/QKLLoginManager.h"
 #include "shell/QKLConfigInfoManager.h"
 #include "shell/QKLGuideManager.h"
@@ -53,6 +55,7 @@
 #include "shell/screens/ShellLinkPresenter.h"
 #include "shell/screens/SplashScreenViewController.h"
 #include "storage/FakeKeyValueStore.h"
+#include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
@@ -379,6 +382,40 @@ TEST_F(AppTest, FirstStartShowsTheGuideWhoseEndLeadsToTheLoginFlow) {
   // The next start goes straight to the sign-in screen.
   launch();
   EXPECT_EQ(ShellLinkPresenter::classNameOf(*top()), "QKLLoginController");
+}
+
+// Behind the guide nothing stored is shown: the stores open, and an earlier run's session resumes,
+// once the first frame has painted; the guide's end then leads to the tabs.
+TEST_F(AppTest, AStartBehindTheGuideResumesTheStoredSessionAfterItsFirstFrame) {
+  {
+    auto loginInfo = KeyValueStore::openAt(dir_ / "Library", QKLStorageManager::kLoginInfoDBName);
+    ASSERT_TRUE(loginInfo);
+    auto user = std::make_shared<QKLUserInfo>();
+    user->setUserId(7);
+    user->setAccountId(70);
+    user->setRole(0);
+    loginInfo->put(QKLStorageManager::kLoginHistorysKey, std::vector<std::shared_ptr<QKLUserInfo>>{user});
+    auto cookie = std::make_shared<QKLCookie>();
+    cookie->setUserId(7);
+    cookie->setToken("t");
+    cookie->setExpiredDate(Clock::current().now() + std::chrono::hours(1));
+    loginInfo->put(QKLStorageManager::kCookiesKey, std::vector<std::shared_ptr<QKLCookie>>{cookie});
+  }
+  launch(false);
+  auto* guide = dynamic_cast<QKLGuidePageViewController*>(root());
+  ASSERT_TRUE(guide);
+  EXPECT_FALSE(delegate_->core().login().hasLogin());
+  // Nothing holds the store open yet: it opens here.
+  EXPECT_TRUE(KeyValueStore::openAt(dir_ / "Library", QKLStorageManager::kLoginInfoDBName))
+      << "the login-info store was opened before the first frame";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->core().login().hasLogin(); }, 20000));
+  EXPECT_EQ(delegate_->core().login().cookie()->userId(), 7);
+  EXPECT_EQ(root(), guide);
+  while (guide->turnForward()) {
+  }
+  QTest::mouseClick(guide->currentPage()->inButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {

@@ -69,13 +69,26 @@ TEST_F(AnalysisManagerTest, ABurstOfRecordsIsWrittenOnce) {
     EXPECT_EQ(record->userId(), kTeacher);
   });
 
-  // A new manager reads back what was written.
+  // A new manager reads back what was written, also when its first use is a new record.
   onMain([&] {
     QNAnalysisManager::Environment environment;
     environment.session = &session();
     environment.storage = storage_;
     EXPECT_EQ(QNAnalysisManager::create(environment)->records(kTeacher).size(), 10u);
   });
+  network_ = 1;
+  onMain([&] { manager_->close(); });
+  onMain([&] {
+    QNAnalysisManager::Environment environment;
+    environment.session = &session();
+    environment.storage = storage_;
+    environment.loginUserId = [this] { return user_.load(); };
+    environment.networkStatus = [this] { return network_.load(); };
+    manager_ = QNAnalysisManager::create(environment);
+  });
+  report(1);
+  ASSERT_TRUE(eventually([&] { return manager_->pendingCount() == 11; }))
+      << "the stored records were lost to the first new one";
 }
 
 TEST_F(AnalysisManagerTest, ABatchCarriesTheSignedInUsersRecordsAndAFailedOneComesBack) {

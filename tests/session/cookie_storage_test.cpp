@@ -66,6 +66,10 @@ TEST_F(CookieStorageTest, OneCookiePerUserNewestLastAndWrittenThrough) {
   EXPECT_EQ(userIds(reopened->cookies()), (std::vector<int64_t>{9, 7}));
   reopened->deleteCookie(cookieOf(9));
   EXPECT_EQ(userIds(open()->cookies()), std::vector<int64_t>{7});
+
+  // The list is read at the first use: a first write keeps what was stored.
+  open()->setCookie(cookieOf(11));
+  EXPECT_EQ(userIds(open()->cookies()), (std::vector<int64_t>{7, 11}));
 }
 
 TEST_F(CookieStorageTest, AStoredListThatDoesNotDecodeStartsEmpty) {

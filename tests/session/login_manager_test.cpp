@@ -98,6 +98,12 @@ TEST_F(LoginManagerTest, HistoryKeepsOneEntryPerAccountNewestFirstAndIsStored) {
   open();
   EXPECT_EQ(names(login_->loginHistorys()), (std::vector<std::string>{"wang-parent", "li"}));
   EXPECT_EQ(login_->lastLoginUser()->userId(), 12);
+
+  // The history is read at its first use: a sign-in first keeps the stored entries.
+  close();
+  open();
+  login_->userloggedIn(userOf(3, 31, "zhao"));
+  EXPECT_EQ(names(login_->loginHistorys()), (std::vector<std::string>{"zhao", "wang-parent", "li"}));
 }
 
 TEST_F(LoginManagerTest, RemovalsTakeEveryMatchingEntry) {

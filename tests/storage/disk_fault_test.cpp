@@ -68,12 +68,12 @@ TEST_F(DiskFaultTest, TheLoginHistoryLeavesTheCommonStoreOnlyOnceItIsWritten) {
   ASSERT_TRUE(common->put(QKLStorageManager::kLoginHistorysKey, std::vector<std::shared_ptr<QKLUserInfo>>{user}));
 
   loginInfo->setFailWrites(true);
-  makeStorage();
+  makeStorage()->openSharedStores();
   EXPECT_TRUE(common->getValue(QKLStorageManager::kLoginHistorysKey)) << "not written: still where it was";
   EXPECT_FALSE(loginInfo->getValue(QKLStorageManager::kLoginHistorysKey));
 
   loginInfo->setFailWrites(false);
-  makeStorage();
+  makeStorage()->openSharedStores();
   EXPECT_FALSE(common->getValue(QKLStorageManager::kLoginHistorysKey));
   auto moved = loginInfo->get<std::vector<std::shared_ptr<QKLUserInfo>>>(QKLStorageManager::kLoginHistorysKey);
   ASSERT_TRUE(moved);

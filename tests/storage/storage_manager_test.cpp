@@ -42,6 +42,8 @@ class StorageManagerTest : public ::testing::Test {
 
 TEST_F(StorageManagerTest, FirstLaunchCreatesEmptySharedStores) {
   auto manager = phone_.launch();
+  EXPECT_FALSE(std::filesystem::exists(phone_.library() / "AppCommon")) << "opened before its first use";
+  EXPECT_FALSE(std::filesystem::exists(phone_.library() / "AppLoginInfoDB"));
   manager->checkCommonDbVersion();
   ASSERT_TRUE(manager->commonDB());
   ASSERT_TRUE(manager->loginInfoDB());
@@ -164,8 +166,8 @@ TEST_F(StorageManagerTest, CommonStoreIsEmptiedOnceForAForeignStamp) {
   });
   phone_.databaseVersion = 5;
   {
+    // Checked as the store opens, before its first read.
     auto manager = phone_.launch();
-    manager->checkCommonDbVersion();
     EXPECT_FALSE(manager->commonDB()->getValue("stats"));
     EXPECT_EQ(manager->commonDbVersion(), -1);
     manager->commonDB()->put("stats", 2);
