@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -146,11 +147,21 @@ class TableView : public ScrollView {
   void recycleCell(TableViewCell* cell);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
+  // The geometry after a change, asking the data source and delegate only about the sections
+  // the change names (old indexes but for insertedSections and insertedRows' sections).
+  void rebuildChangedSections(const std::vector<int>& oldCounts, int newSections, const std::set<int>& deletedSections,
+                              const std::set<int>& insertedSections, const std::set<int>& reloadedSections,
+                              const std::map<int, std::set<int>>& deletedRows,
+                              const std::map<int, std::set<int>>& insertedRows,
+                              const std::map<int, std::set<int>>& reloadedRows);
   double headerHeightFor(int section);
   double footerHeightFor(int section);
   TableViewHeaderFooterView* makeSectionView(int section, bool header);
   void placeSectionViews(double top, double bottom);
   void placeTableHeaderFooter();
+  // Gives the cells of moves_ their frames, in an order that keeps Qt's copies of moved opaque
+  // cells right.
+  void placeMovedCells();
   void adopt(QWidget* view);
   // Makes `view` the table header or footer held in `slot`, retiring the one it replaces.
   void replaceEndView(QPointer<QWidget>& slot, QWidget* view);
@@ -179,6 +190,13 @@ class TableView : public ScrollView {
   QColor separatorColor_{0xdd, 0xdd, 0xdd};
   int lastWidth_ = -1;
   bool inLayout_ = false;
+  // Scratch lists of layoutContent(), kept to spare their allocations.
+  struct Move {
+    TableViewCell* cell;
+    QRect frame;
+  };
+  std::vector<Move> moves_;
+  std::vector<IndexPath> fresh_;
 };
 
 template <typename T>

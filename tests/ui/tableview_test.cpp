@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include <QBackingStore>
+#include <QImage>
 #include <QWheelEvent>
+#include <functional>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "UiTestSupport.h"
 #include "foundation/Subject.h"
@@ -32,6 +36,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
       ++made;
     }
     cell->textLabel()->setText(label(path));
+    if (background) cell->setBackgroundColor(background(path));
     auto* liveCount = &live;
     ++live;
     cell->disposeOnReuse(Disposable([liveCount] { --*liveCount; }));
@@ -53,6 +58,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
 
   std::vector<int> sizes_;
   std::map<IndexPath, double> heights;
+  std::function<QColor(const IndexPath&)> background;
   std::vector<IndexPath> selected;
   std::string suffix;
   bool titled = false;
@@ -196,6 +202,143 @@ TEST_F(TableViewTest, ReloadRowsAndSectionsAskForThoseRowsAgain) {
   table_->insertSections({1});
   EXPECT_EQ(table_->numberOfSections(), 3);
   EXPECT_EQ(table_->numberOfRows(2), 5);
+}
+
+// The rows a change or a scroll moves are copied on screen when their cells are opaque (those
+// of a see-through background are painted again over what lies under them): after each step
+// the window as painted is the window as a fresh repaint draws it.
+TEST_F(TableViewTest, RowsMovedByAChangeOrAScrollShowOnScreenWhereTheyLand) {
+  Rows& rows = make({60});
+  for (int row = 0; row < 60; ++row) rows.heights[{0, row}] = 30 + (row * 7) % 40;
+  rows.background = [](const IndexPath& path) { return path.row % 3 ? QColor(Qt::white) : QColor(0x20, 0x60, 0xc0, 90); };
+  show(rows);
+  table_->setBackgroundColor(QColor(0xff, 0xe0, 0x40));
+  rows.suffix = " *";
+  auto painted = [&] {
+    QCoreApplication::processEvents();
+    QPaintDevice* device = table_->backingStore()->paintDevice();
+    return device->devType() == QInternal::Image ? static_cast<QImage*>(device)->copy() : QImage();
+  };
+  auto fresh = [&] {
+    QImage image(table_->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    table_->render(&image);
+    return image;
+  };
+  auto same = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if ((a.pixel(x, y) | 0xff000000u) != (b.pixel(x, y) | 0xff000000u)) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_FALSE(painted().isNull());
+  const struct {
+    const char* step;
+    std::function<void()> run;
+  } steps[] = {
+      {"a taller row pushes the rows below down",
+       [&] {
+         rows.heights[{0, 2}] = 95;
+         table_->reloadRows({{0, 2}});
+       }},
+      {"a row inserted above pushes them down",
+       [&] {
+         rows.sizes_[0] += 1;
+         table_->insertRows({{0, 1}});
+       }},
+      {"a row deleted pulls them up",
+       [&] {
+         rows.sizes_[0] -= 1;
+         table_->deleteRows({{0, 0}});
+       }},
+      {"a scroll by a little moves them up", [&] { table_->setContentOffset(QPointF(0, 37)); }},
+      {"a scroll back moves them down", [&] { table_->setContentOffset(QPointF(0, 5)); }},
+  };
+  for (const auto& step : steps) {
+    step.run();
+    EXPECT_TRUE(same(painted(), fresh())) << step.step;
+  }
+}
+
+// A change asks only the sections it names for their heights; every row lands exactly where a
+// reload of the whole table puts it.
+TEST_F(TableViewTest, AChangeAsksOnlyTheSectionsItNamesAndPlacesRowsAsAReload) {
+  Rows& rows = make({3, 40, 5, 7});
+  for (int section = 0; section < 4; ++section) {
+    for (int row = 0; row < 40; ++row) rows.heights[{section, row}] = 20.1 + row * 3.37 + section * 0.7;
+  }
+  show(rows);
+  // The heights follow their rows as the data source's rows move: `to` gives each row's new
+  // place, or none for a row that went.
+  auto moveHeights = [&](const std::function<std::optional<IndexPath>(const IndexPath&)>& to) {
+    std::map<IndexPath, double> moved;
+    for (const auto& [path, height] : rows.heights) {
+      if (auto place = to(path)) moved[*place] = height;
+    }
+    rows.heights = std::move(moved);
+  };
+  auto rowRects = [&] {
+    std::vector<QRectF> rects;
+    for (int section = 0; section < table_->numberOfSections(); ++section) {
+      for (int row = 0; row < table_->numberOfRows(section); ++row) rects.push_back(table_->rectForRow({section, row}));
+    }
+    rects.push_back(QRectF(0, table_->contentSize().height(), 0, 0));
+    return rects;
+  };
+  const struct {
+    const char* change;
+    int asked;  // the heights the change may ask for
+    std::function<void()> run;
+  } changes[] = {
+      {"a taller row", 5,
+       [&] {
+         rows.heights[{2, 1}] = 70.3;
+         table_->reloadRows({{2, 1}});
+       }},
+      {"a section inserted", 4,
+       [&] {
+         moveHeights([](const IndexPath& path) { return IndexPath{path.section + (path.section >= 1), path.row}; });
+         for (int row = 0; row < 4; ++row) rows.heights[{1, row}] = 33.3 + row;
+         rows.sizes_.insert(rows.sizes_.begin() + 1, 4);
+         table_->insertSections({1});
+       }},
+      {"a section deleted", 0,
+       [&] {
+         moveHeights([](const IndexPath& path) -> std::optional<IndexPath> {
+           if (path.section == 0) return std::nullopt;
+           return IndexPath{path.section - 1, path.row};
+         });
+         rows.sizes_.erase(rows.sizes_.begin());
+         table_->deleteSections({0});
+       }},
+      {"a row inserted and one deleted", 40 + 7,
+       [&] {
+         moveHeights([](const IndexPath& path) -> std::optional<IndexPath> {
+           if (path.section == 1) return IndexPath{1, path.row + 1};
+           if (path == IndexPath{3, 6}) return std::nullopt;
+           return path;
+         });
+         rows.heights[{1, 0}] = 51.9;
+         rows.sizes_[1] += 1;
+         rows.sizes_[3] -= 1;
+         table_->beginUpdates();
+         table_->insertRows({{1, 0}});
+         table_->deleteRows({{3, 6}});
+         table_->endUpdates();
+       }},
+  };
+  for (const auto& change : changes) {
+    const int asked = rows.heightsAsked;
+    change.run();
+    EXPECT_LE(rows.heightsAsked - asked, change.asked) << change.change;
+    const auto placed = rowRects();
+    table_->reloadData();
+    EXPECT_EQ(placed, rowRects()) << change.change << ": as a reload places them";
+  }
+  expectCellsShowTheirRows(rows);
 }
 
 TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
@@ -370,7 +513,9 @@ TEST(TableLayoutTest, ANewTableHeaderMovesRowsOfOneHeightAsListedOnes) {
     for (int s = 0; s < listed.numberOfSections(); ++s) {
       EXPECT_NEAR(uniform.section(s).top, listed.section(s).top, 1e-9) << s;
       EXPECT_NEAR(uniform.section(s).footerTop(), listed.section(s).footerTop(), 1e-9) << s;
-      if (listed.numberOfRows(s) > 0) EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      if (listed.numberOfRows(s) > 0) {
+        EXPECT_NEAR(uniform.rowTop({s, 3}), listed.rowTop({s, 3}), 1e-9) << s;
+      }
     }
     EXPECT_NEAR(listed.section(0).top, header, 1e-9);
   }
