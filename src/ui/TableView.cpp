@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <algorithm>
 #include <cmath>
 
 #include "foundation/Log.h"
@@ -454,67 +453,30 @@ void TableView::layoutContent() {
     }
   }
   if (rows && dataSource_) {
-    auto frameOf = [&](const IndexPath& path) {
-      const double rowTop = layout_.rowTop(path);
-      const int y0 = toPixel(rowTop - offset);
-      const int y1 = toPixel(rowTop + layout_.rowHeight(path) - offset);
-      return QRect(0, y0, width, y1 - y0);
-    };
-    // The cells that stay go to their places first, then the new ones are made: a new cell
-    // shown where a staying cell still stands would spoil the pixels the move copies.
-    moves_.clear();
-    fresh_.clear();
     for (std::optional<IndexPath> path = rows->first; path && *path <= rows->second; path = layout_.next(*path)) {
-      auto found = visible_.find(*path);
-      if (found == visible_.end()) {
-        fresh_.push_back(*path);
-      } else if (const QRect frame = frameOf(*path); found->second->geometry() != frame) {
-        moves_.push_back({found->second, frame});
+      TableViewCell*& cell = visible_[*path];
+      const bool fresh = cell == nullptr;
+      if (fresh) {
+        cell = dataSource_->cellForRow(*this, *path);
+        if (!cell) {
+          QKL_LOG_ERROR("table data source gave no cell for section {} row {}", path->section, path->row);
+          visible_.erase(*path);
+          continue;
+        }
+        adopt(cell);
+        cell->setSeparator(separatorsVisible_, separatorColor_);
+        cell->setSelected(selected_ == *path);
       }
-    }
-    placeMovedCells();
-    for (const IndexPath& path : fresh_) {
-      TableViewCell* cell = dataSource_->cellForRow(*this, path);
-      if (!cell) {
-        QKL_LOG_ERROR("table data source gave no cell for section {} row {}", path.section, path.row);
-        continue;
-      }
-      visible_[path] = cell;
-      adopt(cell);
-      cell->setSeparator(separatorsVisible_, separatorColor_);
-      cell->setSelected(selected_ == path);
-      cell->setGeometry(frameOf(path));
-      if (delegate_) delegate_->willDisplayCell(*this, *cell, path);
+      const double rowTop = layout_.rowTop(*path);
+      const int y0 = toPixel(rowTop - offset);
+      const int y1 = toPixel(rowTop + layout_.rowHeight(*path) - offset);
+      cell->setGeometry(0, y0, width, y1 - y0);
+      if (fresh && delegate_) delegate_->willDisplayCell(*this, *cell, *path);
     }
   }
   placeSectionViews(top, bottom);
   placeTableHeaderFooter();
   inLayout_ = false;
-}
-
-void TableView::placeMovedCells() {
-  // Qt moves an opaque cell of unchanged size by copying its pixels where it stands now. Cells
-  // moving down therefore go lowest first, and cells moving up topmost first, so that no copy
-  // reads pixels another cell has just been copied onto.
-  bool down = false;
-  bool up = false;
-  for (const Move& move : moves_) {
-    const int dy = move.frame.top() - move.cell->geometry().top();
-    down = down || dy > 0;
-    up = up || dy < 0;
-  }
-  std::stable_sort(moves_.begin(), moves_.end(), [](const Move& a, const Move& b) {
-    const int ay = a.cell->geometry().top();
-    const int by = b.cell->geometry().top();
-    const bool aDown = a.frame.top() > ay;
-    const bool bDown = b.frame.top() > by;
-    if (aDown != bDown) return !aDown;  // up (and still) first, then down
-    return aDown ? ay > by : ay < by;
-  });
-  for (const Move& move : moves_) move.cell->setGeometry(move.frame);
-  // Moves both ways at once may still read each other's pixels: the whole area is painted anew.
-  if (down && up) viewport()->update();
-  moves_.clear();
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

@@ -159,9 +159,6 @@ class TableView : public ScrollView {
   TableViewHeaderFooterView* makeSectionView(int section, bool header);
   void placeSectionViews(double top, double bottom);
   void placeTableHeaderFooter();
-  // Gives the cells of moves_ their frames, in an order that keeps Qt's copies of moved opaque
-  // cells right.
-  void placeMovedCells();
   void adopt(QWidget* view);
   // Makes `view` the table header or footer held in `slot`, retiring the one it replaces.
   void replaceEndView(QPointer<QWidget>& slot, QWidget* view);
@@ -190,13 +187,6 @@ class TableView : public ScrollView {
   QColor separatorColor_{0xdd, 0xdd, 0xdd};
   int lastWidth_ = -1;
   bool inLayout_ = false;
-  // Scratch lists of layoutContent(), kept to spare their allocations.
-  struct Move {
-    TableViewCell* cell;
-    QRect frame;
-  };
-  std::vector<Move> moves_;
-  std::vector<IndexPath> fresh_;
 };
 
 template <typename T>

@@ -19,8 +19,6 @@ constexpr int kAccessoryWidth = 33;
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier, QWidget* parent)
     : View(parent), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
-  // A table moves its rows by copying their pixels when they are opaque.
-  setOpaqueWhenFilled(true);
   setBackgroundColor(Qt::white);
 }
 

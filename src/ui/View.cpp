@@ -67,33 +67,18 @@ View::~View() {
 
 void View::setBackgroundColor(const QColor& color) {
   backgroundColor_ = color;
-  updateOpaque();
   update();
 }
 
 void View::setCornerRadius(double radius) {
   cornerRadius_ = radius;
-  updateOpaque();
   update();
 }
 
 void View::setBorder(double width, const QColor& color) {
   borderWidth_ = width;
   borderColor_ = color;
-  updateOpaque();
   update();
-}
-
-void View::setOpaqueWhenFilled(bool opaque) {
-  opaqueWhenFilled_ = opaque;
-  updateOpaque();
-}
-
-void View::updateOpaque() {
-  // paintEvent() fills the whole rect exactly in this case.
-  const bool fills = backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0 && borderWidth_ <= 0;
-  const bool opaque = opaqueWhenFilled_ && fills;
-  if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void View::setLayoutBlock(std::function<void(View&)> block) {

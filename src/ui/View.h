@@ -30,12 +30,6 @@ class View : public QWidget {
   double cornerRadius() const { return cornerRadius_; }
   void setBorder(double width, const QColor& color);
 
-  // Whether the view tells Qt that it paints every pixel of its bounds while its background
-  // fills them (an opaque colour, square corners, no border), so that Qt moves it on screen by
-  // copying its pixels instead of painting it and what lay under it again. Only for views whose
-  // own painting starts with View's background. Default: false.
-  void setOpaqueWhenFilled(bool opaque);
-
   // Runs in every layout pass, after layoutSubviews(): for views built in code without a
   // subclass.
   void setLayoutBlock(std::function<void(View&)> block);
@@ -62,7 +56,6 @@ class View : public QWidget {
 
  private:
   void runLayout();
-  void updateOpaque();
 
   QColor backgroundColor_;
   double cornerRadius_ = 0;
@@ -70,7 +63,6 @@ class View : public QWidget {
   QColor borderColor_;
   bool layoutPending_ = false;
   bool queued_ = false;  // in the list of views the queued call lays out
-  bool opaqueWhenFilled_ = false;
   std::function<void(View&)> layoutBlock_;
 };
 

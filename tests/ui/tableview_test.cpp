@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include <QBackingStore>
-#include <QImage>
 #include <QWheelEvent>
 #include <functional>
 #include <cmath>
@@ -36,7 +34,6 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
       ++made;
     }
     cell->textLabel()->setText(label(path));
-    if (background) cell->setBackgroundColor(background(path));
     auto* liveCount = &live;
     ++live;
     cell->disposeOnReuse(Disposable([liveCount] { --*liveCount; }));
@@ -58,7 +55,6 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
 
   std::vector<int> sizes_;
   std::map<IndexPath, double> heights;
-  std::function<QColor(const IndexPath&)> background;
   std::vector<IndexPath> selected;
   std::string suffix;
   bool titled = false;
@@ -202,65 +198,6 @@ TEST_F(TableViewTest, ReloadRowsAndSectionsAskForThoseRowsAgain) {
   table_->insertSections({1});
   EXPECT_EQ(table_->numberOfSections(), 3);
   EXPECT_EQ(table_->numberOfRows(2), 5);
-}
-
-// The rows a change or a scroll moves are copied on screen when their cells are opaque (those
-// of a see-through background are painted again over what lies under them): after each step
-// the window as painted is the window as a fresh repaint draws it.
-TEST_F(TableViewTest, RowsMovedByAChangeOrAScrollShowOnScreenWhereTheyLand) {
-  Rows& rows = make({60});
-  for (int row = 0; row < 60; ++row) rows.heights[{0, row}] = 30 + (row * 7) % 40;
-  rows.background = [](const IndexPath& path) { return path.row % 3 ? QColor(Qt::white) : QColor(0x20, 0x60, 0xc0, 90); };
-  show(rows);
-  table_->setBackgroundColor(QColor(0xff, 0xe0, 0x40));
-  rows.suffix = " *";
-  auto painted = [&] {
-    QCoreApplication::processEvents();
-    QPaintDevice* device = table_->backingStore()->paintDevice();
-    return device->devType() == QInternal::Image ? static_cast<QImage*>(device)->copy() : QImage();
-  };
-  auto fresh = [&] {
-    QImage image(table_->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    table_->render(&image);
-    return image;
-  };
-  auto same = [](const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y) {
-      for (int x = 0; x < a.width(); ++x) {
-        if ((a.pixel(x, y) | 0xff000000u) != (b.pixel(x, y) | 0xff000000u)) return false;
-      }
-    }
-    return true;
-  };
-  ASSERT_FALSE(painted().isNull());
-  const struct {
-    const char* step;
-    std::function<void()> run;
-  } steps[] = {
-      {"a taller row pushes the rows below down",
-       [&] {
-         rows.heights[{0, 2}] = 95;
-         table_->reloadRows({{0, 2}});
-       }},
-      {"a row inserted above pushes them down",
-       [&] {
-         rows.sizes_[0] += 1;
-         table_->insertRows({{0, 1}});
-       }},
-      {"a row deleted pulls them up",
-       [&] {
-         rows.sizes_[0] -= 1;
-         table_->deleteRows({{0, 0}});
-       }},
-      {"a scroll by a little moves them up", [&] { table_->setContentOffset(QPointF(0, 37)); }},
-      {"a scroll back moves them down", [&] { table_->setContentOffset(QPointF(0, 5)); }},
-  };
-  for (const auto& step : steps) {
-    step.run();
-    EXPECT_TRUE(same(painted(), fresh())) << step.step;
-  }
 }
 
 // A change asks only the sections it names for their heights; every row lands exactly where a
