@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
@@ -204,12 +205,37 @@ inline void drawBar(QPainter& painter, double width, const QString& title) {
   drawText(painter, title, look, QRectF(4, NavigationBar::kStatusBarHeight, width - 8, NavigationBar::kBarHeight));
 }
 
+// The window's picture as the event loop last painted it: its backing store's image on the
+// offscreen platform (a null image elsewhere).
+inline QImage shownPicture(QWidget& window) {
+  QBackingStore* store = window.backingStore();
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return QImage();
+  return static_cast<QImage*>(device)->copy();
+}
+
+// The pixels that differ between two pictures of one size (all of them when the sizes differ).
+inline int64_t differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return static_cast<int64_t>(std::max(a.width() * a.height(), b.width() * b.height()));
+  int64_t differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += (a.pixel(x, y) | 0xff000000u) != (b.pixel(x, y) | 0xff000000u);
+  }
+  return differing;
+}
+
+// Whether the window shows what a full fresh repaint of it would: the pixels where the event
+// loop's last painting differs from grab() (0 when nothing the last change dirtied was left out).
+inline int64_t stalePixels(QWidget& window);
+
 inline QImage grab(QWidget& widget) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   widget.render(&image);
   return image;
 }
+
+inline int64_t stalePixels(QWidget& window) { return differingPixels(shownPicture(window), grab(window)); }
 
 // The share of pixels that differ between the two frames, in percent; with QKL_BENCH_DUMP=dir
 // both frames are saved there as <name>-ours.png and <name>-floor.png.

@@ -32,6 +32,8 @@
 #include "BenchPainted.h"
 #include "BenchPhotos.h"
 #include "BenchScroll.h"
+#include "BenchUpdates.h"
+#include "circlemodel/QKLFeedManager.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "ui/ImageLoader.h"
@@ -397,6 +399,52 @@ void BM_ActivityFloorScrollStep(benchmark::State& state) {
                           [&](double y) { window.setOffset(y); });
 }
 BENCHMARK(BM_ActivityFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// A like on the first post on screen, and the user's own post arriving at the top (its
+// placeholder from the writer, then the stored post in its place, two changes), as the window
+// shows them: from the change to the event loop having repainted what it dirtied
+// (BenchUpdates.h). Counters per kind: median and worst time, the most posts one change measured
+// again, the most stale pixels (against a full fresh repaint; 0 unless something dirtied was
+// not repainted) and the cells one change repainted.
+void BM_ActivityLikeAndArrival(benchmark::State& state) {
+  ActivityScreenServices made = services();
+  made.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  const std::shared_ptr<QKLFeedManager> feeds = made.model.feeds;
+  Window window;
+  auto detail = openDetail(window, made);
+  state.counters["first_screen_stale_pixels"] = static_cast<double>(bench::stalePixels(window));
+  bench::UpdateSteps likes("like", "posts");
+  bench::UpdateSteps arrivals("arrival", "posts");
+  auto measured = [] { return QKLActivityFeedLayoutManager::measureCount(); };
+  auto like = [&] { detail->toggleLike(0); };
+  int64_t id = 100000;
+  std::shared_ptr<QKLFeed> stored;
+  auto placeholder = [&] {
+    stored = post(++id);
+    auto fake = std::make_shared<QKLFeed>(*stored);
+    fake->setFeedId(0);
+    feeds->setActID(kActivity, fake->uuid());
+    feeds->postChannel().leadingTerminal().sendNext(fake);
+  };
+  auto store = [&] { feeds->postChannel().followingTerminal().sendNext(stored); };
+  for (auto _ : state) {
+    likes.step(window, like, measured);
+    arrivals.step(window, placeholder, measured);
+    arrivals.step(window, store, measured);
+  }
+  likes.countCells(like);
+  arrivals.countCells([&] {
+    placeholder();
+    QCoreApplication::processEvents();
+    store();
+  });
+  likes.report(state);
+  arrivals.report(state);
+  if (detail->layouts().size() != static_cast<size_t>(kPosts) + state.iterations() + 1) {
+    state.SkipWithError("the arriving posts did not show");
+  }
+}
+BENCHMARK(BM_ActivityLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace qkl

@@ -6,8 +6,8 @@
 // - one scroll step of a screen height (layout + paint; median and worst), the widgets alive
 //   and the resident memory after scrolling to the end against the first screen's, with the
 //   image loader's memory cache printed beside it;
-// - a like and an arriving post: the texts measured again (against one post's) and the time to
-//   repaint;
+// - a like and an arriving post: the texts measured again (against the post's own) and the time
+//   to the event loop's repaint of what they dirtied, its picture held against a fresh one;
 // - the fair peer of the first screen and the scroll step: the same pixels with the least Qt
 //   work, one widget that paints the rows on screen itself (avatar, name, time, texts laid out
 //   anew each frame, photos from the same image loader, the action line, likers, comments) from
@@ -36,6 +36,7 @@
 #include "BenchPainted.h"
 #include "BenchPhotos.h"
 #include "BenchScroll.h"
+#include "BenchUpdates.h"
 #include "circle/screens/FeedCells.h"
 #include "protocol/circle/CircleTypes.h"
 #include "storage/QKLStorageManager.h"
@@ -488,8 +489,12 @@ void BM_CircleFloorScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
-// A like on a post on screen, and a post arriving at the top: the texts measured again (one
-// post's texts: `one_post_texts`) and the time to the repainted window.
+// A like on the first post on screen, and a post arriving at the top, as the window shows them:
+// from the change to the event loop having repainted what it dirtied (BenchUpdates.h), never a
+// repaint of the whole window. Counters per kind: median and worst time, the most texts one
+// change measured (`like_post_texts_max`: the liked post's own, measured alone; `one_post_texts`:
+// the first post's), the most stale pixels (the window's picture against a full fresh repaint:
+// 0 unless something the change dirtied was not repainted) and the cells one change repainted.
 void BM_CircleLikeAndArrival(benchmark::State& state) {
   Circle circle;
   Window window;
@@ -498,46 +503,32 @@ void BM_CircleLikeAndArrival(benchmark::State& state) {
   window.show();
   settle();
   window.repaint();
-  // One post's measurement, as a new layout of the first post makes it.
-  {
+  auto measuredAlone = [&](const std::shared_ptr<QKLFeed>& feed) {
     const int64_t before = circle.measurer->calls;
     auto alone = std::make_shared<FeedLayoutManager>(circle.services.rows);
-    alone->fillWithFeed(tab->layouts().front()->feed, true);
+    alone->fillWithFeed(feed, true);
     alone->layoutWithContainer(tab->tableView());
-    state.counters["one_post_texts"] = static_cast<double>(circle.measurer->calls - before);
-  }
-  std::vector<double> likes;
-  std::vector<double> arrivals;
-  int64_t likeTexts = 0;
-  int64_t arrivalTexts = 0;
+    return circle.measurer->calls - before;
+  };
+  state.counters["one_post_texts"] = static_cast<double>(measuredAlone(tab->layouts().front()->feed));
+  state.counters["first_screen_stale_pixels"] = static_cast<double>(bench::stalePixels(window));
+  bench::UpdateSteps likes("like");
+  bench::UpdateSteps arrivals("arrival");
+  auto texts = [&] { return circle.measurer->calls.load(); };
+  auto like = [&] { tab->layouts().front()->likeAction(nullptr); };
   int64_t id = 100000;
+  auto arrive = [&] { circle.feeds->postChannel().followingTerminal().sendNext(post(++id)); };
+  int64_t likedPostTexts = 0;
   for (auto _ : state) {
-    auto layout = tab->layouts().front();
-    int64_t before = circle.measurer->calls;
-    auto start = std::chrono::steady_clock::now();
-    layout->likeAction(nullptr);
-    QCoreApplication::processEvents();
-    window.repaint();
-    likes.push_back(millisSince(start));
-    likeTexts = std::max(likeTexts, circle.measurer->calls - before);
-
-    auto arriving = post(++id);
-    before = circle.measurer->calls;
-    start = std::chrono::steady_clock::now();
-    circle.feeds->postChannel().followingTerminal().sendNext(arriving);
-    QCoreApplication::processEvents();
-    window.repaint();
-    arrivals.push_back(millisSince(start));
-    arrivalTexts = std::max(arrivalTexts, circle.measurer->calls - before);
+    likes.step(window, like, texts);
+    likedPostTexts = std::max(likedPostTexts, measuredAlone(tab->layouts().front()->feed));
+    arrivals.step(window, arrive, texts);
   }
-  std::sort(likes.begin(), likes.end());
-  std::sort(arrivals.begin(), arrivals.end());
-  state.counters["like_median_ms"] = likes[likes.size() / 2];
-  state.counters["like_worst_ms"] = likes.back();
-  state.counters["like_texts_max"] = static_cast<double>(likeTexts);
-  state.counters["arrival_median_ms"] = arrivals[arrivals.size() / 2];
-  state.counters["arrival_worst_ms"] = arrivals.back();
-  state.counters["arrival_texts_max"] = static_cast<double>(arrivalTexts);
+  likes.countCells(like);
+  arrivals.countCells(arrive);
+  likes.report(state);
+  arrivals.report(state);
+  state.counters["like_post_texts_max"] = static_cast<double>(likedPostTexts);
 }
 BENCHMARK(BM_CircleLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -177,6 +177,7 @@ Signal<std::shared_ptr<QKLAmusement>> QKLActivityViewModel::fetchActivity() {
             subscriber.sendCompleted();
             return;
           }
+          const bool flagChanged = !loaded_ || isReadOnly_ != reply->isOnlyRead();
           isReadOnly_ = reply->isOnlyRead();
           activity_ = reply->amusement();
           loaded_ = true;
@@ -188,8 +189,8 @@ Signal<std::shared_ptr<QKLAmusement>> QKLActivityViewModel::fetchActivity() {
             classInfoList_ = list;
             classesChanged_.sendNext(true);
           }
-          // The read-only flag reaches the rows.
-          reLayout();
+          // The read-only flag reaches the rows (the same rows otherwise: nothing to make again).
+          if (flagChanged) reLayout();
           subscriber.sendNext(activity_);
           subscriber.sendCompleted();
         },

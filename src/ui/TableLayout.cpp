@@ -17,6 +17,7 @@ void TableLayout::addSection(double headerHeight, const std::vector<double>& row
   section.headerHeight = std::max(0.0, headerHeight);
   double y = cursor_ + section.headerHeight;
   section.rowTops.reserve(rowHeights.size() + 1);
+  section.firstHeight = rowHeights_.size();
   for (double height : rowHeights) {
     section.rowTops.push_back(y);
     rowHeights_.push_back(std::max(0.0, height));
@@ -39,6 +40,7 @@ void TableLayout::addSection(double headerHeight, int rows, double rowHeight, do
   }
   Section section;
   section.top = cursor_;
+  section.firstHeight = rowHeights_.size();
   section.headerHeight = std::max(0.0, headerHeight);
   section.rows = rows;
   section.uniformRowHeight = rowHeight;
@@ -73,6 +75,50 @@ void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double t
     section.bottom = y + section.footerHeight;
     cursor_ = section.bottom;
   }
+  end(tableFooterHeight);
+}
+
+void TableLayout::rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight) {
+  std::vector<Section> sections;
+  sections.reserve(next.size());
+  std::vector<double> heights;
+  heights.reserve(rowHeights_.size());
+  cursor_ = std::max(0.0, tableHeaderHeight);
+  for (NextSection& each : next) {
+    Section section;
+    if (each.kept >= 0) {
+      section = std::move(sections_[static_cast<size_t>(each.kept)]);
+      if (section.uniformRowHeight <= 0) {
+        const auto from = rowHeights_.begin() + static_cast<std::ptrdiff_t>(section.firstHeight);
+        section.firstHeight = heights.size();
+        heights.insert(heights.end(), from, from + section.rows);
+      }
+    } else {
+      section.headerHeight = std::max(0.0, each.headerHeight);
+      section.footerHeight = std::max(0.0, each.footerHeight);
+      section.rows = static_cast<int>(each.rowHeights.size());
+      section.firstHeight = heights.size();
+      for (double height : each.rowHeights) heights.push_back(std::max(0.0, height));
+      section.rowTops.resize(each.rowHeights.size() + 1);
+    }
+    // The sums in the order addSection() makes them, so each position is the same to the last bit.
+    section.top = cursor_;
+    if (section.uniformRowHeight > 0) {
+      section.bottom = section.footerTop() + section.footerHeight;
+    } else {
+      double y = cursor_ + section.headerHeight;
+      for (int row = 0; row < section.rows; ++row) {
+        section.rowTops[static_cast<size_t>(row)] = y;
+        y += heights[section.firstHeight + static_cast<size_t>(row)];
+      }
+      section.rowTops.back() = y;
+      section.bottom = y + section.footerHeight;
+    }
+    cursor_ = section.bottom;
+    sections.push_back(std::move(section));
+  }
+  sections_ = std::move(sections);
+  rowHeights_ = std::move(heights);
   end(tableFooterHeight);
 }
 

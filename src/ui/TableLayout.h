@@ -21,6 +21,7 @@ class TableLayout {
     // top + headerHeight. Otherwise uniformRowHeight is 0 and the list gives the rows' tops.
     double uniformRowHeight = 0;
     std::vector<double> rowTops;  // absolute; one more entry than rows (the end of the last row)
+    size_t firstHeight = 0;       // where its rows' heights start in the layout's list of them
     double footerHeight = 0;
     double bottom = 0;     // after the footer
     double rowTop(int row) const {
@@ -37,6 +38,19 @@ class TableLayout {
   // The same sections and rows under a table header and over a table footer of other heights:
   // every position as begin() ... end() with those heights would give it.
   void setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight);
+
+  // A section of rebuild(): one of this layout (its index `kept`, its heights unchanged) or, with
+  // `kept` below 0, the new heights given.
+  struct NextSection {
+    int kept = -1;
+    double headerHeight = 0;
+    std::vector<double> rowHeights;
+    double footerHeight = 0;
+  };
+  // The layout of `next`, every position as begin() ... end() of those sections' heights would
+  // give it, the kept sections' heights taken without asking anyone again. Each kept index at
+  // most once.
+  void rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -153,6 +154,13 @@ class TableView : public ScrollView {
   void recycleCell(TableViewCell* cell);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
+  // The geometry after a change, asking the data source and delegate only about the sections
+  // the change names (old indexes but for insertedSections and insertedRows' sections).
+  void rebuildChangedSections(const std::vector<int>& oldCounts, int newSections, const std::set<int>& deletedSections,
+                              const std::set<int>& insertedSections, const std::set<int>& reloadedSections,
+                              const std::map<int, std::set<int>>& deletedRows,
+                              const std::map<int, std::set<int>>& insertedRows,
+                              const std::map<int, std::set<int>>& reloadedRows);
   double headerHeightFor(int section);
   double footerHeightFor(int section);
   TableViewHeaderFooterView* makeSectionView(int section, bool header);

@@ -26,6 +26,7 @@
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityCell.h"
 #include "activity/screens/QKLActivityController.h"
+#include "circlemodel/QKLFeedManager.h"
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityEditController.h"
 #include "activity/screens/QKLActivityListController.h"
@@ -717,13 +718,14 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
     return QKLActivityFeedLayoutManager::measureCount() - before;
   };
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0) << "nothing changed";
-  // A like (one the server takes: on a post of the running demo) measures that post alone.
+  // A like (one the server takes: on a post of the running demo) changes no height: nothing is
+  // measured again.
   const auto& rows = detail->viewModel()->rows();
   const size_t demo = static_cast<size_t>(std::find_if(rows.begin(), rows.end(), [](const ActivityFeedRow& row) {
                                             return row.feed->feedId() < 9101;
                                           }) - rows.begin());
   ASSERT_LT(demo, rows.size());
-  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 1) << "the liked post only";
+  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 0) << "no post";
   EXPECT_TRUE(rows[demo].feed->isLiked());
 
   // Comments added and taken away in place, as the feed channel and the comment bar do.
@@ -768,6 +770,45 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
             }),
             posts);
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0);
+}
+
+// A post arriving at the top moves the cells below to the next sections without filling them
+// again; their buttons still act on their own post.
+TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActOnTheirOwnPost) {
+  ActivityScreenServices services = services_;
+  services.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  auto detail = std::make_shared<QKLActivityController>(services);
+  auto activity = std::make_shared<QKLAmusement>();
+  activity->setActId(7);
+  detail->setActivity(activity);
+  window_.setRootViewController(std::make_shared<NavigationController>(detail));
+  window_.show();
+  ASSERT_TRUE(waitUntil([&] { return detail->viewModel() && !detail->viewModel()->rows().empty(); }));
+  test::settle();
+  TableView& table = *detail->tableView();
+  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  const auto first = detail->viewModel()->rows()[0].feed;
+
+  auto placeholder = std::make_shared<QKLFeed>();
+  placeholder->setUuid("arriving-post");
+  placeholder->setUser(ActivityTestServer::userInfo(kTeacher));
+  placeholder->setCreateTime(server_.now);
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("刚刚读完一本书");
+  placeholder->setContent(text);
+  services.model.feeds->setActID(7, placeholder->uuid());
+  services.model.feeds->postChannel().leadingTerminal().sendNext(placeholder);
+  test::settle();
+  ASSERT_EQ(detail->viewModel()->rows()[0].feed, placeholder);
+  EXPECT_EQ(table.cellForRow({1, 0}), cell) << "moved with its post, not filled again";
+
+  const bool liked = first->isLiked();
+  cell->likeButton()->click();
+  test::settle();
+  EXPECT_NE(first->isLiked(), liked) << "the like reached the cell's own post";
+  EXPECT_FALSE(placeholder->isLiked());
+  window_.setRootViewController(nullptr);
 }
 
 // A second detail opened on a loaded model with the rows the first measured shows the same posts

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "circle/screens/FeedCells.h"
+#include "circle/screens/FeedTableController.h"
+#include "circlemodel/FeedProvdier.h"
 #include "circle/screens/FeedLayoutManager.h"
 #include "circle/screens/LayoutTableView.h"
 #include "common/LinkNavigator.h"
@@ -24,6 +26,11 @@
 #include "ui/QtTextMeasurer.h"
 #include "ui/UiTestSupport.h"
 #include "ui/ViewController.h"
+#include "ui/Window.h"
+
+#include <QBackingStore>
+#include <QImage>
+#include <functional>
 
 namespace qkl {
 namespace {
@@ -350,6 +357,86 @@ TEST_F(FeedRowsTest, LikeChangesTheRowAtOnceAndHandsTheRequestToTheHost) {
   host.reset();
   again->likeButton()->click();
   EXPECT_FALSE(f->isLiked());
+}
+
+// A change of one post updates only the rows it changed (the others keep their cells and move
+// when rows above them change height): what the window then shows is what a full reload of the
+// table shows, pixel for pixel.
+TEST_F(FeedRowsTest, AChangedPostShowsAsAFullReloadWouldShowIt) {
+  std::vector<std::shared_ptr<FeedLayoutManager>> posts;
+  for (int64_t id = 1; id <= 3; ++id) {
+    auto f = feed(id, id == 2 ? kMe : 20011);
+    f->setContent(linkTextWithString(std::string(id == 1 ? 9 : 1, '\n') + "今天的课堂小实验，孩子们都很认真。"));
+    auto comments = std::make_shared<std::vector<std::shared_ptr<QKLComment>>>();
+    for (int64_t i = 0; i < id; ++i) {
+      auto comment = std::make_shared<QKLComment>();
+      comment->setCommentId(id * 10 + i);
+      comment->setUser(user(i % 2 ? kMe : 20011, i % 2 ? "王老师" : "李妈妈"));
+      comment->setContent(linkTextWithString("谢谢老师 " + std::to_string(i)));
+      comments->push_back(comment);
+    }
+    f->setCommentList(comments);
+    posts.push_back(std::make_shared<FeedLayoutManager>(services_));
+    posts.back()->fillWithFeed(f, true);
+  }
+  Window window;
+  auto screen = std::make_shared<FeedTableController>();
+  screen->setLayouts(posts);
+  window.setRootViewController(screen);
+  window.show();
+  test::settle();
+  auto shown = [&] {
+    QCoreApplication::processEvents();
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    return device->devType() == QInternal::Image ? static_cast<QImage*>(device)->copy() : QImage();
+  };
+  auto rendered = [&] {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    window.render(&image);
+    return image;
+  };
+  auto differing = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return int64_t{-1};
+    int64_t count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) count += (a.pixel(x, y) | 0xff000000u) != (b.pixel(x, y) | 0xff000000u);
+    }
+    return count;
+  };
+  auto first = [&] { return posts[0]->feed; };
+  const struct {
+    const char* change;
+    std::function<void()> run;
+  } changes[] = {
+      {"a first like adds the like row", [&] { FeedProvdier::udpateFeed(first(), true); }},
+      {"another liker",
+       [&] {
+         first()->likeList()->push_back(user(20021, "张爸爸"));
+         first()->setLikeCount(first()->likeCount() + 1);
+       }},
+      {"a comment", [&] { FeedProvdier::udpateFeed(first(), std::string("好的"), nullptr); }},
+      {"the text unfolded", [&] { first()->showAllSummary = true; }},
+      {"a collection", [&] { FeedProvdier::updateFeed(first(), true); }},
+      {"the like taken back", [&] { FeedProvdier::udpateFeed(first(), false); }},
+      {"a comment deleted", [&] { FeedProvdier::udpateFeed(first(), first()->commentList()->front()); }},
+      {"the second post's only like", [&] { FeedProvdier::udpateFeed(posts[1]->feed, true); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    std::vector<std::shared_ptr<CellLayout>> layouts(posts.begin(), posts.end());
+    FeedTableController::ChangedLayouts changed;
+    for (const auto& post : posts) changed.emplace(post.get(), post->rowLooks());
+    change.run();
+    for (const auto& post : posts) post->fillWithFeed(post->feed, true);
+    screen->updateCellLayouts(layouts, changed);
+    const QImage updated = shown();
+    EXPECT_EQ(differing(updated, rendered()), 0) << "the window repainted all it changed";
+    screen->tableView()->reloadData();
+    shown();
+    EXPECT_EQ(differing(updated, rendered()), 0) << "as a full reload shows it";
+  }
+  window.setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include <QWheelEvent>
+#include <functional>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "UiTestSupport.h"
 #include "foundation/Subject.h"
@@ -218,6 +220,84 @@ TEST_F(TableViewTest, ReloadRowsAndSectionsAskForThoseRowsAgain) {
   table_->insertSections({1});
   EXPECT_EQ(table_->numberOfSections(), 3);
   EXPECT_EQ(table_->numberOfRows(2), 5);
+}
+
+// A change asks only the sections it names for their heights; every row lands exactly where a
+// reload of the whole table puts it.
+TEST_F(TableViewTest, AChangeAsksOnlyTheSectionsItNamesAndPlacesRowsAsAReload) {
+  Rows& rows = make({3, 40, 5, 7});
+  for (int section = 0; section < 4; ++section) {
+    for (int row = 0; row < 40; ++row) rows.heights[{section, row}] = 20.1 + row * 3.37 + section * 0.7;
+  }
+  show(rows);
+  // The heights follow their rows as the data source's rows move: `to` gives each row's new
+  // place, or none for a row that went.
+  auto moveHeights = [&](const std::function<std::optional<IndexPath>(const IndexPath&)>& to) {
+    std::map<IndexPath, double> moved;
+    for (const auto& [path, height] : rows.heights) {
+      if (auto place = to(path)) moved[*place] = height;
+    }
+    rows.heights = std::move(moved);
+  };
+  auto rowRects = [&] {
+    std::vector<QRectF> rects;
+    for (int section = 0; section < table_->numberOfSections(); ++section) {
+      for (int row = 0; row < table_->numberOfRows(section); ++row) rects.push_back(table_->rectForRow({section, row}));
+    }
+    rects.push_back(QRectF(0, table_->contentSize().height(), 0, 0));
+    return rects;
+  };
+  const struct {
+    const char* change;
+    int asked;  // the heights the change may ask for
+    std::function<void()> run;
+  } changes[] = {
+      {"a taller row", 5,
+       [&] {
+         rows.heights[{2, 1}] = 70.3;
+         table_->reloadRows({{2, 1}});
+       }},
+      {"a section inserted", 4,
+       [&] {
+         moveHeights([](const IndexPath& path) { return IndexPath{path.section + (path.section >= 1), path.row}; });
+         for (int row = 0; row < 4; ++row) rows.heights[{1, row}] = 33.3 + row;
+         rows.sizes_.insert(rows.sizes_.begin() + 1, 4);
+         table_->insertSections({1});
+       }},
+      {"a section deleted", 0,
+       [&] {
+         moveHeights([](const IndexPath& path) -> std::optional<IndexPath> {
+           if (path.section == 0) return std::nullopt;
+           return IndexPath{path.section - 1, path.row};
+         });
+         rows.sizes_.erase(rows.sizes_.begin());
+         table_->deleteSections({0});
+       }},
+      {"a row inserted and one deleted", 40 + 7,
+       [&] {
+         moveHeights([](const IndexPath& path) -> std::optional<IndexPath> {
+           if (path.section == 1) return IndexPath{1, path.row + 1};
+           if (path == IndexPath{3, 6}) return std::nullopt;
+           return path;
+         });
+         rows.heights[{1, 0}] = 51.9;
+         rows.sizes_[1] += 1;
+         rows.sizes_[3] -= 1;
+         table_->beginUpdates();
+         table_->insertRows({{1, 0}});
+         table_->deleteRows({{3, 6}});
+         table_->endUpdates();
+       }},
+  };
+  for (const auto& change : changes) {
+    const int asked = rows.heightsAsked;
+    change.run();
+    EXPECT_LE(rows.heightsAsked - asked, change.asked) << change.change;
+    const auto placed = rowRects();
+    table_->reloadData();
+    EXPECT_EQ(placed, rowRects()) << change.change << ": as a reload places them";
+  }
+  expectCellsShowTheirRows(rows);
 }
 
 TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {

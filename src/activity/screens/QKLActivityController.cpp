@@ -184,7 +184,7 @@ void QKLActivityController::afterFeedsChanged() {
   if (!table_) return;
   dismissTip(table_);
   if (!viewModel_->hasFeed()) showTip(table_, QString::fromUtf8("还没人发布内容哦"), std::nullopt);
-  table_->reloadData();
+  showChangedRows(true);
   viewModel_->setLoadMore(true);
   fetchActivity();
 }
@@ -200,7 +200,8 @@ void QKLActivityController::fetchActivity() {
         updateActivityUI();
         updateShareButtonStatues();
         addRightNavigationItems();
-        if (table_) table_->reloadData();
+        // The rows take the read-only flag; what they show is unchanged.
+        keepRows();
       });
 }
 
@@ -412,6 +413,17 @@ void QKLActivityController::viewDidLayoutSubviews() {
   if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
 }
 
+namespace {
+
+// The post's cell on screen, filled again where it stands: a like or a collection changes the
+// buttons only, never a height, so no other row moves.
+void refillPost(TableView* table, QKLActivityFeedLayoutManager* layout, size_t section) {
+  if (!table || !layout) return;
+  if (TableViewCell* cell = table->cellForRow({static_cast<int>(section), 0})) layout->configCell(cell, 0, table);
+}
+
+}  // namespace
+
 void QKLActivityController::toggleLike(size_t row) {
   if (!viewModel_ || row >= viewModel_->rows().size()) return;
   const ActivityFeedRow& entry = viewModel_->rows()[row];
@@ -423,7 +435,7 @@ void QKLActivityController::toggleLike(size_t row) {
   const bool like = !feed->isLiked();
   feed->setIsLiked(like);
   feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() + (like ? 1 : -1)));
-  if (table_) table_->reloadData();
+  refillPost(table_, layoutAt(row), row);
   std::weak_ptr<bool> alive = alive_;
   viewModel_->sendFeedAction(like ? 0 : 1, feed->feedId(), [this, alive, feed, like](const Error& error) {
     if (alive.expired()) return;
@@ -446,7 +458,7 @@ void QKLActivityController::toggleCollect(size_t row) {
   std::shared_ptr<QKLFeed> feed = entry.feed;
   const bool collect = !feed->isCollected();
   feed->setIsCollected(collect);
-  if (table_) table_->reloadData();
+  refillPost(table_, layoutAt(row), row);
   std::weak_ptr<bool> alive = alive_;
   viewModel_->sendFeedAction(collect ? 3 : 4, feed->feedId(), [this, alive, feed, collect](const Error& error) {
     if (alive.expired()) return;
@@ -458,7 +470,7 @@ void QKLActivityController::toggleCollect(size_t row) {
 
 void QKLActivityController::rebuildLayouts() {
   // A post shown before keeps its layout manager and with it its heights for the table's width;
-  // only a post whose text, photos, likes, comments or folding changed is measured again. The
+  // only a post whose text, photos, comments or folding changed is measured again. The
   // kept managers hold their posts, so no new post can come at a kept one's address.
   if (viewModel_ && viewModel_->rows().size() == layouts_.size() &&
       std::equal(layouts_.begin(), layouts_.end(), viewModel_->rows().begin(),
@@ -494,6 +506,56 @@ void QKLActivityController::rebuildLayouts() {
   layouts_ = std::move(next);
 }
 
+void QKLActivityController::keepRows() {
+  if (!table_ || !viewModel_) return;
+  const auto& rows = viewModel_->rows();
+  bool same = rows.size() == layouts_.size();
+  for (size_t i = 0; same && i < rows.size(); ++i) same = layouts_[i]->row().feed == rows[i].feed;
+  if (!same) {
+    showChangedRows(false);
+    return;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) layouts_[i]->keepRow(rows[i]);
+}
+
+void QKLActivityController::showChangedRows(bool reloadWhenSame) {
+  if (!table_) return;
+  std::vector<const QKLFeed*> before;
+  before.reserve(layouts_.size());
+  for (const auto& layout : layouts_) before.push_back(layout->row().feed.get());
+  rebuildLayouts();
+  size_t head = 0;
+  while (head < before.size() && head < layouts_.size() && before[head] == layouts_[head]->row().feed.get()) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < layouts_.size() - head &&
+         before[before.size() - 1 - tail] == layouts_[layouts_.size() - 1 - tail]->row().feed.get()) {
+    ++tail;
+  }
+  const size_t gone = before.size() - head - tail;
+  const size_t came = layouts_.size() - head - tail;
+  bool measured = true;
+  for (size_t i = 0; i < layouts_.size() && measured; ++i) {
+    if (i < head || i >= head + came) measured = layouts_[i]->hasLayout();
+  }
+  if (gone == 0 && came == 0 && measured) {
+    if (reloadWhenSame) table_->reloadData();
+    return;
+  }
+  if (!measured || head + tail == 0) {
+    table_->reloadData();
+    return;
+  }
+  auto sections = [](size_t from, size_t count) {
+    std::vector<int> indexes;
+    for (size_t i = 0; i < count; ++i) indexes.push_back(static_cast<int>(from + i));
+    return indexes;
+  };
+  table_->beginUpdates();
+  if (gone > 0) table_->deleteSections(sections(head, gone), TableViewRowAnimation::kNone);
+  if (came > 0) table_->insertSections(sections(head, came), TableViewRowAnimation::kNone);
+  table_->endUpdates();
+}
+
 QKLActivityFeedLayoutManager* QKLActivityController::layoutAt(size_t section) const {
   return section < layouts_.size() ? layouts_[section].get() : nullptr;
 }
@@ -517,15 +579,24 @@ TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPa
   layout->configCell(cell, indexPath.row, &table);
   if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) {
     std::weak_ptr<bool> alive = alive_;
-    const size_t index = static_cast<size_t>(indexPath.section);
-    post->setLikeAction([this, alive, index] {
-      if (!alive.expired()) toggleLike(index);
+    // The post is the cell's row when tapped: a post arriving above moves the cell to another
+    // section without filling it again.
+    auto section = [this, post]() -> std::optional<size_t> {
+      auto path = table_ ? table_->indexPathForCell(post) : std::nullopt;
+      if (!path) return std::nullopt;
+      return static_cast<size_t>(path->section);
+    };
+    post->setLikeAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) toggleLike(*index);
     });
-    post->setCollectAction([this, alive, index] {
-      if (!alive.expired()) toggleCollect(index);
+    post->setCollectAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) toggleCollect(*index);
     });
-    post->setCommentAction([this, alive, index] {
-      if (!alive.expired()) commentOnPost(index);
+    post->setCommentAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) commentOnPost(*index);
     });
   } else if (auto* row = dynamic_cast<QKLActivityCommentCell*>(cell)) {
     std::shared_ptr<QKLComment> comment = layout->commentForRow(indexPath.row);

@@ -113,6 +113,13 @@ class QKLActivityController : public ViewController,
   void showNoPostsTip();
   void afterFeedsChanged();
   void rebuildLayouts();
+  // Brings the layouts to the model's rows and tells the table what differs: a run of posts
+  // removed and one added among the same posts, when no kept post needs measuring again, moves
+  // the others; the same posts change nothing (`reloadWhenSame`: reload them, for posts edited
+  // in place); anything else reloads the table.
+  void showChangedRows(bool reloadWhenSame);
+  // The same posts' rows, after a load of the activity: flags taken, nothing shown anew.
+  void keepRows();
   // The bar for a comment on `feed`, or for an answer to `answered`, with its kept draft.
   void openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLComment> answered);
   void removeComment(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment);

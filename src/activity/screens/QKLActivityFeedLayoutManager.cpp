@@ -162,19 +162,16 @@ QKLActivityFeedLayoutManager::Measured QKLActivityFeedLayoutManager::measuredOf(
   if (feed.content()) measured.text = feed.content()->text().value_or("");
   if (feed.photoList()) measured.photos = *feed.photoList();
   if (feed.commentList()) measured.comments = *feed.commentList();
-  measured.likeCount = feed.likeCount();
-  measured.isLiked = feed.isLiked();
   return measured;
 }
 
 bool QKLActivityFeedLayoutManager::Measured::matches(const ActivityFeedRow& row) const {
-  if (!row.feed) return text.empty() && photos.empty() && comments.empty() && likeCount == 0 && !isLiked;
+  if (!row.feed) return text.empty() && photos.empty() && comments.empty();
   const QKLFeed& feed = *row.feed;
   const std::string* content = feed.content() && feed.content()->text() ? &*feed.content()->text() : nullptr;
   if (content ? *content != text : !text.empty()) return false;
   if (feed.photoList() ? *feed.photoList() != photos : !photos.empty()) return false;
-  if (feed.commentList() ? *feed.commentList() != comments : !comments.empty()) return false;
-  return feed.likeCount() == likeCount && feed.isLiked() == isLiked;
+  return feed.commentList() ? *feed.commentList() == comments : comments.empty();
 }
 
 void QKLActivityFeedLayoutManager::updateRow(ActivityFeedRow row) {

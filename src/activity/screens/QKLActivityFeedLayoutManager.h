@@ -74,7 +74,7 @@ class QKLActivityMoreCommentCell : public TableViewCell {
 // The table rows of one activity post: the post itself (author, text, the activity's photo rows,
 // like, comment and collect), then its comments (at most 50 while folded) and, when there are
 // more, the row that unfolds them. Heights are computed once per width and kept until the post
-// changes (its text, photos, likes or comments, given again through updateRow, or its comments
+// changes (its text, photos or comments, given again through updateRow, or its comments
 // unfolded or folded) or the computed flag is cleared.
 // Main thread only.
 class QKLActivityFeedLayoutManager : public CellLayout {
@@ -103,9 +103,13 @@ class QKLActivityFeedLayoutManager : public CellLayout {
     showAllComment_ = all;
   }
   void setHasLayout(bool hasLayout) { hasLayout_ = hasLayout; }
+  bool hasLayout() const { return hasLayout_; }
   // The row as the post stands now (the screen edits posts in place): its heights are kept
   // unless what they are measured from differs from the last time.
   void updateRow(ActivityFeedRow row);
+  // The row's flags and texts taken again for the same post, whose heights stand (the read-only
+  // flag after the activity loaded again).
+  void keepRow(ActivityFeedRow row) { row_ = std::move(row); }
   // How many posts were measured so far, all managers together (tests and benchmarks).
   static int64_t measureCount() { return measureCount_; }
 
@@ -116,8 +120,6 @@ class QKLActivityFeedLayoutManager : public CellLayout {
     std::string text;
     std::vector<std::string> photos;
     std::vector<std::shared_ptr<QKLComment>> comments;
-    int64_t likeCount = 0;
-    bool isLiked = false;
     // Whether `row` is what these were taken from, without copying it.
     bool matches(const ActivityFeedRow& row) const;
   };

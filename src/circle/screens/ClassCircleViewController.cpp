@@ -278,25 +278,56 @@ void ClassCircleViewController::showEmptyOrRows(bool withImage) {
 void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed) {
   std::vector<std::shared_ptr<CellLayout>> layouts;
   layouts.reserve(viewModel_->rows().size());
-  std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
-  kept.reserve(viewModel_->rows().size());
+  // The layouts shown before whose rows change, with what their rows showed: the table is told
+  // only about those rows.
+  ChangedLayouts touched;
+  std::vector<std::pair<const QKLFeed*, std::shared_ptr<FeedLayoutManager>>> made;
+  size_t found = 0;
   for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
     if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
+      const std::optional<std::string> before =
+          unreadLayout_->unreadMessageCount ? unreadLayout_->unreadMessageCount->value() : std::nullopt;
+      const std::optional<std::string> now = row.unread ? row.unread->value() : std::nullopt;
+      if (before != now) touched.emplace(unreadLayout_.get(), std::vector<std::string>());
       unreadLayout_->unreadMessageCount = row.unread;
       layouts.push_back(unreadLayout_);
       continue;
     }
     std::shared_ptr<FeedLayoutManager> layout;
-    if (auto it = feedLayouts_.find(row.feed.get()); it != feedLayouts_.end()) layout = it->second;
+    if (auto it = feedLayouts_.find(row.feed.get()); it != feedLayouts_.end()) {
+      layout = it->second;
+      ++found;
+    }
+    const bool shown = layout != nullptr;
     const bool refill = !layout || (changed && (changed == row.feed || row.feed->isEqualToFeed(*changed)));
-    if (!layout) layout = std::make_shared<FeedLayoutManager>(services_.rows);
+    if (shown && (refill || layout->sendFailed != row.sendFailed) && !touched.count(layout.get())) {
+      touched.emplace(layout.get(), layout->rowLooks());
+    }
+    if (!layout) {
+      layout = std::make_shared<FeedLayoutManager>(services_.rows);
+      made.emplace_back(row.feed.get(), layout);
+    }
     if (refill) layout->fillWithFeed(row.feed, true);
     layout->sendFailed = row.sendFailed;
-    kept[row.feed.get()] = layout;
     layouts.push_back(layout);
   }
-  feedLayouts_ = std::move(kept);
-  setCellLayouts(std::move(layouts));
+  // The rows of each listed post are kept, and only while it is listed. Every post kept before
+  // that is still listed (a like, an arrival) needs no new map, only the new posts added.
+  if (found != feedLayouts_.size()) {
+    std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
+    kept.reserve(layouts.size());
+    size_t next = 0;
+    for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
+      const size_t at = next++;
+      if (row.kind == ClassCircleViewModel::Row::Kind::kFeed) {
+        kept[row.feed.get()] = std::static_pointer_cast<FeedLayoutManager>(layouts[at]);
+      }
+    }
+    feedLayouts_ = std::move(kept);
+  } else {
+    for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
+  }
+  updateCellLayouts(std::move(layouts), touched);
 }
 
 void ClassCircleViewController::didSelectRow(TableView& table, const IndexPath& indexPath) {

@@ -250,6 +250,93 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
   }
 }
 
+namespace {
+
+void appendLook(std::string& look, const std::string& piece) {
+  look += std::to_string(piece.size());
+  look += ':';
+  look += piece;
+}
+
+void appendLook(std::string& look, const std::shared_ptr<QKLLinkText>& text) {
+  if (!text) {
+    look += '-';
+    return;
+  }
+  appendLook(look, text->text().value_or(""));
+  if (text->links()) {
+    for (const auto& link : *text->links()) {
+      if (!link) continue;
+      look += std::to_string(link->location()) + ',' + std::to_string(link->length()) + ',';
+      appendLook(look, link->link().value_or(""));
+    }
+  }
+  look += ';';
+}
+
+}  // namespace
+
+std::vector<std::string> FeedLayoutManager::rowLooks() const {
+  std::vector<std::string> looks;
+  looks.reserve(containers.size());
+  const int64_t me = services_->loginUserId ? services_->loginUserId() : 0;
+  const QKLUserInfo* author = feed ? feed->user().get() : nullptr;
+  std::string head;
+  appendLook(head, avatarURL.value_or(""));
+  appendLook(head, title);
+  appendLook(head, timeString);
+  appendLook(head, author && author->tag() ? *author->tag() : std::string());
+  head += canViewUserInfo ? 'v' : 'f';
+  std::string photoList;
+  for (const std::string& url : photos) appendLook(photoList, url);
+  photoList += feed && feed->feedId() == 0 && isMine ? 'o' : 'p';
+  for (size_t row = 0; row < containers.size(); ++row) {
+    const LayoutContainer& container = containers[row];
+    const std::string& id = container.identifer;
+    std::string look = id + '|' + std::to_string(container.itemHeight) + '|';
+    if (id == "QKLFeedActionCell") {
+      // Never the same as before: filled again on every change.
+      static uint64_t serial = 0;
+      look += std::to_string(++serial);
+    } else if (id == "QKLUserInfoFeedCell") {
+      look += head;
+      appendLook(look, subTitle);
+    } else if (id == "QKLSummaryFeedCell" || id == "QKLSummaryCell") {
+      if (id == "QKLSummaryFeedCell") look += head;
+      look += showAllSummary ? 'a' : 'f';
+      appendLook(look, summary);
+    } else if (id == "QKLSinglePhotoFeedCell" || id == "QKLTreblePhotoFeedCell" || id == "QKLTreblePhotoCell" ||
+               id == "QKLDoublePhotoCell" || id == "QKLSinglePhotoCell") {
+      if (id == "QKLSinglePhotoFeedCell" || id == "QKLTreblePhotoFeedCell") look += head;
+      look += photoList + '|';
+      if (const auto* url = std::any_cast<std::string>(&container.content)) appendLook(look, *url);
+      if (const auto* urls = std::any_cast<std::vector<std::string>>(&container.content)) {
+        for (const std::string& url : *urls) appendLook(look, url);
+      }
+    } else if (id == "QKLLikeListCell") {
+      appendLook(look, likeList);
+    } else if (id == "QKLCommentCell") {
+      const auto* content = std::any_cast<FeedCommentRow>(&container.content);
+      look += content && content->showIcon ? 'i' : 'n';
+      if (content) appendLook(look, content->text);
+      const int64_t index = static_cast<int64_t>(row) - commentOffset;
+      const auto& comments = feed ? feed->commentList() : nullptr;
+      const bool mine = comments && index >= 0 && index < static_cast<int64_t>(comments->size()) &&
+                        (*comments)[static_cast<size_t>(index)] && (*comments)[static_cast<size_t>(index)]->user() &&
+                        me != 0 && (*comments)[static_cast<size_t>(index)]->user()->userId() == me;
+      look += mine ? 'm' : 'o';
+    } else if (id == "QKLFullSummaryCell") {
+      look += showAllSummary ? 'a' : 'f';
+    } else if (id == "QKLShareDefaultCell") {
+      const auto& share = feed ? feed->share() : nullptr;
+      appendLook(look, share && share->title() ? *share->title() : std::string());
+      appendLook(look, share && share->coverURL() ? *share->coverURL() : std::string());
+    }
+    looks.push_back(std::move(look));
+  }
+  return looks;
+}
+
 bool FeedLayoutManager::refused() {
   if (canEditFeed) return false;
   StatusOverlay::showInfo(QString::fromUtf8(kRefusal));

@@ -69,6 +69,12 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
   ViewController* parentController() const override { return parent_.lock().get(); }
   void setParentController(ViewController* controller) override;
 
+  // What each row shows, as configCell() fills its cell, one text per row: two rows of equal
+  // texts look the same, so a change of the post leaves their cells alone. The action row's
+  // text is never equal to another (its buttons are changed in place before the post is
+  // announced): it is always filled again.
+  std::vector<std::string> rowLooks() const;
+
   // The metrics of a table `width` wide with the feed cells' design.
   FeedLayoutMetrics metricsForWidth(double width, double padding, double leftMargin, double rightMargin) const;
 

@@ -35,6 +35,102 @@ void FeedTableController::setLayouts(std::vector<std::shared_ptr<FeedLayoutManag
 }
 
 void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {
+  assignCellLayouts(std::move(layouts));
+  if (table_) table_->reloadData();
+}
+
+void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed) {
+  const std::vector<std::shared_ptr<CellLayout>>& old = cells_;
+  // The same layouts before and after a run of sections that came or went.
+  size_t head = 0;
+  while (head < old.size() && head < layouts.size() && old[head] == layouts[head]) ++head;
+  size_t tail = 0;
+  while (tail < old.size() - head && tail < layouts.size() - head &&
+         old[old.size() - 1 - tail] == layouts[layouts.size() - 1 - tail]) {
+    ++tail;
+  }
+  const size_t gone = old.size() - head - tail;
+  const size_t came = layouts.size() - head - tail;
+  // A list with nothing in common with the one shown is shown afresh.
+  if (!table_ || (head + tail == 0 && gone > 0 && came > 0)) {
+    setCellLayouts(std::move(layouts));
+    return;
+  }
+  // Only the layouts that came are new here: the others keep their places in the lists.
+  size_t feedsBefore = 0;
+  for (size_t i = 0; i < head; ++i) feedsBefore += feedRows_[i] != nullptr;
+  size_t feedsGone = 0;
+  for (size_t i = head; i < head + gone; ++i) feedsGone += feedRows_[i] != nullptr;
+  const auto at = static_cast<std::ptrdiff_t>(head);
+  cells_.erase(cells_.begin() + at, cells_.begin() + at + static_cast<std::ptrdiff_t>(gone));
+  feedRows_.erase(feedRows_.begin() + at, feedRows_.begin() + at + static_cast<std::ptrdiff_t>(gone));
+  layouts_.erase(layouts_.begin() + static_cast<std::ptrdiff_t>(feedsBefore),
+                 layouts_.begin() + static_cast<std::ptrdiff_t>(feedsBefore + feedsGone));
+  std::vector<FeedLayoutManager*> cameRows;
+  std::vector<std::shared_ptr<FeedLayoutManager>> cameFeeds;
+  for (size_t i = head; i < head + came; ++i) {
+    layouts[i]->setParentController(this);
+    auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layouts[i]);
+    cameRows.push_back(feed.get());
+    if (feed) cameFeeds.push_back(std::move(feed));
+  }
+  cells_.insert(cells_.begin() + at, layouts.begin() + at, layouts.begin() + at + static_cast<std::ptrdiff_t>(came));
+  feedRows_.insert(feedRows_.begin() + at, cameRows.begin(), cameRows.end());
+  layouts_.insert(layouts_.begin() + static_cast<std::ptrdiff_t>(feedsBefore), cameFeeds.begin(), cameFeeds.end());
+  auto sections = [](size_t from, size_t count) {
+    std::vector<int> indexes;
+    for (size_t i = 0; i < count; ++i) indexes.push_back(static_cast<int>(from + i));
+    return indexes;
+  };
+  table_->beginUpdates();
+  if (came > 0) table_->insertSections(sections(head, came), TableViewRowAnimation::kNone);
+  if (gone > 0) table_->deleteSections(sections(head, gone), TableViewRowAnimation::kNone);
+  for (size_t section = 0; section < cells_.size(); ++section) {
+    if (section >= head && section < head + came) continue;
+    auto found = changed.find(cells_[section].get());
+    if (found == changed.end()) continue;
+    const int before = static_cast<int>(section < head ? section : section - came + gone);
+    const int now = static_cast<int>(section);
+    FeedLayoutManager* feed = feedRows_[section];
+    if (!feed) {
+      table_->reloadSections({before}, TableViewRowAnimation::kNone);
+      continue;
+    }
+    layoutOf(now);
+    const std::vector<std::string>& was = found->second;
+    const std::vector<std::string> is = feed->rowLooks();
+    // The rows that look the same at the start and at the end stay; those between are filled
+    // again where there are as many as before, and removed or added where the counts differ.
+    size_t same = 0;
+    while (same < was.size() && same < is.size() && was[same] == is[same]) ++same;
+    size_t sameEnd = 0;
+    while (sameEnd < was.size() - same && sameEnd < is.size() - same &&
+           was[was.size() - 1 - sameEnd] == is[is.size() - 1 - sameEnd]) {
+      ++sameEnd;
+    }
+    const size_t wasRows = was.size() - same - sameEnd;
+    const size_t isRows = is.size() - same - sameEnd;
+    std::vector<IndexPath> reloaded;
+    std::vector<IndexPath> deleted;
+    std::vector<IndexPath> inserted;
+    for (size_t row = 0; row < std::max(wasRows, isRows); ++row) {
+      const int at = static_cast<int>(same + row);
+      if (row < wasRows && row < isRows) {
+        reloaded.push_back({before, at});
+      } else if (row < wasRows) {
+        deleted.push_back({before, at});
+      } else {
+        inserted.push_back({now, at});
+      }
+    }
+    if (!reloaded.empty()) table_->reloadRows(reloaded, TableViewRowAnimation::kNone);
+    if (!deleted.empty()) table_->deleteRows(deleted, TableViewRowAnimation::kNone);
+    if (!inserted.empty()) table_->insertRows(inserted, TableViewRowAnimation::kNone);
+  }
+  table_->endUpdates();
+}
+
+void FeedTableController::assignCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {
   cells_ = std::move(layouts);
   layouts_.clear();
   feedRows_.clear();
@@ -45,7 +141,6 @@ void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>
     feedRows_.push_back(feed.get());
     if (feed) layouts_.push_back(std::move(feed));
   }
-  if (table_) table_->reloadData();
 }
 
 CellLayout* FeedTableController::layoutOf(int section) {

@@ -3,6 +3,8 @@
 
 #include <QPointer>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "circle/screens/FeedLayoutManager.h"
@@ -29,6 +31,15 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   // The same with rows of other kinds among the posts (one section each).
   void setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts);
   const std::vector<std::shared_ptr<CellLayout>>& cellLayouts() const { return cells_; }
+  // The rows each changed layout showed before its change: FeedLayoutManager::rowLooks() for
+  // posts, nothing for rows of other kinds.
+  using ChangedLayouts = std::unordered_map<const CellLayout*, std::vector<std::string>>;
+  // Shows `layouts` in place of the current ones and tells the table only what differs, so that
+  // the rows left alone keep their cells (moved when rows above them change height): a run of
+  // sections removed and one added among the same layouts, and, within the layouts of `changed`,
+  // the rows whose look differs (rows of other kinds: their whole section). A list with no
+  // layout in common with the shown one reloads the table.
+  void updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed);
 
   FeedActionViewModel* feedActionViewModel() override { return nullptr; }
 
@@ -43,6 +54,7 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
 
  private:
   CellLayout* layoutOf(int section);
+  void assignCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts);
 
   // The view may go before the screen.
   QPointer<LayoutTableView> table_;
