@@ -549,6 +549,15 @@ TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   EXPECT_TRUE(detail->postButton()->isVisible());
   // The author gets share and more.
   EXPECT_EQ(rightTitles(*detail), (std::vector<std::string>{"分享", "更多"}));
+  // At the list's end the last row stands clear of the floating button.
+  TableView* table = detail->tableView();
+  table->setContentOffset(QPointF(0, 1e6));
+  test::settle();
+  const int sections = table->numberOfSections();
+  ASSERT_GT(sections, 0);
+  const IndexPath last{sections - 1, table->numberOfRows(sections - 1) - 1};
+  const double lastBottom = table->rectForRow(last).bottom() - table->contentOffset().y();
+  EXPECT_LE(lastBottom, detail->postButton()->mapTo(table, QPoint(0, 0)).y());
 
   detail->postButton()->click();
   auto writer = top<FakeWriter>(*navigation);

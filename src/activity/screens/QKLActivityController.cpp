@@ -240,7 +240,7 @@ void QKLActivityController::addPostButton() {
 
 void QKLActivityController::placePostButton() {
   if (!postButton_ || !table_) return;
-  postButton_->move((table_->width() - postButton_->width()) / 2, table_->height() - postButton_->height() - 20);
+  postButton_->move((table_->width() - postButton_->width()) / 2, table_->height() - postButton_->height() - kPostButtonMargin);
 }
 
 void QKLActivityController::didScroll(TableView&) {
@@ -255,6 +255,13 @@ void QKLActivityController::updateShareButtonStatues() {
   if (postButton_->isVisible()) {
     placePostButton();
     postButton_->raise();
+  }
+  // The list's end scrolls clear of the floating button, so that the last post's actions can be
+  // reached.
+  if (table_) {
+    EdgeInsets inset = table_->contentInset();
+    inset.bottom = postButton_->isVisible() ? postButton_->height() + 2 * kPostButtonMargin : 0;
+    if (inset.bottom != table_->contentInset().bottom) table_->setContentInset(inset);
   }
 }
 

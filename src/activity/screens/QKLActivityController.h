@@ -133,6 +133,8 @@ class QKLActivityController : public ViewController,
   QPointer<TableView> table_;
   QPointer<QKLActivityInfoView> activityInfo_;
   QPointer<Button> postButton_;
+  // The floating button's distance from the bottom of the list.
+  static constexpr int kPostButtonMargin = 20;
   QPointer<QKLNavigationTitleView> titleView_;
   std::shared_ptr<void> shareController_;
   std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts_;
