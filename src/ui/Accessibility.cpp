@@ -177,15 +177,11 @@ class TabBarInterface : public ItemsInterface {
   TabBar* bar() const { return static_cast<TabBar*>(widget()); }
 };
 
-// A label: static text named by what it shows; a label with links has a link child for each.
-class LabelInterface : public ItemsInterface {
+// A widget that draws links itself (AccessibleLinks): a link child for each.
+class LinksInterface : public ItemsInterface {
  public:
-  explicit LabelInterface(Label* label) : ItemsInterface(label, QAccessible::StaticText, QAccessible::Link) {}
+  LinksInterface(QWidget* widget, QAccessible::Role role) : ItemsInterface(widget, role, QAccessible::Link) {}
 
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return static_cast<Label*>(widget())->text();
-    return QAccessibleWidget::text(t);
-  }
   int itemCount() const override { return links() ? links()->accessibleLinkCount() : 0; }
   QString itemText(int index, QAccessible::Text t) const override {
     return t == QAccessible::Name ? links()->accessibleLinkText(index) : QString();
@@ -203,6 +199,17 @@ class LabelInterface : public ItemsInterface {
   AccessibleLinks* links() const { return dynamic_cast<AccessibleLinks*>(widget()); }
 };
 
+// A label: static text named by what it shows; a label with links has a link child for each.
+class LabelInterface : public LinksInterface {
+ public:
+  explicit LabelInterface(Label* label) : LinksInterface(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return static_cast<Label*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 // A widget that a screen gave a role (an alert's box, an overlay): named by its accessible name,
 // else by the labels inside it.
 class RoleInterface : public QAccessibleWidget {
@@ -218,9 +225,9 @@ class RoleInterface : public QAccessibleWidget {
 // A table row or a grid's item: a list item named by its accessible name, else by the texts of
 // its labels and those it paints, selectable, pressed by a tap. A row that draws links itself
 // (AccessibleLinks) has a link child for each.
-class CellInterface : public ItemsInterface {
+class CellInterface : public LinksInterface {
  public:
-  explicit CellInterface(QWidget* cell) : ItemsInterface(cell, QAccessible::ListItem, QAccessible::Link) {}
+  explicit CellInterface(QWidget* cell) : LinksInterface(cell, QAccessible::ListItem) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return accessibleTextOf(widget());
@@ -254,22 +261,6 @@ class CellInterface : public ItemsInterface {
     }
     QAccessibleWidget::doAction(name);
   }
-
-  int itemCount() const override { return links() ? links()->accessibleLinkCount() : 0; }
-  QString itemText(int index, QAccessible::Text t) const override {
-    return t == QAccessible::Name ? links()->accessibleLinkText(index) : QString();
-  }
-  QRect itemRect(int) const override { return widget()->rect(); }
-  QAccessible::State itemState(int) const override {
-    QAccessible::State state;
-    state.linked = true;
-    state.focusable = true;
-    return state;
-  }
-  void pressItem(int index) override { links()->activateAccessibleLink(index); }
-
- private:
-  AccessibleLinks* links() const { return dynamic_cast<AccessibleLinks*>(widget()); }
 };
 
 // A spinning indicator: busy while it turns.

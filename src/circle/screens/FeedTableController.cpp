@@ -4,7 +4,26 @@
 #include "circle/screens/LayoutTableView.h"
 #include "ui/TableViewCell.h"
 
+#include <utility>
+
 namespace qkl {
+
+namespace {
+
+// How many items `before` and `after` share at their start, and then at their end.
+template <typename T>
+std::pair<size_t, size_t> sameEnds(const std::vector<T>& before, const std::vector<T>& after) {
+  size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  return {head, tail};
+}
+
+}  // namespace
 
 FeedTableController::FeedTableController() = default;
 
@@ -42,13 +61,7 @@ void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>
 void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed) {
   const std::vector<std::shared_ptr<CellLayout>>& old = cells_;
   // The same layouts before and after a run of sections that came or went.
-  size_t head = 0;
-  while (head < old.size() && head < layouts.size() && old[head] == layouts[head]) ++head;
-  size_t tail = 0;
-  while (tail < old.size() - head && tail < layouts.size() - head &&
-         old[old.size() - 1 - tail] == layouts[layouts.size() - 1 - tail]) {
-    ++tail;
-  }
+  const auto [head, tail] = sameEnds(old, layouts);
   const size_t gone = old.size() - head - tail;
   const size_t came = layouts.size() - head - tail;
   // A list with nothing in common with the one shown is shown afresh.
@@ -101,13 +114,7 @@ void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayo
     const std::vector<std::string> is = feed->rowLooks();
     // The rows that look the same at the start and at the end stay; those between are filled
     // again where there are as many as before, and removed or added where the counts differ.
-    size_t same = 0;
-    while (same < was.size() && same < is.size() && was[same] == is[same]) ++same;
-    size_t sameEnd = 0;
-    while (sameEnd < was.size() - same && sameEnd < is.size() - same &&
-           was[was.size() - 1 - sameEnd] == is[is.size() - 1 - sameEnd]) {
-      ++sameEnd;
-    }
+    const auto [same, sameEnd] = sameEnds(was, is);
     const size_t wasRows = was.size() - same - sameEnd;
     const size_t isRows = is.size() - same - sameEnd;
     std::vector<IndexPath> reloaded;
