@@ -167,8 +167,15 @@ void QKLPushManager::unRegisterPush() {
 // ----- Count sync
 
 void QKLPushManager::syncPush() {
-  if (!signedIn() || isSyncing_ || loginUserId() == 0) return;
+  if (!signedIn() || loginUserId() == 0) return;
+  // A push that comes while a sync is out may have changed counts after the server answered it:
+  // one more sync follows that one.
+  if (isSyncing_) {
+    syncAgain_ = true;
+    return;
+  }
   isSyncing_ = true;
+  syncAgain_ = false;
   changedDuringSync_.clear();
   std::weak_ptr<QKLPushManager> weak = self_;
   environment_.session->send<VQSyncCountRsp>(std::make_shared<VQSyncCountReq>())
@@ -183,6 +190,7 @@ void QKLPushManager::syncPush() {
             if (!self) return;
             QKL_LOG_INFO("count sync failed ({}): counts kept", error.code);
             self->isSyncing_ = false;
+            self->syncAgainIfAsked();
           },
           [] {});
 }
@@ -207,6 +215,13 @@ void QKLPushManager::applySyncReply(const std::shared_ptr<QKLCountList>& counts)
   isSyncing_ = false;
   dispatchRemoteNotice();
   noticeTabbarToUpdateRedDot();
+  syncAgainIfAsked();
+}
+
+void QKLPushManager::syncAgainIfAsked() {
+  if (!syncAgain_) return;
+  syncAgain_ = false;
+  syncPush();
 }
 
 void QKLPushManager::setLocalList(const std::string& key, QKLCountListRef list) {

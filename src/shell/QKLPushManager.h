@@ -145,6 +145,7 @@ class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountS
   int64_t loginUserId() const;
   int32_t loginRole() const;
   void applySyncReply(const std::shared_ptr<QKLCountList>& counts);
+  void syncAgainIfAsked();
   void setLocalList(const std::string& key, QKLCountListRef list);
   void pollFeedback(uint64_t generation);
 
@@ -153,6 +154,7 @@ class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountS
 
   std::map<std::string, QKLCountListRef> remoteDict_;
   bool isSyncing_ = false;
+  bool syncAgain_ = false;  // a sync was asked for while one was out
   // Keys set locally while a sync is out; they outlive its reply unless it names them.
   std::set<std::string> changedDuringSync_;
   uint64_t feedbackGeneration_ = 0;  // a new poll makes the earlier timer's fires stale

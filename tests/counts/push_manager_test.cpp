@@ -124,6 +124,29 @@ TEST_F(PushManagerTest, ASyncReplacesTheStoreOnlyOnceAnsweredAndAFailedOneKeepsE
   EXPECT_EQ(valueOf("main.behavior"), std::optional<std::string>("4"));
 }
 
+// A push that comes while a sync is out: that sync may have been answered before the push's
+// count changed, so one more follows it (and only one, however many came meanwhile).
+TEST_F(PushManagerTest, ASyncAskedForWhileOneIsOutFollowsIt) {
+  sync();
+  auto syncsSent = [&] {
+    size_t n = 0;
+    for (const auto& [name, id] : server_->received()) n += name.find("SyncCountReq") != std::string::npos;
+    return n;
+  };
+  const size_t before = syncsSent();
+  server_->injectFault(Fault::delayed(std::chrono::milliseconds(300), "SyncCountReq"));
+  onMain([&] {
+    manager_->syncPush();
+    manager_->syncPush();
+    manager_->syncPush();
+  });
+  shell_.setCount(kTeacher, "main.homework", 2, "7");
+  ASSERT_TRUE(eventually([&] { return syncsSent() == before + 2; }));
+  ASSERT_TRUE(eventually([&] { return !manager_->isSyncing(); }));
+  EXPECT_EQ(valueOf("main.homework"), std::optional<std::string>("7"));
+  EXPECT_EQ(syncsSent(), before + 2);
+}
+
 struct ClearCase {
   const char* name;
   std::vector<std::pair<int32_t, std::optional<std::string>>> records;  // type, value
