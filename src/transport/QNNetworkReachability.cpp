@@ -45,11 +45,15 @@ class StatusMonitor final : public QNNetworkReachability::HostMonitor {
 }  // namespace
 
 QNNetworkReachability::QNNetworkReachability(std::unique_ptr<HostMonitor> monitor, RadioAccessTechnology radio,
-                                             qkl::NotificationCenter& center)
+                                             qkl::NotificationCenter& center, bool startNow)
     : radio_(std::move(radio)), monitor_(std::move(monitor)) {
   radioObserver_ = center.addObserver(kCTRadioAccessTechnologyDidChangeNotification,
                                       [this](const qkl::Notification&) { updateCellularDetailStatus(); });
-  monitor_->start([this](uint64_t state) { hostChanged(state); });
+  if (startNow) start();
+}
+
+void QNNetworkReachability::start() {
+  std::call_once(started_, [this] { monitor_->start([this](uint64_t state) { hostChanged(state); }); });
 }
 
 QNNetworkReachability::~QNNetworkReachability() {
@@ -62,10 +66,11 @@ std::shared_ptr<QNNetworkReachability> QNNetworkReachability::sharedInstance() {
   return qkl::RunningShared<QNNetworkReachability>::get("QNNetworkReachability::sharedInstance");
 }
 
-std::shared_ptr<QNNetworkReachability> QNNetworkReachability::overOperatingSystem() {
+std::shared_ptr<QNNetworkReachability> QNNetworkReachability::overOperatingSystem(bool startNow) {
   // A desktop has no cellular modem that reports its radio technology.
   return std::make_shared<QNNetworkReachability>(monitorOf(qkl::LinuxNetworkStatus::shared()),
-                                                 [] { return std::optional<std::string>(); });
+                                                 [] { return std::optional<std::string>(); },
+                                                 qkl::NotificationCenter::defaultCenter(), startNow);
 }
 
 std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monitorOf(
