@@ -233,10 +233,9 @@ TEST_F(ZAVuzuvStateTest, ALateNetworkWatchStartsAtRegistrationAndTheFlushWaitsFo
   sdk_->changePasswordWithOldPassword("old", "new", std::nullopt, std::nullopt, nullptr, nullptr);
   run();
   ASSERT_EQ(sdk_->records().size(), 1u);
-  const size_t sent = requests().size();
-
   for (const bool byInitApp : {true, false}) {
     SCOPED_TRACE(byInitApp ? "initApp" : "watchNetwork");
+    const size_t sent = requests().size();
     auto source = std::make_unique<FixedSource>(kQNReachabilityFlagReachable);
     FixedSource* watched = source.get();
     auto later = make(std::make_shared<QNReachability>(std::move(source)), /*watchNetworkLater=*/true,
