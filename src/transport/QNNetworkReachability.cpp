@@ -1,6 +1,7 @@
 #include "transport/QNNetworkReachability.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -53,7 +54,12 @@ QNNetworkReachability::QNNetworkReachability(std::unique_ptr<HostMonitor> monito
 }
 
 void QNNetworkReachability::start() {
-  std::call_once(started_, [this] { monitor_->start([this](uint64_t state) { hostChanged(state); }); });
+  std::call_once(started_, [this] {
+    // The state the monitor reports as it starts is where the network stands, not a return to it.
+    startingThread_ = std::this_thread::get_id();
+    monitor_->start([this](uint64_t state) { hostChanged(state); });
+    startingThread_ = std::thread::id();
+  });
 }
 
 QNNetworkReachability::~QNNetworkReachability() {
@@ -80,7 +86,8 @@ std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monit
 
 void QNNetworkReachability::hostChanged(uint64_t state) {
   const uint64_t previous = scNetworkStatus_.exchange(state);
-  if (previous == kNotReachable && state != kNotReachable) {
+  const bool starting = startingThread_.load() == std::this_thread::get_id();
+  if (previous == kNotReachable && state != kNotReachable && !starting) {
     qkl::runOnMainThread([this, alive = alive_] {
       if (!alive->value) return;
       std::vector<std::function<void()>> observers;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "foundation/Disposable.h"
 #include "foundation/NotificationCenter.h"
@@ -111,6 +112,7 @@ class QNNetworkReachability {
   std::map<uint64_t, std::function<void()>> backObservers_;  // guarded by backMutex_; main queue only
   qkl::Disposable radioObserver_;
   std::once_flag started_;
+  std::atomic<std::thread::id> startingThread_{};  // the thread in start(), while the monitor starts
   std::unique_ptr<HostMonitor> monitor_;  // last: stopped first when destroyed
 };
 
