@@ -232,7 +232,10 @@ bool AppDelegate::didFinishLaunching() {
   // The account library's kept records, the counts and the configuration check go out once the
   // window has shown: they open the HTTP library and read files the first frame does not need.
   // A start that no notification opened still syncs the counts and checks the configuration.
+  // The network watchers (each reads the interfaces and starts a thread) start then too; what asks
+  // for the status sooner starts them itself.
   afterFirstFrame([this] {
+    core_->startNetworkWatch();
     setupZAVuzuv();
     core_->pushManager()->syncPush();
     core_->configInfo().refresh();

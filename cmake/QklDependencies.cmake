@@ -7,6 +7,14 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(spdlog REQUIRED)
+# The logging library's compiled part is built into our foundation library (foundation/
+# LogLibrary.cpp) rather than loaded from its shared library, so that no start binds its symbols
+# dynamically: qkl_spdlog is the installed library's headers, definitions and dependencies alone.
+add_library(qkl_spdlog INTERFACE IMPORTED GLOBAL)
+foreach(property INTERFACE_COMPILE_DEFINITIONS INTERFACE_INCLUDE_DIRECTORIES INTERFACE_LINK_LIBRARIES)
+  get_target_property(value spdlog::spdlog ${property})
+  set_property(TARGET qkl_spdlog PROPERTY ${property} "${value}")
+endforeach()
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(Boost REQUIRED)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)

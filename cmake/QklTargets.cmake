@@ -72,7 +72,7 @@ function(qkl_use_qt_pch target)
   set(headers ${QKL_QT_PCH_HEADERS})
   set(holder qkl_pch_qt_${kind})
   if(ARG_TEST)
-    list(APPEND libs GTest::gmock GTest::gtest Threads::Threads nlohmann_json::nlohmann_json spdlog::spdlog)
+    list(APPEND libs GTest::gmock GTest::gtest Threads::Threads nlohmann_json::nlohmann_json qkl_spdlog)
     list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
     set(holder qkl_pch_qt_test)
   endif()
@@ -97,14 +97,14 @@ endfunction()
 # qkl_use_library_pch(<target>): gives one of our libraries the precompiled standard and
 # JSON headers.
 function(qkl_use_library_pch target)
-  _qkl_pch_holder(qkl_pch_library LIBRARY "nlohmann_json::nlohmann_json;spdlog::spdlog" "${QKL_LIBRARY_PCH_HEADERS}")
+  _qkl_pch_holder(qkl_pch_library LIBRARY "nlohmann_json::nlohmann_json;qkl_spdlog" "${QKL_LIBRARY_PCH_HEADERS}")
   target_precompile_headers(${target} REUSE_FROM qkl_pch_library)
 endfunction()
 
 # qkl_use_test_pch(<target>): gives a GoogleTest program the precompiled test headers.
 function(qkl_use_test_pch target)
   _qkl_pch_holder(qkl_pch_test EXECUTABLE
-    "GTest::gmock;GTest::gtest;Threads::Threads;nlohmann_json::nlohmann_json;spdlog::spdlog" "${QKL_TEST_PCH_HEADERS}")
+    "GTest::gmock;GTest::gtest;Threads::Threads;nlohmann_json::nlohmann_json;qkl_spdlog" "${QKL_TEST_PCH_HEADERS}")
   target_precompile_headers(${target} REUSE_FROM qkl_pch_test)
 endfunction()
 

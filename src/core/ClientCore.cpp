@@ -62,12 +62,18 @@ std::vector<std::function<std::unique_ptr<ClientModule>()>> ClientCore::defaultM
           [] { return std::make_unique<ActivityModule>(); }};
 }
 
+void ClientCore::startNetworkWatch() {
+  if (reachability_) reachability_->start();
+  if (accountLibrary_) accountLibrary_->watchNetwork();
+}
+
 ClientCore::ClientCore(Environment environment) {
   qkl::requireMainQueue("ClientCore");
   config_ = QKLConfigManager::fromMainBundle();
   channels_ = std::make_unique<QKLChannelCenter>();
+  // The network watchers start at startNetworkWatch(), or when first asked for the status.
   reachability_ = environment.makeNetworkReachability ? environment.makeNetworkReachability()
-                                                      : QNNetworkReachability::overOperatingSystem();
+                                                      : QNNetworkReachability::overOperatingSystem(false);
   // The standard user defaults live as long as the process.
   userDefaults_ = environment.userDefaults
                       ? std::move(environment.userDefaults)
@@ -81,7 +87,13 @@ ClientCore::ClientCore(Environment environment) {
   login_ = std::make_unique<QKLLoginManager>(*cookies_, storage_.get(), profile_.get());
   roleSwitch_ = std::make_unique<QKLRoleSwitchManager>(*storage_, *profile_, *login_);
 
-  accountLibrary_ = environment.makeAccountLibrary ? environment.makeAccountLibrary() : ZAVuzuv::createFromMainBundle();
+  if (environment.makeAccountLibrary) {
+    accountLibrary_ = environment.makeAccountLibrary();
+  } else {
+    ZAVuzuv::Environment library;
+    library.watchNetworkLater = true;
+    accountLibrary_ = ZAVuzuv::createFromMainBundle(std::move(library));
+  }
 
   addresses_ = std::make_shared<QNServerAddressManager>(
       environment.serverAddresses.value_or(QNServerAddressManager::defaultAddresses()), *userDefaults_);

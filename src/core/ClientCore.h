@@ -126,6 +126,10 @@ class ClientCore {
   const QKLConfigManager& config() const { return *config_; }
   QKLChannelCenter& channels() { return *channels_; }
   const std::shared_ptr<QNNetworkReachability>& networkReachability() const { return reachability_; }
+  // Starts watching the network: the core's monitor and the account library's. The core leaves
+  // both to this call (a program calls it once its window shows) or to the first use that needs
+  // them (a read of the status, the library's initApp()). Main queue.
+  void startNetworkWatch();
   const std::shared_ptr<qkl::ObjectStorageClient>& objectStorage() const { return objectStorage_; }
   // The chat's XMPP streams (Environment::openXmppStream); may be empty.
   const qkl::XmppStreamFactory& xmppStreamFactory() const { return openXmppStream_; }

@@ -1,6 +1,7 @@
 #include "transport/QNNetworkReachability.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -45,11 +46,20 @@ class StatusMonitor final : public QNNetworkReachability::HostMonitor {
 }  // namespace
 
 QNNetworkReachability::QNNetworkReachability(std::unique_ptr<HostMonitor> monitor, RadioAccessTechnology radio,
-                                             qkl::NotificationCenter& center)
+                                             qkl::NotificationCenter& center, bool startNow)
     : radio_(std::move(radio)), monitor_(std::move(monitor)) {
   radioObserver_ = center.addObserver(kCTRadioAccessTechnologyDidChangeNotification,
                                       [this](const qkl::Notification&) { updateCellularDetailStatus(); });
-  monitor_->start([this](uint64_t state) { hostChanged(state); });
+  if (startNow) start();
+}
+
+void QNNetworkReachability::start() {
+  std::call_once(started_, [this] {
+    // The state the monitor reports as it starts is where the network stands, not a return to it.
+    startingThread_ = std::this_thread::get_id();
+    monitor_->start([this](uint64_t state) { hostChanged(state); });
+    startingThread_ = std::thread::id();
+  });
 }
 
 QNNetworkReachability::~QNNetworkReachability() {
@@ -62,10 +72,11 @@ std::shared_ptr<QNNetworkReachability> QNNetworkReachability::sharedInstance() {
   return qkl::RunningShared<QNNetworkReachability>::get("QNNetworkReachability::sharedInstance");
 }
 
-std::shared_ptr<QNNetworkReachability> QNNetworkReachability::overOperatingSystem() {
+std::shared_ptr<QNNetworkReachability> QNNetworkReachability::overOperatingSystem(bool startNow) {
   // A desktop has no cellular modem that reports its radio technology.
   return std::make_shared<QNNetworkReachability>(monitorOf(qkl::LinuxNetworkStatus::shared()),
-                                                 [] { return std::optional<std::string>(); });
+                                                 [] { return std::optional<std::string>(); },
+                                                 qkl::NotificationCenter::defaultCenter(), startNow);
 }
 
 std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monitorOf(
@@ -75,7 +86,8 @@ std::unique_ptr<QNNetworkReachability::HostMonitor> QNNetworkReachability::monit
 
 void QNNetworkReachability::hostChanged(uint64_t state) {
   const uint64_t previous = scNetworkStatus_.exchange(state);
-  if (previous == kNotReachable && state != kNotReachable) {
+  const bool starting = startingThread_.load() == std::this_thread::get_id();
+  if (previous == kNotReachable && state != kNotReachable && !starting) {
     qkl::runOnMainThread([this, alive = alive_] {
       if (!alive->value) return;
       std::vector<std::function<void()>> observers;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "foundation/Disposable.h"
 #include "foundation/NotificationCenter.h"
@@ -26,7 +27,8 @@ inline constexpr const char* kCTRadioAccessTechnologyLTE = "CTRadioAccessTechnol
 // What kind of network the device is on: none, Wi-Fi (any wired or wireless LAN), or a cellular
 // network of the second, third or fourth generation. The request statistics read status().
 //
-// Thread-safe: status() and scNetworkStatus() are atomic words; the monitor reports on its own
+// Thread-safe: status() and scNetworkStatus() are atomic words (their first read may start the
+// monitor); the monitor reports on its own
 // thread; the cellular refinement runs on the main queue.
 class QNNetworkReachability {
  public:
@@ -54,9 +56,12 @@ class QNNetworkReachability {
   // The current radio access technology of a cellular modem; none when there is none.
   using RadioAccessTechnology = std::function<std::optional<std::string>()>;
 
-  // Starts monitoring. Radio changes are observed on `center`. REQUIRES: `center` outlives this.
+  // Starts monitoring, or with `startNow` false at start() or the first read of the status,
+  // whichever comes first (the monitor's first report is taken before that read returns). Radio
+  // changes are observed on `center`. REQUIRES: `center` outlives this.
   QNNetworkReachability(std::unique_ptr<HostMonitor> monitor, RadioAccessTechnology radio,
-                        qkl::NotificationCenter& center = qkl::NotificationCenter::defaultCenter());
+                        qkl::NotificationCenter& center = qkl::NotificationCenter::defaultCenter(),
+                        bool startNow = true);
   ~QNNetworkReachability();
 
   QNNetworkReachability(const QNNetworkReachability&) = delete;
@@ -64,16 +69,26 @@ class QNNetworkReachability {
 
   // The running client core's monitor. REQUIRES: a core is running.
   static std::shared_ptr<QNNetworkReachability> sharedInstance();
-  // A monitor over the operating system's network status, started at once (the core's default).
-  static std::shared_ptr<QNNetworkReachability> overOperatingSystem();
+  // A monitor over the operating system's network status (the core's default); started at once,
+  // or with `startNow` false as the constructor says.
+  static std::shared_ptr<QNNetworkReachability> overOperatingSystem(bool startNow = true);
 
   // A monitor over `status`: reachable when an interface is up and a default route leaves through
   // one; WWAN when that route's interface is a cellular modem, else LAN. Reports the state at
   // start and at every change the status announces.
   static std::unique_ptr<HostMonitor> monitorOf(std::shared_ptr<qkl::NetworkStatus> status);
 
-  uint64_t status() const { return status_; }
-  uint64_t scNetworkStatus() const { return scNetworkStatus_; }
+  // Starts the monitor if it has not started. Any thread; returns after its first report.
+  void start();
+
+  uint64_t status() {
+    start();
+    return status_;
+  }
+  uint64_t scNetworkStatus() {
+    start();
+    return scNetworkStatus_;
+  }
 
   // Refines a cellular status() from the radio access technology, on the main queue.
   void updateCellularDetailStatus();
@@ -96,6 +111,8 @@ class QNNetworkReachability {
   uint64_t nextBackId_ = 0;                                  // guarded by backMutex_
   std::map<uint64_t, std::function<void()>> backObservers_;  // guarded by backMutex_; main queue only
   qkl::Disposable radioObserver_;
+  std::once_flag started_;
+  std::atomic<std::thread::id> startingThread_{};  // the thread in start(), while the monitor starts
   std::unique_ptr<HostMonitor> monitor_;  // last: stopped first when destroyed
 };
 

@@ -53,14 +53,16 @@ ZAVuzuv::Config ZAVuzuv::Config::fromAppConfig(const nlohmann::json& appConfig) 
 
 std::shared_ptr<ZAVuzuv> ZAVuzuv::sharedSDK() { return qkl::RunningShared<ZAVuzuv>::get("ZAVuzuv::sharedSDK"); }
 
-std::shared_ptr<ZAVuzuv> ZAVuzuv::createFromMainBundle() {
+std::shared_ptr<ZAVuzuv> ZAVuzuv::createFromMainBundle() { return createFromMainBundle(Environment()); }
+
+std::shared_ptr<ZAVuzuv> ZAVuzuv::createFromMainBundle(Environment environment) {
   const nlohmann::json* appConfig = qkl::Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
   Config config = Config::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object());
   // A relative authority file belongs to the application's resources.
   if (!config.caFile.empty() && std::filesystem::path(config.caFile).is_relative()) {
     config.caFile = (qkl::Bundle::mainBundle()->resourcePath() / config.caFile).string();
   }
-  return create(std::move(config));
+  return create(std::move(config), std::move(environment));
 }
 
 std::shared_ptr<ZAVuzuv> ZAVuzuv::create(Config config, Environment environment) {
@@ -102,6 +104,7 @@ ZAVuzuv::ZAVuzuv(Config config, Environment environment) : config_(std::move(con
   timeSpan_ = storedSpan.value_or(0);
   monotonicNow_ = environment.monotonicNow ? environment.monotonicNow : [] { return std::chrono::steady_clock::now(); };
   hostReach_ = environment.hostReach;
+  watchNetworkLater_ = environment.watchNetworkLater;
   if (hostReach_ == nullptr && !config_.webHost.empty()) hostReach_ = QNReachability::reachabilityWithHostName(config_.webHost);
   hardwareModel_ = environment.hardwareModel.empty() ? QNSystem::hardwareString() : environment.hardwareModel;
   systemVersion_ = environment.systemVersion.empty() ? QNSystem::systemVersion() : environment.systemVersion;
@@ -132,14 +135,7 @@ void ZAVuzuv::start() {
   });
   // The monitor reports on the main queue, which every library needs for its callbacks anyway.
   qkl::requireMainQueue("ZAVuzuv::create");
-  if (hostReach_ != nullptr) {
-    if (hostReach_->startNotifier()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      awaitingFirstStatus_ = true;
-    } else {
-      QKL_LOG_WARNING("<Warning> the web host's reachability cannot be watched");
-    }
-  }
+  if (!watchNetworkLater_) watchNetwork();
 
   std::optional<Dictionary> current = keychain_->dictionaryFromKeychainWithKey(kCurrentAccountKey);
   std::optional<uint64_t> stored = current ? QNJsonReader::unsignedInteger(*current, kCurrentAccountKey) : std::nullopt;
@@ -151,10 +147,20 @@ void ZAVuzuv::start() {
   records_->restoreRecords();
 }
 
+void ZAVuzuv::watchNetwork() {
+  if (std::exchange(networkWatched_, true) || hostReach_ == nullptr) return;
+  if (hostReach_->startNotifier()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    awaitingFirstStatus_ = true;
+  } else {
+    QKL_LOG_WARNING("<Warning> the web host's reachability cannot be watched");
+  }
+}
+
 ZAVuzuv::~ZAVuzuv() {
   reachabilityObserver_.dispose();
   activeObserver_.dispose();
-  if (hostReach_ != nullptr) hostReach_->stopNotifier();
+  if (hostReach_ != nullptr && networkWatched_) hostReach_->stopNotifier();
   // Reply handlers hold the library only while they run, so none runs now and those still to come
   // find it gone. The record queue drains first (its tasks may still send a report), then every
   // running request is cancelled, which posts its completion at once, and the callback queue
@@ -168,6 +174,7 @@ ZAVuzuv::~ZAVuzuv() {
 }
 
 void ZAVuzuv::initApp(const std::string& appId, const std::string& appKey) {
+  watchNetwork();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     appId_ = appId;

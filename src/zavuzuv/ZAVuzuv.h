@@ -89,8 +89,10 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
     std::function<std::optional<double>()> loadTimeSpan;
     std::function<void(double)> storeTimeSpan;
     // The monitor of the web host; default: the Linux monitor of Config::webHost (none when the
-    // host is empty). Started when the library is created.
+    // host is empty). Started when the library is created, or with `watchNetworkLater` at
+    // watchNetwork() or initApp(), whichever comes first.
     std::shared_ptr<QNReachability> hostReach;
+    bool watchNetworkLater = false;
     // Where replies are handled; default: a serial queue of the library's own. Tests pass their
     // virtual main queue to run everything on one thread. REQUIRES: outlives the library.
     qkl::Executor* callbackQueue = nullptr;
@@ -104,6 +106,7 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   static std::shared_ptr<ZAVuzuv> sharedSDK();
   // A library over the main bundle's "AppConfig" (the core's default). REQUIRES: as create().
   static std::shared_ptr<ZAVuzuv> createFromMainBundle();
+  static std::shared_ptr<ZAVuzuv> createFromMainBundle(Environment environment);
 
   // A new instance: restores the clock offset, the current account and the kept records, starts
   // watching the web host and the network-change notification.
@@ -121,6 +124,9 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   // flushes the records kept by earlier runs: at once, or when the web host's monitor reports its
   // first status if that has not come yet. REQUIRES: called before any request.
   void initApp(const std::string& appId, const std::string& appKey);
+  // Starts the web host's monitor if it has not started (see Environment::watchNetworkLater).
+  // Main queue.
+  void watchNetwork();
   std::string appId() const;
   std::string appKey() const;
 
@@ -314,6 +320,8 @@ class ZAVuzuv : public std::enable_shared_from_this<ZAVuzuv> {
   std::optional<std::string> ip_;              // guarded by mutex_
   int64_t uploadPolicy_ = 2;                   // guarded by mutex_
   int64_t networkStatus_ = 0;                  // guarded by mutex_
+  bool watchNetworkLater_ = false;
+  bool networkWatched_ = false;                // main queue only
   bool awaitingFirstStatus_ = false;           // guarded by mutex_: the monitor has not reported yet
   bool flushAwaitsStatus_ = false;             // guarded by mutex_: initApp's flush waits for it
   std::string debugBaseUrlStr_;                // guarded by mutex_

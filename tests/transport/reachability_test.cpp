@@ -122,6 +122,38 @@ TEST(NetworkStatusReachabilityTest, FollowsTheNetworkStatus) {
   qkl::MainQueue::setCurrent(previous);
 }
 
+// A monitor started late: it watches nothing until asked, and the first read of the status starts
+// it and answers the network's state, never "no network" for want of a report.
+TEST(NetworkStatusReachabilityTest, ALateMonitorStartsAtTheFirstRead) {
+  auto main = std::make_shared<qkl::VirtualMainQueue>();
+  auto previous = qkl::MainQueue::setCurrent(main);
+  qkl::NotificationCenter center;
+  for (const bool readFirst : {true, false}) {
+    auto network = std::make_shared<qkl::FakeNetworkStatus>();
+    network->setLan();
+    QNNetworkReachability reachability(QNNetworkReachability::monitorOf(network),
+                                       [] { return std::optional<std::string>(); }, center, /*startNow=*/false);
+    int backs = 0;
+    qkl::Disposable observer = reachability.observeNetworkBack([&backs] { ++backs; });
+    network->set({true, "wwan0"});  // unheard: nothing watches yet
+    network->setLan();
+    if (!readFirst) reachability.start();
+    EXPECT_EQ(reachability.scNetworkStatus(), QNNetworkReachability::kReachableViaWiFi) << readFirst;
+    EXPECT_EQ(reachability.status(), QNNetworkReachability::kStatusWiFi) << readFirst;
+    reachability.start();  // once only
+    main->runUntilIdle();
+    EXPECT_EQ(backs, 0) << "the state found at the start is no return of the network";
+    network->set({false, ""});
+    main->runUntilIdle();
+    EXPECT_EQ(reachability.status(), QNNetworkReachability::kStatusNone) << readFirst;
+    network->setLan();
+    main->runUntilIdle();
+    EXPECT_EQ(backs, 1) << readFirst;
+    observer.dispose();
+  }
+  qkl::MainQueue::setCurrent(previous);
+}
+
 TEST_F(ReachabilityTest, NetworkBackIsHeardOnlyWhenReachabilityReturns) {
   make();
   int backs = 0;

@@ -48,8 +48,10 @@ class ZAVuzuvTest : public ::testing::Test {
   }
 
   // A library as a new run of the client would make it over the same keychain and files, with
-  // `hostReach` as its web host's monitor (none: no web host).
-  std::shared_ptr<ZAVuzuv> make(std::shared_ptr<QNReachability> hostReach = nullptr) {
+  // `hostReach` as its web host's monitor (none: no web host), registered with initApp() unless
+  // `registered` is false.
+  std::shared_ptr<ZAVuzuv> make(std::shared_ptr<QNReachability> hostReach = nullptr, bool watchNetworkLater = false,
+                                bool registered = true) {
     ZAVuzuv::Config config;
     config.accountBaseUrl = "https://account.test/Login/";
     config.reportBaseUrl = "https://report.test/Login/";
@@ -64,8 +66,9 @@ class ZAVuzuvTest : public ::testing::Test {
     environment.hardwareModel = "x86_64";
     environment.systemVersion = "6.1.0";
     environment.hostReach = std::move(hostReach);
+    environment.watchNetworkLater = watchNetworkLater;
     auto sdk = ZAVuzuv::create(config, environment);
-    sdk->initApp("app-1", kAppKey);
+    if (registered) sdk->initApp("app-1", kAppKey);
     return sdk;
   }
 

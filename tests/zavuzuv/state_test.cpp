@@ -170,8 +170,13 @@ class FixedSource : public QNReachabilitySource {
  public:
   explicit FixedSource(uint32_t flags) : flags_(flags) {}
   std::optional<uint32_t> flags() override { return flags_; }
-  bool start(std::function<void()>) override { return true; }
+  bool start(std::function<void()>) override {
+    ++starts;
+    return true;
+  }
   void stop() override {}
+
+  int starts = 0;
 
  private:
   uint32_t flags_;
@@ -218,6 +223,39 @@ TEST_F(ZAVuzuvStateTest, TheStartUpFlushWaitsForTheFirstNetworkStatus) {
   ASSERT_EQ(requests().size(), sent + 1) << "sent once the network is known";
   EXPECT_EQ(urlOf(sent), "https://report.test/Login/report");
   EXPECT_TRUE(online->records().empty());
+}
+
+// A library that watches the network later starts its monitor at initApp() (or watchNetwork()),
+// once; its start-up flush still waits for the first status.
+TEST_F(ZAVuzuvStateTest, ALateNetworkWatchStartsAtRegistrationAndTheFlushWaitsForIt) {
+  sdk_->setCurrentAccountId(5);
+  http_->enqueue(reply(7, std::nullopt, "原密码错误"));
+  sdk_->changePasswordWithOldPassword("old", "new", std::nullopt, std::nullopt, nullptr, nullptr);
+  run();
+  ASSERT_EQ(sdk_->records().size(), 1u);
+  for (const bool byInitApp : {true, false}) {
+    SCOPED_TRACE(byInitApp ? "initApp" : "watchNetwork");
+    const size_t sent = requests().size();
+    auto source = std::make_unique<FixedSource>(kQNReachabilityFlagReachable);
+    FixedSource* watched = source.get();
+    auto later = make(std::make_shared<QNReachability>(std::move(source)), /*watchNetworkLater=*/true,
+                      /*registered=*/false);
+    run();
+    EXPECT_EQ(watched->starts, 0);
+    if (!byInitApp) later->watchNetwork();
+    later->initApp("app-1", kAppKey);
+    later->watchNetwork();
+    EXPECT_EQ(watched->starts, 1);
+    later->waitForRecordQueue();
+    EXPECT_EQ(requests().size(), sent) << "nothing goes before the first status";
+    run();
+    later->waitForRecordQueue();
+    EXPECT_EQ(later->networkStatus(), kQNReachableViaWiFi);
+    if (byInitApp) {
+      ASSERT_EQ(requests().size(), sent + 1) << "sent once the network is known";
+      EXPECT_TRUE(later->records().empty());
+    }
+  }
 }
 
 }  // namespace
