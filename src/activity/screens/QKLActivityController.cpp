@@ -10,16 +10,16 @@
 #include "activity/QKLActivityManager.h"
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
-#include "circlemodel/QKLFeedManager.h"
-#include "common/screens/JSMessageInputView.h"
 #include "activity/screens/QKLActivityInfoView.h"
 #include "circlemodel/QKLFeedManager.h"
+#include "common/screens/JSMessageInputView.h"
 #include "common/screens/QKLNavigationTitleView.h"
 #include "common/screens/QKLSelectedPopView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/UIColorHexColors.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
+#include "foundation/SameEnds.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "storage/DraftManager.h"
@@ -531,13 +531,8 @@ void QKLActivityController::showChangedRows(bool reloadWhenSame) {
   before.reserve(layouts_.size());
   for (const auto& layout : layouts_) before.push_back(layout->row().feed.get());
   rebuildLayouts();
-  size_t head = 0;
-  while (head < before.size() && head < layouts_.size() && before[head] == layouts_[head]->row().feed.get()) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < layouts_.size() - head &&
-         before[before.size() - 1 - tail] == layouts_[layouts_.size() - 1 - tail]->row().feed.get()) {
-    ++tail;
-  }
+  const auto [head, tail] =
+      sameEnds(before, layouts_, [](const QKLFeed* feed, const auto& layout) { return feed == layout->row().feed.get(); });
   const size_t gone = before.size() - head - tail;
   const size_t came = layouts_.size() - head - tail;
   bool measured = true;

@@ -2,28 +2,10 @@
 
 #include "circle/screens/FeedCells.h"
 #include "circle/screens/LayoutTableView.h"
+#include "foundation/SameEnds.h"
 #include "ui/TableViewCell.h"
 
-#include <utility>
-
 namespace qkl {
-
-namespace {
-
-// How many items `before` and `after` share at their start, and then at their end.
-template <typename T>
-std::pair<size_t, size_t> sameEnds(const std::vector<T>& before, const std::vector<T>& after) {
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
-    ++tail;
-  }
-  return {head, tail};
-}
-
-}  // namespace
 
 FeedTableController::FeedTableController() = default;
 
