@@ -1,23 +1,15 @@
 #include "common/screens/QKLAttributedLabel.h"
-#include "common/screens/QKLLinkedText.h"
 
 #include <QMouseEvent>
 
-#include "common/LinkNavigator.h"
-#include "foundation/Log.h"
+#include "common/screens/QKLLinkedText.h"
+#include "common/screens/UIColorHexColors.h"
 #include "foundation/Utf16.h"
 #include "ui/Fonts.h"
 
 namespace qkl {
-namespace {
 
-const QColor kAppLinkColor = QColor::fromRgbF(0.259f, 0.451f, 0.604f);
-
-QColor rgb(uint32_t value) { return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
-
-}  // namespace
-
-QKLAttributedLabel::QKLAttributedLabel(QWidget* parent) : Label(parent), linkColor_(kAppLinkColor), activeColor_(kAppLinkColor) {
+QKLAttributedLabel::QKLAttributedLabel(QWidget* parent) : Label(parent), linkColor_(appLinkColor()), activeColor_(appLinkColor()) {
   setNumberOfLines(0);
   setLineBreakMode(LineBreakMode::kCharWrap);
 }
@@ -25,7 +17,7 @@ QKLAttributedLabel::QKLAttributedLabel(QWidget* parent) : Label(parent), linkCol
 void QKLAttributedLabel::setAttributedText(const AttributedText& text) {
   setText(text.text);
   setTextFont(systemFont(text.style.fontSize));
-  if (text.style.color) setTextColor(rgb(*text.style.color));
+  if (text.style.color) setTextColor(colorWithRGB(*text.style.color));
   setLineSpacing(text.style.lineSpacing);
   setLineBreakMode(text.style.lineBreak == LineBreak::kWordWrap ? LineBreakMode::kWordWrap : LineBreakMode::kCharWrap);
   applyFormats();
@@ -74,20 +66,12 @@ void QKLAttributedLabel::applyFormats() {
 }
 
 std::optional<LabelLink> QKLAttributedLabel::linkAt(const QPointF& point) const {
-  const int index = characterIndexAt(point);
-  if (index < 0) return std::nullopt;
-  for (const LabelLink& link : links_) {
-    if (index >= link.location && index < link.location + link.length) return link;
-  }
+  if (auto index = labelLinkIndexAt(links_, characterIndexAt(point))) return links_[*index];
   return std::nullopt;
 }
 
 void QKLAttributedLabel::mousePressEvent(QMouseEvent* event) {
-  const int index = characterIndexAt(event->position());
-  pressed_.reset();
-  for (size_t i = 0; i < links_.size() && index >= 0; ++i) {
-    if (index >= links_[i].location && index < links_[i].location + links_[i].length) pressed_ = i;
-  }
+  pressed_ = labelLinkIndexAt(links_, characterIndexAt(event->position()));
   if (!pressed_) {
     event->ignore();
     return;

@@ -1,17 +1,13 @@
 #include "common/screens/QKLLinkedText.h"
 
 #include "common/LinkNavigator.h"
+#include "common/screens/UIColorHexColors.h"
 #include "foundation/Log.h"
 #include "ui/Fonts.h"
 
 namespace qkl {
-namespace {
 
-const QColor kAppLinkColor = QColor::fromRgbF(0.259f, 0.451f, 0.604f);
-
-QColor rgb(uint32_t value) { return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
-
-}  // namespace
+QColor appLinkColor() { return QColor::fromRgbF(0.259f, 0.451f, 0.604f); }
 
 QList<QTextLayout::FormatRange> labelLinkFormats(const std::vector<LabelLink>& links, std::optional<size_t> pressed,
                                                  const QColor& link, const QColor& active, bool underline) {
@@ -37,6 +33,14 @@ void openLabelLink(const LabelLink& link, const std::function<void(const std::st
   if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(*link.target);
 }
 
+std::optional<size_t> labelLinkIndexAt(const std::vector<LabelLink>& links, int characterIndex) {
+  if (characterIndex < 0) return std::nullopt;
+  for (size_t i = 0; i < links.size(); ++i) {
+    if (characterIndex >= links[i].location && characterIndex < links[i].location + links[i].length) return i;
+  }
+  return std::nullopt;
+}
+
 QKLLinkedText::QKLLinkedText() {
   drawn_.setNumberOfLines(0);
   drawn_.setLineBreakMode(LineBreakMode::kCharWrap);
@@ -45,7 +49,7 @@ QKLLinkedText::QKLLinkedText() {
 void QKLLinkedText::setLinkedText(const AttributedText& text, const QKLLinkText& linkText) {
   drawn_.setText(QString::fromStdString(text.text));
   drawn_.setFont(systemFont(text.style.fontSize));
-  if (text.style.color) drawn_.setColor(rgb(*text.style.color));
+  if (text.style.color) drawn_.setColor(colorWithRGB(*text.style.color));
   drawn_.setLineSpacing(text.style.lineSpacing);
   drawn_.setLineBreakMode(text.style.lineBreak == LineBreak::kWordWrap ? LineBreakMode::kWordWrap : LineBreakMode::kCharWrap);
   links_ = labelLinks(linkText);
@@ -60,15 +64,10 @@ void QKLLinkedText::clear() {
   applyFormats();
 }
 
-void QKLLinkedText::applyFormats() { drawn_.setFormats(labelLinkFormats(links_, pressed_, kAppLinkColor, kAppLinkColor, false)); }
+void QKLLinkedText::applyFormats() { drawn_.setFormats(labelLinkFormats(links_, pressed_, appLinkColor(), appLinkColor(), false)); }
 
 std::optional<size_t> QKLLinkedText::linkIndexAt(const QPointF& point) const {
-  const int index = drawn_.characterIndexAt(point - QPointF(frame_.topLeft()), frame_.size());
-  if (index < 0) return std::nullopt;
-  for (size_t i = 0; i < links_.size(); ++i) {
-    if (index >= links_[i].location && index < links_[i].location + links_[i].length) return i;
-  }
-  return std::nullopt;
+  return labelLinkIndexAt(links_, drawn_.characterIndexAt(point - QPointF(frame_.topLeft()), frame_.size()));
 }
 
 std::optional<LabelLink> QKLLinkedText::linkAt(const QPointF& point) const {

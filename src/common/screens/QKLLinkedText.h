@@ -17,9 +17,14 @@ class QPainter;
 
 namespace qkl {
 
+// The colour of the app's links in text.
+QColor appLinkColor();
 // The formats that draw `links` in `link` colour (`active` for the pressed one), underlined or not.
 QList<QTextLayout::FormatRange> labelLinkFormats(const std::vector<LabelLink>& links, std::optional<size_t> pressed,
                                                  const QColor& link, const QColor& active, bool underline);
+// The index of the link of `links` that holds the character at `characterIndex`; none for a
+// negative index (no character) or one outside every link.
+std::optional<size_t> labelLinkIndexAt(const std::vector<LabelLink>& links, int characterIndex);
 // Opens the target of `link` through `handler`, or else the shared LinkNavigator; a link without
 // a target opens nothing.
 void openLabelLink(const LabelLink& link, const std::function<void(const std::string&)>& handler);
