@@ -14,7 +14,6 @@
 
 namespace qkl {
 
-
 // Read-only text in one font and colour, with optional attributes over ranges (colour, font,
 // underline: what rich-text labels draw links with). Text is centred vertically in the bounds.
 // Ranges count UTF-16 units of the text, as QString indexes do.
