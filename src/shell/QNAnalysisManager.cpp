@@ -69,8 +69,14 @@ qkl::Clock::TimePoint QNAnalysisManager::now() const {
 void QNAnalysisManager::reportWithRequestName(const std::optional<std::string>& requestName, int16_t cmdId,
                                               double consume, int16_t code) {
   if (requestName == std::optional<std::string>("ReportStatReq")) return;
-  const uint64_t status = environment_.networkStatus ? environment_.networkStatus() : 1;
-  if (status == 0) return;
+  uint64_t status = 1;
+  int64_t userId = 0;
+  {
+    std::lock_guard lock(threadReadMutex_);
+    if (environment_.networkStatus) status = environment_.networkStatus();
+    if (status == 0) return;
+    if (environment_.loginUserId) userId = environment_.loginUserId();
+  }
   auto record = std::make_shared<VZNetRecord>();
   const bool named = requestName && !requestName->empty();
   record->setCmdId(named ? kRequestCmdId : cmdId);
@@ -79,7 +85,6 @@ void QNAnalysisManager::reportWithRequestName(const std::optional<std::string>& 
   record->setConsume(std::isfinite(milliseconds) && std::fabs(milliseconds) < 2e9 ? static_cast<int32_t>(milliseconds) : 0);
   record->setRetCode(code);
   record->setNetType(static_cast<uint8_t>(netTypeOf(status)));
-  const int64_t userId = environment_.loginUserId ? environment_.loginUserId() : 0;
   if (userId != 0) record->setUserId(userId);
   record->setTimestamp(millisecondsSince1970(now()));
   std::string bytes = record->encode();
@@ -158,6 +163,7 @@ void QNAnalysisManager::close() {
   environment_.session = nullptr;
   environment_.login = nullptr;
   environment_.storage = nullptr;
+  std::lock_guard lock(threadReadMutex_);
   environment_.loginUserId = nullptr;
   environment_.networkStatus = nullptr;
 }

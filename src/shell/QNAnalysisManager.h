@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ class QNAnalysisManager final : public QNAnalysisReporter, public std::enable_sh
   void loadOnce() const;
 
   Environment environment_;  // emptied by close()
+  // Held while a reply's thread calls `loginUserId` and `networkStatus`, and while close() lets
+  // them go: a reply that comes as the core ends never calls into what the core took down.
+  std::mutex threadReadMutex_;
   std::map<int64_t, std::vector<std::string>> records_;
   qkl::Clock::TimePoint lastUploadReportDate_;
   bool realTimeUpload_ = false;

@@ -2,6 +2,7 @@
 // batch carries the signed-in user's records only, a failed batch comes back.
 
 #include <atomic>
+#include <thread>
 
 #include "ShellFixture.h"
 #include "protocol/vz/VzTypes.h"
@@ -136,6 +137,35 @@ TEST_F(AnalysisManagerTest, ClosingWritesThePendingBurstAndLetsTheCollaboratorsG
     EXPECT_EQ(QNAnalysisManager::create(environment)->records(kTeacher).size(), 3u);
   });
   EXPECT_TRUE(shell_.uploads().empty());
+}
+
+// A reply's thread may be reading the network kind as the core ends: close() waits for that
+// read, so nothing the core takes down afterwards is called into.
+TEST_F(AnalysisManagerTest, ClosingWaitsForAReplysThreadInsideItsReads) {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> done{false};
+  std::shared_ptr<QNAnalysisManager> manager;
+  onMain([&] {
+    QNAnalysisManager::Environment environment;
+    environment.session = &session();
+    environment.networkStatus = [&] {
+      inside = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      done = true;
+      return uint64_t{1};
+    };
+    manager = QNAnalysisManager::create(environment);
+  });
+  std::thread reply([&] { manager->reportWithRequestName(std::string("GetClassListReq"), 0, 0.25, 0); });
+  while (!inside) std::this_thread::yield();
+  bool doneAtClose = false;
+  onMain([&] {
+    manager->close();
+    doneAtClose = done;
+  });
+  reply.join();
+  EXPECT_TRUE(doneAtClose) << "close() returned while the read was running";
+  onMain([&] { manager.reset(); });
 }
 
 }  // namespace
