@@ -46,6 +46,10 @@ class BannerStripTest : public ::testing::Test {
     strip_->nextActivity();
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip_->collectionView()->contentOffset().x() != item * 375.0; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 10000));
+    // The move's last frame can land inside that wait's own settling, with the strip's
+    // re-centring and page posted after it: let them run.
+    test::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting(); }, 10000));
   }
   // At rest on the middle copy. The offset must be a page's exactly: an animated move's first
   // frame can stand a fraction of a point past the page it left.
