@@ -387,7 +387,7 @@ def news_category_link_lists_its_articles(harness):
 
 def course_tab_clears_a_count(harness):
     """The course tab shows the server's modules, the untitled one under "优质内容"; tapping an
-    entry clears its count on the server."""
+    entry clears its count on the server and opens its page."""
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(tabs[2])
     app.find(name="作业辅导", timeout=30)
@@ -399,6 +399,8 @@ def course_tab_clears_a_count(harness):
     # may be gone.
     app.click(app.find(name="作业辅导", timeout=15))
     wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
+    # The entry's link opens its course page.
+    app.find(contains="本课程由学校精选", timeout=60)
 
 
 def messages_tab_lists_the_rows_and_opens_the_publish_menu(harness):
@@ -491,7 +493,7 @@ FLOWS = [
     Flow("the visitor reads the news tab and all categories", visitor_reads_the_news_tab, needs=SIGN_IN),
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
-    Flow("the course tab shows its modules and a tap clears a count", course_tab_clears_a_count, needs=SIGN_IN),
+    Flow("the course tab shows its modules and a tap clears a count and opens the course", course_tab_clears_a_count, needs=SIGN_IN),
     Flow("a teacher reads who has read his notice", a_teacher_reads_who_has_read_his_notice, needs=SIGN_IN),
     Flow("the messages tab lists the rows and opens the publish menu",
          messages_tab_lists_the_rows_and_opens_the_publish_menu, needs=SIGN_IN),

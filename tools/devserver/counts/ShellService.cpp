@@ -2,6 +2,8 @@
 
 #include "protocol/vz/VzTypes.h"
 
+#include <cctype>
+
 namespace qkl::devserver {
 namespace {
 
@@ -22,6 +24,22 @@ std::shared_ptr<VQPlugin> plugin(const std::string& base, const std::string& key
   entry->setJumpUrl("qkl://" + key.substr(key.find('.') + 1));
   if (count) entry->setCount(count->copy());
   return entry;
+}
+
+// A query value with everything but unreserved ASCII percent-encoded.
+std::string queryValue(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 std::shared_ptr<QKLBanner> banner(const std::string& picture, const std::string& tag, const std::string& title,
@@ -193,6 +211,8 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     auto entry = [&](const std::string& key, const std::string& title, const std::string& content) {
       auto made = plugin(pictureBase_, key, title, countOf(key));
       made->setContent(content);
+      // Every course opens the demo course page under its own title.
+      made->setJumpUrl(webBase_ + "/course.html?name=" + queryValue(title));
       return made;
     };
     auto picked = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
