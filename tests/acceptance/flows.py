@@ -273,6 +273,17 @@ def visitor_profile_lists_the_settings(harness):
     app.find("list item", contains="小秘书", timeout=15)
 
 
+def a_profile_entry_opens_its_page(harness):
+    """The server's entries of the profile tab open their web page."""
+    app, tabs = signed_in(harness, "parent_li")
+    app.press(tabs[-1])
+    app.find("list item", contains="意见反馈", timeout=30)
+    entries = [node for node in app.find_all("list item", contains="意见反馈") if "产品" not in (node.name or "")]
+    expect(entries, "no server entry beside the product feedback row: " + app.describe())
+    app.press(entries[0])
+    app.find(contains="常见问题", timeout=60)
+
+
 def notices_by_link(harness):
     """A teacher started again with the notice link reads the list the server sent, is shown the
     list's guide once, and deletes a notice of his own after confirming."""
@@ -493,6 +504,7 @@ FLOWS = [
     Flow("the visitor reads the news tab and all categories", visitor_reads_the_news_tab, needs=SIGN_IN),
     Flow("a news category link lists its articles and the collected list", news_category_link_lists_its_articles,
          needs=SIGN_IN),
+    Flow("a profile entry opens its page", a_profile_entry_opens_its_page, needs=SIGN_IN),
     Flow("the course tab shows its modules and a tap clears a count and opens the course", course_tab_clears_a_count, needs=SIGN_IN),
     Flow("a teacher reads who has read his notice", a_teacher_reads_who_has_read_his_notice, needs=SIGN_IN),
     Flow("the messages tab lists the rows and opens the publish menu",

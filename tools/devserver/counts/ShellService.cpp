@@ -192,7 +192,9 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
       reply->setPluginList(list);
       return ok(reply);
     }
+    // The profile tab opens its entries in the browser: a web page.
     list->push_back(plugin(pictureBase_, "profile.feedbackReply", "意见反馈", countOf("profile.feedbackReply")));
+    list->back()->setJumpUrl(webBase_ + "/feedback.html");
     auto reply = std::make_shared<VQGetUserProfilePluginListRsp>();
     reply->setPluginList(list);
     return ok(reply);
