@@ -3,6 +3,7 @@
 #include "protocol/vz/VzTypes.h"
 
 #include <cctype>
+#include <ctime>
 
 namespace qkl::devserver {
 namespace {
@@ -63,15 +64,16 @@ std::vector<std::string> ShellService::pictureNames() {
 
 ShellService::ShellService() {
   configTimes_ = {{0, 1700000000}, {1, 1700000000}, {2, 1700000000}, {3, 1700000000}, {4, 1700000000}, {5, 1700000000}};
+  countsSince_ = static_cast<int64_t>(std::time(nullptr)) - 2 * 3600;
 }
 
 std::map<std::string, std::shared_ptr<VQCount>>& ShellService::countsOf(int64_t userId) {
   auto [it, made] = counts_.try_emplace(userId);
   if (made) {
     auto& counts = it->second;
-    counts["main.homework"] = VQCount::initWithKey("main.homework", 2, std::string("2"), std::string("语文作业：背诵第三课"), 1700000100);
-    counts["main.classNotice"] = VQCount::initWithKey("main.classNotice", 2, std::string("1"), std::string("周五家长会"), 1700000200);
-    counts["lesson.recommend"] = VQCount::initWithKey("lesson.recommend", 1, std::string(""), std::nullopt, 1700000300);
+    counts["main.homework"] = VQCount::initWithKey("main.homework", 2, std::string("2"), std::string("语文作业：背诵第三课"), countsSince_ + 100);
+    counts["main.classNotice"] = VQCount::initWithKey("main.classNotice", 2, std::string("1"), std::string("周五家长会"), countsSince_ + 200);
+    counts["lesson.recommend"] = VQCount::initWithKey("lesson.recommend", 1, std::string(""), std::nullopt, countsSince_ + 300);
   }
   return it->second;
 }
@@ -85,7 +87,7 @@ void ShellService::setRoleOf(std::function<std::optional<int32_t>(int64_t userId
 void ShellService::setCount(int64_t userId, const std::string& key, int32_t type, std::optional<std::string> value,
                             std::optional<std::string> content) {
   std::lock_guard lock(mutex_);
-  countsOf(userId)[key] = VQCount::initWithKey(key, type, std::move(value), std::move(content), 1700000400);
+  countsOf(userId)[key] = VQCount::initWithKey(key, type, std::move(value), std::move(content), countsSince_ + 400);
 }
 
 std::map<std::string, std::shared_ptr<VQCount>> ShellService::counts(int64_t userId) const {
@@ -154,7 +156,7 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
       const int32_t role = roleOf_(userId).value_or(7);
       // Each entry's count starts with the first list; a cleared count stays cleared.
       auto entry = [&](const std::string& key, const std::string& title, const std::string& content) {
-        counts.try_emplace(key, VQCount::initWithKey(key, 2, std::string("1"), std::nullopt, 1700000150));
+        counts.try_emplace(key, VQCount::initWithKey(key, 2, std::string("1"), std::nullopt, countsSince_ + 150));
         auto made = std::make_shared<VQPlugin>();
         made->setKey(key);
         made->setTitle(title);
@@ -204,8 +206,8 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
     auto& counts = countsOf(userId);
     // The course entries' counts, one of each kind, start when the user first asks for the tab;
     // a cleared count stays cleared.
-    counts.try_emplace("lesson.zyjc", VQCount::initWithKey("lesson.zyjc", 2, std::string("3"), std::string("3份作业待点评"), 1700000500));
-    counts.try_emplace("lesson.read", VQCount::initWithKey("lesson.read", 3, std::string("新"), std::nullopt, 1700000500));
+    counts.try_emplace("lesson.zyjc", VQCount::initWithKey("lesson.zyjc", 2, std::string("3"), std::string("3份作业待点评"), countsSince_ + 500));
+    counts.try_emplace("lesson.read", VQCount::initWithKey("lesson.read", 3, std::string("新"), std::nullopt, countsSince_ + 500));
     auto countOf = [&counts](const std::string& key) {
       auto it = counts.find(key);
       return it == counts.end() ? nullptr : it->second;

@@ -70,6 +70,8 @@ class ShellService {
   std::vector<Upload> uploads_;
   std::map<int64_t, std::string> clientIds_;
   std::map<int32_t, int64_t> configTimes_;
+  // The demo counts are dated from two hours before the server started, so the rows read as today's.
+  int64_t countsSince_ = 0;
   std::function<std::optional<int32_t>(int64_t)> roleOf_;  // constant once serving
   std::string webBase_;
   std::string pictureBase_ = "http://127.0.0.1:8081/";  // constant once serving
