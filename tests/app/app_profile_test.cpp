@@ -270,9 +270,13 @@ class AppProfileTest : public ::testing::Test {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
         if (!dialog || !dialog->isVisible()) continue;
+        // The dialog leaves a focused name field as it is, and the window may or may not have
+        // taken the focus yet: without it, the file is written into the field.
+        if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+        dialog->selectFile(file);
+        if (dialog->selectedFiles() != QStringList{file}) return;  // again at the next tick
         poll->stop();
         poll->deleteLater();
-        dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();  // the dialog's own, as its button does
         return;
       }

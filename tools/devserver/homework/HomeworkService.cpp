@@ -1,6 +1,7 @@
 #include "devserver/homework/HomeworkService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "foundation/Utf16.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParentOfTeacher = 20002;
 constexpr int64_t kParentLi = 20011;
-constexpr int64_t kNewest = 1765800000;  // the demo homework are half a day apart, newest first
+constexpr int64_t kNewest = 1765800000;  // the demo analyses, comments and reviews, newest first
 constexpr size_t kMaxAdoptComment = 30;
 constexpr size_t kMaxExplainNote = 130;
 
@@ -103,13 +104,16 @@ void HomeworkService::seed() {
       "英语：听录音跟读第三单元课文三遍，请家长确认。",
       "语文：预习第七课，圈出生字并组词，详见 https://127.0.0.1:8444/bridge.html 。",
   };
+  // The demo homework are half a day apart, the newest an hour before the server started: the
+  // list's dates have no year, so homework of another year would read as this year's.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (int i = 0; i < 14; ++i) {
     Homework h;
     h.id = 500 + (14 - i);
     h.creator = kTeacher;
     h.type = i % 3 == 2 ? 0 : 1;
     h.content = kTexts[i % 4];
-    h.createTime = kNewest - 43200LL * i;
+    h.createTime = now - 3600 - 43200LL * i;
     h.classIds = i % 3 == 0 ? std::vector<int64_t>{301, 302} : std::vector<int64_t>{i % 2 == 0 ? 301 : 302};
     if (i % 4 == 1 && options_.paperUrl) h.photos = {options_.paperUrl(0), options_.paperUrl(1)};
     if (i % 5 == 4) h.confirmedBy.insert(kParentLi);

@@ -16,7 +16,6 @@ constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParentOfTeacher = 20002;
 constexpr int64_t kStaff = 20003;
 constexpr int64_t kParentLi = 20011;
-constexpr int64_t kFirstTime = 1765000000;  // the demo notices are a day apart, newest last
 
 MessageServer::ServiceReply refused(const std::string& message) { return {NoticesService::kRefused, message, nullptr}; }
 
@@ -56,11 +55,15 @@ void NoticesService::seed() {
     a->setOriginUrl(options_.webBase + "/bridge.html?attachment=" + std::to_string(id));
     return a;
   };
+  // The demo notices are a day apart, the newest a day before the server started: the list's
+  // dates have no year, so notices of another year would read as this year's.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t first = now - 25 * 86400LL;
   for (int i = 0; i < 25; ++i) {
     Notice n;
     n.school = i % 3 == 2;
     n.id = i + 1;
-    n.createTime = kFirstTime + 86400LL * i;
+    n.createTime = first + 86400LL * i;
     const int photos = i % 10;  // 0 to 9
     for (int p = 0; p < photos && options_.photoUrl; ++p) n.photos.push_back(options_.photoUrl(p));
     if (i % 4 == 1 || i == 19) n.attachments = {attachment(i * 10 + 1, "本学期课程表.pdf"), attachment(i * 10 + 2, "寒假安全须知.docx")};
