@@ -215,6 +215,18 @@ TEST_F(SessionListScreenTest, RowsBadgesAndPushedCounts) {
   EXPECT_EQ(homework->bageView()->text(), before);
 }
 
+// A row is laid out while its table fills it, before it is shown: its subtitle must still end
+// before the badge, cut off with "…" there rather than run under it.
+TEST(SessionListCellTest, TheSubtitleEndsBeforeTheBadgeOfARowNotYetShown) {
+  test::ApplicationScope app;
+  QKLSessionListTableViewCell row;
+  row.resize(375, 66);
+  row.updateBadgeWithCount(VQCount::initWithKey("chat.single", 2, std::string("1"), std::nullopt, 0));
+  ASSERT_FALSE(row.bageView()->isHidden());
+  const int badgeLeft = row.bageView()->mapTo(row.detailLabel()->parentWidget(), QPoint(0, 0)).x();
+  EXPECT_LE(row.detailLabel()->geometry().right(), badgeLeft);
+}
+
 TEST_F(SessionListScreenTest, ThePublishMenuFollowsTheRoleAndItsListOpensAfterAPublish) {
   auto parent = show(0);
   EXPECT_TRUE(parent->navigationItem()->rightBarButtonItems().empty());

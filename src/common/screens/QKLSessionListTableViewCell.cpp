@@ -93,7 +93,7 @@ void QKLSessionListTableViewCell::layoutSubviews() {
   dateLabel_->setGeometry(w - 12 - 80, top, 80, 22);
   titleLabel_->setGeometry(left, top, std::max(0, w - left - 12 - 80 - 6), 22);
   constexpr int kBadgeBack = 60;
-  detailLabel_->setGeometry(left, top + 24, std::max(0, w - left - 12 - (bageView_->isVisible() ? 30 : 0)), 20);
+  detailLabel_->setGeometry(left, top + 24, std::max(0, w - left - 12 - (bageView_->isHidden() ? 0 : 30)), 20);
   badgeViewBack_->setGeometry(w - kBadgeBack, top + 22, kBadgeBack, 24);
   // The badge keeps its right edge 14 points in from the back view's, vertically centred.
   const QSizeF fit = bageView_->sizeThatFits(QSizeF());
