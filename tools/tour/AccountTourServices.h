@@ -59,7 +59,7 @@ struct DemoAccountSession {
   std::unique_ptr<QKLUserProfileManager> profile;
   std::unique_ptr<QKLCookieStorage> cookies;
   std::unique_ptr<QKLLoginManager> login;
-  QKLConfigManager config{nlohmann::json{{"AppName", "家校通"}, {"ServiceTel", "400-800-1234"}}};
+  QKLConfigManager config{nlohmann::json{{"AppName", "QKL"}, {"ServiceTel", "400-800-1234"}}};
 };
 
 inline DemoAccountSession& demoAccountSession() {

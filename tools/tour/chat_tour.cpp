@@ -163,7 +163,7 @@ ChatScreenServices demoServices(int64_t userId, int32_t role, std::vector<std::s
   user->setRole(role);
   user->setSchoolName(school);
   services.model.loginUser = [user] { return user; };
-  services.appName = "家校通";
+  services.appName = "QKL";
   if (banner) services.makeBanner = [](uint64_t, std::function<void(const std::string&)>) { return demoBanner(); };
   static UserDefaults defaults(std::filesystem::temp_directory_path() / "qkl-tour-chat-guide.json");
   defaults.removeObjectForKey(FeatureGuideView::defaultsKey(QKLSessionListViewController::kGuideKey));

@@ -62,9 +62,9 @@ class DemoFeedback : public FeedbackClient {
 };
 
 QKLConfigManager& tourConfig() {
-  static auto* config = new QKLConfigManager(nlohmann::json{{"AppName", "家校通"},
+  static auto* config = new QKLConfigManager(nlohmann::json{{"AppName", "QKL"},
                                                             {"About", "https://127.0.0.1:8444/about.html"},
-                                                            {"WeChat_publicNo", "微信公众号：jiaxiaotong"},
+                                                            {"WeChat_publicNo", "微信公众号：qklapp"},
                                                             {"QQGroup", "QQ群：123456789"},
                                                             {"ServiceTel", "400-800-1234"},
                                                             {"ServiceTime", "周一至周五 9:00-18:00"}});
@@ -178,7 +178,7 @@ QKL_TOUR_ENTRY("profile_feedback", [] {
 });
 
 QKL_TOUR_ENTRY("profile_about", [] {
-  return TourScene{inNavigation(std::make_shared<SystemAboutViewController>("家校通"), "关于家校通"), {}};
+  return TourScene{inNavigation(std::make_shared<SystemAboutViewController>("QKL"), "关于QKL"), {}};
 });
 
 }  // namespace qkl::tour

@@ -68,6 +68,7 @@ QKLImageChatTableViewCell::QKLImageChatTableViewCell(std::string reuseIdentifier
       mine_(reuseIdentifier == kMineIdentifier),
       longPress_(new QTimer(this)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   // Opens its user's link when tapped; the row sets the link on every fill.
   auto* avatar = new QKLAvatar(contentView());
@@ -179,6 +180,7 @@ bool QKLImageChatTableViewCell::eventFilter(QObject* watched, QEvent* event) {
 QKLChatTimeTableViewCell::QKLChatTimeTableViewCell(std::string reuseIdentifier, QWidget* parent)
     : TableViewCell(TableViewCellStyle::kDefault, reuseIdentifier, parent) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   timeLabel_ = new Label(contentView());
   timeLabel_->setTextFont(systemFont(12));
@@ -194,6 +196,7 @@ void QKLChatTimeTableViewCell::layoutSubviews() {
 QKLChatUnsupportedTableViewCell::QKLChatUnsupportedTableViewCell(std::string reuseIdentifier, QWidget* parent)
     : TableViewCell(TableViewCellStyle::kDefault, reuseIdentifier, parent) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   label_ = new Label(contentView());
   label_->setTextFont(systemFont(13));

@@ -35,6 +35,7 @@ QKLTextChatTableViewCell::QKLTextChatTableViewCell(std::string reuseIdentifier, 
       mine_(reuseIdentifier == kMineIdentifier),
       longPress_(new QTimer(this)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   // Opens its user's link when tapped; the row sets the link on every fill.
   auto* avatar = new QKLAvatar(contentView());
