@@ -178,6 +178,12 @@ TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLi
   for (const auto& target : targets) EXPECT_EQ(target.find("qkl://"), std::string::npos) << target;
   // Reading the chat marks it read.
   EXPECT_EQ(client_->conversationForChatter("20011", kImChat)->unreadMessagesCount, 0);
+  // The rows and the footer under the newest lie on the conversation's own background.
+  TableView* table = screen->tableView();
+  const QImage picture = table->grab().toImage();
+  const int bottom = static_cast<int>(table->rectForRow({0, 3}).bottom() - table->contentOffset().y()) + 15;
+  ASSERT_LE(bottom, picture.height());
+  for (int y = 0; y < bottom; ++y) ASSERT_EQ(picture.pixelColor(2, y), QColor(0xf2, 0xf2, 0xf2)) << "at " << y;
 }
 
 TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedAndAFailedRowResendsOrDeletes) {

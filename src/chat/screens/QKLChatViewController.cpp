@@ -39,6 +39,7 @@ std::string trimmedOfBlanks(const std::string& text) {
 }
 
 const QColor kBackground(0xf2, 0xf2, 0xf2);
+constexpr const char* kFooterIdentifier = "QKLChatFooter";
 
 }  // namespace
 
@@ -89,6 +90,12 @@ void QKLChatViewController::loadView() {
   tableView_->registerCell(QKLChatTimeTableViewCell::kIdentifier, [] { return new QKLChatTimeTableViewCell; });
   tableView_->registerCell(QKLChatUnsupportedTableViewCell::kIdentifier, [] { return new QKLChatUnsupportedTableViewCell; });
   tableView_->registerCell("", [] { return new TableViewCell(TableViewCellStyle::kDefault, ""); });
+  // The space under the newest message is the conversation's own background.
+  tableView_->registerHeaderFooter(kFooterIdentifier, [] {
+    auto* footer = new TableViewHeaderFooterView(kFooterIdentifier);
+    footer->setBackgroundColor(kBackground);
+    return footer;
+  });
   inputBar_ = new InputBar(root);
   reloginButton_ = new Button(root);
   reloginButton_->setTitle(kReloginTitle);
@@ -387,6 +394,10 @@ int QKLChatViewController::numberOfRows(TableView&, int) {
 double QKLChatViewController::heightForRow(TableView&, const IndexPath& indexPath) {
   auto manager = managerForRow(indexPath.row);
   return manager ? manager->heightForRow(0) : 0;
+}
+
+TableViewHeaderFooterView* QKLChatViewController::viewForFooter(TableView& table, int) {
+  return table.dequeueReusableHeaderFooterView(kFooterIdentifier);
 }
 
 TableViewCell* QKLChatViewController::cellForRow(TableView& table, const IndexPath& indexPath) {

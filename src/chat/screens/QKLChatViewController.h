@@ -104,6 +104,7 @@ class QKLChatViewController : public ViewController,
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForFooter(TableView& table, int section) override { return kFooterHeight; }
+  TableViewHeaderFooterView* viewForFooter(TableView& table, int section) override;
   void didScroll(TableView& table) override;
   bool shouldChangeText(GrowingTextView& view, int location, int length, const QString& replacement) override;
   void willChangeHeight(GrowingTextView& view, double height) override;
