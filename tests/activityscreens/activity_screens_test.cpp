@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -45,6 +46,7 @@
 #include "storage/DraftManager.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
+#include "ui/Accessibility.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -563,6 +565,40 @@ TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   auto writer = top<FakeWriter>(*navigation);
   ASSERT_TRUE(writer);
   EXPECT_EQ(writer->actId, 7);
+}
+
+// The header paints its cover, texts and underlines: its only widgets are the unfold button and
+// the two tabs, and it is read out by what it shows.
+TEST_F(ActivityScreensTest, TheHeaderIsReadOutByTheTextsItPaints) {
+  installAccessibility();
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail && detail->activityInfo());
+  QKLActivityInfoView* header = detail->activityInfo();
+  const auto children = header->findChildren<QWidget*>();
+  EXPECT_EQ(children.size(), 3);
+  for (QWidget* child : children) EXPECT_TRUE(qobject_cast<Button*>(child)) << child->metaObject()->className();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
+  ASSERT_TRUE(read);
+  const QString name = read->text(QAccessible::Name);
+  for (const char* shown : {"亲子阅读打卡", "每天和孩子一起读书二十分钟", "条动态", "次点赞", "条评论", "人感兴趣"}) {
+    EXPECT_TRUE(name.contains(QString::fromUtf8(shown))) << name.toStdString() << " lacks " << shown;
+  }
+  // The hot tab moves the underline: the header paints it under the tab that is chosen.
+  const QImage before = header->grab().toImage();
+  header->hotBtn()->click();
+  test::settle();
+  const QImage after = header->grab().toImage();
+  const QRect newTab = header->originBtn()->geometry();
+  const QRect hotTab = header->hotBtn()->geometry();
+  auto green = [](const QImage& image, const QRect& tab) {
+    const QPoint under(tab.center().x(), tab.bottom());
+    return image.pixelColor(under) == QColor(0x39, 0xB5, 0x4A);
+  };
+  EXPECT_TRUE(green(before, newTab));
+  EXPECT_FALSE(green(before, hotTab));
+  EXPECT_FALSE(green(after, newTab));
+  EXPECT_TRUE(green(after, hotTab));
 }
 
 TEST_F(ActivityScreensTest, BeforeItsFirstLoadTheScreenOffersNothing) {
