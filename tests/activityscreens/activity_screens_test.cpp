@@ -39,6 +39,8 @@
 #include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
 #include "platform/DevicePermissions.h"
+#include "common/screens/PhotoBrowser.h"
+#include "common/screens/QKLTouchedImageView.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -565,6 +567,29 @@ TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   auto writer = top<FakeWriter>(*navigation);
   ASSERT_TRUE(writer);
   EXPECT_EQ(writer->actId, 7);
+}
+
+// A tap on a post's photo opens the browser over that post's photos, at the one tapped.
+TEST_F(ActivityScreensTest, ATappedPhotoOpensTheBrowserAtIt) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  TableView& table = *detail->tableView();
+  ActivityFeedCell* cell = nullptr;
+  for (int section = 0; section < detail->numberOfSections(table) && !cell; ++section) {
+    const ActivityFeedRow& row = detail->layoutAt(static_cast<size_t>(section))->row();
+    if (!row.feed || !row.feed->photoList() || row.feed->photoList()->size() < 2) continue;
+    table.scrollToRow({section, 0}, TableViewScrollPosition::kTop, false);
+    test::settle();
+    cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({section, 0}));
+  }
+  ASSERT_TRUE(cell) << "a post of the demo activity shows two photos or more";
+  ASSERT_GE(cell->photos().size(), 2u);
+  QTest::mouseClick(cell->photos()[1], Qt::LeftButton);
+  test::settle();
+  auto browser = cell->photos()[1]->lastBrowser();
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->currentPhotoIndex(), 1);
+  EXPECT_EQ(browser->photos().size(), cell->photos().size());
 }
 
 // The header paints its cover, texts and underlines: its only widgets are the unfold button and
