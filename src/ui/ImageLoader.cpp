@@ -130,11 +130,13 @@ void ImageLoader::clearDisk(std::function<void(const std::optional<Error>& error
 
 void ImageLoader::remember(const std::string& url, const QImage& image) {
   memory_[url] = {image, ++useClock_};
-  while (memory_.size() > options_.memoryCapacity) {
-    auto oldest = std::min_element(memory_.begin(), memory_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
-    memory_.erase(oldest);
-  }
+  while (memory_.size() > options_.memoryCapacity) forgetOldest();
+}
+
+void ImageLoader::forgetOldest() {
+  auto oldest = std::min_element(memory_.begin(), memory_.end(),
+                                 [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+  if (oldest != memory_.end()) memory_.erase(oldest);
 }
 
 void ImageLoader::postToMain(std::function<void()> task) {
@@ -160,6 +162,11 @@ std::unique_ptr<ImageLoad> ImageLoader::load(const std::string& url, Completion 
   entry->second.waiters.emplace(waiter, std::move(completion));
   if (created) {
     entry->second.generation = nextId_++;
+    // Room for the picture is made before it is decoded: the one it pushes out of memory is
+    // freed first and its memory takes the new one, so the pictures in memory and on their way
+    // stay within the capacity (the other way round, a screenful of pictures decoded at once
+    // left as many freed ones behind, and the process grew past the cache by their size).
+    while (!memory_.empty() && memory_.size() + pending_.size() > options_.memoryCapacity) forgetOldest();
     lookOnDisk(url, entry->second.generation);
   }
   return handle;

@@ -44,7 +44,7 @@ class ImageLoad {
 };
 
 // Loads pictures by URL through the platform HTTP client, with a memory cache (a number of
-// pictures) and a disk cache (a folder of files named by a digest of the URL, trimmed oldest first
+// pictures, counting those on their way) and a disk cache (a folder of files named by a digest of the URL, trimmed oldest first
 // to three quarters of a byte budget whenever it passes the budget). Concurrent loads of one URL
 // share one download; at most `maxConcurrent` downloads run at a time, the others wait in order.
 // A failed URL is tried again on the next load.
@@ -107,6 +107,8 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   void finish(const std::string& url, uint64_t generation, QImage image, std::optional<Error> error,
               bool downloaded);
   void remember(const std::string& url, const QImage& image);
+  // Drops the picture in memory used longest ago.
+  void forgetOldest();
   void postToMain(std::function<void()> task);
 
   const std::shared_ptr<HttpClient> http_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +39,8 @@
 #include "common/PhotoPicker.h"
 #include "common/RouteValue.h"
 #include "platform/DevicePermissions.h"
+#include "common/screens/PhotoBrowser.h"
+#include "common/screens/QKLTouchedImageView.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -45,6 +48,7 @@
 #include "storage/DraftManager.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
+#include "ui/Accessibility.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -563,6 +567,63 @@ TEST_F(ActivityScreensTest, OpenedByLinkShowsOneRecordAndOpensTheWriter) {
   auto writer = top<FakeWriter>(*navigation);
   ASSERT_TRUE(writer);
   EXPECT_EQ(writer->actId, 7);
+}
+
+// A tap on a post's photo opens the browser over that post's photos, at the one tapped.
+TEST_F(ActivityScreensTest, ATappedPhotoOpensTheBrowserAtIt) {
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  TableView& table = *detail->tableView();
+  ActivityFeedCell* cell = nullptr;
+  for (int section = 0; section < detail->numberOfSections(table) && !cell; ++section) {
+    const ActivityFeedRow& row = detail->layoutAt(static_cast<size_t>(section))->row();
+    if (!row.feed || !row.feed->photoList() || row.feed->photoList()->size() < 2) continue;
+    table.scrollToRow({section, 0}, TableViewScrollPosition::kTop, false);
+    test::settle();
+    cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({section, 0}));
+  }
+  ASSERT_TRUE(cell) << "a post of the demo activity shows two photos or more";
+  ASSERT_GE(cell->photos().size(), 2u);
+  QTest::mouseClick(cell->photos()[1], Qt::LeftButton);
+  test::settle();
+  auto browser = cell->photos()[1]->lastBrowser();
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->currentPhotoIndex(), 1);
+  EXPECT_EQ(browser->photos().size(), cell->photos().size());
+}
+
+// The header paints its cover, texts and underlines: its only widgets are the unfold button and
+// the two tabs, and it is read out by what it shows.
+TEST_F(ActivityScreensTest, TheHeaderIsReadOutByTheTextsItPaints) {
+  installAccessibility();
+  auto navigation = openById(7);
+  auto detail = top<QKLActivityController>(*navigation);
+  ASSERT_TRUE(detail && detail->activityInfo());
+  QKLActivityInfoView* header = detail->activityInfo();
+  const auto children = header->findChildren<QWidget*>();
+  EXPECT_EQ(children.size(), 3);
+  for (QWidget* child : children) EXPECT_TRUE(qobject_cast<Button*>(child)) << child->metaObject()->className();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
+  ASSERT_TRUE(read);
+  const QString name = read->text(QAccessible::Name);
+  for (const char* shown : {"亲子阅读打卡", "每天和孩子一起读书二十分钟", "条动态", "次点赞", "条评论", "人感兴趣"}) {
+    EXPECT_TRUE(name.contains(QString::fromUtf8(shown))) << name.toStdString() << " lacks " << shown;
+  }
+  // The hot tab moves the underline: the header paints it under the tab that is chosen.
+  const QImage before = header->grab().toImage();
+  header->hotBtn()->click();
+  test::settle();
+  const QImage after = header->grab().toImage();
+  const QRect newTab = header->originBtn()->geometry();
+  const QRect hotTab = header->hotBtn()->geometry();
+  auto green = [](const QImage& image, const QRect& tab) {
+    const QPoint under(tab.center().x(), tab.bottom());
+    return image.pixelColor(under) == QColor(0x39, 0xB5, 0x4A);
+  };
+  EXPECT_TRUE(green(before, newTab));
+  EXPECT_FALSE(green(before, hotTab));
+  EXPECT_FALSE(green(after, newTab));
+  EXPECT_TRUE(green(after, hotTab));
 }
 
 TEST_F(ActivityScreensTest, BeforeItsFirstLoadTheScreenOffersNothing) {

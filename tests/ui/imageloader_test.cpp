@@ -116,6 +116,32 @@ TEST_F(ImageLoaderTest, DownloadsBeyondTheLimitWaitTheirTurn) {
   EXPECT_EQ(loader->runningDownloads(), 0);
 }
 
+// The memory keeps its capacity with the pictures on their way counted: a new picture's room is
+// made, the one used longest ago dropped, before it is decoded.
+TEST_F(ImageLoaderTest, MemoryMakesRoomForAPictureBeforeItArrives) {
+  ImageLoader::Options options;
+  options.memoryCapacity = 2;
+  auto loader = std::make_shared<ImageLoader>(http_, folder_, options);
+  auto fetch = [&](const std::string& url) {
+    bool done = false;
+    auto load = loader->load(url, [&](const QImage&, const auto&) { done = true; });
+    waitFor([&] { return http_->pendingCount() == 1; });
+    http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
+    waitFor([&] { return done; });
+  };
+  fetch("http://img/a.png");
+  fetch("http://img/b.png");
+  bool arrived = false;
+  auto third = loader->load("http://img/c.png", [&](const QImage&, const auto&) { arrived = true; });
+  waitFor([&] { return http_->pendingCount() == 1; });
+  EXPECT_TRUE(loader->cachedImage("http://img/a.png").isNull()) << "the oldest made room for the one on its way";
+  EXPECT_FALSE(loader->cachedImage("http://img/b.png").isNull());
+  http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
+  waitFor([&] { return arrived; });
+  EXPECT_FALSE(loader->cachedImage("http://img/b.png").isNull());
+  EXPECT_FALSE(loader->cachedImage("http://img/c.png").isNull());
+}
+
 // The disk cache stays within its budget as pictures arrive, dropping the oldest first, also
 // after it was cleared and counts again from nothing.
 TEST_F(ImageLoaderTest, TheDiskCacheKeepsToItsBudgetOldestFirst) {

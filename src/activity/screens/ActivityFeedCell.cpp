@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "common/screens/QKLTouchedImageView.h"
 #include "common/screens/UIColorHexColors.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
@@ -120,12 +121,14 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, doub
     double x = 0;
     for (const std::string& url : photoRow.urls) {
       if (used == photos_.size()) {
-        auto* view = new ImageView(this);
+        auto* view = new QKLTouchedImageView(this);
         view->setContentMode(ContentMode::kScaleAspectFill);
         view->setBackgroundColor(colorWithRGB(0xEEEEEE));
         photos_.push_back(view);
       }
-      ImageView* view = photos_[used++];
+      QKLTouchedImageView* view = photos_[used++];
+      // A tap opens the browser over the post's photos at this one.
+      view->setPhotoUrls(photosOf(feed));
       view->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(cellWidth), static_cast<int>(photoRow.height - (photoRow.urls.size() == 1 && photoRow.identifier == "QKLSinglePhotoCell" ? 0 : kPadding)));
       if (view->imageURL() != url) view->setImageURL(url);
       view->show();

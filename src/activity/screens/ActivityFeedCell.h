@@ -11,13 +11,13 @@
 namespace qkl {
 
 class Button;
-class ImageView;
 class Label;
+class QKLTouchedImageView;
 
 // One post of an activity: the author and time, the text, the photos in the activity's own rows
 // (one full-width photo, rows of two or three), and the like, comment and collect line. The
 // texts are painted by the cell (read out as the row's name); the photos and buttons are views,
-// one per photo shown.
+// one per photo shown, and a tap on a photo opens the browser over the post's photos at it.
 class ActivityFeedCell : public TableViewCell {
  public:
   static constexpr const char* kIdentifier = "ActivityFeedCell";
@@ -37,7 +37,7 @@ class ActivityFeedCell : public TableViewCell {
   const DrawnText& text() const { return text_; }
   // Where the post's text is drawn.
   QRect textFrame() const { return textFrame_; }
-  const std::vector<ImageView*>& photos() const { return photos_; }
+  const std::vector<QKLTouchedImageView*>& photos() const { return photos_; }
   QStringList drawnTexts() const override { return {author_.text(), time_.text(), state_.text(), text_.text()}; }
 
  protected:
@@ -52,7 +52,7 @@ class ActivityFeedCell : public TableViewCell {
   QRect timeFrame_;
   QRect stateFrame_;
   QRect textFrame_;
-  std::vector<ImageView*> photos_;
+  std::vector<QKLTouchedImageView*> photos_;
   Button* like_;
   Button* collect_;
   Button* comments_;

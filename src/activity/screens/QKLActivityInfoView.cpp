@@ -1,6 +1,8 @@
 #include "activity/screens/QKLActivityInfoView.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <cmath>
@@ -9,10 +11,11 @@
 #include "activity/ActivityTimes.h"
 #include "common/screens/UIColorHexColors.h"
 #include "protocol/circle/CircleTypes.h"
+#include "foundation/Log.h"
+#include "ui/Accessibility.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "ui/ImageLoader.h"
 
 namespace qkl {
 namespace {
@@ -22,14 +25,14 @@ constexpr double kLineSpacing = 6;
 constexpr int kFoldedLines = 3;
 
 // "12 条动态" with the leading count in the 18-point font.
-void setCount(Label* label, long long count, const char* rest) {
+void setCount(DrawnText& text, long long count, const char* rest) {
   const QString number = QString::number(count);
-  label->setText(number + QString::fromUtf8(rest));
+  text.setText(number + QString::fromUtf8(rest));
   QTextLayout::FormatRange range;
   range.start = 0;
   range.length = static_cast<int>(number.size());
   range.format.setFont(systemFont(18));
-  label->setFormats({range});
+  text.setFormats({range});
 }
 
 int lineCount(const QString& text, double width) {
@@ -54,18 +57,14 @@ double lineHeight() { return std::ceil(QFontMetricsF(systemFont(kSummaryFont)).h
 
 QKLActivityInfoView::QKLActivityInfoView(QWidget* parent) : View(parent) {
   setBackgroundColor(Qt::white);
-  cover_ = new ImageView(this);
-  cover_->setContentMode(ContentMode::kScaleAspectFill);
-  cover_->setBackgroundColor(colorWithRGB(0xDDEFE0));
-  title_ = new Label(this);
-  title_->setTextFont(boldSystemFont(18));
-  title_->setTextColor(colorWithRGB(0x333333));
-  summary_ = new Label(this);
-  summary_->setTextFont(systemFont(kSummaryFont));
-  summary_->setTextColor(QColor::fromRgbF(0.3258f, 0.3258f, 0.3258f));
-  summary_->setLineSpacing(kLineSpacing);
-  summary_->setLineBreakMode(LineBreakMode::kCharWrap);
-  summary_->setNumberOfLines(kFoldedLines);
+  setAccessibleRole(this, QAccessible::Grouping);
+  title_.setFont(boldSystemFont(18));
+  title_.setColor(colorWithRGB(0x333333));
+  summary_.setFont(systemFont(kSummaryFont));
+  summary_.setColor(QColor::fromRgbF(0.3258f, 0.3258f, 0.3258f));
+  summary_.setLineSpacing(kLineSpacing);
+  summary_.setLineBreakMode(LineBreakMode::kCharWrap);
+  summary_.setNumberOfLines(kFoldedLines);
   unfoldBtn_ = new Button(this);
   unfoldBtn_->setTitle("展开全文");
   unfoldBtn_->setTitle("收起", ControlState::kSelected);
@@ -73,20 +72,16 @@ QKLActivityInfoView::QKLActivityInfoView(QWidget* parent) : View(parent) {
   unfoldBtn_->setTitleColor(colorWithRGB(0x39B54A));
   unfoldBtn_->setAccessibleName("展开全文");
   unfoldBtn_->setTapAction([this] { unfoldBtnAction(); });
-  auto small = [this](double size, uint32_t color) {
-    auto* label = new Label(this);
-    label->setTextFont(systemFont(size));
-    label->setTextColor(colorWithRGB(color));
-    label->setTextAlignment(Qt::AlignCenter);
-    return label;
+  auto small = [](DrawnText& text, double size, uint32_t color, Qt::Alignment alignment) {
+    text.setFont(systemFont(size));
+    text.setColor(colorWithRGB(color));
+    text.setAlignment(alignment);
   };
-  joinInfo_ = small(12, 0x666666);
-  likeInfo_ = small(12, 0x666666);
-  commentInfo_ = small(12, 0x666666);
-  firstLabel_ = small(12, 0x999999);
-  firstLabel_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  secondLabel_ = small(12, 0xFF8A65);
-  secondLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  small(joinInfo_, 12, 0x666666, Qt::AlignCenter);
+  small(likeInfo_, 12, 0x666666, Qt::AlignCenter);
+  small(commentInfo_, 12, 0x666666, Qt::AlignCenter);
+  small(firstLabel_, 12, 0x999999, Qt::AlignLeft | Qt::AlignVCenter);
+  small(secondLabel_, 12, 0xFF8A65, Qt::AlignRight | Qt::AlignVCenter);
   auto tab = [this](const char* text) {
     auto* button = new Button(this);
     button->setTitle(text);
@@ -101,42 +96,73 @@ QKLActivityInfoView::QKLActivityInfoView(QWidget* parent) : View(parent) {
   originBtn_->setSelected(true);
   originBtn_->setTapAction([this] { origionBtnAction(); });
   hotBtn_->setTapAction([this] { hotBtnAction(); });
-  originBottomLine_ = new View(this);
-  originBottomLine_->setBackgroundColor(colorWithRGB(0x39B54A));
-  hotBottomLine_ = new View(this);
-  hotBottomLine_->setBackgroundColor(colorWithRGB(0x39B54A));
-  hotBottomLine_->hide();
 }
 
+QKLActivityInfoView::~QKLActivityInfoView() = default;
+
 void QKLActivityInfoView::update(const QKLAmusement& activity) {
-  if (activity.photoURL()) {
-    cover_->setImageURL(*activity.photoURL());
+  if (activity.photoURL()) loadCover(*activity.photoURL());
+  title_.setText(QString::fromStdString(activity.actName().value_or("").empty() ? std::string("未知") : *activity.actName()));
+  if (activity.content() && !activity.content()->text().value_or("").empty()) {
+    summary_.setText(QString::fromStdString(*activity.content()->text()));
   }
-  title_->setText(activity.actName().value_or("").empty() ? std::string("未知") : *activity.actName());
-  if (activity.content() && !activity.content()->text().value_or("").empty()) summary_->setText(*activity.content()->text());
   setCount(joinInfo_, static_cast<long long>(activity.useCount()), " 条动态");
   setCount(likeInfo_, static_cast<long long>(activity.likeCount()), " 次点赞");
   setCount(commentInfo_, static_cast<long long>(activity.commentCount()), " 条评论");
   char interest[64];
   std::snprintf(interest, sizeof interest, "%d人感兴趣", activity.viewCount());
-  firstLabel_->setText(std::string(interest));
-  firstLabel_->show();
+  firstLabel_.setText(QString::fromUtf8(interest));
   const ActivityTimeState state = activityTimeState(activity.startTime(), activity.endTime(), activity.curSeverTimeStamp());
-  secondLabel_->setVisible(state.showsTime);
-  secondLabel_->setText(state.timeText);
+  showsTime_ = state.showsTime;
+  secondLabel_.setText(QString::fromStdString(state.timeText));
+  setAccessibleName(drawnTexts().join(QLatin1Char(' ')));
+  QWidget::update();
   setNeedsLayout();
+}
+
+QStringList QKLActivityInfoView::drawnTexts() const {
+  QStringList texts{title_.text(), summary_.text(), joinInfo_.text(), likeInfo_.text(), commentInfo_.text(), firstLabel_.text()};
+  if (showsTime_) texts.push_back(secondLabel_.text());
+  return texts;
+}
+
+// As an image view shows a picture by URL: nothing until it comes, the load dropped when the
+// header goes or shows another.
+void QKLActivityInfoView::loadCover(const std::string& url) {
+  if (url == coverURL_ && (coverLoad_ || !cover_.isNull())) return;
+  coverLoad_.reset();
+  cover_ = Image();
+  coverURL_ = url;
+  QWidget::update(coverFrame_);
+  auto loader = ImageLoader::shared();
+  if (!loader) return;
+  QPointer<QKLActivityInfoView> self(this);
+  // The flag tells a completion that ran inside load() (a memory hit) from a later one.
+  auto done = std::make_shared<bool>(false);
+  auto load = loader->load(url, [self, done](const QImage& image, const std::optional<Error>& error) {
+    *done = true;
+    if (!self) return;
+    if (!image.isNull()) {
+      self->cover_ = Image::fromImage(image);
+      self->QWidget::update(self->coverFrame_);
+    } else if (error) {
+      QKL_LOG_WARNING("url:{} - error:{}", self->coverURL_, error->reason);
+    }
+    self->coverLoad_.reset();
+  });
+  if (!*done) coverLoad_ = std::move(load);
 }
 
 bool QKLActivityInfoView::unfolded() const { return unfoldBtn_->isSelected(); }
 
 double QKLActivityInfoView::summaryHeight(double width, bool all) const {
-  int lines = lineCount(summary_->text(), width);
+  int lines = lineCount(summary_.text(), width);
   if (!all) lines = std::min(lines, kFoldedLines);
   if (lines == 0) return 0;
   return lines * lineHeight() + (lines - 1) * kLineSpacing;
 }
 
-bool QKLActivityInfoView::needsUnfold(double width) const { return lineCount(summary_->text(), width - 18) > kFoldedLines; }
+bool QKLActivityInfoView::needsUnfold(double width) const { return lineCount(summary_.text(), width - 18) > kFoldedLines; }
 
 double QKLActivityInfoView::heightFittingWidth(double width) const {
   const double cover = std::ceil(width * 114 / 308);
@@ -148,13 +174,13 @@ double QKLActivityInfoView::heightFittingWidth(double width) const {
 void QKLActivityInfoView::layoutSubviews() {
   const double width = this->width();
   const double cover = std::ceil(width * 114 / 308);
-  cover_->setGeometry(0, 0, static_cast<int>(width), static_cast<int>(cover));
+  coverFrame_ = QRect(0, 0, static_cast<int>(width), static_cast<int>(cover));
   double y = cover + 12;
-  title_->setGeometry(9, static_cast<int>(y), static_cast<int>(width - 18), 22);
+  titleFrame_ = QRect(9, static_cast<int>(y), static_cast<int>(width - 18), 22);
   y += 20 + 9;
-  summary_->setNumberOfLines(unfolded() ? 0 : kFoldedLines);
+  summary_.setNumberOfLines(unfolded() ? 0 : kFoldedLines);
   const double text = summaryHeight(width - 18, unfolded());
-  summary_->setGeometry(9, static_cast<int>(y), static_cast<int>(width - 18), static_cast<int>(text + 2));
+  summaryFrame_ = QRect(9, static_cast<int>(y), static_cast<int>(width - 18), static_cast<int>(text + 2));
   y += text;
   const bool unfold = needsUnfold(width);
   unfoldBtn_->setVisible(unfold);
@@ -164,16 +190,44 @@ void QKLActivityInfoView::layoutSubviews() {
   }
   y += 9;
   const double third = width / 3;
-  joinInfo_->setGeometry(0, static_cast<int>(y), static_cast<int>(third), 24);
-  likeInfo_->setGeometry(static_cast<int>(third), static_cast<int>(y), static_cast<int>(third), 24);
-  commentInfo_->setGeometry(static_cast<int>(2 * third), static_cast<int>(y), static_cast<int>(third), 24);
-  firstLabel_->setGeometry(9, static_cast<int>(y + 24), static_cast<int>(width / 2 - 9), 20);
-  secondLabel_->setGeometry(static_cast<int>(width / 2), static_cast<int>(y + 24), static_cast<int>(width / 2 - 9), 20);
+  joinFrame_ = QRect(0, static_cast<int>(y), static_cast<int>(third), 24);
+  likeFrame_ = QRect(static_cast<int>(third), static_cast<int>(y), static_cast<int>(third), 24);
+  commentFrame_ = QRect(static_cast<int>(2 * third), static_cast<int>(y), static_cast<int>(third), 24);
+  firstFrame_ = QRect(9, static_cast<int>(y + 24), static_cast<int>(width / 2 - 9), 20);
+  secondFrame_ = QRect(static_cast<int>(width / 2), static_cast<int>(y + 24), static_cast<int>(width / 2 - 9), 20);
   y += 44;
   originBtn_->setGeometry(0, static_cast<int>(y), static_cast<int>(width / 2), 42);
   hotBtn_->setGeometry(static_cast<int>(width / 2), static_cast<int>(y), static_cast<int>(width / 2), 42);
-  originBottomLine_->setGeometry(static_cast<int>(width / 4 - 20), static_cast<int>(y + 41), 40, 2);
-  hotBottomLine_->setGeometry(static_cast<int>(3 * width / 4 - 20), static_cast<int>(y + 41), 40, 2);
+  originLineFrame_ = QRect(static_cast<int>(width / 4 - 20), static_cast<int>(y + 41), 40, 2);
+  hotLineFrame_ = QRect(static_cast<int>(3 * width / 4 - 20), static_cast<int>(y + 41), 40, 2);
+  QWidget::update();
+}
+
+void QKLActivityInfoView::paintEvent(QPaintEvent* event) {
+  View::paintEvent(event);
+  QPainter painter(this);
+  painter.fillRect(coverFrame_, colorWithRGB(0xDDEFE0));
+  if (!cover_.isNull() && !coverFrame_.isEmpty()) {
+    // Filling the cover's frame, centred, cut at its edges.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(coverFrame_);
+    const QSizeF scaled = cover_.size().scaled(coverFrame_.size(), Qt::KeepAspectRatioByExpanding);
+    cover_.draw(painter, QRectF(QPointF(coverFrame_.x() + (coverFrame_.width() - scaled.width()) / 2,
+                                        coverFrame_.y() + (coverFrame_.height() - scaled.height()) / 2),
+                                scaled));
+    painter.restore();
+  }
+  title_.draw(painter, titleFrame_);
+  if (!summary_.text().isEmpty()) summary_.draw(painter, summaryFrame_);
+  joinInfo_.draw(painter, joinFrame_);
+  likeInfo_.draw(painter, likeFrame_);
+  commentInfo_.draw(painter, commentFrame_);
+  firstLabel_.draw(painter, firstFrame_);
+  if (showsTime_) secondLabel_.draw(painter, secondFrame_);
+  const QColor line = colorWithRGB(0x39B54A);
+  if (originBtn_->isSelected()) painter.fillRect(originLineFrame_, line);
+  if (hotBtn_->isSelected()) painter.fillRect(hotLineFrame_, line);
 }
 
 void QKLActivityInfoView::unfoldBtnAction() {
@@ -193,16 +247,14 @@ void QKLActivityInfoView::setArrowDown() { unfoldBtn_->setAccessibleName("展开
 void QKLActivityInfoView::origionBtnAction() {
   originBtn_->setSelected(true);
   hotBtn_->setSelected(false);
-  originBottomLine_->show();
-  hotBottomLine_->hide();
+  QWidget::update(originLineFrame_.united(hotLineFrame_));
   if (switchedToNewFeeds_) switchedToNewFeeds_();
 }
 
 void QKLActivityInfoView::hotBtnAction() {
   originBtn_->setSelected(false);
   hotBtn_->setSelected(true);
-  originBottomLine_->hide();
-  hotBottomLine_->show();
+  QWidget::update(originLineFrame_.united(hotLineFrame_));
   if (switchedToHotFeeds_) switchedToHotFeeds_();
 }
 

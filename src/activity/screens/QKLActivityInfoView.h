@@ -2,7 +2,13 @@
 #define QKL_ACTIVITY_SCREENS_QKLACTIVITYINFOVIEW_H_
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include <QStringList>
+
+#include "ui/DrawnText.h"
+#include "ui/Image.h"
 #include "ui/View.h"
 
 class QKLAmusement;
@@ -10,15 +16,17 @@ class QKLAmusement;
 namespace qkl {
 
 class Button;
-class ImageView;
-class Label;
+class ImageLoad;
 
 // The header of the activity detail: the cover, the name, the text folded to three lines with
 // its unfold button, the counts of posts, likes and comments, the interest count, the time and
-// the tabs of the new and the hot posts.
+// the tabs of the new and the hot posts. The cover, the texts and the tabs' underlines are painted
+// by the header itself (its texts are read out as its name); the unfold button and the two tabs
+// are buttons.
 class QKLActivityInfoView : public View {
  public:
   explicit QKLActivityInfoView(QWidget* parent = nullptr);
+  ~QKLActivityInfoView() override;
 
   // Fills the header from `activity` (its time by the server's clock it carries).
   void update(const QKLAmusement& activity);
@@ -35,37 +43,55 @@ class QKLActivityInfoView : public View {
   void setSwitchedToNewFeeds(std::function<void()> block) { switchedToNewFeeds_ = std::move(block); }
   void setSwitchedToHotFeeds(std::function<void()> block) { switchedToHotFeeds_ = std::move(block); }
 
-  Label* title() const { return title_; }
-  Label* summary() const { return summary_; }
-  Label* joinInfo() const { return joinInfo_; }
-  Label* likeInfo() const { return likeInfo_; }
-  Label* commentInfo() const { return commentInfo_; }
-  Label* firstLabel() const { return firstLabel_; }
-  Label* secondLabel() const { return secondLabel_; }
+  const DrawnText& title() const { return title_; }
+  const DrawnText& summary() const { return summary_; }
+  const DrawnText& joinInfo() const { return joinInfo_; }
+  const DrawnText& likeInfo() const { return likeInfo_; }
+  const DrawnText& commentInfo() const { return commentInfo_; }
+  const DrawnText& firstLabel() const { return firstLabel_; }
+  // The time, drawn only while the activity shows one.
+  const DrawnText& secondLabel() const { return secondLabel_; }
+  const Image& cover() const { return cover_; }
+  // What the header paints, in reading order: its accessible name.
+  QStringList drawnTexts() const;
   Button* unfoldBtn() const { return unfoldBtn_; }
   Button* originBtn() const { return originBtn_; }
   Button* hotBtn() const { return hotBtn_; }
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   double summaryHeight(double width, bool all) const;
   bool needsUnfold(double width) const;
 
-  ImageView* cover_;
-  Label* title_;
-  Label* summary_;
-  Label* joinInfo_;
-  Label* likeInfo_;
-  Label* commentInfo_;
-  Label* firstLabel_;
-  Label* secondLabel_;
+  void loadCover(const std::string& url);
+
+  Image cover_;
+  std::string coverURL_;
+  std::unique_ptr<ImageLoad> coverLoad_;
+  DrawnText title_;
+  DrawnText summary_;
+  DrawnText joinInfo_;
+  DrawnText likeInfo_;
+  DrawnText commentInfo_;
+  DrawnText firstLabel_;
+  DrawnText secondLabel_;
+  bool showsTime_ = false;
+  QRect coverFrame_;
+  QRect titleFrame_;
+  QRect summaryFrame_;
+  QRect joinFrame_;
+  QRect likeFrame_;
+  QRect commentFrame_;
+  QRect firstFrame_;
+  QRect secondFrame_;
+  QRect originLineFrame_;
+  QRect hotLineFrame_;
   Button* unfoldBtn_;
   Button* originBtn_;
   Button* hotBtn_;
-  View* originBottomLine_;
-  View* hotBottomLine_;
   std::function<void(bool)> unflodStatusChanged_;
   std::function<void()> switchedToNewFeeds_;
   std::function<void()> switchedToHotFeeds_;
