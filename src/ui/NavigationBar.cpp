@@ -119,7 +119,13 @@ void NavigationBar::setTitleTextColor(const QColor& color) {
   title_->setPalette(palette);
 }
 
-QString NavigationBar::titleText() const { return title_->text(); }
+QString NavigationBar::titleText() const { return titleFull_; }
+
+void NavigationBar::fitTitle() {
+  // A title wider than its room ends with "…"; a screen reader reads it whole.
+  title_->setText(title_->fontMetrics().elidedText(titleFull_, Qt::ElideRight, title_->width()));
+  title_->setAccessibleName(titleFull_);
+}
 
 QAbstractButton* NavigationBar::makeButton(const BarButtonItem& item, bool isBack) {
   QAbstractButton* button = nullptr;
@@ -150,17 +156,20 @@ void NavigationBar::rebuild() {
     titleView_->setParent(nullptr);
   }
   titleView_ = nullptr;
+  titleFull_.clear();
   title_->clear();
   if (!top_) {
     update();
     return;
   }
-  title_->setText(QString::fromStdString(top_->title()));
+  titleFull_ = QString::fromStdString(top_->title());
+  fitTitle();
   if (QWidget* view = top_->titleView()) {
     titleView_ = view;
     view->setParent(this);
     view->show();
-    title_->clear();
+    titleFull_.clear();
+    fitTitle();
   }
   const bool hasLeft = !top_->leftBarButtonItems().empty();
   if (below_ && !top_->hidesBackButton() && (!hasLeft || top_->leftItemsSupplementBackButton())) {
@@ -231,6 +240,7 @@ void NavigationBar::layoutSubviews() {
   const int inset = std::max(left, width() - right) + 4;
   const QRect titleRect(inset, y, std::max(0, width() - 2 * inset), kBarHeight);
   title_->setGeometry(titleRect);
+  fitTitle();
   if (titleView_) {
     const QSize size = titleView_->size().boundedTo(titleRect.size());
     titleView_->setGeometry(QRect(QPoint(0, 0), size).translated(titleRect.center() - QRect(QPoint(0, 0), size).center()));

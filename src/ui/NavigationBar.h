@@ -68,6 +68,7 @@ class NavigationBar : public View {
   QAbstractButton* makeButton(const BarButtonItem& item, bool isBack);
   // Lays out one side's buttons from `start` inwards (after the margin when `start` is the bar's
   // edge); `step` is -1 on the right, +1 on the left. Returns where the next button would go.
+  void fitTitle();
   int layoutSide(const std::vector<QAbstractButton*>& buttons, const std::vector<double>& spaces,
                  const std::vector<bool>& custom, int y, int start, bool atBarEdge, int step);
 
@@ -76,6 +77,7 @@ class NavigationBar : public View {
   std::function<void()> backAction_;
   Appearance look_ = appearance();
   QLabel* title_ = nullptr;
+  QString titleFull_;  // the item's title; the label shows it cut to its width
   QPointer<QWidget> titleView_;
   QAbstractButton* back_ = nullptr;
   std::vector<QAbstractButton*> leftButtons_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "UiTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
@@ -116,6 +118,16 @@ TEST_F(ControllersTest, NavigationBarFollowsTheItemsAndHidesPerScreen) {
 
   b->setTitle("新标题");
   EXPECT_EQ(nav->navigationBar()->titleText(), "新标题");
+  // A title wider than the room between the buttons ends with "…" and is read out whole.
+  const QString longTitle = QStringLiteral("家庭教育第24讲：如何与孩子沟通，家长必读的十个问题");
+  b->setTitle(longTitle.toStdString());
+  EXPECT_EQ(nav->navigationBar()->titleText(), longTitle);
+  auto* shown = nav->navigationBar()->findChild<QLabel*>();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->text().startsWith(QStringLiteral("家庭教育")) && shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+  EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+  EXPECT_EQ(shown->accessibleName(), longTitle);
+  b->setTitle("新标题");
   ASSERT_EQ(nav->navigationBar()->rightButtons().size(), 1u);
   QTest::mouseClick(nav->navigationBar()->rightButtons()[0], Qt::LeftButton);
   EXPECT_EQ(taps, 1);
