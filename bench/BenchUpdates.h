@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,33 @@
 #include "ui/TableViewCell.h"
 
 namespace qkl::bench {
+
+// Lets the work a change left behind on other threads finish and be delivered (the photos of
+// an arrived post: loaded, cached on disk, drawn): waits until no queued call has been
+// delivered for `quietMs`, at most `maxMs`. The next change is then timed alone, not with the
+// leftovers of the last one.
+class Quiet : public QObject {
+ public:
+  Quiet() { QCoreApplication::instance()->installEventFilter(this); }
+  ~Quiet() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++delivered_;
+    return false;
+  }
+  void wait(int quietMs = 15, int maxMs = 250) {
+    const auto start = std::chrono::steady_clock::now();
+    while (millisSince(start) < maxMs) {
+      const int64_t before = delivered_;
+      QEventLoop loop;
+      QTimer::singleShot(quietMs, &loop, &QEventLoop::quit);
+      loop.exec();
+      if (delivered_ == before) return;
+    }
+  }
+
+ private:
+  int64_t delivered_ = 0;
+};
 
 // Counts the table cells that paint while it lives.
 class CellPaints : public QObject {
@@ -51,6 +80,10 @@ class UpdateSteps {
   // among it), timed; then compares the window's picture with a fresh repaint. `texts()` reads
   // the texts measured so far.
   void step(QWidget& window, const std::function<void()>& change, const std::function<int64_t()>& texts) {
+    {
+      Quiet quiet;
+      quiet.wait();
+    }
     const int64_t before = texts();
     const auto start = std::chrono::steady_clock::now();
     change();

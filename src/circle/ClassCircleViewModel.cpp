@@ -148,6 +148,7 @@ void ClassCircleViewModel::start() {
 
 void ClassCircleViewModel::updated(const std::shared_ptr<QKLFeed>& feed) {
   bool matched = false;
+  bool listed = false;
   if (fetchedFeeds_) {
     for (const auto& kept : *fetchedFeeds_) {
       if (kept->feedId() != feed->feedId() || feed->feedId() == 0) continue;
@@ -161,6 +162,7 @@ void ClassCircleViewModel::updated(const std::shared_ptr<QKLFeed>& feed) {
         kept->showAllSummary = feed->showAllSummary;
       }
       matched = true;
+      listed = true;
       break;
     }
   }
@@ -168,8 +170,13 @@ void ClassCircleViewModel::updated(const std::shared_ptr<QKLFeed>& feed) {
     matched = services_.feeds->fakeFeedWithFakeId(feed->uuid()) != nullptr;
   }
   if (matched) saveFeed();
-  // The screen rebuilds the rows of the changed post (it finds them by the post identity).
-  reLayout();
+  // The screen rebuilds the rows of the changed post (it finds them by the post identity). A
+  // listed post changed in place leaves the list of rows as it was.
+  if (listed) {
+    reLayoutHead();
+  } else {
+    reLayout();
+  }
   changed_.sendNext(feed);
 }
 
@@ -224,23 +231,39 @@ void ClassCircleViewModel::merge(const QKLGetFeedListRsp& reply, bool loadMore) 
 }
 
 void ClassCircleViewModel::reLayout() {
-  rows_.clear();
-  if (countValue(unread_) > 0) rows_.push_back({Row::Kind::kUnread, nullptr, false, unread_});
+  rows_ = headRows();
+  if (fetchedFeeds_) {
+    rows_.reserve(rows_.size() + fetchedFeeds_->size());
+    for (const auto& feed : *fetchedFeeds_) rows_.push_back({Row::Kind::kFeed, feed, false, nullptr});
+  }
+}
+
+void ClassCircleViewModel::reLayoutHead() {
+  std::vector<Row> head = headRows();
+  const size_t listed = fetchedFeeds_ ? fetchedFeeds_->size() : 0;
+  if (rows_.size() < listed || rows_.size() - listed != head.size()) {
+    reLayout();
+    return;
+  }
+  std::move(head.begin(), head.end(), rows_.begin());
+}
+
+std::vector<ClassCircleViewModel::Row> ClassCircleViewModel::headRows() {
+  std::vector<Row> head;
+  if (countValue(unread_) > 0) head.push_back({Row::Kind::kUnread, nullptr, false, unread_});
   if (services_.feeds) {
     const auto& placeholders = services_.feeds->fakeFeedList();
     if (placeholders.empty()) fakeActFeedIds_.clear();
     for (const auto& placeholder : placeholders) {
       if (services_.feeds->actIDForFakeFeedID(placeholder->uuid()) < 1) {
-        rows_.push_back({Row::Kind::kFeed, placeholder, isSendFailed(*placeholder), nullptr});
+        head.push_back({Row::Kind::kFeed, placeholder, isSendFailed(*placeholder), nullptr});
       } else if (placeholder->uuid() &&
                  std::find(fakeActFeedIds_.begin(), fakeActFeedIds_.end(), *placeholder->uuid()) == fakeActFeedIds_.end()) {
         fakeActFeedIds_.push_back(*placeholder->uuid());
       }
     }
   }
-  if (fetchedFeeds_) {
-    for (const auto& feed : *fetchedFeeds_) rows_.push_back({Row::Kind::kFeed, feed, false, nullptr});
-  }
+  return head;
 }
 
 bool ClassCircleViewModel::isSendFailed(const QKLFeed& placeholder) const {

@@ -92,6 +92,10 @@ class ClassCircleViewModel : public ReactiveViewModel,
   void merge(const QKLGetFeedListRsp& reply, bool loadMore);
   std::shared_ptr<QKLFeed> fetchedFeed(int64_t feedId) const;
   void updated(const std::shared_ptr<QKLFeed>& feed);
+  // The rows before the listed posts: the unread row and the user's posts on their way.
+  std::vector<Row> headRows();
+  // Those rows again, the listed posts' rows left as they are (unless the head's length changed).
+  void reLayoutHead();
 
   const CircleServices services_;
   std::shared_ptr<Feeds> fetchedFeeds_;

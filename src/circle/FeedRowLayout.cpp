@@ -32,7 +32,36 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix) {
   return true;
 }
 
+bool sameText(const std::shared_ptr<QKLLinkText>& a, const std::shared_ptr<QKLLinkText>& b) {
+  if (a == b) return true;
+  return a && b && a->text() == b->text();
+}
+
 }  // namespace
+
+bool FeedRowLayout::sameMetrics(const FeedLayoutMetrics& m) const {
+  const auto& w = measuredWith_;
+  return w.measurer == m.measurer && w.width == m.width && w.leftMargin == m.leftMargin &&
+         w.rightMargin == m.rightMargin && w.likeLabelInset == m.likeLabelInset &&
+         w.commentLabelInset == m.commentLabelInset && w.commentMargin == m.commentMargin;
+}
+
+double FeedRowLayout::measureOnce(MeasuredText& memo, const FeedLayoutMetrics& metrics,
+                                  const std::shared_ptr<QKLLinkText>& text, bool body, double width, int lines,
+                                  bool* cut) {
+  // The memo holds for the metrics of the last layout only (layoutWithMetrics clears it).
+  if (memo.text && memo.lines == lines && sameText(memo.text, text)) {
+    memo.text = text;
+    if (cut) *cut = memo.cut;
+    return memo.height;
+  }
+  bool wasCut = false;
+  const double height =
+      measure(metrics, body ? bodyAttributeString(*text) : subheadAttributeString(*text), width, lines, &wasCut);
+  memo = {text, height, lines, wasCut};
+  if (cut) *cut = wasCut;
+  return height;
+}
 
 void FeedRowLayout::createLikeLayout() {
   const auto& likers = feed ? feed->likeList() : nullptr;
@@ -114,7 +143,19 @@ double FeedRowLayout::photoSide(const FeedLayoutMetrics& m) {
 void FeedRowLayout::layoutWithMetrics(const FeedLayoutMetrics& metrics) {
   if (hasLayout) return;
   hasLayout = true;
+  // The rows of the last layout give the heights of the comments that stayed, when the metrics
+  // did too.
+  const std::vector<LayoutContainer> previous = std::move(containers);
   containers.clear();
+  if (sameMetrics(metrics)) {
+    previousRows_ = &previous;
+    previousCommentOffset_ = commentOffset;
+  } else {
+    title_ = summary_ = likes_ = MeasuredText();
+    measuredWith_ = {metrics.measurer,         metrics.width,          metrics.leftMargin,   metrics.rightMargin,
+                     metrics.likeLabelInset, metrics.commentLabelInset, metrics.commentMargin};
+    previousRows_ = nullptr;
+  }
   photoOffset_ = 0;
   if (hasText(subTitle)) {
     layoutUserInfo(metrics);
@@ -134,6 +175,7 @@ void FeedRowLayout::layoutWithMetrics(const FeedLayoutMetrics& metrics) {
   layoutLikeList(metrics);
   layoutComment(metrics);
   layoutFooter(metrics);
+  previousRows_ = nullptr;
 }
 
 std::string FeedRowLayout::identifierForRow(int64_t row) const {
@@ -152,8 +194,7 @@ void FeedRowLayout::layoutUserInfo(const FeedLayoutMetrics&) {
 
 double FeedRowLayout::measureSummary(const FeedLayoutMetrics& metrics, double width) {
   bool cut = false;
-  const double height = measure(metrics, bodyAttributeString(*summary), width,
-                                showAllSummary ? 0 : kFoldedSummaryLines, &cut);
+  const double height = measureOnce(summary_, metrics, summary, true, width, showAllSummary ? 0 : kFoldedSummaryLines, &cut);
   summaryCut_ = !showAllSummary && cut;
   return height;
 }
@@ -166,7 +207,7 @@ void FeedRowLayout::appendFullSummaryRow() {
 
 void FeedRowLayout::layoutSummaryFeed(const FeedLayoutMetrics& metrics) {
   const double p = metrics.padding;
-  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  const double titleHeight = title ? measureOnce(title_, metrics, title, true, metrics.width) : 0;
   double h = p + std::max(metrics.summaryTitleFontSize, titleHeight) + metrics.summaryTitleY + 3;
   if (hasText(summary)) h += measureSummary(metrics, metrics.width - metrics.leftMargin - metrics.rightMargin) + p;
   h = std::max(h, p + 46);
@@ -185,7 +226,7 @@ void FeedRowLayout::layoutSummary(const FeedLayoutMetrics& metrics) {
 
 void FeedRowLayout::layoutSinglePhotoFeed(const FeedLayoutMetrics& metrics) {
   const double p = metrics.padding;
-  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  const double titleHeight = title ? measureOnce(title_, metrics, title, true, metrics.width) : 0;
   double h = metrics.singlePhotoTitleY + titleHeight + p + 3 + photoSide(metrics) + p;
   h = std::max(h, p + 46);
   photoOffset_ = 1;
@@ -194,7 +235,7 @@ void FeedRowLayout::layoutSinglePhotoFeed(const FeedLayoutMetrics& metrics) {
 
 void FeedRowLayout::layoutMutiPhotoFeed(const FeedLayoutMetrics& metrics) {
   const double p = metrics.padding;
-  const double titleHeight = title ? measure(metrics, bodyAttributeString(*title), metrics.width) : 0;
+  const double titleHeight = title ? measureOnce(title_, metrics, title, true, metrics.width) : 0;
   double h = metrics.treblePhotoTitleY + titleHeight + p + 3 + photoSide(metrics) + p;
   std::vector<std::string> row = nextPhotoRow();
   h = std::max(h, metrics.treblePhotoAvatarBottom + p);
@@ -235,8 +276,7 @@ void FeedRowLayout::layoutAction(const FeedLayoutMetrics&) {
 
 void FeedRowLayout::layoutLikeList(const FeedLayoutMetrics& metrics) {
   if (!hasText(likeList)) return;
-  const double h =
-      2 * metrics.likeMargin + measure(metrics, subheadAttributeString(*likeList), metrics.width - metrics.likeLabelInset);
+  const double h = 2 * metrics.likeMargin + measureOnce(likes_, metrics, likeList, false, metrics.width - metrics.likeLabelInset);
   containers.push_back({"QKLLikeListCell", h, likeList, 0});
 }
 
@@ -248,8 +288,18 @@ void FeedRowLayout::layoutComment(const FeedLayoutMetrics& metrics) {
     commentOffset = rowCount();
     for (size_t i = 0; i < shown; ++i) {
       const auto& text = (*commentList)[i];
+      // The same comment in the same place as in the last layout keeps its height.
+      const LayoutContainer* before = nullptr;
+      if (previousRows_ && previousCommentOffset_ + static_cast<int64_t>(i) < static_cast<int64_t>(previousRows_->size())) {
+        before = &(*previousRows_)[static_cast<size_t>(previousCommentOffset_) + i];
+      }
+      const auto* was = before && before->identifer == "QKLCommentCell" ? std::any_cast<FeedCommentRow>(&before->content) : nullptr;
       double h = 2 * metrics.commentMargin;
-      if (hasText(text)) h += measure(metrics, subheadAttributeString(*text), metrics.width - metrics.commentLabelInset);
+      if (was && sameText(was->text, text)) {
+        h = before->itemHeight;
+      } else if (hasText(text)) {
+        h += measure(metrics, subheadAttributeString(*text), metrics.width - metrics.commentLabelInset);
+      }
       containers.push_back({"QKLCommentCell", h, FeedCommentRow{i == 0, text}, 0});
     }
   }

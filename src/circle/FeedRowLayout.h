@@ -122,7 +122,30 @@ class FeedRowLayout {
   // The next photos of a row: three, or two when the post has exactly four.
   std::vector<std::string> nextPhotoRow();
 
+  // A text's height as the last layout measured it.
+  struct MeasuredText {
+    std::shared_ptr<QKLLinkText> text;
+    double height = 0;
+    int lines = 0;
+    bool cut = false;
+  };
+  // The height of `text` in the body (or the smaller like and comment) style, measured only when
+  // the text or the metrics differ from what `memo` holds.
+  double measureOnce(MeasuredText& memo, const FeedLayoutMetrics& metrics, const std::shared_ptr<QKLLinkText>& text,
+                     bool body, double width, int lines = 0, bool* cut = nullptr);
+  // Whether the last layout was made with these metrics, so its heights hold.
+  bool sameMetrics(const FeedLayoutMetrics& metrics) const;
+
   bool summaryCut_ = false;
+  // What the last layout measured, so that a layout again (a like, a comment) measures only
+  // the texts that changed. The comments' heights are read from the rows that layout made.
+  MeasuredText title_, summary_, likes_;
+  struct {
+    const TextMeasurer* measurer = nullptr;
+    double width = -1, leftMargin = 0, rightMargin = 0, likeLabelInset = 0, commentLabelInset = 0, commentMargin = 0;
+  } measuredWith_;
+  const std::vector<LayoutContainer>* previousRows_ = nullptr;
+  int64_t previousCommentOffset_ = 0;
 };
 
 }  // namespace qkl

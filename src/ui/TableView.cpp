@@ -488,7 +488,12 @@ void TableView::layoutContent() {
 
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (!rows || it->first < rows->first || rows->second < it->first) {
-      recycleCell(it->second);
+      // A cell the blit moved off the screen: its old place shows other rows already.
+      if (quietCells_.count(it->second)) {
+        quietly(it->second, [&] { recycleCell(it->second); });
+      } else {
+        recycleCell(it->second);
+      }
       it = visible_.erase(it);
     } else {
       ++it;
@@ -512,13 +517,30 @@ void TableView::layoutContent() {
       const double rowTop = layout_.rowTop(*path);
       const int y0 = toPixel(rowTop - offset);
       const int y1 = toPixel(rowTop + layout_.rowHeight(*path) - offset);
-      cell->setGeometry(0, y0, width, y1 - y0);
+      if (!fresh && quietCells_.count(cell)) {
+        quietly(cell, [&] { cell->setGeometry(0, y0, width, y1 - y0); });
+      } else {
+        cell->setGeometry(0, y0, width, y1 - y0);
+      }
       if (fresh && delegate_) delegate_->willDisplayCell(*this, *cell, *path);
     }
   }
   placeSectionViews(top, bottom);
   placeTableHeaderFooter();
   inLayout_ = false;
+}
+
+void TableView::quietly(TableViewCell* cell, const std::function<void()>& change) {
+  // Qt marks what a child's move or hide uncovers and covers, in the child and in its parent,
+  // only while both take updates.
+  QWidget* port = viewport();
+  const bool portOff = port->testAttribute(Qt::WA_UpdatesDisabled);
+  const bool cellOff = cell->testAttribute(Qt::WA_UpdatesDisabled);
+  port->setAttribute(Qt::WA_UpdatesDisabled, true);
+  cell->setAttribute(Qt::WA_UpdatesDisabled, true);
+  change();
+  cell->setAttribute(Qt::WA_UpdatesDisabled, cellOff);
+  port->setAttribute(Qt::WA_UpdatesDisabled, portOff);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

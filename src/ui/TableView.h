@@ -167,6 +167,14 @@ class TableView : public ScrollView {
   void placeSectionViews(double top, double bottom);
   void placeTableHeaderFooter();
   void adopt(QWidget* view);
+  // After a change of rows, before the cells are placed: when the cells below the changed rows
+  // all move by one distance, keeping their sizes, their pixels are copied there with one blit
+  // of the viewport (Qt paints only the strip it uncovers) and those cells are marked to move
+  // without a repaint. `leaving`: the cells the change takes away, not yet hidden. Returns the
+  // part of the viewport the blit filled with pixels that stay right (empty when none).
+  QRect blitShiftedRows(const std::vector<TableViewCell*>& leaving);
+  // Moves or hides a cell whose pixels the blit already put where they belong.
+  void quietly(TableViewCell* cell, const std::function<void()>& change);
   // Makes `view` the table header or footer held in `slot`, retiring the one it replaces.
   void replaceEndView(QPointer<QWidget>& slot, QWidget* view);
 
@@ -194,6 +202,8 @@ class TableView : public ScrollView {
   QColor separatorColor_{0xdd, 0xdd, 0xdd};
   int lastWidth_ = -1;
   bool inLayout_ = false;
+  // The cells of blitShiftedRows(), while the layout after the blit places them.
+  std::set<const QWidget*> quietCells_;
   bool trimScheduled_ = false;
   bool scrolledSinceTrim_ = false;
 };

@@ -1,7 +1,9 @@
 // TableView's row and section changes: the visible cells follow their rows to the new index
 // paths, and only new or reloaded rows are asked for cells.
 
+#include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "foundation/Log.h"
@@ -9,6 +11,8 @@
 
 namespace qkl {
 namespace {
+
+int toPixelRow(double y) { return static_cast<int>(std::lround(y)); }
 
 // Where an old index lands once `removed` (old indexes) are gone and `inserted` (new indexes)
 // are in; nothing when it was removed.
@@ -181,22 +185,22 @@ void TableView::applyUpdates() {
     return IndexPath{*section, *row};
   };
 
+  // The cells of rows that go are queued only after the blit below: hiding one first would mark
+  // its place for painting, and Qt copies no pixels over a place waiting to be painted.
   std::map<IndexPath, TableViewCell*> moved;
+  std::vector<TableViewCell*> leaving;
   for (auto& [path, cell] : visible_) {
     if (auto target = mapPath(path)) {
       moved[*target] = cell;
     } else {
-      recycleCell(cell);
+      leaving.push_back(cell);
     }
   }
   visible_ = std::move(moved);
-  for (auto& [section, view] : headers_) recycleSectionView(view);
-  headers_.clear();
-  for (auto& [section, view] : footers_) recycleSectionView(view);
-  footers_.clear();
   if (selected_) selected_ = mapPath(*selected_);
 
-  if (!delegate_ || viewport()->width() != lastWidth_) {
+  const bool sameWidth = delegate_ && viewport()->width() == lastWidth_;
+  if (!sameWidth) {
     rebuildGeometry();
   } else {
     rebuildChangedSections(oldCounts, newSections, deletedSections, insertedSections, reloadedSections, deletedRows,
@@ -205,13 +209,83 @@ void TableView::applyUpdates() {
   // Cells that moved to rows that are gone now (the counts add up, so none should) go back.
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (!layout_.contains(it->first)) {
-      recycleCell(it->second);
+      leaving.push_back(it->second);
       it = visible_.erase(it);
     } else {
       ++it;
     }
   }
+  const QRect blitted = sameWidth ? blitShiftedRows(leaving) : QRect();
+  for (auto& [section, view] : headers_) recycleSectionView(view);
+  headers_.clear();
+  for (auto& [section, view] : footers_) recycleSectionView(view);
+  footers_.clear();
+  for (TableViewCell* cell : leaving) {
+    // A cell whose place the blit covered with rows that moved there needs no painting there.
+    if (!blitted.isEmpty() && blitted.contains(cell->geometry())) {
+      quietly(cell, [&] { recycleCell(cell); });
+    } else {
+      recycleCell(cell);
+    }
+  }
   layoutContent();
+  quietCells_.clear();
+}
+
+QRect TableView::blitShiftedRows(const std::vector<TableViewCell*>& leaving) {
+  quietCells_.clear();
+  QWidget* port = viewport();
+  if (!port->isVisible() || !port->updatesEnabled()) return {};
+  const int viewHeight = port->height();
+  const int width = port->width();
+  const double offset = contentOffset().y();
+  struct Shift {
+    TableViewCell* cell;
+    QRect from;
+    std::optional<QRect> to;  // none: the cell leaves
+  };
+  std::vector<Shift> shifts;
+  shifts.reserve(visible_.size() + leaving.size());
+  for (const auto& [path, cell] : visible_) {
+    const double rowTop = layout_.rowTop(path);
+    const int y0 = toPixelRow(rowTop - offset);
+    const int y1 = toPixelRow(rowTop + layout_.rowHeight(path) - offset);
+    shifts.push_back({cell, cell->geometry(), QRect(0, y0, width, y1 - y0)});
+  }
+  for (TableViewCell* cell : leaving) shifts.push_back({cell, cell->geometry(), std::nullopt});
+  // From the lowest cell up, the run of cells that all move by one distance and keep their size.
+  // A cell Qt holds opaque would be moved by a copy of its own, over the blit's.
+  std::sort(shifts.begin(), shifts.end(), [](const Shift& a, const Shift& b) { return a.from.top() > b.from.top(); });
+  int dy = 0;
+  size_t run = 0;
+  for (; run < shifts.size(); ++run) {
+    const Shift& shift = shifts[run];
+    const int by = shift.to ? shift.to->top() - shift.from.top() : 0;
+    const bool opaque = shift.cell->testAttribute(Qt::WA_OpaquePaintEvent) || shift.cell->autoFillBackground();
+    if (!shift.to || shift.to->size() != shift.from.size() || by == 0 || (dy != 0 && by != dy) || opaque) break;
+    dy = by;
+  }
+  // A cell that stays (or leaves) level with the run's top splits no run: the run starts below.
+  while (run > 0 && run < shifts.size() && shifts[run - 1].from.top() <= shifts[run].from.top()) --run;
+  if (run == 0) return {};
+  const int top = std::max(0, std::min(shifts[run - 1].from.top(), shifts[run - 1].from.top() + dy));
+  if (top >= viewHeight) return {};
+  const QRect area(0, top, width, viewHeight - top);
+  port->scroll(0, dy, area);
+  for (size_t i = 0; i < run; ++i) quietCells_.insert(shifts[i].cell);
+  // Any other child over the area (an end view, the scroll indicator, a tip) had its pixels
+  // copied along and what lay under it copied over: both places are painted again.
+  for (QObject* child : port->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || !widget->isVisible() || quietCells_.count(widget)) continue;
+    if (std::find(leaving.begin(), leaving.end(), widget) != leaving.end()) continue;
+    const QRect place = widget->geometry();
+    if (!place.intersects(area) && !place.translated(0, dy).intersects(area)) continue;
+    port->update(place & area);
+    port->update(place.translated(0, dy) & area);
+  }
+  // What the copy filled, less the strip it uncovered.
+  return dy > 0 ? QRect(0, top + dy, width, viewHeight - top - dy) : QRect(0, top, width, viewHeight - top + dy);
 }
 
 }  // namespace qkl

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "circle/FeedRowLayout.h"
 #include "common/AttributedTextSize.h"
 #include "common/QKLLinkTextAddition.h"
@@ -334,6 +336,83 @@ TEST(FeedRowLayoutTest, LaysOutOnceUntilCleared) {
   layout->layoutWithMetrics(wide);
   EXPECT_EQ(layout->rowCount(), 3);
   EXPECT_GT(layout->heightForRow(0), head);
+}
+
+// Counts what it measures.
+class CountingMeasurer final : public qkl::TextMeasurer {
+ public:
+  qkl::Size sizeOfText(std::string_view text, const qkl::Font& font, double maxWidth) const override {
+    ++calls;
+    return kMeasurer.sizeOfText(text, font, maxWidth);
+  }
+  qkl::LimitedSize sizeOfTextInLines(std::string_view text, const qkl::Font& font, double maxWidth,
+                                     int maxLines) const override {
+    ++calls;
+    return kMeasurer.sizeOfTextInLines(text, font, maxWidth, maxLines);
+  }
+  mutable int calls = 0;
+};
+
+std::vector<double> heights(const FeedRowLayout& layout) {
+  std::vector<double> all;
+  for (int64_t row = 0; row < layout.rowCount(); ++row) all.push_back(layout.heightForRow(row));
+  return all;
+}
+
+// Filled again as the hosting view model fills it after a change of its post.
+void refill(FeedRowLayout& layout) {
+  const auto& feed = layout.feed;
+  layout.title = qkl::linkTextWithString(feed->user()->nickName());
+  layout.summary = feed->content();
+  layout.showAllSummary = feed->showAllSummary;
+  layout.createLikeLayout();
+  layout.createCommentLayout();
+  layout.hasLayout = false;
+}
+
+// A post laid out again measures only the texts that changed (a like measures the like line,
+// not the 25 comments), and every row comes out as high as in a layout measured afresh.
+TEST(FeedRowLayoutTest, ALayoutAgainMeasuresOnlyTheTextsThatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(QKLFeed&, FeedLayoutMetrics&)> change;
+    int measured;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](QKLFeed&, FeedLayoutMetrics&) {}, 0},
+      {"a liker more", [](QKLFeed& feed, FeedLayoutMetrics&) { feed.likeList()->push_back(user(40000, "新家长")); }, 1},
+      {"the last liker gone", [](QKLFeed& feed, FeedLayoutMetrics&) { feed.likeList()->clear(); }, 0},
+      {"a comment in the middle longer",
+       [](QKLFeed& feed, FeedLayoutMetrics&) {
+         feed.commentList()->at(7) = comment("这一条评论变长了，长到要折成两行才能放下，再多写几个字");
+       },
+       1},
+      {"the first comment gone (the others move up a row)",
+       [](QKLFeed& feed, FeedLayoutMetrics&) { feed.commentList()->erase(feed.commentList()->begin()); }, 20},
+      {"the text unfolded", [](QKLFeed& feed, FeedLayoutMetrics&) { feed.showAllSummary = true; }, 1},
+      {"another width", [](QKLFeed&, FeedLayoutMetrics& m) { m.width = 414; }, 23},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto feed = makeFeed({.textChars = 400, .likers = 2, .comments = 25});
+    for (size_t i = 0; i < feed->commentList()->size(); ++i) {
+      feed->commentList()->at(i) = comment(std::string(i % 4 == 0 ? "很长的一条评论，写满了一整行还多出来几个字" : "好") + std::to_string(i));
+    }
+    CountingMeasurer counting;
+    FeedLayoutMetrics m = metrics();
+    m.measurer = &counting;
+    auto layout = layoutOf(feed, false);
+    layout->layoutWithMetrics(m);
+    each.change(*feed, m);
+    refill(*layout);
+    counting.calls = 0;
+    layout->layoutWithMetrics(m);
+    EXPECT_EQ(counting.calls, each.measured);
+    auto fresh = layoutOf(feed, false);
+    fresh->layoutWithMetrics(m);
+    EXPECT_EQ(identifiers(*layout), identifiers(*fresh));
+    EXPECT_EQ(heights(*layout), heights(*fresh));
+  }
 }
 
 TEST(AttributedTextSizeTest, AddsSpacingBetweenLinesAndReportsTheCut) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -172,6 +173,65 @@ TEST_F(ClassCircleScreenTest, TheTabShowsTheFirstPageAndTheWriterPostsToItsTop) 
   ASSERT_EQ(texts(*screen).front(), "明天运动会");
   EXPECT_EQ(screen->layouts().front()->feedId, 0) << "the placeholder until the queue has sent it";
   EXPECT_EQ(screen->layouts().size(), 11u);
+}
+
+// A like, a comment or a stored post arriving changes only the rows of its post: every post then
+// has the rows and heights of a post filled afresh, and the window shows what a full paint of it
+// shows.
+TEST_F(ClassCircleScreenTest, ALikeACommentOrAnArrivalLeavesTheTabAsAFreshFillShowsIt) {
+  auto screen = show(kTeacher);
+  ASSERT_GE(screen->layouts().size(), 3u);
+  auto stale = [&] {
+    QCoreApplication::processEvents();
+    QPaintDevice* device = window_.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return int64_t{-1};
+    const QImage shown = static_cast<QImage*>(device)->copy();
+    QImage fresh(window_.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(Qt::white);
+    window_.render(&fresh);
+    int64_t count = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+      for (int x = 0; x < fresh.width(); ++x) count += (shown.pixel(x, y) | 0xff000000u) != (fresh.pixel(x, y) | 0xff000000u);
+    }
+    return count;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> run;
+  } changes[] = {
+      {"a like on the first post", [&] { screen->layouts()[0]->likeAction(nullptr); }},
+      {"a like on the second post", [&] { screen->layouts()[1]->likeAction(nullptr); }},
+      {"a comment",
+       [&] {
+         FeedProvdier::udpateFeed(screen->layouts()[0]->feed, std::string("好的"), nullptr);
+         feeds_->updateChannel().leadingTerminal().sendNext(screen->layouts()[0]->feed);
+       }},
+      {"the like taken back", [&] { screen->layouts()[0]->likeAction(nullptr); }},
+      {"a stored post arriving",
+       [&] {
+         auto stored = std::make_shared<QKLFeed>(*screen->layouts()[2]->feed);
+         stored->setFeedId(987654);
+         stored->setUuid("arrived");
+         stored->setContent(linkTextWithString("刚发的"));
+         feeds_->postChannel().followingTerminal().sendNext(stored);
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    change.run();
+    EXPECT_EQ(stale(), 0);
+    for (const auto& layout : screen->layouts()) {
+      FeedLayoutManager fresh(services(kTeacher).rows);
+      fresh.fillWithFeed(layout->feed, true);
+      fresh.layoutWithContainer(screen->tableView());
+      ASSERT_EQ(layout->rowCount(), fresh.rowCount());
+      for (int64_t row = 0; row < fresh.rowCount(); ++row) {
+        EXPECT_EQ(layout->identifierForRow(row), fresh.identifierForRow(row));
+        EXPECT_EQ(layout->heightForRow(row), fresh.heightForRow(row));
+      }
+    }
+  }
+  EXPECT_EQ(texts(*screen).front(), "刚发的");
 }
 
 TEST_F(ClassCircleScreenTest, AUserInNoClassSeesTheEmptyState) {

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
+
+#include <QBackingStore>
 
 #include "UiTestSupport.h"
 #include "foundation/Subject.h"
@@ -298,6 +301,90 @@ TEST_F(TableViewTest, AChangeAsksOnlyTheSectionsItNamesAndPlacesRowsAsAReload) {
     EXPECT_EQ(placed, rowRects()) << change.change << ": as a reload places them";
   }
   expectCellsShowTheirRows(rows);
+}
+
+// The window's picture as the event loop painted it (its backing store on the offscreen
+// platform) against a full fresh paint of it: the pixels that differ.
+int64_t stalePixels(QWidget& window) {
+  QBackingStore* store = window.backingStore();
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return -1;
+  const QImage shown = static_cast<QImage*>(device)->copy();
+  QImage fresh(window.size(), QImage::Format_ARGB32_Premultiplied);
+  fresh.fill(Qt::white);
+  window.render(&fresh);
+  if (shown.size() != fresh.size()) return -1;
+  int64_t differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) differing += (shown.pixel(x, y) | 0xff000000u) != (fresh.pixel(x, y) | 0xff000000u);
+  }
+  return differing;
+}
+
+// Counts the cells that paint while it lives.
+class CellPaints : public QObject {
+ public:
+  CellPaints() { QCoreApplication::instance()->installEventFilter(this); }
+  ~CellPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && dynamic_cast<TableViewCell*>(watched)) cells.insert(watched);
+    return false;
+  }
+  std::set<QObject*> cells;
+};
+
+// Rows that come, go or change height move the rows below them by copying their pixels: only
+// the changed rows and the strip the copy uncovers are painted, and the window then shows
+// exactly what a full paint shows.
+TEST_F(TableViewTest, RowsBelowAChangeAreCopiedDownOrUpAndOnlyTheChangeIsPainted) {
+  struct Case {
+    const char* name;
+    double offset;
+    std::function<void(Rows&, TableView&)> change;
+    size_t maxPainted;
+  };
+  const std::vector<Case> cases = {
+      {"a row inserted at the top", 0, [](Rows& rows, TableView& table) {
+         ++rows.sizes_[0];
+         table.insertRows({{0, 0}});
+       }, 1},
+      {"a row deleted in the middle (the bottom strip is painted)", 0, [](Rows& rows, TableView& table) {
+         --rows.sizes_[0];
+         table.deleteRows({{0, 4}});
+       }, 3},
+      {"a row grown in place", 0, [](Rows& rows, TableView& table) {
+         rows.heights[{0, 3}] = 90;
+         table.reloadRows({{0, 3}});
+       }, 1},
+      {"a section inserted above, scrolled to a row's middle", 130, [](Rows& rows, TableView& table) {
+         rows.sizes_.insert(rows.sizes_.begin(), 2);
+         table.insertSections({0});
+       }, 4},
+      // The rows between move by two rows and are painted; those below the deleted one are copied.
+      {"two rows inserted in the middle and one deleted below them", 0, [](Rows& rows, TableView& table) {
+         ++rows.sizes_[0];
+         table.beginUpdates();
+         table.insertRows({{0, 3}, {0, 4}});
+         table.deleteRows({{0, 8}});
+         table.endUpdates();
+       }, 7},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    table_.reset();
+    Rows& rows = make({40});
+    for (int row = 0; row < 40; ++row) rows.heights[{0, row}] = 44;
+    show(rows);
+    table_->setContentOffset(QPointF(0, each.offset));
+    test::settle();
+    ASSERT_EQ(stalePixels(*table_), 0);
+    rows.suffix = " *";  // new cells show they are new
+    CellPaints paints;
+    each.change(rows, *table_);
+    QCoreApplication::processEvents();
+    EXPECT_LE(paints.cells.size(), each.maxPainted);
+    EXPECT_EQ(stalePixels(*table_), 0);
+  }
 }
 
 TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {

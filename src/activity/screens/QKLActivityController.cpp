@@ -197,15 +197,24 @@ void QKLActivityController::fetchActivity() {
       [this, alive] {
         if (alive.expired()) return;
         activity_ = viewModel_->activity();
-        updateActivityUI();
-        updateShareButtonStatues();
-        addRightNavigationItems();
+        // The same record again (a like or a post asks for it) leaves the header, the join
+        // button and the bar's items as they are: making them again measures the header's
+        // texts and rebuilds the bar's buttons.
+        std::string shown = activity_ ? activity_->encode() : std::string();
+        shown += '|' + std::to_string(services_.model.myId()) + '|' + std::to_string(table_ ? table_->width() : -1);
+        if (shown != shownRecord_) {
+          updateActivityUI();
+          updateShareButtonStatues();
+          addRightNavigationItems();
+          shownRecord_ = std::move(shown);
+        }
         // The rows take the read-only flag; what they show is unchanged.
         keepRows();
       });
 }
 
 void QKLActivityController::updateActivityUI() {
+  shownRecord_.clear();
   if (!viewModel_ || !activityInfo_ || !table_) return;
   const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
   activityInfo_->update(*activity);
@@ -248,6 +257,7 @@ void QKLActivityController::didScroll(TableView&) {
 }
 
 void QKLActivityController::updateShareButtonStatues() {
+  shownRecord_.clear();
   if (!postButton_ || !viewModel_) return;
   const auto& a = *viewModel_->activity();
   const bool open = activityTimeState(a.startTime(), a.endTime(), a.curSeverTimeStamp()).running;
@@ -274,6 +284,7 @@ void QKLActivityController::openWriter() {
 }
 
 void QKLActivityController::addRightNavigationItems() {
+  shownRecord_.clear();
   if (!viewModel_ || !viewModel_->loaded()) return;
   std::weak_ptr<bool> alive = alive_;
   auto share = BarButtonItem::withImage("share", [this, alive] {

@@ -142,6 +142,9 @@ class QKLActivityController : public ViewController,
   std::set<const QKLFeed*> unfolded_;
   // The width the header's height was last fitted to.
   double headerWidth_ = -1;
+  // The record, user and width the header, join button and bar items were last made for by a
+  // load of the activity; cleared when anything else makes one of them again.
+  std::string shownRecord_;
   bool update_ = false;
   bool refreshed_ = false;
   ScopedDisposable following_;

@@ -160,17 +160,21 @@ QKLActivityFeedLayoutManager::Measured QKLActivityFeedLayoutManager::measuredOf(
   if (!row.feed) return measured;
   const QKLFeed& feed = *row.feed;
   if (feed.content()) measured.text = feed.content()->text().value_or("");
-  if (feed.photoList()) measured.photos = *feed.photoList();
+  measured.photos = feed.photoList();
   if (feed.commentList()) measured.comments = *feed.commentList();
   return measured;
 }
 
 bool QKLActivityFeedLayoutManager::Measured::matches(const ActivityFeedRow& row) const {
-  if (!row.feed) return text.empty() && photos.empty() && comments.empty();
+  const auto none = [](const std::shared_ptr<std::vector<std::string>>& list) { return !list || list->empty(); };
+  if (!row.feed) return text.empty() && none(photos) && comments.empty();
   const QKLFeed& feed = *row.feed;
   const std::string* content = feed.content() && feed.content()->text() ? &*feed.content()->text() : nullptr;
   if (content ? *content != text : !text.empty()) return false;
-  if (feed.photoList() ? *feed.photoList() != photos : !photos.empty()) return false;
+  if (feed.photoList() != photos) {
+    if (none(feed.photoList()) != none(photos)) return false;
+    if (!none(photos) && *feed.photoList() != *photos) return false;
+  }
   return feed.commentList() ? *feed.commentList() == comments : comments.empty();
 }
 

@@ -118,7 +118,9 @@ class QKLActivityFeedLayoutManager : public CellLayout {
   // coming back for a new one cannot pass for the old one.
   struct Measured {
     std::string text;
-    std::vector<std::string> photos;
+    // The post's own list: a post's photo list is replaced, never edited in place, so the
+    // same list holds the same photos.
+    std::shared_ptr<std::vector<std::string>> photos;
     std::vector<std::shared_ptr<QKLComment>> comments;
     // Whether `row` is what these were taken from, without copying it.
     bool matches(const ActivityFeedRow& row) const;

@@ -275,7 +275,34 @@ void ClassCircleViewController::showEmptyOrRows(bool withImage) {
   setActionTitle(tableView(), QString::fromUtf8(kPublish), [this] { openWriter(); });
 }
 
+bool ClassCircleViewController::refillInPlace(const std::shared_ptr<QKLFeed>& changed) {
+  const auto& rows = viewModel_->rows();
+  if (rows.size() != cellLayouts().size()) return false;
+  std::vector<size_t> hits;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ClassCircleViewModel::Row& row = rows[i];
+    FeedLayoutManager* layout = feedRowsOf(i);
+    if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
+      if (layout || cellLayouts()[i] != unreadLayout_ || unreadLayout_->unreadMessageCount != row.unread) return false;
+      continue;
+    }
+    if (!layout || layout->feed != row.feed || layout->sendFailed != row.sendFailed) return false;
+    if (changed == row.feed || row.feed->isEqualToFeed(*changed)) hits.push_back(i);
+  }
+  std::vector<std::pair<size_t, std::vector<std::string>>> touched;
+  touched.reserve(hits.size());
+  for (size_t i : hits) {
+    FeedLayoutManager* layout = feedRowsOf(i);
+    touched.emplace_back(i, layout->rowLooks());
+    layout->fillWithFeed(rows[i].feed, true);
+  }
+  updateRowsOf(touched);
+  return true;
+}
+
 void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed) {
+  // A like, comment or collection changes one post among the same posts.
+  if (changed && refillInPlace(changed)) return;
   std::vector<std::shared_ptr<CellLayout>> layouts;
   layouts.reserve(viewModel_->rows().size());
   // The layouts shown before whose rows change, with what their rows showed: the table is told

@@ -60,6 +60,9 @@ class ClassCircleViewController : public FeedTableController {
   void fetch();
   void fetchEnded();
   void rebuild(const std::shared_ptr<QKLFeed>& changed);
+  // When the rows list the posts shown, in their order: fills the rows of `changed` again and
+  // tells the table about those only. False (nothing done) otherwise.
+  bool refillInPlace(const std::shared_ptr<QKLFeed>& changed);
   void showEmptyOrRows(bool withImage);
   void push(std::shared_ptr<ViewController> screen);
   void buildHeader();

@@ -80,7 +80,7 @@ void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayo
   table_->beginUpdates();
   if (came > 0) table_->insertSections(sections(head, came), TableViewRowAnimation::kNone);
   if (gone > 0) table_->deleteSections(sections(head, gone), TableViewRowAnimation::kNone);
-  for (size_t section = 0; section < cells_.size(); ++section) {
+  for (size_t section = 0; section < cells_.size() && !changed.empty(); ++section) {
     if (section >= head && section < head + came) continue;
     auto found = changed.find(cells_[section].get());
     if (found == changed.end()) continue;
@@ -91,32 +91,51 @@ void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayo
       table_->reloadSections({before}, TableViewRowAnimation::kNone);
       continue;
     }
-    layoutOf(now);
-    const std::vector<std::string>& was = found->second;
-    const std::vector<std::string> is = feed->rowLooks();
-    // The rows that look the same at the start and at the end stay; those between are filled
-    // again where there are as many as before, and removed or added where the counts differ.
-    const auto [same, sameEnd] = sameEnds(was, is);
-    const size_t wasRows = was.size() - same - sameEnd;
-    const size_t isRows = is.size() - same - sameEnd;
-    std::vector<IndexPath> reloaded;
-    std::vector<IndexPath> deleted;
-    std::vector<IndexPath> inserted;
-    for (size_t row = 0; row < std::max(wasRows, isRows); ++row) {
-      const int at = static_cast<int>(same + row);
-      if (row < wasRows && row < isRows) {
-        reloaded.push_back({before, at});
-      } else if (row < wasRows) {
-        deleted.push_back({before, at});
-      } else {
-        inserted.push_back({now, at});
-      }
-    }
-    if (!reloaded.empty()) table_->reloadRows(reloaded, TableViewRowAnimation::kNone);
-    if (!deleted.empty()) table_->deleteRows(deleted, TableViewRowAnimation::kNone);
-    if (!inserted.empty()) table_->insertRows(inserted, TableViewRowAnimation::kNone);
+    tellRowChanges(before, now, found->second);
   }
   table_->endUpdates();
+}
+
+void FeedTableController::updateRowsOf(const std::vector<std::pair<size_t, std::vector<std::string>>>& changed) {
+  if (!table_) return;
+  table_->beginUpdates();
+  for (const auto& [section, was] : changed) {
+    if (section >= cells_.size()) continue;
+    const int at = static_cast<int>(section);
+    if (!feedRows_[section]) {
+      table_->reloadSections({at}, TableViewRowAnimation::kNone);
+    } else {
+      tellRowChanges(at, at, was);
+    }
+  }
+  table_->endUpdates();
+}
+
+void FeedTableController::tellRowChanges(int before, int now, const std::vector<std::string>& was) {
+  FeedLayoutManager* feed = feedRows_[static_cast<size_t>(now)];
+  layoutOf(now);
+  const std::vector<std::string> is = feed->rowLooks();
+  // The rows that look the same at the start and at the end stay; those between are filled
+  // again where there are as many as before, and removed or added where the counts differ.
+  const auto [same, sameEnd] = sameEnds(was, is);
+  const size_t wasRows = was.size() - same - sameEnd;
+  const size_t isRows = is.size() - same - sameEnd;
+  std::vector<IndexPath> reloaded;
+  std::vector<IndexPath> deleted;
+  std::vector<IndexPath> inserted;
+  for (size_t row = 0; row < std::max(wasRows, isRows); ++row) {
+    const int at = static_cast<int>(same + row);
+    if (row < wasRows && row < isRows) {
+      reloaded.push_back({before, at});
+    } else if (row < wasRows) {
+      deleted.push_back({before, at});
+    } else {
+      inserted.push_back({now, at});
+    }
+  }
+  if (!reloaded.empty()) table_->reloadRows(reloaded, TableViewRowAnimation::kNone);
+  if (!deleted.empty()) table_->deleteRows(deleted, TableViewRowAnimation::kNone);
+  if (!inserted.empty()) table_->insertRows(inserted, TableViewRowAnimation::kNone);
 }
 
 void FeedTableController::assignCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {

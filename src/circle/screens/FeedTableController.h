@@ -40,6 +40,13 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   // the rows whose look differs (rows of other kinds: their whole section). A list with no
   // layout in common with the shown one reloads the table.
   void updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed);
+  // The same for a change within the shown layouts only (no section comes or goes): `changed`
+  // names the sections whose rows changed, with what their rows showed before.
+  void updateRowsOf(const std::vector<std::pair<size_t, std::vector<std::string>>>& changed);
+  // The post rows of a section, or nullptr for rows of another kind.
+  FeedLayoutManager* feedRowsOf(size_t section) const {
+    return section < feedRows_.size() ? feedRows_[section] : nullptr;
+  }
 
   FeedActionViewModel* feedActionViewModel() override { return nullptr; }
 
@@ -54,6 +61,9 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
 
  private:
   CellLayout* layoutOf(int section);
+  // Tells the table which rows of a changed section differ from what they showed (`was`): its
+  // index `before` the change and `now`.
+  void tellRowChanges(int before, int now, const std::vector<std::string>& was);
   void assignCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts);
 
   // The view may go before the screen.
