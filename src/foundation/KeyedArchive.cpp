@@ -1,8 +1,12 @@
 #include "foundation/KeyedArchive.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
+
+#include "foundation/PendingRegistrations.h"
 
 namespace qkl {
 namespace {
@@ -17,7 +21,40 @@ Registry& registry() {
   return *r;
 }
 
+struct Pending {
+  std::mutex mutex;
+  std::vector<void (*)()> registrars;
+};
+
+Pending& pending() {
+  static Pending* p = new Pending();  // never destroyed, like the registries
+  return *p;
+}
+
+// Set while registrars wait; cleared only once they have all run.
+constinit std::atomic<bool> registrarsWaiting{false};
+
 }  // namespace
+
+bool registerAtFirstLookup(void (*registrar)()) {
+  Pending& p = pending();
+  std::lock_guard lock(p.mutex);
+  p.registrars.push_back(registrar);
+  registrarsWaiting.store(true, std::memory_order_release);
+  return true;
+}
+
+void runPendingRegistrations() {
+  if (!registrarsWaiting.load(std::memory_order_acquire)) return;
+  Pending& p = pending();
+  std::lock_guard lock(p.mutex);
+  while (!p.registrars.empty()) {
+    std::vector<void (*)()> registrars = std::move(p.registrars);
+    p.registrars.clear();
+    for (void (*registrar)() : registrars) registrar();
+  }
+  registrarsWaiting.store(false, std::memory_order_release);
+}
 
 void Archivable::writeArchive(ArchiveWriter& out) const {
   ArchiveValue coder = ArchiveValue::object(archiveClassName());
@@ -32,12 +69,14 @@ void ArchiveRegistry::registerClass(const std::string& className, Decoder decode
 }
 
 bool ArchiveRegistry::isRegistered(const std::string& className) {
+  runPendingRegistrations();
   Registry& r = registry();
   std::shared_lock lock(r.mutex);
   return r.entries.count(className) != 0;
 }
 
 ArchiveRegistry::Entry ArchiveRegistry::lookup(std::string_view className) {
+  runPendingRegistrations();
   Registry& r = registry();
   std::shared_lock lock(r.mutex);
   auto it = r.entries.find(std::string(className));

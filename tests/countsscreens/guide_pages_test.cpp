@@ -86,6 +86,46 @@ TEST_F(GuidePagesTest, EachSwipeTurnsOnePageWithoutWrappingAndTheLastPageEnters)
   EXPECT_FALSE(manager_->shouldShow());
 }
 
+// The first frame shows the first page alone; the page after it is made once that frame has
+// painted, or sooner when a drag or a turn asks for it.
+TEST_F(GuidePagesTest, TheFirstPageShowsAloneUntilItHasPainted) {
+  EXPECT_EQ(guide_->childViewControllers().size(), 2u) << "painted: the first page and the one after it";
+  EXPECT_EQ(guide_->scrollView()->contentSize().width(), 2 * 375);
+
+  Window window;
+  window.resize(375, 667);
+  auto guide = std::make_shared<QKLGuidePageViewController>(*manager_, [] {});
+  window.setRootViewController(guide);
+  EXPECT_EQ(guide->childViewControllers().size(), 1u) << "nothing painted yet";
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guide->childViewControllers().size() == 2; }, 2000));
+  EXPECT_EQ(guide->childViewControllers().back()->view()->geometry(), QRect(375, 0, 375, 667))
+      << "the page after lies in the place kept for it";
+  window.setRootViewController(nullptr);
+
+  for (bool drag : {true, false}) {
+    Window hidden;
+    hidden.resize(375, 667);
+    auto early = std::make_shared<QKLGuidePageViewController>(*manager_, [] {});
+    hidden.setRootViewController(early);
+    ASSERT_EQ(early->childViewControllers().size(), 1u);
+    if (drag) {
+      Q_EMIT early->scrollView()->willBeginDragging();
+      EXPECT_EQ(early->childViewControllers().size(), 2u) << "a drag brings the neighbour in as it starts";
+    } else {
+      EXPECT_FALSE(early->turnBack());
+      ASSERT_TRUE(early->turnForward()) << "a turn needs no neighbour made";
+      EXPECT_EQ(early->currentPage()->pageIndex(), 1);
+      ASSERT_TRUE(early->turnForward());
+      EXPECT_EQ(early->currentPage()->pageIndex(), 2);
+      EXPECT_FALSE(early->turnForward());
+      ASSERT_TRUE(early->turnBack());
+      EXPECT_EQ(early->currentPage()->pageIndex(), 1);
+    }
+    hidden.setRootViewController(nullptr);
+  }
+}
+
 // The window gives the guide its size only after the guide has made its first page (the program
 // shows the root screen before the window system sizes the window): the page follows.
 TEST_F(GuidePagesTest, APageFillsTheWindowAfterItIsResized) {

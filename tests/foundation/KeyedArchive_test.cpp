@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
+
+#include "foundation/PendingRegistrations.h"
 
 namespace {
 
@@ -143,6 +148,47 @@ TEST(KeyedArchive, DamagedBytesGiveNone) {
   framed.back() = '\xa1';            // replace it by a one-entry map: {"$date": "x"}
   framed += std::string("\x65$date\x61x", 8);
   EXPECT_FALSE(qkl::unarchiveValue(framed));
+}
+
+// Registrations queued while the program loads run at the first lookup, once; one queued later
+// (a module loaded after start) runs at the lookup after it. A lookup on another thread while
+// they run waits for them rather than answering "unknown".
+std::atomic<int> earlyRuns{0};
+std::atomic<int> slowRuns{0};
+
+std::shared_ptr<qkl::Archivable> decodeNothing(const ArchiveValue&) { return nullptr; }
+
+void registerEarly() {
+  ++earlyRuns;
+  qkl::ArchiveRegistry::registerClass("TestQueuedEarly", decodeNothing);
+}
+
+void registerSlowly() {
+  ++slowRuns;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  qkl::ArchiveRegistry::registerClass("TestQueuedSlow", decodeNothing);
+}
+
+const bool kQueued = qkl::registerAtFirstLookup(&registerEarly);
+
+TEST(PendingRegistrations, RunOnceAtTheNextLookupOnAnyThread) {
+  ASSERT_TRUE(kQueued);
+  EXPECT_TRUE(qkl::ArchiveRegistry::isRegistered("TestQueuedEarly"));
+  EXPECT_EQ(earlyRuns, 1);
+
+  qkl::registerAtFirstLookup(&registerSlowly);
+  EXPECT_EQ(slowRuns, 0) << "queued, not run";
+  std::atomic<int> found{0};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    found += qkl::ArchiveRegistry::isRegistered("TestQueuedSlow") ? 1 : 0;
+  });
+  found += qkl::ArchiveRegistry::lookup("TestQueuedSlow") ? 1 : 0;
+  other.join();
+  EXPECT_EQ(found, 2) << "the other thread waited for the registrar running on this one";
+  EXPECT_EQ(slowRuns, 1);
+  EXPECT_TRUE(qkl::ArchiveRegistry::isRegistered("TestQueuedEarly"));
+  EXPECT_EQ(earlyRuns, 1);
 }
 
 }  // namespace

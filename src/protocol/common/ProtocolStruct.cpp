@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "foundation/PendingRegistrations.h"
 #include "protocol/common/DecodeArena.h"
 
 namespace qkl {
@@ -122,6 +123,7 @@ void ProtocolStruct::registerClass(const std::string& className, Factory factory
 }
 
 std::shared_ptr<ProtocolStruct> ProtocolStruct::newInstance(const std::string& className) {
+  runPendingRegistrations();
   Factory factory;
   {
     Registry& r = registry();

@@ -1,8 +1,11 @@
 #include "shell/screens/QKLGuidePageViewController.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "shell/QKLGuideManager.h"
 #include "shell/screens/QKLGuidePageContentController.h"
@@ -10,6 +13,27 @@
 #include "ui/View.h"
 
 namespace qkl {
+namespace {
+
+// Runs `painted` on the turn of the event loop after the widget it watches first paints.
+class FirstPaintWatch : public QObject {
+ public:
+  FirstPaintWatch(QObject* owner, std::function<void()> painted) : QObject(owner), painted_(std::move(painted)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && painted_) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, std::exchange(painted_, nullptr));
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> painted_;
+};
+
+}  // namespace
 
 QKLGuidePageViewController::QKLGuidePageViewController(QKLGuideManager& manager, std::function<void()> onEnter)
     : manager_(manager), onEnter_(std::move(onEnter)) {}
@@ -28,6 +52,8 @@ void QKLGuidePageViewController::loadView() {
   QObject::connect(scrollView_, &ScrollView::didEndDragging, scrollView_, [settleLater](bool decelerate) {
     if (!decelerate) settleLater();
   });
+  // A drag that comes before the neighbours are made brings them in as it starts.
+  QObject::connect(scrollView_, &ScrollView::willBeginDragging, scrollView_, [this] { makeNeighbours(); });
   setView(scrollView_);
 }
 
@@ -36,14 +62,18 @@ void QKLGuidePageViewController::viewDidLoad() { showPage(0); }
 void QKLGuidePageViewController::viewDidLayoutSubviews() { layoutPages(); }
 
 bool QKLGuidePageViewController::turnForward() {
-  if (!current_ || !next_) return false;
-  showPage(next_->pageIndex());
+  if (!current_ || !hasNext_) return false;
+  const auto after = manager_.pageAfter({current_->pageIndex(), {}, false});
+  if (!after) return false;
+  showPage(after->pageIndex);
   return true;
 }
 
 bool QKLGuidePageViewController::turnBack() {
-  if (!current_ || !previous_) return false;
-  showPage(previous_->pageIndex());
+  if (!current_ || !hasPrevious_) return false;
+  const auto before = manager_.pageBefore({current_->pageIndex(), {}, false});
+  if (!before) return false;
+  showPage(before->pageIndex);
   return true;
 }
 
@@ -76,28 +106,59 @@ void QKLGuidePageViewController::showPage(int index) {
   current_ = std::move(page);
   // Pages are made anew for every turn: the neighbours are the data source's pages before and after.
   const QKLGuideManager::Page shown{current_->pageIndex(), {}, false};
-  if (auto before = manager_.pageBefore(shown)) previous_ = makePage(before->pageIndex);
-  if (auto after = manager_.pageAfter(shown)) next_ = makePage(after->pageIndex);
-  layoutPages();
-  for (auto* neighbour : {&previous_, &next_}) {
-    if (*neighbour) (*neighbour)->view()->show();
+  hasPrevious_ = manager_.pageBefore(shown).has_value();
+  hasNext_ = manager_.pageAfter(shown).has_value();
+  neighboursOwed_ = true;
+  if (painted_) {
+    makeNeighbours();
+  } else {
+    // The first frame shows the current page alone; its neighbours follow once it has painted.
+    auto* watch = new FirstPaintWatch(scrollView_, [this] {
+      painted_ = true;
+      makeNeighbours();
+    });
+    current_->view()->installEventFilter(watch);
   }
+  layoutPages();
   if (appeared) current_->beginAppearanceTransition(true, false);
   current_->view()->show();
   if (appeared) current_->endAppearanceTransition();
 }
 
+void QKLGuidePageViewController::makeNeighbours() {
+  if (!neighboursOwed_ || !current_) return;
+  neighboursOwed_ = false;
+  const QKLGuideManager::Page shown{current_->pageIndex(), {}, false};
+  if (hasPrevious_) {
+    if (auto before = manager_.pageBefore(shown)) previous_ = makePage(before->pageIndex);
+  }
+  if (hasNext_) {
+    if (auto after = manager_.pageAfter(shown)) next_ = makePage(after->pageIndex);
+  }
+  placePages();
+  for (auto* neighbour : {&previous_, &next_}) {
+    if (*neighbour) (*neighbour)->view()->show();
+  }
+}
+
 void QKLGuidePageViewController::layoutPages() {
   if (!scrollView_ || !current_) return;
+  placePages();
   const QSize bounds = scrollView_->boundsSize().toSize();
-  int slot = 0;
-  for (const auto* page : {&previous_, &current_, &next_}) {
-    if (!*page) continue;
-    (*page)->view()->setGeometry(slot * bounds.width(), 0, bounds.width(), bounds.height());
-    ++slot;
+  const int slots = (hasPrevious_ ? 1 : 0) + 1 + (hasNext_ ? 1 : 0);
+  scrollView_->setContentSize(QSizeF(slots * bounds.width(), bounds.height()));
+  scrollView_->setContentOffset(QPointF(hasPrevious_ ? bounds.width() : 0, 0));
+}
+
+void QKLGuidePageViewController::placePages() {
+  if (!scrollView_ || !current_) return;
+  const QSize bounds = scrollView_->boundsSize().toSize();
+  const int currentSlot = hasPrevious_ ? 1 : 0;
+  const std::pair<const std::shared_ptr<QKLGuidePageContentController>*, int> places[] = {
+      {&previous_, currentSlot - 1}, {&current_, currentSlot}, {&next_, currentSlot + 1}};
+  for (const auto& [page, slot] : places) {
+    if (*page) (*page)->view()->setGeometry(slot * bounds.width(), 0, bounds.width(), bounds.height());
   }
-  scrollView_->setContentSize(QSizeF(slot * bounds.width(), bounds.height()));
-  scrollView_->setContentOffset(QPointF(previous_ ? bounds.width() : 0, 0));
 }
 
 void QKLGuidePageViewController::settle() {
@@ -105,7 +166,7 @@ void QKLGuidePageViewController::settle() {
   const double width = scrollView_->boundsSize().width();
   if (width <= 0) return;
   const auto slot = static_cast<int>(std::lround(scrollView_->contentOffset().x() / width));
-  const int currentSlot = previous_ ? 1 : 0;
+  const int currentSlot = hasPrevious_ ? 1 : 0;
   if (slot < currentSlot) {
     turnBack();
   } else if (slot > currentSlot) {

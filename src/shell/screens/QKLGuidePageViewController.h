@@ -16,6 +16,8 @@ class ScrollView;
 // before and after it on either side, so a horizontal drag shows the neighbour coming in and the
 // page turns where the drag comes to rest; it does not wrap around. The last page's enter button
 // marks the guide done and runs `onEnter`.
+// The first page's neighbours are made once it has painted (or when a drag or turn comes sooner):
+// the first frame shows only that page. Every later turn makes the new page's neighbours with it.
 // Main thread only.
 class QKLGuidePageViewController : public ViewController {
  public:
@@ -36,7 +38,10 @@ class QKLGuidePageViewController : public ViewController {
  private:
   std::shared_ptr<QKLGuidePageContentController> makePage(int index);
   void showPage(int index);
+  // Makes the current page's neighbours if they are still owed, in the places kept for them.
+  void makeNeighbours();
   void layoutPages();
+  void placePages();
   // The pages rest at the offset the user left them at: turn to the page shown there.
   void settle();
 
@@ -46,6 +51,13 @@ class QKLGuidePageViewController : public ViewController {
   std::shared_ptr<QKLGuidePageContentController> previous_;
   std::shared_ptr<QKLGuidePageContentController> current_;
   std::shared_ptr<QKLGuidePageContentController> next_;
+  // Whether the current page has a page before and after it: their places are kept even while
+  // the pages themselves are not made yet.
+  bool hasPrevious_ = false;
+  bool hasNext_ = false;
+  bool neighboursOwed_ = false;
+  // Whether the guide has painted a frame.
+  bool painted_ = false;
 };
 
 }  // namespace qkl
