@@ -166,6 +166,19 @@ TEST_F(HomeworkScreensTest, AParentConfirmsInTheUnconfirmedListAndTheOpenerFollo
   EXPECT_FALSE(cell->model()->showDeletedButton);
 }
 
+// Each homework ends with a line across the list, so a row's button is not read as the next row's.
+TEST_F(HomeworkScreensTest, EveryRowEndsWithALineAcrossTheList) {
+  auto screen = showList(20011);
+  for (int row = 0; row < 3; ++row) {
+    HomeworkImageCell* cell = rowCell(*screen, row);
+    ASSERT_TRUE(cell);
+    const QImage picture = cell->grab().toImage();
+    for (int x : {0, picture.width() / 2, picture.width() - 1}) {
+      EXPECT_EQ(picture.pixelColor(x, picture.height() - 1), QColor(0xe5, 0xe5, 0xe5)) << "row " << row << " at " << x;
+    }
+  }
+}
+
 // Web addresses and phone numbers in a homework's text are links of its row, over their own
 // characters.
 TEST_F(HomeworkScreensTest, AddressesInAHomeworksTextAreLinksOfItsRow) {

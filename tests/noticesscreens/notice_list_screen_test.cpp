@@ -116,6 +116,19 @@ TEST_F(NoticeListScreenTest, FirstPageClearsCountsShowsTheTipAndLoadsMore) {
             QStringLiteral("您还有%1条通知未确认").arg(screen->viewModel()->uncheckCount()));
 }
 
+// Each notice ends with a line across the list, so a row's button is not read as the next row's.
+TEST_F(NoticeListScreenTest, EveryRowEndsWithALineAcrossTheList) {
+  auto screen = show(20002);
+  for (int row = 0; row < 3; ++row) {
+    QKLNoticeTableViewCell* cell = rowCell(*screen, row);
+    ASSERT_TRUE(cell);
+    const QImage picture = cell->grab().toImage();
+    for (int x : {0, picture.width() / 2, picture.width() - 1}) {
+      EXPECT_EQ(picture.pixelColor(x, picture.height() - 1), QColor(0xe5, 0xe5, 0xe5)) << "row " << row << " at " << x;
+    }
+  }
+}
+
 TEST_F(NoticeListScreenTest, ConfirmingInTheUncheckedListUpdatesTheOpenerWithoutAFetch) {
   auto screen = show(20002);
   screen->viewModel()->setTip(nullptr);

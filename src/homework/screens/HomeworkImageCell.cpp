@@ -173,6 +173,7 @@ double HomeworkImageCell::heightForRow(const HomeworkRow& row, double width) {
 
 HomeworkImageCell::HomeworkImageCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setSeparatorInset(EdgeInsets{0, 0, 0, 0});
   // The cell paints the row's white; the content view over it paints nothing of its own.
   View* content = contentView();
   contentLabel_ = new QKLAttributedLabel(content);

@@ -62,7 +62,8 @@ void HomeworkViewController::viewDidLoad() {
   }
   table_->setDataSource(this);
   table_->setDelegate(this);
-  table_->setSeparatorsVisible(false);
+  // A line across the list ends each row, under its button when it has one.
+  table_->setSeparatorColor(QColor(0xe5, 0xe5, 0xe5));
   subscriptions_ += viewModel_->uncheckHomeworkChanged().signal().subscribeNext([this](const int64_t& id) {
     if (didConfirmHomework_) didConfirmHomework_(id);
   });

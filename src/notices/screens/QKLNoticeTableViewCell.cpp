@@ -33,8 +33,9 @@ const QColor kGrey = QColor::fromRgbF(0.7473f, 0.7473f, 0.7473f);
 QKLNoticeTableViewCell::QKLNoticeTableViewCell(NoticeRowMetrics metrics)
     : TableViewCell(TableViewCellStyle::kDefault, kIdentifier), metrics_(std::move(metrics)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
+  setSeparatorInset(EdgeInsets{0, 0, 0, 0});
   View* content = contentView();
-  content->setBackgroundColor(Qt::white);
+  // The cell paints the row's white and its closing line; the content view paints nothing of its own.
   contentLabel_ = new QKLAttributedLabel(content);
   contentLabel_->setNumberOfLines(0);
   unflodButton_ = new Button(content);

@@ -63,7 +63,8 @@ void QKLSchoolNoticeController::loadView() {
 void QKLSchoolNoticeController::viewDidLoad() {
   table_->setDataSource(this);
   table_->setDelegate(this);
-  table_->setSeparatorsVisible(false);
+  // A line across the list ends each row, under its button when it has one.
+  table_->setSeparatorColor(QColor(0xe5, 0xe5, 0xe5));
   subscriptions_ += viewModel_->uncheckNoticeChanged().signal().subscribeNext(
       [this](const std::shared_ptr<QKLNoticeCellModel>& row) {
         if (didConfirmNotice_) didConfirmNotice_(row);
