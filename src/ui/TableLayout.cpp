@@ -7,26 +7,38 @@ namespace qkl {
 
 void TableLayout::begin(double tableHeaderHeight) {
   sections_.clear();
-  rowHeights_.clear();
   cursor_ = std::max(0.0, tableHeaderHeight);
 }
 
+void TableLayout::place(Section& section, double top) {
+  // Every path that makes or moves a section sums its positions in this one order, so the same
+  // heights give the same positions to the last bit however the layout was reached.
+  section.top = top;
+  section.bottom = section.footerTop() + section.footerHeight;
+}
+
+namespace {
+
+void setRowHeights(TableLayout::Section& section, const std::vector<double>& rowHeights) {
+  section.rows = static_cast<int>(rowHeights.size());
+  section.uniformRowHeight = 0;
+  section.rowOffsets.resize(rowHeights.size() + 1);
+  double y = 0;
+  for (size_t row = 0; row < rowHeights.size(); ++row) {
+    section.rowOffsets[row] = y;
+    y += std::max(0.0, rowHeights[row]);
+  }
+  section.rowOffsets.back() = y;
+}
+
+}  // namespace
+
 void TableLayout::addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight) {
   Section section;
-  section.top = cursor_;
   section.headerHeight = std::max(0.0, headerHeight);
-  double y = cursor_ + section.headerHeight;
-  section.rowTops.reserve(rowHeights.size() + 1);
-  section.firstHeight = rowHeights_.size();
-  for (double height : rowHeights) {
-    section.rowTops.push_back(y);
-    rowHeights_.push_back(std::max(0.0, height));
-    y += rowHeights_.back();
-  }
-  section.rowTops.push_back(y);
-  section.rows = static_cast<int>(rowHeights.size());
+  setRowHeights(section, rowHeights);
   section.footerHeight = std::max(0.0, footerHeight);
-  section.bottom = y + section.footerHeight;
+  place(section, cursor_);
   cursor_ = section.bottom;
   sections_.push_back(std::move(section));
 }
@@ -39,13 +51,11 @@ void TableLayout::addSection(double headerHeight, int rows, double rowHeight, do
     return;
   }
   Section section;
-  section.top = cursor_;
-  section.firstHeight = rowHeights_.size();
   section.headerHeight = std::max(0.0, headerHeight);
   section.rows = rows;
   section.uniformRowHeight = rowHeight;
   section.footerHeight = std::max(0.0, footerHeight);
-  section.bottom = section.footerTop() + section.footerHeight;
+  place(section, cursor_);
   cursor_ = section.bottom;
   sections_.push_back(std::move(section));
 }
@@ -56,69 +66,38 @@ void TableLayout::end(double tableFooterHeight) {
 }
 
 void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight) {
-  // The sums in the order addSection() made them, so each position is the same to the last bit.
   cursor_ = std::max(0.0, tableHeaderHeight);
-  size_t next = 0;
   for (Section& section : sections_) {
-    section.top = cursor_;
-    if (section.uniformRowHeight > 0) {  // its rows follow from its top; it keeps no list
-      section.bottom = section.footerTop() + section.footerHeight;
-      cursor_ = section.bottom;
-      continue;
-    }
-    double y = cursor_ + section.headerHeight;
-    for (size_t row = 0; row + 1 < section.rowTops.size(); ++row) {
-      section.rowTops[row] = y;
-      y += rowHeights_[next++];
-    }
-    section.rowTops.back() = y;
-    section.bottom = y + section.footerHeight;
+    place(section, cursor_);
     cursor_ = section.bottom;
   }
   end(tableFooterHeight);
 }
 
 void TableLayout::rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight) {
-  std::vector<Section> sections;
-  sections.reserve(next.size());
-  std::vector<double> heights;
-  heights.reserve(rowHeights_.size());
-  cursor_ = std::max(0.0, tableHeaderHeight);
-  for (NextSection& each : next) {
-    Section section;
-    if (each.kept >= 0) {
-      section = std::move(sections_[static_cast<size_t>(each.kept)]);
-      if (section.uniformRowHeight <= 0) {
-        const auto from = rowHeights_.begin() + static_cast<std::ptrdiff_t>(section.firstHeight);
-        section.firstHeight = heights.size();
-        heights.insert(heights.end(), from, from + section.rows);
-      }
-    } else {
-      section.headerHeight = std::max(0.0, each.headerHeight);
-      section.footerHeight = std::max(0.0, each.footerHeight);
-      section.rows = static_cast<int>(each.rowHeights.size());
-      section.firstHeight = heights.size();
-      for (double height : each.rowHeights) heights.push_back(std::max(0.0, height));
-      section.rowTops.resize(each.rowHeights.size() + 1);
+  // Kept sections stay where they are in the list when the change moved none of them (a reload,
+  // or rows that come or go): no section is moved from one list to another then.
+  bool inPlace = next.size() == sections_.size();
+  for (size_t s = 0; inPlace && s < next.size(); ++s) inPlace = next[s].kept < 0 || next[s].kept == static_cast<int>(s);
+  std::vector<Section> moved;
+  if (!inPlace) {
+    moved.resize(next.size());
+    for (size_t s = 0; s < next.size(); ++s) {
+      if (next[s].kept >= 0) moved[s] = std::move(sections_[static_cast<size_t>(next[s].kept)]);
     }
-    // The sums in the order addSection() makes them, so each position is the same to the last bit.
-    section.top = cursor_;
-    if (section.uniformRowHeight > 0) {
-      section.bottom = section.footerTop() + section.footerHeight;
-    } else {
-      double y = cursor_ + section.headerHeight;
-      for (int row = 0; row < section.rows; ++row) {
-        section.rowTops[static_cast<size_t>(row)] = y;
-        y += heights[section.firstHeight + static_cast<size_t>(row)];
-      }
-      section.rowTops.back() = y;
-      section.bottom = y + section.footerHeight;
-    }
-    cursor_ = section.bottom;
-    sections.push_back(std::move(section));
+    sections_ = std::move(moved);
   }
-  sections_ = std::move(sections);
-  rowHeights_ = std::move(heights);
+  cursor_ = std::max(0.0, tableHeaderHeight);
+  for (size_t s = 0; s < next.size(); ++s) {
+    Section& section = sections_[s];
+    if (next[s].kept < 0) {
+      section.headerHeight = std::max(0.0, next[s].headerHeight);
+      section.footerHeight = std::max(0.0, next[s].footerHeight);
+      setRowHeights(section, next[s].rowHeights);
+    }
+    place(section, cursor_);
+    cursor_ = section.bottom;
+  }
   end(tableFooterHeight);
 }
 
@@ -193,11 +172,15 @@ std::optional<std::pair<IndexPath, IndexPath>> TableLayout::rowsIn(double top, d
       firstRow = uniformRowsBefore(section, top, /*endsAfter=*/true);
       lastRow = uniformRowsBefore(section, bottom, /*endsAfter=*/false) - 1;
     } else {
-      const auto& tops = section.rowTops;
-      const auto begin = std::upper_bound(tops.begin() + 1, tops.end(), top);
-      firstRow = static_cast<int>(begin - tops.begin()) - 1;
-      const auto end = std::lower_bound(tops.begin(), tops.end() - 1, bottom);
-      lastRow = static_cast<int>(end - tops.begin()) - 1;
+      // Against the rows' own tops, as rowTop() gives them.
+      const auto& offsets = section.rowOffsets;
+      const double first = section.top + section.headerHeight;
+      const auto below = [first](double y, double offset) { return y < first + offset; };
+      const auto above = [first](double offset, double y) { return first + offset < y; };
+      const auto begin = std::upper_bound(offsets.begin() + 1, offsets.end(), top, below);
+      firstRow = static_cast<int>(begin - offsets.begin()) - 1;
+      const auto end = std::lower_bound(offsets.begin(), offsets.end() - 1, bottom, above);
+      lastRow = static_cast<int>(end - offsets.begin()) - 1;
     }
     if (firstRow >= rows || lastRow < 0 || lastRow < firstRow) continue;
     if (!first) first = IndexPath{s, firstRow};

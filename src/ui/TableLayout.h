@@ -10,7 +10,9 @@ namespace qkl {
 
 // The vertical geometry of a sectioned table: table header, then per section a header, its rows
 // and a footer, then the table footer. Built in one pass; lookups by offset are binary searches,
-// so a table of any length answers "which rows are between y0 and y1" in logarithmic time.
+// so a table of any length answers "which rows are between y0 and y1" in logarithmic time. A
+// section's rows are kept relative to the section, so a change re-adds the heights of the sections
+// it names and moves the others by their tops alone.
 class TableLayout {
  public:
   struct Section {
@@ -18,14 +20,15 @@ class TableLayout {
     double headerHeight = 0;
     int rows = 0;
     // Rows all of one height above zero keep no list: each is uniformRowHeight tall, the first at
-    // top + headerHeight. Otherwise uniformRowHeight is 0 and the list gives the rows' tops.
+    // top + headerHeight. Otherwise uniformRowHeight is 0 and the list gives where each row starts
+    // below the first row's top: a section that moves keeps its list as it is.
     double uniformRowHeight = 0;
-    std::vector<double> rowTops;  // absolute; one more entry than rows (the end of the last row)
-    size_t firstHeight = 0;       // where its rows' heights start in the layout's list of them
+    std::vector<double> rowOffsets;  // one more entry than rows (the end of the last row)
     double footerHeight = 0;
     double bottom = 0;     // after the footer
     double rowTop(int row) const {
-      return uniformRowHeight > 0 ? top + headerHeight + row * uniformRowHeight : rowTops[static_cast<size_t>(row)];
+      const double first = top + headerHeight;
+      return uniformRowHeight > 0 ? first + row * uniformRowHeight : first + rowOffsets[static_cast<size_t>(row)];
     }
     double footerTop() const { return rowTop(rows); }
   };
@@ -70,9 +73,10 @@ class TableLayout {
   std::optional<IndexPath> next(const IndexPath& indexPath) const;
 
  private:
+  // Places `section` at `top`: its rows follow from there.
+  static void place(Section& section, double top);
+
   std::vector<Section> sections_;
-  // Every row's height as added, section after section.
-  std::vector<double> rowHeights_;
   double cursor_ = 0;
   double tableFooterTop_ = 0;
   double contentHeight_ = 0;
