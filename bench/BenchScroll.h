@@ -48,6 +48,14 @@ inline double millisSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Lets the photos asked for arrive: their loads run on the loader's thread and are delivered
+// through the event loop. Memory is read once a screen holds its photos, not while some are
+// decoded and on their way (a reading taken then swung by up to 8 MB between runs).
+inline void settlePhotos() {
+  const auto start = std::chrono::steady_clock::now();
+  while (millisSince(start) < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Each iteration scrolls `table` one screen down (back to the top past the end) and repaints
 // `window`; counts the median and worst step, then, scrolled to the end, the widgets alive and
 // the memory grown since `firstScreenBytes`, beside the image cache's `imageCacheBytes`.
@@ -70,7 +78,7 @@ inline void scrollSteps(benchmark::State& state, Window& window, TableView* tabl
   state.counters["worst_ms"] = steps.back();
 
   table->setContentOffset(QPointF(0, end));
-  settle();
+  settlePhotos();
   window.repaint();
   state.counters["widgets_alive_at_end"] = static_cast<double>(table->viewport()->findChildren<QWidget*>().size());
   state.counters["rss_growth_mb"] = (residentBytes() - firstScreenBytes) / (1024.0 * 1024.0);

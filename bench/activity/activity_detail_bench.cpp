@@ -211,6 +211,8 @@ void BM_ActivityScrollStep(benchmark::State& state) {
   const ActivityScreenServices made = services();
   Window window;
   auto detail = openDetail(window, made);
+  bench::settlePhotos();
+  window.repaint();
   const double firstScreen = residentBytes();
   bench::scrollSteps(state, window, detail->tableView(), firstScreen, photos().memoryCacheBytes());
 }

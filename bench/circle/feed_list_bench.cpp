@@ -238,7 +238,7 @@ void BM_CircleScrollStep(benchmark::State& state) {
   auto tab = std::make_shared<ClassCircleViewController>(circle.services);
   window.setRootViewController(std::make_shared<NavigationController>(tab));
   window.show();
-  settle();
+  bench::settlePhotos();
   window.repaint();
   const double firstScreen = residentBytes();
   bench::scrollSteps(state, window, tab->tableView(), firstScreen, photos().memoryCacheBytes());
