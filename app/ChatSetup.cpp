@@ -93,8 +93,14 @@ ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStati
       auto live = weakBook.lock();
       return live && live->addressBook() && live->addressBook()->groupList() && !live->addressBook()->groupList()->empty();
     };
-    services.groupInfo.fetchAddressBook = [weakBook] {
-      if (auto live = weakBook.lock()) live->fetch();
+    services.groupInfo.fetchAddressBook = [weakBook](std::function<void()> fetched) {
+      auto live = weakBook.lock();
+      if (!live) return;
+      if (!fetched) {
+        live->fetch();
+        return;
+      }
+      live->asyncFetch().subscribe([](const bool&) {}, [](const Error&) {}, std::move(fetched));
     };
     model.avatarOfUser = [weakBook](int64_t userId) -> std::optional<std::string> {
       auto live = weakBook.lock();

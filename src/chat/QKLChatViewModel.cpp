@@ -64,7 +64,7 @@ QKLChatViewModel::QKLChatViewModel(Services services, std::string chatter, bool 
 std::shared_ptr<QKLChatViewModel> QKLChatViewModel::create(Services services, std::string chatter, bool isGroup) {
   std::shared_ptr<QKLChatViewModel> model(new QKLChatViewModel(std::move(services), std::move(chatter), isGroup));
   const Services& s = model->services_;
-  if (s.fetchAddressBook && s.addressBookHasGroups && !s.addressBookHasGroups()) s.fetchAddressBook();
+  if (s.fetchAddressBook && s.addressBookHasGroups && !s.addressBookHasGroups()) s.fetchAddressBook(s.addressBookFetched);
   model->conversation_ = model->client().conversationForChatter(model->chatter_, isGroup ? kImGroupChat : kImChat);
   model->client().markAllMessagesAsRead(model->conversation_);
   model->listener_ = std::make_shared<Listener>(model);

@@ -37,8 +37,11 @@ class QKLChatViewModel : public std::enable_shared_from_this<QKLChatViewModel> {
     std::shared_ptr<QKLChatManager> chat;  // REQUIRES: not null
     // Whether the address book holds any group; none: it does.
     std::function<bool()> addressBookHasGroups;
-    // Starts a fetch of the address book (its outcome is not awaited).
-    std::function<void()> fetchAddressBook;
+    // Starts a fetch of the address book and returns at once; `fetched`, when given, is called on
+    // the main thread once the fetched book is held (not after a failure).
+    std::function<void(std::function<void()> fetched)> fetchAddressBook;
+    // Called once the fetch this model started brings the book: the rows can name their senders.
+    std::function<void()> addressBookFetched;
   };
 
   // Marks the conversation read, starts listening to the IM client and loads the first page.

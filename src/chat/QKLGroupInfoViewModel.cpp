@@ -36,7 +36,7 @@ Signal<bool> QKLGroupInfoViewModel::fetchMemberListWithGroupId(const std::string
           *done = true;
           if (members && !members->empty()) {
             if (services_.addressBookHasGroups && !services_.addressBookHasGroups() && services_.fetchAddressBook) {
-              services_.fetchAddressBook();
+              services_.fetchAddressBook({});
             }
             People teachers;
             People others;

@@ -28,9 +28,10 @@ class QKLGroupInfoViewModel : public ReactiveViewModel {
     std::shared_ptr<QKLChatManager> chat;
     // The address book's person of a user id; none: nobody is known.
     std::function<std::shared_ptr<QKLPerson>(int64_t userId)> personWithUID;
-    // Whether the address book holds a group, and a fetch that is not waited for.
+    // Whether the address book holds a group, and a fetch that is not waited for (`fetched`, when
+    // given, is called on the main thread once the fetched book is held).
     std::function<bool()> addressBookHasGroups;
-    std::function<void()> fetchAddressBook;
+    std::function<void(std::function<void()> fetched)> fetchAddressBook;
   };
 
   explicit QKLGroupInfoViewModel(Services services);

@@ -55,7 +55,7 @@ class ChatViewModelTest : public ::testing::Test {
     MainQueue::setCurrent(previous_);
   }
   std::shared_ptr<QKLChatViewModel> open(const std::string& chatter = "20011", bool group = false) {
-    model_ = QKLChatViewModel::create({manager_, nullptr, nullptr}, chatter, group);
+    model_ = QKLChatViewModel::create({manager_, nullptr, nullptr, nullptr}, chatter, group);
     queue_->runUntilIdle();
     return model_;
   }

@@ -55,7 +55,7 @@ class GroupInfoViewModelTest : public ::testing::Test {
       return it == book_.end() ? nullptr : it->second;
     };
     s.addressBookHasGroups = [this] { return hasGroups_; };
-    s.fetchAddressBook = [this] { ++fetches_; };
+    s.fetchAddressBook = [this](const std::function<void()>&) { ++fetches_; };
     return s;
   }
   std::optional<Error> load(QKLGroupInfoViewModel& model, const std::string& group, bool* completed = nullptr) {

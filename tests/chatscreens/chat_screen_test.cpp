@@ -55,6 +55,14 @@ ImMessagePtr textFrom(const std::string& from, const std::string& chatter, int64
   return made;
 }
 
+ImMessagePtr groupTextFrom(const std::string& from, const std::string& group, int64_t time, const std::string& text) {
+  auto made = textFrom(from, group, time, text);
+  made->messageType = kImGroupChat;
+  made->to = group;
+  made->groupSenderName = from;
+  return made;
+}
+
 // Hands back the files it was given, and remembers the most it was asked for.
 class ScriptedPicker : public PhotoPicker {
  public:
@@ -102,12 +110,17 @@ class ChatScreenTest : public ::testing::Test {
     services.model.drafts = drafts_.get();
     services.model.chat = chat_;
     services.model.loginUser = [this] { return user_; };
-    services.groupInfo.personWithUID = [](int64_t id) -> std::shared_ptr<QKLPerson> {
-      if (id != 20011) return nullptr;
+    services.groupInfo.personWithUID = [this](int64_t id) -> std::shared_ptr<QKLPerson> {
+      if (id != 20011 || !bookHeld_) return nullptr;
       auto person = std::make_shared<QKLPerson>();
       person->setUserId(id);
       person->setName(std::string("李妈妈"));
       return person;
+    };
+    services.groupInfo.addressBookHasGroups = [this] { return bookHeld_; };
+    services.groupInfo.fetchAddressBook = [this](std::function<void()> fetched) {
+      ++bookFetches_;
+      bookFetched_ = std::move(fetched);
     };
     services.mayOpenImage = [](const std::string& url) { return url.rfind("https://img.local/", 0) == 0; };
     services.picker = picker_;
@@ -144,6 +157,9 @@ class ChatScreenTest : public ::testing::Test {
   std::shared_ptr<ScriptedPicker> picker_ = std::make_shared<ScriptedPicker>();
   std::shared_ptr<NavigationController> navigation_;
   Window window_;
+  bool bookHeld_ = true;
+  int bookFetches_ = 0;
+  std::function<void()> bookFetched_;
 };
 
 TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLinks) {
@@ -184,6 +200,23 @@ TEST_F(ChatScreenTest, HistoryShowsMineAndOtherRowsWithTimeRowsAndOnlyDetectedLi
   const int bottom = static_cast<int>(table->rectForRow({0, 3}).bottom() - table->contentOffset().y()) + 15;
   ASSERT_LE(bottom, picture.height());
   for (int y = 0; y < bottom; ++y) ASSERT_EQ(picture.pixelColor(2, y), QColor(0xf2, 0xf2, 0xf2)) << "at " << y;
+}
+
+TEST_F(ChatScreenTest, RowsShownBeforeTheAddressBookCameNameTheirSendersOnceItComes) {
+  bookHeld_ = false;
+  client_->addStored(groupTextFrom("20011", "class301", 1'700'000'000'000, "收到"), true, false);
+  auto screen = show("class301", true);
+  ASSERT_EQ(bookFetches_, 1);
+  auto* row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->nameLabel()->text(), QStringLiteral("20011"));
+  bookHeld_ = true;
+  ASSERT_TRUE(bookFetched_);
+  bookFetched_();
+  test::settle();
+  row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->nameLabel()->text(), QStringLiteral("李妈妈"));
 }
 
 TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedAndAFailedRowResendsOrDeletes) {

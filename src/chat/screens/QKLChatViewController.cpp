@@ -152,6 +152,11 @@ void QKLChatViewController::viewDidLoad() {
     modelServices.chat = chat;
     modelServices.addressBookHasGroups = services_.groupInfo.addressBookHasGroups;
     modelServices.fetchAddressBook = services_.groupInfo.fetchAddressBook;
+    // Rows laid out before the book came named their senders by user id; their heights do not
+    // depend on the name, so filling them again is enough.
+    modelServices.addressBookFetched = [this, alive] {
+      if (!alive.expired()) reload();
+    };
     viewModel_ = QKLChatViewModel::create(std::move(modelServices), chatter_, isGroup_);
   }
   if (isGroup_) {
