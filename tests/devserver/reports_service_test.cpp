@@ -178,5 +178,36 @@ TEST_F(ReportsServiceTest, TheScoreReportPageShowsOnlyTheExamOfTheSessionsPupil)
   }
 }
 
+// Every icon a behaviour configuration names lies under the icon base by a name the server
+// draws at start, with the kind it stands for.
+TEST(DemoBehaviourIconsTest, EveryConfiguredIconIsOneTheServerDraws) {
+  MessageServer::Options options;
+  options.behaviourIconBase = "http://qkl-images.localhost:8082/demo/behaviour/";
+  MessageServer server(options);
+  ASSERT_TRUE(server.isLoaded());
+  const auto icons = server.data().behaviourIcons();
+  auto kindOf = [&icons](const std::string& url) -> std::optional<int> {
+    const std::string& base = "http://qkl-images.localhost:8082/demo/behaviour/";
+    if (url.rfind(base, 0) != 0) return std::nullopt;
+    for (const auto& [name, kind] : icons) {
+      if (name == url.substr(base.size())) return kind;
+    }
+    return std::nullopt;
+  };
+  int checked = 0;
+  for (const auto& [classId, config] : server.data().behaviourConfigs(20001)) {
+    ASSERT_TRUE(config->subjectList());
+    for (const auto& subject : *config->subjectList()) {
+      for (const auto& value : *subject->supportValues()) {
+        EXPECT_EQ(kindOf(value->iconPresentationURL().value_or("")), value->type()) << value->iconPresentationURL().value_or("");
+        EXPECT_EQ(kindOf(value->iconOperationURL().value_or("")), value->type()) << value->iconOperationURL().value_or("");
+        checked += 2;
+      }
+    }
+    EXPECT_TRUE(kindOf(config->defaultOperationType()->iconPresentationURL().value_or("")));
+  }
+  EXPECT_GT(checked, 0);
+}
+
 }  // namespace
 }  // namespace qkl::devserver

@@ -244,8 +244,8 @@ std::map<int64_t, std::shared_ptr<QKLPerformanceReportConfig>> DemoData::behavio
       for (const auto& v : s.values) {
         auto value = std::make_shared<QKLPerformanceReportValue>();
         value->setType(v.type);
-        value->setIconOperationURL("http://127.0.0.1/icons/" + v.icon + "_op.png");
-        value->setIconPresentationURL("http://127.0.0.1/icons/" + v.icon + ".png");
+        value->setIconOperationURL(behaviourIconBase_ + v.icon + "_op.png");
+        value->setIconPresentationURL(behaviourIconBase_ + v.icon + ".png");
         // A supported value names a kind of mark; it carries no count.
         supported.push_back(std::make_shared<QKLPerformanceReportValue>(*value));
         value->setValue(v.value);
@@ -263,11 +263,25 @@ std::map<int64_t, std::shared_ptr<QKLPerformanceReportConfig>> DemoData::behavio
     config->setSubjectList(listOf(std::move(subjects)));
     auto fallback = std::make_shared<QKLPerformanceReportValue>();
     fallback->setType(0);
-    fallback->setIconPresentationURL(std::string("http://127.0.0.1/icons/default.png"));
+    fallback->setIconPresentationURL(behaviourIconBase_ + "default.png");
     config->setDefaultOperationType(std::move(fallback));
     configs[classId] = std::move(config);
   }
   return configs;
+}
+
+std::vector<std::pair<std::string, int>> DemoData::behaviourIcons() const {
+  std::vector<std::pair<std::string, int>> icons;
+  for (const auto& s : subjects_) {
+    for (const auto& v : s.values) {
+      for (const std::string& name : {v.icon + ".png", v.icon + "_op.png"}) {
+        auto known = [&name](const auto& icon) { return icon.first == name; };
+        if (std::none_of(icons.begin(), icons.end(), known)) icons.emplace_back(name, v.type);
+      }
+    }
+  }
+  icons.emplace_back("default.png", 0);
+  return icons;
 }
 
 std::vector<std::shared_ptr<QKLExamConfig>> DemoData::examConfigs() const {

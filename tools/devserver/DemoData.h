@@ -60,6 +60,13 @@ class DemoData {
   std::map<int64_t, std::shared_ptr<QKLPerformanceReportConfig>> behaviourConfigs(int64_t userId) const;
   std::vector<std::shared_ptr<QKLExamConfig>> examConfigs() const;
 
+  // Where the behaviour marks' icons are served: the configurations name `base` + icon + ".png"
+  // (and "_op.png", and "default.png" for the fallback kind).
+  void setBehaviourIconBase(std::string base) { behaviourIconBase_ = std::move(base); }
+  // The icons' names under that base, each value's two and the fallback's, with the kind of mark
+  // each stands for (the fallback's: 0).
+  std::vector<std::pair<std::string, int>> behaviourIcons() const;
+
  private:
   struct Pupil {
     int64_t studentId = 0;
@@ -93,6 +100,7 @@ class DemoData {
   std::vector<Account> accounts_;
   std::vector<Subject> subjects_;
   std::vector<std::pair<int64_t, std::string>> exams_;
+  std::string behaviourIconBase_ = "http://127.0.0.1/icons/";
 };
 
 }  // namespace qkl::devserver

@@ -23,6 +23,7 @@ std::optional<DemoData> loadData(const MessageServer::Options& options) {
   std::string error;
   auto data = DemoData::load(options.demoFile, options.accountsFile, &error);
   if (!data) std::cerr << "message server: demo data not loaded: " << error << "\n";
+  if (data && !options.behaviourIconBase.empty()) data->setBehaviourIconBase(options.behaviourIconBase);
   return data;
 }
 

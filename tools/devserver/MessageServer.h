@@ -49,6 +49,8 @@ class MessageServer {
     // Told the name of every request that decodes, on the worker thread that handles it
     // (--log-requests prints them, so that a test of the running program sees what it asked).
     std::function<void(const std::string& requestName)> onRequest;
+    // Where the behaviour marks' icons are served; empty: the demo data's own address.
+    std::string behaviourIconBase;
   };
 
   enum class FaultKind {

@@ -187,6 +187,11 @@ int main(int argc, char** argv) {
   options.bodyKey = *bodyKey;
   if (line->logRequests) options.onRequest = [](const std::string& name) { printRequest("message server", name); };
   if (account) options.redeemOnceToken = [&account](const std::string& token) { return account->redeemOnceToken(token); };
+  // The behaviour marks' icons are objects of the image bucket (drawn there below).
+  const auto iconStorage = qkl::ObjectStorageConfig::fromAppConfig(appConfig());
+  const std::vector<std::string> iconBases =
+      qkl::devserver::PortalService::bucketBases(iconStorage.endpoint, iconStorage.imageBucket);
+  if (line->withStorage && !iconBases.empty()) options.behaviourIconBase = iconBases.front() + "demo/behaviour/";
   qkl::devserver::MessageServer server(options);
   if (!server.isLoaded()) return 1;
   // The message server's account requests change the account service's accounts.
@@ -406,6 +411,34 @@ int main(int argc, char** argv) {
       }
       if (auto jpeg = qkl::JpegScaler::encode(page, 0.8)) {
         storage->putObject(storageConfig.imageBucket, "review/paper_" + std::to_string(i) + ".jpg", "image/jpeg",
+                           std::string(jpeg->begin(), jpeg->end()));
+      }
+    }
+    // The behaviour marks' icons: a disc on white in the colour the browse screen's legend gives
+    // its kind (1 "表扬" green, 2 "待改进" red, others "一般" grey); the "_op" ones, the record
+    // screen's buttons, darker.
+    for (const auto& [name, kind] : server.data().behaviourIcons()) {
+      const int red = kind == 1 ? 0x3c : kind == 2 ? 0xe8 : 0xaa;
+      const int green = kind == 1 ? 0xb3 : kind == 2 ? 0x4c : 0xaa;
+      const int blue = kind == 1 ? 0x4a : kind == 2 ? 0x3d : 0xaa;
+      const int shade = name.find("_op") != std::string::npos ? 40 : 0;
+      qkl::RgbImage icon;
+      icon.width = 48;
+      icon.height = 48;
+      icon.pixels.assign(static_cast<size_t>(icon.width) * icon.height * 3, 0xff);
+      for (int y = 0; y < icon.height; ++y) {
+        for (int x = 0; x < icon.width; ++x) {
+          const int dx = 2 * x + 1 - icon.width;
+          const int dy = 2 * y + 1 - icon.height;
+          if (dx * dx + dy * dy > 44 * 44) continue;
+          uint8_t* pixel = &icon.pixels[(static_cast<size_t>(y) * icon.width + x) * 3];
+          pixel[0] = static_cast<uint8_t>(std::max(0, red - shade));
+          pixel[1] = static_cast<uint8_t>(std::max(0, green - shade));
+          pixel[2] = static_cast<uint8_t>(std::max(0, blue - shade));
+        }
+      }
+      if (auto jpeg = qkl::JpegScaler::encode(icon, 0.9)) {
+        storage->putObject(storageConfig.imageBucket, "demo/behaviour/" + name, "image/jpeg",
                            std::string(jpeg->begin(), jpeg->end()));
       }
     }
