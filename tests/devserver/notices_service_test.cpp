@@ -3,6 +3,8 @@
 
 #include "devserver/notices/NoticesService.h"
 
+#include "devserver/homework/HomeworkService.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -194,6 +196,42 @@ TEST_F(NoticesServiceTest, ReadStatusCountsThePupilsOfTheClass) {
   ASSERT_TRUE(staffReply->feedBackList());
   EXPECT_FALSE(staffReply->feedBackList()->empty());
   EXPECT_EQ((ask<QKLGetSchoolNoticeFeedBackRsp>("GetSchoolNoticeFeedBackReq", school, 20001).first), NoticesService::kRefused);
+}
+
+// Homework published here is listed by the homework service at the top of the lists of its
+// creator and of the parents of its classes, with the id the publish answered.
+TEST(PublishedHomeworkTest, IsListedNewestFirstForItsCreatorAndItsClasses) {
+  MessageServer server(MessageServer::Options{});
+  HomeworkService homework(server, {});
+  NoticesService::Options options;
+  options.homeworkPublished = [&homework](QKLHomework& published, int64_t creator) { homework.addPublished(published, creator); };
+  NoticesService notices(server, options);
+  QKLPublishHomeworkReq publish;
+  publish.setContent(std::string("语文：背诵第四课"));
+  publish.setClassIds(std::make_shared<std::vector<int64_t>>(std::vector<int64_t>{301}));
+  publish.setNeedCheck(true);
+  auto reply = notices.handle("PublishHomeworkReq", publish.encode(), 20001);
+  ASSERT_EQ(reply.code, 0);
+  auto published = std::dynamic_pointer_cast<QKLPublishHomeworkRsp>(reply.body);
+  ASSERT_TRUE(published && published->homework());
+  const int64_t id = published->homework()->homeworkId();
+  auto first = [&](int64_t userId) -> std::shared_ptr<QKLHomework> {
+    auto answer = homework.handle("GetHomeworkListReq", QKLGetHomeworkListReq().encode(), userId);
+    if (!answer || answer->code != 0) return nullptr;
+    auto list = std::dynamic_pointer_cast<QKLGetHomeworkListRsp>(answer->body);
+    return list && list->homeworkList() && !list->homeworkList()->empty() ? list->homeworkList()->front() : nullptr;
+  };
+  for (int64_t userId : {20001, 20011}) {
+    auto top = first(userId);
+    ASSERT_TRUE(top) << userId;
+    EXPECT_EQ(top->homeworkId(), id) << userId;
+    EXPECT_EQ(top->content(), "语文：背诵第四课") << userId;
+  }
+  // Parent 20002's class 302 was not sent it.
+  auto other = first(20002);
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->homeworkId(), id);
+  EXPECT_TRUE(homework.exists(id));
 }
 
 }  // namespace

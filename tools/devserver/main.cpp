@@ -273,6 +273,10 @@ int main(int argc, char** argv) {
                              "review/voice.amr";
   homeworkOptions.webBase = "https://127.0.0.1:" + std::to_string(line->webPort);
   qkl::devserver::HomeworkService homework(server, std::move(homeworkOptions));
+  // Homework is published through the notices service and listed by the homework service.
+  noticeOptions.homeworkPublished = [&homework](QKLHomework& published, int64_t creator) {
+    homework.addPublished(published, creator);
+  };
   server.addService(homework.asService());
   qkl::devserver::NoticesService notices(server, std::move(noticeOptions));
   server.addService(notices.asService());

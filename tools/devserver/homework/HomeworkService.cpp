@@ -331,6 +331,26 @@ MessageServer::ServiceReply HomeworkService::list(const QKLGetHomeworkListReq& r
   return {0, "", reply};
 }
 
+void HomeworkService::addPublished(QKLHomework& homework, int64_t creator) {
+  Homework h;
+  h.creator = creator;
+  h.type = homework.type();
+  h.content = homework.content().value_or("");
+  h.createTime = homework.createTime();
+  if (homework.classInfos()) {
+    for (const auto& info : *homework.classInfos()) {
+      if (info) h.classIds.push_back(info->classId());
+    }
+  }
+  if (homework.photoURLs()) h.photos = *homework.photoURLs();
+  std::lock_guard lock(mutex_);
+  int64_t top = 0;
+  for (const Homework& kept : homeworks_) top = std::max(top, kept.id);
+  h.id = top + 1;
+  homework.setHomeworkId(h.id);
+  homeworks_.insert(homeworks_.begin(), std::move(h));
+}
+
 MessageServer::ServiceReply HomeworkService::confirm(int64_t id, int64_t userId) {
   std::lock_guard lock(mutex_);
   Homework* h = find(id);

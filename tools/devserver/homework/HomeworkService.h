@@ -58,6 +58,11 @@ class HomeworkService {
                                                     int64_t userId);
   MessageServer::Service asService();
 
+  // Takes homework published through the notices service into the lists, newest first: gives it
+  // an id of its own (set on `homework`) and keeps its creator, type, text, classes, time and
+  // photos.
+  void addPublished(QKLHomework& homework, int64_t creator);
+
   // Test hooks.
   // Learning analyses and tutor profiles answered so far.
   int analysisRequests() const;

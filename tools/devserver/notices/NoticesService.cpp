@@ -555,6 +555,7 @@ MessageServer::ServiceReply NoticesService::publishHomework(const QKLPublishHome
   std::lock_guard lock(mutex_);
   homework->setHomeworkId(nextId_++);
   homework->setCreateTime(nextCreationTime());
+  if (options_.homeworkPublished) options_.homeworkPublished(*homework, userId);
   homework_.push_back(homework);
   auto reply = std::make_shared<QKLPublishHomeworkRsp>();
   reply->setHomework(homework);

@@ -54,6 +54,9 @@ class NoticesService {
     std::function<std::set<int64_t>()> receiverIds;
     // The base of the demo web pages ("https://127.0.0.1:8444"), for attachments and the buy page.
     std::string webBase = "https://127.0.0.1:8444";
+    // Takes published homework into the homework lists (and gives it its id); none: it is only
+    // kept here.
+    std::function<void(QKLHomework& homework, int64_t creator)> homeworkPublished;
   };
 
   // REQUIRES: `server` outlives the service.
