@@ -875,5 +875,30 @@ def a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links(harness):
 FLOWS.append(Flow("a parent opens an analysis and a tutor's profile by their links",
                   a_parent_opens_an_analysis_and_a_tutors_profile_by_their_links, needs=SIGN_IN))
 
+
+def a_teacher_publishes_homework_and_sees_it_in_the_list(harness):
+    """teacher_wang opens the homework composer from the publish menu of the messages tab; he
+    chooses a class, adds a line to the day's template and publishes; the homework list, loaded
+    from the server, shows it on top."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(app.find("push button", "+", timeout=30))
+    app.press(app.find("push button", "发作业", timeout=10))
+    app.press(app.find(name="尚未选择班级", timeout=15))
+    app.press(app.find(contains="三年级一班", timeout=15))
+    app.press(app.find("push button", "确定", timeout=10))
+    app.find(name="三年级一班", timeout=10)
+    app.type_into(app.find("text", "内容", timeout=10), "Read chapter four aloud")
+    app.press(app.find("push button", "布置", timeout=10))
+    wait_for("the homework on the server", lambda: "PublishHomeworkReq" in harness.server_requests(), timeout=20)
+    app.gone("text", "内容", timeout=20)
+    wait_for("the list from the server", lambda: "GetHomeworkListReq" in harness.server_requests(), timeout=20)
+    app.find(contains="Read chapter four aloud", timeout=20)
+
+
+FLOWS.append(Flow("a teacher publishes homework and sees it in the list",
+                  a_teacher_publishes_homework_and_sees_it_in_the_list, needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)
+
