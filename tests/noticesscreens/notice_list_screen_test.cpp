@@ -60,6 +60,7 @@ class NoticeListScreenTest : public ::testing::Test {
   }
   std::shared_ptr<QKLSchoolNoticeController> show(int64_t viewer) {
     auto screen = QKLSchoolNoticeController::instantiate(services(viewer));
+    screen->setTitle("通知");  // as the first tab opens it
     window_.setRootViewController(std::make_shared<NavigationController>(screen));
     window_.show();
     test::settle();
@@ -218,7 +219,19 @@ TEST_F(NoticeListScreenTest, ALoadErrorKeepsTheRowsOrShowsItsTextOnAnEmptyList) 
 
 TEST_F(NoticeListScreenTest, FoldingAndTheFeatureGuideOnce) {
   auto screen = show(20001);
-  EXPECT_TRUE(FeatureGuideView::guideOnView(screen->navigationController()->view())) << "shown on the first visit";
+  FeatureGuideView* guide = FeatureGuideView::guideOnView(screen->navigationController()->view());
+  ASSERT_TRUE(guide) << "shown on the first visit";
+  // The hole is round about the title.
+  QWidget* title = nullptr;
+  for (auto* label : screen->navigationController()->navigationBar()->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text() == QStringLiteral("通知")) title = label;
+  }
+  ASSERT_TRUE(title);
+  const QPointF centre = title->mapTo(title->window(), title->rect().center());
+  const QPointF hole = guide->mapTo(title->window(), guide->focusRect().center().toPoint());
+  EXPECT_LT(std::abs(hole.y() - centre.y()), 2.0) << hole.y() << " " << centre.y();
+  EXPECT_LT(std::abs(hole.x() - centre.x()), 2.0);
+  EXPECT_EQ(guide->focusRect().size(), QSizeF(46, 46));
   FeatureGuideView::dismissFeatureGuideViewOnView(screen->navigationController()->view());
   test::settle();
   screen->showFeatureGuideViewIfNeed();
