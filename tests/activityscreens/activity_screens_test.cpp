@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QTest>
@@ -22,6 +23,8 @@
 
 #include "activity/ActivityTestServer.h"
 #include "activity/QKLActivityManager.h"
+#include "common/screens/FeatureGuideView.h"
+#include "platform/UserDefaults.h"
 #include "activity/screens/ActivityScreenServices.h"
 #include "activity/screens/ActivityScreens.h"
 #include "activity/screens/ActivityFeedCell.h"
@@ -299,6 +302,52 @@ TEST_F(ActivityScreensTest, RoleButtonsAndTheEmptyList) {
 
 // A comment row is as high as its label lays the text out: a word longer than the line (a link)
 // breaks inside, and a line break in the text starts a line.
+// A teacher's first visit shows the guide once the first load has put up "发活动", round about it.
+TEST_F(ActivityScreensTest, TheFirstVisitsGuideCirclesTheButtonTheFirstLoadPutsUp) {
+  QTemporaryDir dir;
+  UserDefaults defaults(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
+  services_.userDefaults = &defaults;
+  // The list's answers wait until the screen is on show, as they do over the network.
+  std::vector<std::function<void()>> held;
+  auto answer = services_.model.sender;
+  services_.model.sender = [answer, &held](std::shared_ptr<ProtocolStruct> request) {
+    using Reply = std::shared_ptr<ProtocolStruct>;
+    return Signal<Reply>::create([answer, request, &held](const Subscriber<Reply>& subscriber) {
+      held.push_back([answer, request, subscriber] {
+        answer(request).subscribe([subscriber](const Reply& reply) { subscriber.sendNext(reply); },
+                                  [subscriber](const Error& error) { subscriber.sendError(error); },
+                                  [subscriber] { subscriber.sendCompleted(); });
+      });
+      return Disposable();
+    });
+  };
+  ScreenRegistry registry;
+  registerActivityScreens(registry, services_);
+  auto list = registry.instantiate("QKLActivityListController");
+  auto navigation = std::make_shared<NavigationController>(list);
+  window_.setRootViewController(navigation);
+  window_.show();
+  test::settle();
+  ASSERT_TRUE(list->isAppeared());
+  EXPECT_FALSE(FeatureGuideView::guideOnView(navigation->view())) << "nothing to point at before the first load";
+  ASSERT_FALSE(held.empty());
+  for (size_t i = 0; i < held.size(); ++i) held[i]();
+  test::settle();
+  FeatureGuideView* guide = FeatureGuideView::guideOnView(navigation->view());
+  ASSERT_TRUE(guide);
+  QWidget* button = nullptr;
+  for (auto* candidate : navigation->navigationBar()->findChildren<QAbstractButton*>()) {
+    if (candidate->isVisible() && candidate->text() == QStringLiteral("发活动")) button = candidate;
+  }
+  ASSERT_TRUE(button);
+  const QPointF centre = button->mapTo(button->window(), button->rect().center());
+  const QPointF hole = guide->mapTo(button->window(), guide->focusRect().center().toPoint());
+  EXPECT_LT(std::abs(hole.y() - centre.y()), 3.0) << hole.y() << " " << centre.y();
+  EXPECT_LT(std::abs(hole.x() - centre.x()), 12.0) << hole.x() << " " << centre.x();
+  window_.setRootViewController(nullptr);
+  test::settle();
+}
+
 TEST_F(ActivityScreensTest, ACommentRowIsAsHighAsItsLabelDrawsTheText) {
   const std::string link = "https://school.example.test/activity/photos/" + std::string(160, 'a') + ".html";
   const std::string texts[] = {"好", "今天的活动很精彩，孩子们玩得很开心，谢谢老师们的精心准备！今天的活动很精彩，孩子们玩得很开心。",

@@ -107,6 +107,8 @@ void QKLActivityListController::afterLoad(bool hasMore) {
     showTip(table_, QString::fromUtf8(kEmpty), std::string("null_feeds"));
   } else {
     setRightButton();
+    // The first visit's guide waits for the button it points at, which comes with the first load.
+    if (isAppeared()) showFeatureGuideViewIfNeed();
   }
 }
 
@@ -177,7 +179,9 @@ void QKLActivityListController::showFeatureGuideViewIfNeed() {
   if (FeatureGuideView::hasShownFeatureGuide(*services_.userDefaults, kGuideKey, kGuideVersion)) return;
   NavigationBar* bar = navigation->navigationBar();
   const double width = bar->width();
-  const double centre = bar->geometry().center().y();
+  // The centre of the bar's own 44 points, where its buttons are; the status bar's strip above
+  // them is not part of it.
+  const double centre = bar->geometry().top() + NavigationBar::kStatusBarHeight + NavigationBar::kBarHeight / 2.0;
   const QRectF focus = role == kStaff ? QRectF(width - 48, centre - 23, 46, 46) : QRectF(width - 55, centre - 24, 48, 48);
   FeatureGuideView::showGuideViewWithItems(
       {FeatureGuideItem::withRect(focus, 23, EdgeInsets{}, "txt_feature_post_activity_4.1.png", QString::fromUtf8("我知道了"))},
