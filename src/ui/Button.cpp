@@ -44,6 +44,8 @@ ControlState Button::currentState() const {
 }
 
 void Button::setTitle(const std::string& title, ControlState state) {
+  // The same title again changes nothing to repaint (a row filled again in its cell).
+  if (auto found = titles_.find(state); found != titles_.end() && found->second == title) return;
   titles_[state] = title;
   if (state == ControlState::kNormal) setText(QString::fromStdString(title));
   updateGeometry();
@@ -93,6 +95,7 @@ void Button::setBorder(double width, const QColor& color) {
 }
 
 void Button::setSelected(bool selected) {
+  if (selected == selected_) return;
   selected_ = selected;
   update();
 }
