@@ -65,6 +65,8 @@ struct ActivityFeedRow {
   bool canEditFeed = true;
   bool isMine = false;
   std::string timeString;
+
+  bool operator==(const ActivityFeedRow&) const = default;
 };
 
 // The photo rows of an activity post: one full-width row for a single photo, else rows of two

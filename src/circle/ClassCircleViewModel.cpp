@@ -231,6 +231,7 @@ void ClassCircleViewModel::merge(const QKLGetFeedListRsp& reply, bool loadMore) 
 }
 
 void ClassCircleViewModel::reLayout() {
+  ++listRevision_;
   rows_ = headRows();
   if (fetchedFeeds_) {
     rows_.reserve(rows_.size() + fetchedFeeds_->size());

@@ -70,6 +70,11 @@ class ClassCircleViewModel : public ReactiveViewModel,
   void restoreFeed();
 
   const std::vector<Row>& rows() const { return rows_; }
+  // Changes each time the rows of the listed posts (those after the head rows) are made anew;
+  // while it stays, they are the same rows. The head rows may change without it.
+  uint64_t listRevision() const { return listRevision_; }
+  // How many rows come before the listed posts' (the unread row and the posts on their way).
+  size_t headRowCount() const { return rows_.size() - (fetchedFeeds_ ? fetchedFeeds_->size() : 0); }
   const std::shared_ptr<Feeds>& fetchedFeeds() const { return fetchedFeeds_; }
   const std::shared_ptr<VQCount>& unreadMessageCount() const { return unread_; }
   bool loadMore() const { return paging_.loadMore(); }
@@ -104,6 +109,7 @@ class ClassCircleViewModel : public ReactiveViewModel,
   std::shared_ptr<VQCount> unread_;
   std::vector<std::string> fakeActFeedIds_;  // uuids of activity placeholders
   std::vector<Row> rows_;
+  uint64_t listRevision_ = 0;
   Subject<std::shared_ptr<QKLFeed>> changed_;
   Subject<std::string> failures_;
   std::unique_ptr<FeedRequests> requests_;

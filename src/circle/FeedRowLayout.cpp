@@ -96,8 +96,14 @@ void FeedRowLayout::createCommentLayout() {
   const auto& comments = feed ? feed->commentList() : nullptr;
   if (!comments || comments->empty()) {
     commentList.reset();
+    commentsMade_.clear();
     return;
   }
+  // A like or a collection leaves the comments as they were: their texts (a link search each)
+  // are not made again.
+  if (commentList && commentsMadeViewing_ == canViewUserInfo && commentsMade_ == *comments) return;
+  commentsMade_ = *comments;
+  commentsMadeViewing_ = canViewUserInfo;
   commentList.emplace();
   for (const auto& comment : *comments) {
     auto text = userPiece(comment ? comment->user().get() : nullptr, canViewUserInfo);

@@ -82,6 +82,8 @@ class FeedRowLayout {
   void createLikeLayout();
   // One text per comment: author, "回复" and the answered user when there is one, "：", the
   // comment's text with its links found again in the text (the server's are not followed).
+  // The same comments (the same objects, in the same order: a comment is made whole before it
+  // is listed) keep the texts made last time.
   void createCommentLayout();
 
   // Computes the rows once; does nothing while `hasLayout` is set.
@@ -145,6 +147,10 @@ class FeedRowLayout {
     double width = -1, leftMargin = 0, rightMargin = 0, likeLabelInset = 0, commentLabelInset = 0, commentMargin = 0;
   } measuredWith_;
   const std::vector<LayoutContainer>* previousRows_ = nullptr;
+  // The comments commentList was made from (held, so that no new comment can come at the
+  // address of one of them), and with which right to see their authors.
+  std::vector<std::shared_ptr<QKLComment>> commentsMade_;
+  bool commentsMadeViewing_ = false;
   int64_t previousCommentOffset_ = 0;
 };
 

@@ -44,6 +44,8 @@ ControlState Button::currentState() const {
 }
 
 void Button::setTitle(const std::string& title, ControlState state) {
+  // The same title again changes nothing to repaint (a row filled again in its cell).
+  if (auto found = titles_.find(state); found != titles_.end() && found->second == title) return;
   titles_[state] = title;
   if (state == ControlState::kNormal) setText(QString::fromStdString(title));
   updateGeometry();
@@ -93,6 +95,7 @@ void Button::setBorder(double width, const QColor& color) {
 }
 
 void Button::setSelected(bool selected) {
+  if (selected == selected_) return;
   selected_ = selected;
   update();
 }
@@ -166,7 +169,10 @@ void Button::paintEvent(QPaintEvent*) {
   const Image* image = lookup(images_);
   const QString text = title ? QString::fromStdString(*title) : QString();
   const QFontMetricsF metrics(font());
-  const double textWidth = text.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(text), content.width());
+  const double advance = text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
+  const double textWidth = std::min(advance, content.width());
+  // (Qt measures a text with variants, split by U+009C, up to its first separator only.)
+  const bool fits = advance <= content.width() && !text.contains(QChar(0x9c));
   const QSizeF imageSize = image && !image->isNull() ? image->size() : QSizeF(0, 0);
   double x = content.left() + (content.width() - textWidth - imageSize.width()) / 2;
   if (!imageSize.isEmpty()) {
@@ -191,7 +197,10 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     QRectF textRect(x, content.top(), textWidth, content.height());
     textRect = textRect.translated(titleInsets_.left - titleInsets_.right, titleInsets_.top - titleInsets_.bottom);
-    painter.drawText(textRect, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideMiddle, textWidth + 1));
+    // A title that fits is its own elided form: measuring it again to find so costs as much as
+    // drawing it (a like's count on the like button).
+    painter.drawText(textRect, Qt::AlignCenter,
+                     fits ? text : metrics.elidedText(text, Qt::ElideMiddle, textWidth + 1));
   }
 }
 

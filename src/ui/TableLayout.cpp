@@ -7,7 +7,8 @@ namespace qkl {
 
 void TableLayout::begin(double tableHeaderHeight) {
   sections_.clear();
-  cursor_ = std::max(0.0, tableHeaderHeight);
+  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
+  cursor_ = tableHeaderHeight_;
 }
 
 void TableLayout::place(Section& section, double top) {
@@ -66,7 +67,8 @@ void TableLayout::end(double tableFooterHeight) {
 }
 
 void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight) {
-  cursor_ = std::max(0.0, tableHeaderHeight);
+  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
+  cursor_ = tableHeaderHeight_;
   for (Section& section : sections_) {
     place(section, cursor_);
     cursor_ = section.bottom;
@@ -87,13 +89,45 @@ void TableLayout::rebuild(std::vector<NextSection> next, double tableHeaderHeigh
     }
     sections_ = std::move(moved);
   }
-  cursor_ = std::max(0.0, tableHeaderHeight);
+  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
+  cursor_ = tableHeaderHeight_;
   for (size_t s = 0; s < next.size(); ++s) {
     Section& section = sections_[s];
     if (next[s].kept < 0) {
       section.headerHeight = std::max(0.0, next[s].headerHeight);
       section.footerHeight = std::max(0.0, next[s].footerHeight);
       setRowHeights(section, next[s].rowHeights);
+    }
+    place(section, cursor_);
+    cursor_ = section.bottom;
+  }
+  end(tableFooterHeight);
+}
+
+void TableLayout::replaceSections(std::vector<std::pair<int, NextSection>> changed, double tableHeaderHeight,
+                                  double tableFooterHeight) {
+  std::erase_if(changed, [this](const auto& each) { return each.first < 0 || each.first >= numberOfSections(); });
+  std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  changed.erase(std::unique(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                changed.end());
+  size_t from = changed.empty() ? sections_.size() : static_cast<size_t>(changed.front().first);
+  // A table header of another height moves every section.
+  if (std::max(0.0, tableHeaderHeight) != tableHeaderHeight_) from = 0;
+  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
+  cursor_ = from == 0 || sections_.empty() ? tableHeaderHeight_ : sections_[from - 1].bottom;
+  auto next = changed.begin();
+  for (size_t s = from; s < sections_.size(); ++s) {
+    Section& section = sections_[s];
+    const bool measured = next != changed.end() && next->first == static_cast<int>(s);
+    if (measured) {
+      section.headerHeight = std::max(0.0, next->second.headerHeight);
+      section.footerHeight = std::max(0.0, next->second.footerHeight);
+      setRowHeights(section, next->second.rowHeights);
+      ++next;
+    } else if (next == changed.end() && section.top == cursor_) {
+      // From here on every section starts where it did, so it ends where it did too.
+      cursor_ = sections_.back().bottom;
+      break;
     }
     place(section, cursor_);
     cursor_ = section.bottom;

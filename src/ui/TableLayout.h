@@ -2,6 +2,7 @@
 #define QKL_UI_TABLELAYOUT_H_
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/Geometry.h"
@@ -54,6 +55,11 @@ class TableLayout {
   // give it, the kept sections' heights taken without asking anyone again. Each kept index at
   // most once.
   void rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight);
+  // The same sections, those of `changed` (index, new heights; `kept` unused) measured anew:
+  // every position as rebuild() would give it, reached by placing the sections from the first
+  // changed one on, and only until the sections again start where they did.
+  void replaceSections(std::vector<std::pair<int, NextSection>> changed, double tableHeaderHeight,
+                       double tableFooterHeight);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;
@@ -77,6 +83,7 @@ class TableLayout {
   static void place(Section& section, double top);
 
   std::vector<Section> sections_;
+  double tableHeaderHeight_ = 0;
   double cursor_ = 0;
   double tableFooterTop_ = 0;
   double contentHeight_ = 0;

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cmath>
+#include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -32,7 +33,8 @@ void releaseFreedMemory() {
 }  // namespace
 
 bool TableView::Updates::empty() const {
-  return insertedRows.empty() && deletedRows.empty() && reloadedRows.empty() && insertedSections.empty() &&
+  return insertedRows.empty() && deletedRows.empty() && reloadedRows.empty() && reconfiguredRows.empty() &&
+         insertedSections.empty() &&
          deletedSections.empty() && reloadedSections.empty();
 }
 
@@ -74,6 +76,7 @@ void TableView::registerCell(const std::string& identifier, std::function<TableV
 }
 
 TableViewCell* TableView::dequeueReusableCell(const std::string& identifier) {
+  if (heldCell_ && heldCell_->reuseIdentifier() == identifier) return std::exchange(heldCell_, nullptr);
   if (TableViewCell* cell = cells_.dequeue(identifier)) {
     cell->prepareForReuse();
     return cell;
@@ -483,7 +486,6 @@ void TableView::layoutContent() {
   const double height = viewport()->height();
   const double top = offset - kPreloadMargin;
   const double bottom = offset + height + kPreloadMargin;
-  const int width = viewport()->width();
   auto rows = layout_.rowsIn(top, bottom);
 
   for (auto it = visible_.begin(); it != visible_.end();) {
@@ -510,24 +512,58 @@ void TableView::layoutContent() {
           visible_.erase(*path);
           continue;
         }
-        adopt(cell);
-        cell->setSeparator(separatorsVisible_, separatorColor_);
-        cell->setSelected(selected_ == *path);
-      }
-      const double rowTop = layout_.rowTop(*path);
-      const int y0 = toPixel(rowTop - offset);
-      const int y1 = toPixel(rowTop + layout_.rowHeight(*path) - offset);
-      if (!fresh && quietCells_.count(cell)) {
-        quietly(cell, [&] { cell->setGeometry(0, y0, width, y1 - y0); });
+        showCell(cell, *path);
+        if (delegate_) delegate_->willDisplayCell(*this, *cell, *path);
+      } else if (quietCells_.count(cell)) {
+        quietly(cell, [&] { placeCell(cell, *path); });
       } else {
-        cell->setGeometry(0, y0, width, y1 - y0);
+        placeCell(cell, *path);
       }
-      if (fresh && delegate_) delegate_->willDisplayCell(*this, *cell, *path);
     }
   }
   placeSectionViews(top, bottom);
   placeTableHeaderFooter();
   inLayout_ = false;
+}
+
+void TableView::placeCell(TableViewCell* cell, const IndexPath& indexPath) {
+  const double offset = contentOffset().y();
+  const double rowTop = layout_.rowTop(indexPath);
+  const int y0 = toPixel(rowTop - offset);
+  const int y1 = toPixel(rowTop + layout_.rowHeight(indexPath) - offset);
+  cell->setGeometry(0, y0, viewport()->width(), y1 - y0);
+}
+
+void TableView::showCell(TableViewCell* cell, const IndexPath& indexPath) {
+  // A cell never placed is placed before it shows: shown first where Qt put it (the top left
+  // corner), it would have the rows there painted again too. A reused cell shows first where
+  // it was (measured: placing those before they show repaints about a fifth more of an
+  // arriving post's neighbours).
+  if (!cell->testAttribute(Qt::WA_Resized)) placeCell(cell, indexPath);
+  adopt(cell);
+  cell->setSeparator(separatorsVisible_, separatorColor_);
+  cell->setSelected(selected_ == indexPath);
+  placeCell(cell, indexPath);
+}
+
+void TableView::refillCell(const IndexPath& indexPath) {
+  auto found = visible_.find(indexPath);
+  if (found == visible_.end() || !dataSource_) return;
+  TableViewCell* cell = found->second;
+  heldCell_ = cell;
+  TableViewCell* filled = dataSource_->cellForRow(*this, indexPath);
+  heldCell_ = nullptr;
+  if (filled == cell) return;
+  // Another kind of cell: the row's cell goes, as on a reload.
+  recycleCell(cell);
+  if (!filled) {
+    QKL_LOG_ERROR("table data source gave no cell for section {} row {}", indexPath.section, indexPath.row);
+    visible_.erase(found);
+    return;
+  }
+  found->second = filled;
+  showCell(filled, indexPath);
+  if (delegate_) delegate_->willDisplayCell(*this, *filled, indexPath);
 }
 
 void TableView::quietly(TableViewCell* cell, const std::function<void()>& change) {

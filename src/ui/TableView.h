@@ -73,6 +73,12 @@ class TableView : public ScrollView {
   void insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
   void deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
   void reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
+  // Rows whose content (and maybe height) changed, each filled again in the cell it has: the
+  // data source's cellForRow() is asked for the row, and dequeueReusableCell() of the row's
+  // identifier hands back that very cell as it is, not prepared for reuse, so the cell repaints
+  // only what the filling changes. The data source must then set everything the cell shows. A
+  // cell of another identifier takes the row's place as on a reload.
+  void reconfigureRows(const std::vector<IndexPath>& indexPaths);
   void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
   void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
   void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::kAutomatic);
@@ -135,7 +141,7 @@ class TableView : public ScrollView {
 
  private:
   struct Updates {
-    std::vector<IndexPath> insertedRows, deletedRows, reloadedRows;
+    std::vector<IndexPath> insertedRows, deletedRows, reloadedRows, reconfiguredRows;
     std::vector<int> insertedSections, deletedSections, reloadedSections;
     bool empty() const;
   };
@@ -175,6 +181,12 @@ class TableView : public ScrollView {
   QRect blitShiftedRows(const std::vector<TableViewCell*>& leaving);
   // Moves or hides a cell whose pixels the blit already put where they belong.
   void quietly(TableViewCell* cell, const std::function<void()>& change);
+  // Asks the data source to fill the cell of a row on screen again (reconfigureRows()).
+  void refillCell(const IndexPath& indexPath);
+  // Gives `cell` the place of its row in the viewport.
+  void placeCell(TableViewCell* cell, const IndexPath& indexPath);
+  // Shows a cell new to the screen in its row's place, with the row's separator and selection.
+  void showCell(TableViewCell* cell, const IndexPath& indexPath);
   // Makes `view` the table header or footer held in `slot`, retiring the one it replaces.
   void replaceEndView(QPointer<QWidget>& slot, QWidget* view);
 
@@ -204,6 +216,8 @@ class TableView : public ScrollView {
   bool inLayout_ = false;
   // The cells of blitShiftedRows(), while the layout after the blit places them.
   std::set<const QWidget*> quietCells_;
+  // The cell refillCell() hands back to the data source's dequeue of its identifier.
+  TableViewCell* heldCell_ = nullptr;
   bool trimScheduled_ = false;
   bool scrolledSinceTrim_ = false;
 };

@@ -49,6 +49,11 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRo
   if (updateDepth_ == 0) applyUpdates();
 }
 
+void TableView::reconfigureRows(const std::vector<IndexPath>& indexPaths) {
+  updates_.reconfiguredRows.insert(updates_.reconfiguredRows.end(), indexPaths.begin(), indexPaths.end());
+  if (updateDepth_ == 0) applyUpdates();
+}
+
 void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation) {
   updates_.insertedSections.insert(updates_.insertedSections.end(), sections.begin(), sections.end());
   if (updateDepth_ == 0) applyUpdates();
@@ -70,31 +75,8 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
                                        const std::map<int, std::set<int>>& insertedRows,
                                        const std::map<int, std::set<int>>& reloadedRows) {
   // Only the sections the change names are asked for their heights; the others keep theirs.
-  auto named = [](const std::map<int, std::set<int>>& rows, int section) {
-    auto found = rows.find(section);
-    return found != rows.end() && !found->second.empty();
-  };
-  const int oldSections = static_cast<int>(oldCounts.size());
-  std::vector<TableLayout::NextSection> next(static_cast<size_t>(newSections));
-  std::vector<bool> asked(static_cast<size_t>(newSections), true);
-  for (int old = 0; old < oldSections; ++old) {
-    auto section = mapIndex(old, deletedSections, insertedSections);
-    if (!section || reloadedSections.count(old) || named(deletedRows, old) || named(reloadedRows, old) ||
-        named(insertedRows, *section)) {
-      continue;
-    }
-    next[static_cast<size_t>(*section)].kept = old;
-    asked[static_cast<size_t>(*section)] = false;
-  }
-  std::vector<int> counts(static_cast<size_t>(newSections));
-  for (int s = 0; s < newSections; ++s) {
-    TableLayout::NextSection& section = next[static_cast<size_t>(s)];
-    if (!asked[static_cast<size_t>(s)]) {
-      counts[static_cast<size_t>(s)] = oldCounts[static_cast<size_t>(section.kept)];
-      continue;
-    }
+  auto measure = [this](int s, TableLayout::NextSection& section) {
     const int rows = std::max(0, dataSource_->numberOfRows(*this, s));
-    counts[static_cast<size_t>(s)] = rows;
     section.headerHeight = headerHeightFor(s);
     section.footerHeight = footerHeightFor(s);
     section.rowHeights.assign(static_cast<size_t>(rows), rowHeight_);
@@ -102,9 +84,68 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
       const double height = delegate_ ? delegate_->heightForRow(*this, IndexPath{s, r}) : -1;
       if (height >= 0) section.rowHeights[static_cast<size_t>(r)] = height;
     }
+    return rows;
+  };
+  auto addNamed = [](std::set<int>& into, const std::map<int, std::set<int>>& rows) {
+    for (const auto& [section, paths] : rows) {
+      if (!paths.empty()) into.insert(section);
+    }
+  };
+  const double header = tableHeader_ ? tableHeader_->height() : 0;
+  const double footer = tableFooter_ ? tableFooter_->height() : 0;
+  if (deletedSections.empty() && insertedSections.empty()) {
+    // No section comes or goes (a row of a post changed, came or went): the sections named are
+    // measured again, and only those below them move.
+    std::set<int> named = reloadedSections;
+    addNamed(named, deletedRows);
+    addNamed(named, insertedRows);
+    addNamed(named, reloadedRows);
+    std::vector<std::pair<int, TableLayout::NextSection>> changed;
+    changed.reserve(named.size());
+    for (int s : named) {
+      if (s < 0 || s >= newSections) continue;
+      changed.emplace_back(s, TableLayout::NextSection());
+      counts_[static_cast<size_t>(s)] = measure(s, changed.back().second);
+    }
+    layout_.replaceSections(std::move(changed), header, footer);
+    setContentSize(QSizeF(viewport()->width(), layout_.contentHeight()));
+    return;
+  }
+  // Old sections land in order: one walk over the removed and inserted indexes places them all.
+  const int oldSections = static_cast<int>(oldCounts.size());
+  std::vector<TableLayout::NextSection> next(static_cast<size_t>(newSections));
+  std::vector<char> asked(static_cast<size_t>(newSections), 1);
+  std::vector<int> counts(static_cast<size_t>(newSections));
+  std::set<int> remeasured = reloadedSections;
+  addNamed(remeasured, deletedRows);
+  addNamed(remeasured, reloadedRows);
+  auto removed = deletedSections.begin();
+  auto inserted = insertedSections.begin();
+  int removedBefore = 0;
+  int insertedBefore = 0;
+  for (int old = 0; old < oldSections; ++old) {
+    while (removed != deletedSections.end() && *removed < old) {
+      ++removed;
+      ++removedBefore;
+    }
+    if (removed != deletedSections.end() && *removed == old) continue;
+    const int base = old - removedBefore;
+    while (inserted != insertedSections.end() && *inserted <= base + insertedBefore) {
+      ++inserted;
+      ++insertedBefore;
+    }
+    const int section = base + insertedBefore;
+    if (section < 0 || section >= newSections || remeasured.count(old)) continue;
+    if (auto found = insertedRows.find(section); found != insertedRows.end() && !found->second.empty()) continue;
+    next[static_cast<size_t>(section)].kept = old;
+    asked[static_cast<size_t>(section)] = 0;
+    counts[static_cast<size_t>(section)] = oldCounts[static_cast<size_t>(old)];
+  }
+  for (int s = 0; s < newSections; ++s) {
+    if (asked[static_cast<size_t>(s)]) counts[static_cast<size_t>(s)] = measure(s, next[static_cast<size_t>(s)]);
   }
   counts_ = std::move(counts);
-  layout_.rebuild(std::move(next), tableHeader_ ? tableHeader_->height() : 0, tableFooter_ ? tableFooter_->height() : 0);
+  layout_.rebuild(std::move(next), header, footer);
   setContentSize(QSizeF(viewport()->width(), layout_.contentHeight()));
 }
 
@@ -126,9 +167,11 @@ void TableView::applyUpdates() {
   std::map<int, std::set<int>> deletedRows;   // old section -> old rows
   std::map<int, std::set<int>> insertedRows;  // new section -> new rows
   std::map<int, std::set<int>> reloadedRows;  // old section -> old rows
+  std::map<int, std::set<int>> reconfiguredRows;  // old section -> old rows
   for (const auto& path : updates.deletedRows) deletedRows[path.section].insert(path.row);
   for (const auto& path : updates.insertedRows) insertedRows[path.section].insert(path.row);
   for (const auto& path : updates.reloadedRows) reloadedRows[path.section].insert(path.row);
+  for (const auto& path : updates.reconfiguredRows) reconfiguredRows[path.section].insert(path.row);
 
   // The counts must add up, as the rows already changed in the data source: the sections', and
   // the rows' of each section whose rows the change names (the others are taken as they were).
@@ -139,8 +182,8 @@ void TableView::applyUpdates() {
   bool consistent = newSections == oldSections + static_cast<int>(insertedSections.size()) -
                                        static_cast<int>(deletedSections.size());
   std::set<int> named;
-  for (const auto& rows : {deletedRows, reloadedRows}) {
-    for (const auto& [section, paths] : rows) named.insert(section);
+  for (const auto* rows : {&deletedRows, &reloadedRows, &reconfiguredRows}) {
+    for (const auto& [section, paths] : *rows) named.insert(section);
   }
   for (const auto& [section, paths] : insertedRows) {
     // The old section that became this one, when one did.
@@ -170,6 +213,8 @@ void TableView::applyUpdates() {
     return;
   }
 
+  // Where a row lands, or nothing when it goes or is reloaded (its cell goes with it); a row
+  // filled again in place keeps its cell.
   auto mapPath = [&](const IndexPath& path) -> std::optional<IndexPath> {
     if (reloadedSections.count(path.section)) return std::nullopt;
     auto section = mapIndex(path.section, deletedSections, insertedSections);
@@ -203,8 +248,11 @@ void TableView::applyUpdates() {
   if (!sameWidth) {
     rebuildGeometry();
   } else {
+    // Rows filled again in place are measured again as reloaded ones are.
+    std::map<int, std::set<int>> measuredRows = reloadedRows;
+    for (const auto& [section, rows] : reconfiguredRows) measuredRows[section].insert(rows.begin(), rows.end());
     rebuildChangedSections(oldCounts, newSections, deletedSections, insertedSections, reloadedSections, deletedRows,
-                           insertedRows, reloadedRows);
+                           insertedRows, measuredRows);
   }
   // Cells that moved to rows that are gone now (the counts add up, so none should) go back.
   for (auto it = visible_.begin(); it != visible_.end();) {
@@ -230,6 +278,12 @@ void TableView::applyUpdates() {
   }
   layoutContent();
   quietCells_.clear();
+  // Last, in their places: what the filling dirties is where the cell stands now.
+  for (const auto& [section, rows] : reconfiguredRows) {
+    for (int row : rows) {
+      if (auto target = mapPath(IndexPath{section, row})) refillCell(*target);
+    }
+  }
 }
 
 QRect TableView::blitShiftedRows(const std::vector<TableViewCell*>& leaving) {

@@ -352,6 +352,20 @@ TEST_F(CircleModelTest, RowsOfUnreadCountsPlaceholdersAndDeletions) {
     counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
     EXPECT_EQ(model->rows().front().kind == ClassCircleViewModel::Row::Kind::kUnread, c.row) << c.value;
   }
+  {
+    // A listed post changed in place (a like) leaves the listed posts' rows and their revision;
+    // rows made anew have a new revision.
+    const uint64_t revision = model->listRevision();
+    const auto rowsBefore = model->rows();
+    auto liked = rowsBefore.back().feed;
+    liked->setIsLiked(!liked->isLiked());
+    feeds_->updateChannel().leadingTerminal().sendNext(liked);
+    ASSERT_EQ(model->rows().size(), rowsBefore.size());
+    EXPECT_EQ(model->rows().back().feed, liked);
+    EXPECT_EQ(model->listRevision(), revision);
+    model->reLayout();
+    EXPECT_NE(model->listRevision(), revision);
+  }
 
   // A post of the circle is the first feed row; an activity's gets none; a given-up one is failed.
   Post mine = makePost(0, "班级圈");

@@ -307,6 +307,30 @@ TEST(FeedRowLayoutTest, CommentTextsFindTheirLinksAgainAndNameTheAnsweredUser) {
   EXPECT_EQ(text->links()->back()->location(), 11);
 }
 
+// The same comments keep the texts made for them; a comment added to the list in place, or
+// another right to see the authors, makes them again.
+TEST(FeedRowLayoutTest, CommentTextsAreMadeAgainOnlyWhenTheCommentsOrTheRightChange) {
+  auto feed = makeFeed({.comments = 2});
+  FeedRowLayout layout;
+  layout.feed = feed;
+  layout.createCommentLayout();
+  ASSERT_TRUE(layout.commentList);
+  const auto first = layout.commentList->front();
+  layout.createCommentLayout();
+  EXPECT_EQ(layout.commentList->front(), first);
+  feed->commentList()->push_back(comment("新的"));
+  layout.createCommentLayout();
+  ASSERT_EQ(layout.commentList->size(), 3u);
+  EXPECT_TRUE(layout.commentList->back()->text()->ends_with("：新的"));
+  const auto before = layout.commentList->front();
+  layout.canViewUserInfo = false;
+  layout.createCommentLayout();
+  EXPECT_NE(layout.commentList->front(), before);
+  feed->commentList()->clear();
+  layout.createCommentLayout();
+  EXPECT_FALSE(layout.commentList);
+}
+
 TEST(FeedRowLayoutTest, ScopeKeepsOnlyWebAndAppLinks) {
   auto links = std::make_shared<std::vector<std::shared_ptr<QKLLink>>>();
   links->push_back(QKLLink::initWithLocation(0, 1, "HTTPS://school.cn"));

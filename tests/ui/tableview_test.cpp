@@ -31,9 +31,10 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   int numberOfSections(TableView&) override { return static_cast<int>(sizes_.size()); }
   int numberOfRows(TableView&, int section) override { return sizes_[static_cast<size_t>(section)]; }
   TableViewCell* cellForRow(TableView& table, const IndexPath& path) override {
-    auto* cell = table.dequeueReusableCell("Row");
+    const std::string identifier = others.count(path) ? "Other" : "Row";
+    auto* cell = table.dequeueReusableCell(identifier);
     if (!cell) {
-      cell = new TableViewCell(TableViewCellStyle::kDefault, "Row");
+      cell = new TableViewCell(TableViewCellStyle::kDefault, identifier);
       ++made;
     }
     cell->textLabel()->setText(label(path));
@@ -58,6 +59,8 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
 
   std::vector<int> sizes_;
   std::map<IndexPath, double> heights;
+  // Rows whose cells are of another kind.
+  std::set<IndexPath> others;
   std::vector<IndexPath> selected;
   std::string suffix;
   bool titled = false;
@@ -291,6 +294,13 @@ TEST_F(TableViewTest, AChangeAsksOnlyTheSectionsItNamesAndPlacesRowsAsAReload) {
          table_->deleteRows({{3, 6}});
          table_->endUpdates();
        }},
+      {"a row filled again in place, shorter", 41,
+       [&] {
+         rows.heights[{1, 5}] = 12.5;
+         table_->reconfigureRows({{1, 5}});
+       }},
+      {"a row filled again in place at its height", 5,
+       [&] { table_->reconfigureRows({{2, 1}}); }},
   };
   for (const auto& change : changes) {
     const int asked = rows.heightsAsked;
@@ -385,6 +395,41 @@ TEST_F(TableViewTest, RowsBelowAChangeAreCopiedDownOrUpAndOnlyTheChangeIsPainted
     EXPECT_LE(paints.cells.size(), each.maxPainted);
     EXPECT_EQ(stalePixels(*table_), 0);
   }
+}
+
+// A row filled again in place keeps its cell, which is not prepared for reuse: it repaints only
+// what the filling changed, nothing when nothing did. A cell of another kind replaces it.
+TEST_F(TableViewTest, ARowFilledAgainInPlaceKeepsItsCellAndRepaintsOnlyWhatChanged) {
+  Rows& rows = make({40});
+  for (int row = 0; row < 40; ++row) rows.heights[{0, row}] = 44;
+  show(rows);
+  ASSERT_EQ(stalePixels(*table_), 0);
+  const struct {
+    const char* name;
+    IndexPath row;
+    std::function<void()> change;
+    bool sameCell;
+    size_t maxPainted;
+  } cases[] = {
+      {"the same content", {0, 3}, [] {}, true, 0},
+      {"a new text", {0, 3}, [&] { rows.suffix = " *"; }, true, 1},
+      {"taller (the rows below are copied down)", {0, 3}, [&] { rows.heights[{0, 3}] = 90; }, true, 1},
+      {"a cell of another kind", {0, 5}, [&] { rows.others.insert({0, 5}); }, false, 1},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    TableViewCell* before = table_->cellForRow(each.row);
+    ASSERT_NE(before, nullptr);
+    each.change();
+    CellPaints paints;
+    table_->reconfigureRows({each.row});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table_->cellForRow(each.row) == before, each.sameCell);
+    EXPECT_LE(paints.cells.size(), each.maxPainted);
+    EXPECT_EQ(stalePixels(*table_), 0);
+    EXPECT_EQ(table_->cellForRow(each.row)->textLabel()->text().toStdString(), rows.label(each.row));
+  }
+  EXPECT_EQ(table_->rectForRow({0, 3}).height(), 90);
 }
 
 TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {

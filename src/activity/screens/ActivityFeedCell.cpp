@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "common/screens/QKLTouchedImageView.h"
@@ -66,10 +68,12 @@ ActivityFeedCell::ActivityFeedCell() : TableViewCell(TableViewCellStyle::kDefaul
 void ActivityFeedCell::paintEvent(QPaintEvent* event) {
   TableViewCell::paintEvent(event);
   QPainter painter(this);
-  author_.draw(painter, authorFrame_);
-  time_.draw(painter, timeFrame_);
-  state_.draw(painter, stateFrame_);
-  text_.draw(painter, textFrame_);
+  // A text outside what is painted (a button's place after a like) is not laid out for nothing.
+  const QRect painted = event->rect();
+  for (const auto& [text, frame] : {std::pair{&author_, authorFrame_}, std::pair{&time_, timeFrame_},
+                                    std::pair{&state_, stateFrame_}, std::pair{&text_, textFrame_}}) {
+    if (frame.intersects(painted)) text->draw(painter, frame);
+  }
 }
 
 void ActivityFeedCell::setLikeAction(std::function<void()> action) { like_->setTapAction(std::move(action)); }
@@ -86,12 +90,18 @@ double ActivityFeedCell::heightForRow(const ActivityFeedRow& row, double width) 
 void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, double rowHeight) {
   const QKLFeed& feed = *row.feed;
   const std::string name = feed.user() ? feed.user()->nickName().value_or("") + feed.user()->tag().value_or("") : "";
-  author_.setText(QString::fromStdString(name));
-  authorFrame_ = QRect(static_cast<int>(kMargin), 6, static_cast<int>(width / 2), 20);
-  time_.setText(QString::fromStdString(row.timeString));
-  timeFrame_ = QRect(static_cast<int>(kMargin), 24, static_cast<int>(width / 2), 16);
-  state_.setText(row.placeholder ? QString::fromUtf8(row.sendFailed ? "发送失败" : "发送中...") : QString());
-  stateFrame_ = QRect(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20);
+  // The cell repaints its texts only when one of them or its place changed: the same post
+  // filled again after a like repaints the like button alone.
+  bool changed = author_.setText(QString::fromStdString(name));
+  auto place = [&changed](QRect& frame, const QRect& now) {
+    changed |= frame != now;
+    frame = now;
+  };
+  place(authorFrame_, QRect(static_cast<int>(kMargin), 6, static_cast<int>(width / 2), 20));
+  changed |= time_.setText(QString::fromStdString(row.timeString));
+  place(timeFrame_, QRect(static_cast<int>(kMargin), 24, static_cast<int>(width / 2), 16));
+  changed |= state_.setText(row.placeholder ? QString::fromUtf8(row.sendFailed ? "发送失败" : "发送中...") : QString());
+  place(stateFrame_, QRect(static_cast<int>(width / 2), 6, static_cast<int>(width / 2 - kMargin), 20));
   const std::string content = contentOf(feed);
   const std::vector<ActivityPhotoRow> photoRows = activityPhotoRows(photosOf(feed), width, kPadding);
   double textH = 0;
@@ -103,9 +113,10 @@ void ActivityFeedCell::configCell(const ActivityFeedRow& row, double width, doub
   } else {
     textH = textHeight(content, width - 2 * kMargin);
   }
-  text_.setText(QString::fromStdString(content));
-  textFrame_ = QRect(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin), static_cast<int>(textH));
-  update();
+  changed |= text_.setText(QString::fromStdString(content));
+  place(textFrame_, QRect(static_cast<int>(kMargin), static_cast<int>(kHeadHeight), static_cast<int>(width - 2 * kMargin),
+                          static_cast<int>(textH)));
+  if (changed) update();
   double y = kHeadHeight + textH;
   size_t shown = 0;
   for (const auto& photoRow : photoRows) shown += photoRow.urls.size();

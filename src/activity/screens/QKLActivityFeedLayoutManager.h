@@ -109,7 +109,11 @@ class QKLActivityFeedLayoutManager : public CellLayout {
   void updateRow(ActivityFeedRow row);
   // The row's flags and texts taken again for the same post, whose heights stand (the read-only
   // flag after the activity loaded again).
-  void keepRow(ActivityFeedRow row) { row_ = std::move(row); }
+  // Compared first: most of the time nothing changed, and a copy of every row of a long list
+  // costs more than comparing it.
+  void keepRow(const ActivityFeedRow& row) {
+    if (!(row == row_)) row_ = row;
+  }
   // How many posts were measured so far, all managers together (tests and benchmarks).
   static int64_t measureCount() { return measureCount_; }
 

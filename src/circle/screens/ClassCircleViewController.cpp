@@ -278,17 +278,23 @@ void ClassCircleViewController::showEmptyOrRows(bool withImage) {
 bool ClassCircleViewController::refillInPlace(const std::shared_ptr<QKLFeed>& changed) {
   const auto& rows = viewModel_->rows();
   if (rows.size() != cellLayouts().size()) return false;
+  // The listed posts' rows, unchanged since they were shown or checked, need no check again: a
+  // like at the top of a long list reads each post once, not each post's rows as well.
+  const size_t checked = shownRevision_ == viewModel_->listRevision() ? viewModel_->headRowCount() : rows.size();
   std::vector<size_t> hits;
   for (size_t i = 0; i < rows.size(); ++i) {
     const ClassCircleViewModel::Row& row = rows[i];
-    FeedLayoutManager* layout = feedRowsOf(i);
-    if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
-      if (layout || cellLayouts()[i] != unreadLayout_ || unreadLayout_->unreadMessageCount != row.unread) return false;
-      continue;
+    if (i < checked) {
+      FeedLayoutManager* layout = feedRowsOf(i);
+      if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
+        if (layout || cellLayouts()[i] != unreadLayout_ || unreadLayout_->unreadMessageCount != row.unread) return false;
+        continue;
+      }
+      if (!layout || layout->feed != row.feed || layout->sendFailed != row.sendFailed) return false;
     }
-    if (!layout || layout->feed != row.feed || layout->sendFailed != row.sendFailed) return false;
     if (changed == row.feed || row.feed->isEqualToFeed(*changed)) hits.push_back(i);
   }
+  shownRevision_ = viewModel_->listRevision();
   std::vector<std::pair<size_t, std::vector<std::string>>> touched;
   touched.reserve(hits.size());
   for (size_t i : hits) {
@@ -355,6 +361,7 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
     for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
   }
   updateCellLayouts(std::move(layouts), touched);
+  shownRevision_ = viewModel_->listRevision();
 }
 
 void ClassCircleViewController::didSelectRow(TableView& table, const IndexPath& indexPath) {

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 #include <memory>
+#include <optional>
 
 #include "circle/ClassCircleViewModel.h"
 #include "circle/screens/CircleScreenServices.h"
@@ -76,6 +77,9 @@ class ClassCircleViewController : public FeedTableController {
   // measured again.
   std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> feedLayouts_;
   std::shared_ptr<NewMessageLayoutManager> unreadLayout_;
+  // The model's list revision the shown rows were last made or checked against: while it holds,
+  // the listed posts' rows are the ones shown and only the head rows need checking.
+  std::optional<uint64_t> shownRevision_;
   bool update_ = false;
   // Owned by the table once set as its header.
   QWidget* headerView_ = nullptr;

@@ -1,6 +1,7 @@
 #include "circle/screens/FeedLayoutManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <map>
 
@@ -252,6 +253,13 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
 
 namespace {
 
+// A height in its shortest exact form (std::to_string of a double goes through printf).
+void appendHeight(std::string& look, double height) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, height).ptr;
+  look.append(digits, end);
+}
+
 void appendLook(std::string& look, const std::string& piece) {
   look += std::to_string(piece.size());
   look += ':';
@@ -293,7 +301,9 @@ std::vector<std::string> FeedLayoutManager::rowLooks() const {
   for (size_t row = 0; row < containers.size(); ++row) {
     const LayoutContainer& container = containers[row];
     const std::string& id = container.identifer;
-    std::string look = id + '|' + std::to_string(container.itemHeight) + '|';
+    std::string look = id + '|';
+    appendHeight(look, container.itemHeight);
+    look += '|';
     if (id == "QKLFeedActionCell") {
       // Never the same as before: filled again on every change.
       static uint64_t serial = 0;
@@ -335,6 +345,19 @@ std::vector<std::string> FeedLayoutManager::rowLooks() const {
     looks.push_back(std::move(look));
   }
   return looks;
+}
+
+bool FeedLayoutManager::fillsWholeCell(int64_t row) const {
+  if (row < 0 || row >= rowCount()) return false;
+  const LayoutContainer& container = containers[static_cast<size_t>(row)];
+  const std::string& id = container.identifer;
+  if (id == "QKLFeedActionCell") return true;
+  if (id == "QKLLikeListCell") return likeList != nullptr;
+  if (id == "QKLCommentCell") {
+    const auto* content = std::any_cast<FeedCommentRow>(&container.content);
+    return content && content->text;
+  }
+  return false;
 }
 
 bool FeedLayoutManager::refused() {

@@ -74,6 +74,10 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
   // text is never equal to another (its buttons are changed in place before the post is
   // announced): it is always filled again.
   std::vector<std::string> rowLooks() const;
+  // Whether configCell() sets everything the row's cell shows (the action row, the like line, a
+  // comment), so that the cell the row showed may be filled again as it stands, not prepared for
+  // reuse first: only what changed is then repainted.
+  bool fillsWholeCell(int64_t row) const;
 
   // The metrics of a table `width` wide with the feed cells' design.
   FeedLayoutMetrics metricsForWidth(double width, double padding, double leftMargin, double rightMargin) const;

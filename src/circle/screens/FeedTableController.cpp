@@ -121,12 +121,14 @@ void FeedTableController::tellRowChanges(int before, int now, const std::vector<
   const size_t wasRows = was.size() - same - sameEnd;
   const size_t isRows = is.size() - same - sameEnd;
   std::vector<IndexPath> reloaded;
+  std::vector<IndexPath> refilled;
   std::vector<IndexPath> deleted;
   std::vector<IndexPath> inserted;
   for (size_t row = 0; row < std::max(wasRows, isRows); ++row) {
     const int at = static_cast<int>(same + row);
     if (row < wasRows && row < isRows) {
-      reloaded.push_back({before, at});
+      // A cell that the filling sets whole keeps its row: only what changed in it repaints.
+      (feed->fillsWholeCell(at) ? refilled : reloaded).push_back({before, at});
     } else if (row < wasRows) {
       deleted.push_back({before, at});
     } else {
@@ -134,6 +136,7 @@ void FeedTableController::tellRowChanges(int before, int now, const std::vector<
     }
   }
   if (!reloaded.empty()) table_->reloadRows(reloaded, TableViewRowAnimation::kNone);
+  if (!refilled.empty()) table_->reconfigureRows(refilled);
   if (!deleted.empty()) table_->deleteRows(deleted, TableViewRowAnimation::kNone);
   if (!inserted.empty()) table_->insertRows(inserted, TableViewRowAnimation::kNone);
 }
