@@ -96,7 +96,9 @@ TEST(Bundle, XmlListsReadAsLibplistReadsThem) {
     const std::optional<Bundle> read = Bundle::loadData(xml, "/app");
     const std::optional<Bundle> expected = readByLibplist(xml);
     ASSERT_EQ(read.has_value(), expected.has_value());
-    if (read) EXPECT_EQ(read->infoDictionary(), expected->infoDictionary());
+    if (read) {
+      EXPECT_EQ(read->infoDictionary(), expected->infoDictionary());
+    }
   }
 }
 
