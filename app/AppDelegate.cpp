@@ -192,8 +192,12 @@ bool AppDelegate::didFinishLaunching() {
                                       : std::make_shared<HttpSplashImageLoader>([] { return std::make_shared<CurlHttpClient>(); });
   splash_ = std::make_unique<SplashScreenManager>(core_->session(), core_->storage(),
                                                   folder / "Caches" / "SplashScreen", loader, options_.now);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder / "Caches", ignored);
+  // The caches' folder (the splash images' folder is made in it) is made once the window has
+  // shown: nothing is cached before that, and a first start then makes one folder fewer before it.
+  afterFirstFrame([folder] {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder / "Caches", ignored);
+  });
   // Every picture view of the program loads web pictures through this loader (avatars, notice and
   // post photos), kept on disk between runs; the settings' "clear cache" empties it.
   ImageLoader::setShared(std::make_shared<ImageLoader>(std::make_shared<CurlHttpClient>(), folder / "Caches" / "Images"));

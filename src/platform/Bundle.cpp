@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -142,6 +143,227 @@ bool binaryListHasNulText(std::string_view bytes) {
   return false;
 }
 
+// Reads the plain XML property lists an application ships (dictionaries, arrays, keys, texts,
+// decimal integers and Booleans, the five named XML entities) straight into JSON, several times
+// faster than libplist builds and then frees its own tree. Anything else (reals, dates, data,
+// comments, CDATA, character references, attributes, a repeated key, a carriage return in a
+// text, a value deeper than the dictionary's limit) makes it give up, and libplist reads the
+// list: the two never read one list differently.
+class PlainXmlListReader {
+ public:
+  explicit PlainXmlListReader(std::string_view bytes) : text_(bytes) {}
+
+  std::optional<json> read() {
+    if (text_.find('\0') != std::string_view::npos) return std::nullopt;
+    skipSpace();
+    if (skip("<?xml")) {
+      const size_t end = text_.find("?>", at_);
+      if (end == std::string_view::npos) return std::nullopt;
+      at_ = end + 2;
+      skipSpace();
+    }
+    if (skip("<!DOCTYPE")) {
+      const size_t end = text_.find('>', at_);
+      if (end == std::string_view::npos || text_.substr(at_, end - at_).find('[') != std::string_view::npos) {
+        return std::nullopt;
+      }
+      at_ = end + 1;
+      skipSpace();
+    }
+    if (!skip("<plist")) return std::nullopt;
+    const size_t open = text_.find('>', at_);
+    if (open == std::string_view::npos || text_[open - 1] == '/') return std::nullopt;
+    at_ = open + 1;
+    skipSpace();
+    json root;
+    std::string_view tag;
+    if (!readTag(&tag) || tag != "dict" || !readDict(&root, 0)) return std::nullopt;
+    skipSpace();
+    if (!skip("</plist>")) return std::nullopt;
+    skipSpace();
+    if (at_ != text_.size()) return std::nullopt;
+    return root;
+  }
+
+ private:
+  // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
+  // nothing above U+10FFFF.
+  static bool isUtf8(std::string_view raw) {
+    for (size_t i = 0; i < raw.size();) {
+      const auto lead = static_cast<unsigned char>(raw[i]);
+      if (lead < 0x80) {
+        ++i;
+        continue;
+      }
+      size_t length = 0;
+      uint32_t code = 0;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+      } else {
+        return false;
+      }
+      if (i + length > raw.size()) return false;
+      for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(raw[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        code = (code << 6) | (next & 0x3F);
+      }
+      if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+          (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+        return false;
+      }
+      i += length;
+    }
+    return true;
+  }
+
+  void skipSpace() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+
+  bool skip(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+  // An opening tag without attributes: "<name>" or "<name/>" (the name ends in '/').
+  bool readTag(std::string_view* name) {
+    if (at_ >= text_.size() || text_[at_] != '<') return false;
+    const size_t start = at_ + 1;
+    size_t end = start;
+    while (end < text_.size() && std::isalpha(static_cast<unsigned char>(text_[end]))) ++end;
+    if (end == start || end >= text_.size()) return false;
+    if (text_[end] == '/' && end + 1 < text_.size() && text_[end + 1] == '>') {
+      *name = text_.substr(start, end + 1 - start);
+      at_ = end + 2;
+      return true;
+    }
+    if (text_[end] != '>') return false;
+    *name = text_.substr(start, end - start);
+    at_ = end + 1;
+    return true;
+  }
+
+  // The text up to "</name>", with its entities replaced.
+  bool readText(std::string_view name, std::string* out) {
+    const size_t end = text_.find('<', at_);
+    if (end == std::string_view::npos) return false;
+    const std::string_view raw = text_.substr(at_, end - at_);
+    at_ = end;
+    if (!skip("</") || !skip(name) || !skip(">")) return false;
+    if (raw.find('\r') != std::string_view::npos || !isUtf8(raw)) return false;
+    out->clear();
+    out->reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+      if (raw[i] != '&') {
+        out->push_back(raw[i++]);
+        continue;
+      }
+      static constexpr std::pair<std::string_view, char> kEntities[] = {
+          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+      bool known = false;
+      for (const auto& [entity, character] : kEntities) {
+        if (raw.substr(i, entity.size()) == entity) {
+          out->push_back(character);
+          i += entity.size();
+          known = true;
+          break;
+        }
+      }
+      if (!known) return false;
+    }
+    return true;
+  }
+
+  bool readValue(std::string_view tag, json* value, int depth) {
+    if (depth > kMaxDepth) return false;
+    if (tag == "dict") return readDict(value, depth);
+    if (tag == "dict/") {
+      *value = json::object();
+      return true;
+    }
+    if (tag == "array") return readArray(value, depth);
+    if (tag == "array/") {
+      *value = json::array();
+      return true;
+    }
+    if (tag == "string/") {
+      *value = "";
+      return true;
+    }
+    if (tag == "true/" || tag == "false/") {
+      *value = tag == "true/";
+      return true;
+    }
+    std::string text;
+    if (tag == "string") {
+      if (!readText(tag, &text)) return false;
+      *value = std::move(text);
+      return true;
+    }
+    if (tag == "integer") {
+      if (!readText(tag, &text)) return false;
+      const bool negative = !text.empty() && text[0] == '-';
+      const size_t digits = text.size() - (negative ? 1 : 0);
+      if (digits == 0 || digits > 18) return false;
+      int64_t number = 0;
+      for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        number = number * 10 + (text[i] - '0');
+      }
+      *value = negative ? -number : number;
+      return true;
+    }
+    return false;
+  }
+
+  bool readDict(json* value, int depth) {
+    json object = json::object();
+    for (;;) {
+      skipSpace();
+      if (skip("</dict>")) break;
+      std::string_view tag;
+      std::string key;
+      if (!readTag(&tag) || tag != "key" || !readText("key", &key) || key.empty() || object.contains(key)) {
+        return false;
+      }
+      skipSpace();
+      json member;
+      if (!readTag(&tag) || !readValue(tag, &member, depth + 1)) return false;
+      object[std::move(key)] = std::move(member);
+    }
+    *value = std::move(object);
+    return true;
+  }
+
+  bool readArray(json* value, int depth) {
+    json array = json::array();
+    for (;;) {
+      skipSpace();
+      if (skip("</array>")) break;
+      std::string_view tag;
+      json item;
+      if (!readTag(&tag) || !readValue(tag, &item, depth + 1)) return false;
+      array.push_back(std::move(item));
+    }
+    *value = std::move(array);
+    return true;
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 std::mutex mainMutex;
 std::shared_ptr<const Bundle> mainInstance;  // guarded by mainMutex
 
@@ -171,6 +393,11 @@ std::optional<Bundle> Bundle::loadData(std::string_view bytes, std::filesystem::
   if (bytes.empty()) return fail("empty property list");
   if (bytes.size() > kMaxPlistSize) return fail("property list too large");
   if (binaryListHasNulText(bytes)) return fail("property list holds a text with a NUL character");
+  if (!bytes.starts_with("bplist")) {
+    if (std::optional<json> plain = PlainXmlListReader(bytes).read()) {
+      return Bundle(std::move(*plain), std::move(resourcePath));
+    }
+  }
 
   plist_t raw = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);

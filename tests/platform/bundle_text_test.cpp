@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/Bundle.h"
 #include "platform/FixedTextMeasurer.h"
@@ -39,6 +42,63 @@ TEST(Bundle, ReadsXmlAndBinaryPropertyListsAlike) {
     ASSERT_NE(bundle->objectForInfoDictionaryKey("AppConfig"), nullptr);
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("Missing"), nullptr);
     EXPECT_EQ(bundle->resourcePath(), fixture(name).parent_path());
+  }
+}
+
+// libplist's reading of an XML list, through the binary list it writes for it.
+std::optional<Bundle> readByLibplist(const std::string& xml) {
+  plist_t root = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+  if (!root) return std::nullopt;
+  char* binary = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root, &binary, &length);
+  plist_free(root);
+  std::string bytes(binary, length);
+  std::free(binary);
+  return Bundle::loadData(bytes, "/app");
+}
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Plain XML lists are read without libplist; every list, plain or not, reads as libplist reads it.
+TEST(Bundle, XmlListsReadAsLibplistReadsThem) {
+  const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+)";
+  auto list = [&](const std::string& body) { return head + "<dict>" + body + "</dict>\n</plist>\n"; };
+  const std::vector<std::string> lists = {
+      readText(Bundle::defaultResourcePath() / "Info.plist"),
+      readText(fixture("Info.xml.plist")),
+      list("<key>a&amp;b</key><string>&lt;x&gt; &quot;q&quot; &apos;s&apos; &amp;amp;</string>"
+           "<key>empty</key><string/><key>blank</key><string></string><key>spaced</key><string>  two\n lines </string>"),
+      list("<key>n</key><integer>-123456789012345678</integer><key>z</key><integer>007</integer>"
+           "<key>zero</key><integer>0</integer><key>t</key><true/><key>f</key><false/>"),
+      list("\n\t<key>nested</key>\n\t<array>\n\t\t<array/>\n\t\t<dict/>\n\t\t<dict><key>k</key><array><string>v</string></array></dict>\n\t</array>"),
+      list("<key>名称</key><string>中文 😀</string>"),
+      "<plist><dict><key>bare</key><string>no prolog</string></dict></plist>",
+      // Not plain: libplist reads these.
+      list("<key>ref</key><string>&#65;&#x42;</string>"),
+      list("<!-- a comment --><key>c</key><string>x</string>"),
+      list("<key>cdata</key><string><![CDATA[<b>]]></string>"),
+      list("<key>twice</key><string>1</string><key>twice</key><string>2</string>"),
+      list("<key>crlf</key><string>a\r\nb</string>"),
+      list("<key>padded</key><integer> 5 </integer><key>plus</key><integer>+5</integer>"),
+      list("<key>big</key><integer>9223372036854775807</integer><key>real</key><real>1.5</real>"),
+      list("<key></key><string>no name</string>"),
+  };
+  for (const std::string& xml : lists) {
+    SCOPED_TRACE(xml);
+    const std::optional<Bundle> read = Bundle::loadData(xml, "/app");
+    const std::optional<Bundle> expected = readByLibplist(xml);
+    ASSERT_EQ(read.has_value(), expected.has_value());
+    if (read) {
+      EXPECT_EQ(read->infoDictionary(), expected->infoDictionary());
+    }
   }
 }
 
