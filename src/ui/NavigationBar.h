@@ -53,6 +53,10 @@ class NavigationBar : public View {
   QColor tintColor() const { return look_.tint; }
   QColor titleTextColor() const { return look_.titleColor; }
 
+  // The 44-point row with the title and the buttons, below the status-bar strip, in the bar's own
+  // coordinates.
+  QRect barRect() const { return QRect(0, kStatusBarHeight, width(), kBarHeight); }
+
   // What is shown (for tests and the tour).
   QString titleText() const;
   QAbstractButton* backButton() const { return back_; }

@@ -179,9 +179,9 @@ void QKLActivityListController::showFeatureGuideViewIfNeed() {
   if (FeatureGuideView::hasShownFeatureGuide(*services_.userDefaults, kGuideKey, kGuideVersion)) return;
   NavigationBar* bar = navigation->navigationBar();
   const double width = bar->width();
-  // The centre of the bar's own 44 points, where its buttons are; the status bar's strip above
-  // them is not part of it.
-  const double centre = bar->geometry().top() + NavigationBar::kStatusBarHeight + NavigationBar::kBarHeight / 2.0;
+  // The centre of the row where the bar's buttons are.
+  const QRectF row = QRectF(bar->barRect()).translated(bar->mapTo(navigation->view(), QPoint()));
+  const double centre = row.center().y();
   const QRectF focus = role == kStaff ? QRectF(width - 48, centre - 23, 46, 46) : QRectF(width - 55, centre - 24, 48, 48);
   FeatureGuideView::showGuideViewWithItems(
       {FeatureGuideItem::withRect(focus, 23, EdgeInsets{}, "txt_feature_post_activity_4.1.png", QString::fromUtf8("我知道了"))},

@@ -232,9 +232,8 @@ void QKLSchoolNoticeController::showFeatureGuideViewIfNeed() {
   if (FeatureGuideView::hasShownFeatureGuide(*services_.defaults, kGuideKey, kGuideVersion)) return;
   NavigationBar* bar = navigation->navigationBar();
   if (!bar) return;
-  // The centre of the bar's own 44 points, where the title is; the status bar's strip above them
-  // is not part of it.
-  const QPoint centre = bar->mapTo(navigation->view(), QPoint(bar->width() / 2, NavigationBar::kStatusBarHeight + NavigationBar::kBarHeight / 2));
+  // The centre of the row where the bar's title is.
+  const QPointF centre = QRectF(bar->barRect()).translated(bar->mapTo(navigation->view(), QPoint())).center();
   const QRectF focus(centre.x() - 23, centre.y() - 23, 46, 46);
   FeatureGuideView::showGuideViewWithItems({FeatureGuideItem::withRect(focus, 23, {}, "txt_feature_notice_4.1.png", "我知道了")},
                                            navigation->view(), kGuideKey, kGuideVersion, *services_.defaults);
