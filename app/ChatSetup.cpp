@@ -96,10 +96,7 @@ ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStati
     services.groupInfo.fetchAddressBook = [weakBook](std::function<void()> fetched) {
       auto live = weakBook.lock();
       if (!live) return;
-      if (!fetched) {
-        live->fetch();
-        return;
-      }
+      if (!fetched) fetched = [] {};
       live->asyncFetch().subscribe([](const bool&) {}, [](const Error&) {}, std::move(fetched));
     };
     model.avatarOfUser = [weakBook](int64_t userId) -> std::optional<std::string> {
