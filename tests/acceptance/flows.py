@@ -548,6 +548,16 @@ FLOWS.append(Flow("school staff open the credit ranking and history from the pro
                   staff_open_the_credit_ranking_and_history, needs=SIGN_IN))
 
 
+def _compose_for_first_class(app, text):
+    """In a class composer (notice or homework): chooses 三年级一班 and writes `text` as the
+    content."""
+    app.press(app.find(name="尚未选择班级", timeout=15))
+    app.press(app.find(contains="三年级一班", timeout=15))
+    app.press(app.find("push button", "确定", timeout=10))
+    app.find(name="三年级一班", timeout=10)
+    app.type_into(app.find("text", "内容", timeout=10), text)
+
+
 def a_teacher_publishes_a_class_notice(harness):
     """teacher_wang opens the composer from the notice list, chooses a class, writes a notice and
     publishes it; the list shows it on top."""
@@ -555,11 +565,7 @@ def a_teacher_publishes_a_class_notice(harness):
     app.find(contains="班级通知", timeout=30)
     app.press(app.find("push button", "我知道了", timeout=20))
     app.press(app.find("push button", "发通知", timeout=10))
-    app.press(app.find(name="尚未选择班级", timeout=15))
-    app.press(app.find(contains="三年级一班", timeout=15))
-    app.press(app.find("push button", "确定", timeout=10))
-    app.find(name="三年级一班", timeout=10)
-    app.type_into(app.find("text", "内容", timeout=10), "Bring a water bottle tomorrow")
+    _compose_for_first_class(app, "Bring a water bottle tomorrow")
     app.press(app.find("push button", "发布", timeout=10))
     wait_for("the notice on the server", lambda: "PostNoticeFeedReq" in harness.server_requests(), timeout=20)
     app.find(contains="Bring a water bottle tomorrow", timeout=20)
@@ -883,11 +889,7 @@ def a_teacher_publishes_homework_and_sees_it_in_the_list(harness):
     app, tabs = signed_in(harness, "teacher_wang")
     app.press(app.find("push button", "+", timeout=30))
     app.press(app.find("push button", "发作业", timeout=10))
-    app.press(app.find(name="尚未选择班级", timeout=15))
-    app.press(app.find(contains="三年级一班", timeout=15))
-    app.press(app.find("push button", "确定", timeout=10))
-    app.find(name="三年级一班", timeout=10)
-    app.type_into(app.find("text", "内容", timeout=10), "Read chapter four aloud")
+    _compose_for_first_class(app, "Read chapter four aloud")
     app.press(app.find("push button", "布置", timeout=10))
     wait_for("the homework on the server", lambda: "PublishHomeworkReq" in harness.server_requests(), timeout=20)
     app.gone("text", "内容", timeout=20)
