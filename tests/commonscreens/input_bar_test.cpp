@@ -158,6 +158,29 @@ TEST_F(CommentBarTest, ShowingAgainReplacesTheHandlersAndDismissHandsOverTheText
   EXPECT_FALSE(bar().isAddKeyboardObserver());
 }
 
+TEST_F(CommentBarTest, AClosedBarTakesNoFocusThatAHiddenButtonLeaves) {
+  bar().setText("好的");
+  pressSend();
+  ASSERT_EQ(sent_, std::vector<std::string>{"好的"});
+  // A button of the screen, focused by its tap, then hidden as a row that shows it is filled
+  // again: Qt hands its focus to the next widget that takes it.
+  auto* button = new Button(root_->view());
+  button->setGeometry(10, 100, 60, 30);
+  button->show();
+  window_.activateWindow();
+  button->setFocus(Qt::MouseFocusReason);
+  test::settle();
+  button->hide();
+  test::settle();
+  EXPECT_FALSE(bar().textView()->isFirstResponder());
+  EXPECT_FALSE(bar().isVisible());
+  EXPECT_GE(bar().y(), root_->view()->height());
+  // Opened again, it shows.
+  bar().showInputBarWithCompleteHandler({}, {});
+  EXPECT_TRUE(bar().isVisible());
+  delete button;
+}
+
 // A screen presented by one inside a navigation stack, not by the root: the bar rides over the
 // presented screen; under the root's view it would be out of sight.
 TEST(CommentBarHostTest, RidesOverAScreenPresentedFromInsideANavigationStack) {

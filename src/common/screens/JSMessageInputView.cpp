@@ -123,6 +123,9 @@ void JSMessageInputView::keyboardWillHide() {
   if (!textView_->inputView() && showEmotionBtn_->isSelected()) return;
   if (!inputSuperView_) return;
   setGeometry(0, inputSuperView_->height(), inputSuperView_->width(), 44);
+  // Out of sight, and out of the focus chain: focus that a hidden or removed widget leaves
+  // behind must not land in the text view and bring the bar back up.
+  hide();
 }
 
 void JSMessageInputView::willChangeHeight(GrowingTextView& view, double height) {
