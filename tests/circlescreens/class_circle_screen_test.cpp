@@ -8,8 +8,10 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "circle/screens/CircleScreenServices.h"
+#include "circle/screens/FeedCells.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"
@@ -232,6 +234,53 @@ TEST_F(ClassCircleScreenTest, ALikeACommentOrAnArrivalLeavesTheTabAsAFreshFillSh
     }
   }
   EXPECT_EQ(texts(*screen).front(), "刚发的");
+}
+
+// Clicked with the mouse, as a person does: the first click opens the comment bar, the second
+// closes it, so the button must leave the focus in the bar's text.
+TEST_F(ClassCircleScreenTest, ASecondClickOnCommentClosesTheBar) {
+  auto screen = show(kParent);
+  window_.activateWindow();
+  QKLFeedActionCell* actions = nullptr;
+  for (auto* widget : window_.findChildren<QWidget*>()) {
+    auto* cell = dynamic_cast<QKLFeedActionCell*>(widget);
+    if (cell && cell->isVisible() && cell->commentButton()->isVisible()) actions = cell;
+  }
+  ASSERT_NE(actions, nullptr);
+  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
+  QTest::mouseClick(actions->commentButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_TRUE(bar.textView()->isFirstResponder());
+  EXPECT_TRUE(bar.isVisible());
+  QTest::mouseClick(actions->commentButton(), Qt::LeftButton);
+  test::settle();
+  EXPECT_FALSE(bar.textView()->isFirstResponder());
+  EXPECT_FALSE(bar.isVisible());
+
+  // A click on a comment row while the bar is open only closes it; with the bar closed it opens
+  // the bar for a reply.
+  QWidget* comment = nullptr;  // another user's, shown whole
+  for (auto* widget : window_.findChildren<QWidget*>()) {
+    auto* cell = dynamic_cast<QKLCommentCell*>(widget);
+    if (!cell || !cell->isVisible() || cell->visibleRegion().boundingRect().height() != cell->height()) continue;
+    const auto path = screen->tableView()->indexPathForCell(cell);
+    if (!path) continue;
+    const auto& layout = screen->layouts()[static_cast<size_t>(path->section)];
+    const auto& author = (*layout->feed->commentList())[static_cast<size_t>(path->row - layout->commentOffset)]->user();
+    if (author && author->userId() != kParent) comment = cell;
+  }
+  ASSERT_NE(comment, nullptr);
+  QTest::mouseClick(actions->commentButton(), Qt::LeftButton);
+  test::settle();
+  ASSERT_TRUE(bar.textView()->isFirstResponder());
+  QTest::mouseClick(comment, Qt::LeftButton, {}, QPoint(comment->width() - 20, comment->height() / 2));
+  test::settle();
+  EXPECT_FALSE(bar.textView()->isFirstResponder());
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // a click, not a double click
+  QTest::mouseClick(comment, Qt::LeftButton, {}, QPoint(comment->width() - 20, comment->height() / 2));
+  test::settle();
+  EXPECT_TRUE(bar.textView()->isFirstResponder()) << "a reply";
+  bar.dismissInputBar();
 }
 
 TEST_F(ClassCircleScreenTest, AUserInNoClassSeesTheEmptyState) {

@@ -88,6 +88,9 @@ Button* actionButton(QWidget* parent, const char* title, const char* name) {
   button->setTitleColor(colorWithRGB(0x666666));
   button->setTitleColor(colorWithRGB(kLinkBlue), ControlState::kSelected);
   button->setAccessibleName(QString::fromUtf8(name));
+  // A tap leaves the focus where it was: a second tap on "评论" finds the comment bar open and
+  // closes it, where taking the focus would have closed the bar first and the tap opened it again.
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
 
