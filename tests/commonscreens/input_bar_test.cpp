@@ -145,6 +145,31 @@ TEST_F(CommentBarTest, SwitchesToTheEmotionKeyboardAndStaysUp) {
   EXPECT_EQ(bar().textView()->inputView(), nullptr);
 }
 
+// Clicked with the mouse, as a person does: the keys of the emotion keyboard type into the bar
+// and leave it open, several in a row, and its send key sends.
+TEST_F(CommentBarTest, EmotionKeysClickedKeepTheBarOpen) {
+  window_.activateWindow();
+  bar().showUtility();
+  auto* emotions = qobject_cast<EmotionsView*>(bar().textView()->inputView());
+  ASSERT_NE(emotions, nullptr);
+  test::settle();
+  QTest::mouseClick(emotions->pages()[0]->cells()[0], Qt::LeftButton);
+  test::settle();
+  EXPECT_TRUE(bar().textView()->isFirstResponder());
+  EXPECT_TRUE(emotions->isVisible());
+  EXPECT_LT(bar().y(), root_->view()->height() - 200) << "still above the keyboard";
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::mouseClick(emotions->pages()[0]->cells()[1], Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(QString::fromStdString(bar().text()).size(), 4) << "two emoji of two UTF-16 units each";
+  QTest::mouseClick(emotions->sendButton(), Qt::LeftButton);
+  test::settle();
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(sent_[0]).size(), 4);
+  bar().showInputBarWithCompleteHandler({}, {});
+  bar().showUtility();  // back to the text keyboard
+}
+
 TEST_F(CommentBarTest, ShowingAgainReplacesTheHandlersAndDismissHandsOverTheText) {
   const QRect before = bar().geometry();
   std::vector<std::string> second;

@@ -75,6 +75,9 @@ EmotionsView::EmotionsView(QWidget* parent) : View(parent) {
   sendButton_->setTapAction([this] {
     if (delegate_) delegate_->emotionViewClickSendButton();
   });
+  // A keyboard: its keys never take the focus from the text they type into, which would put the
+  // keyboard away at the first key.
+  for (QWidget* child : findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
 }
 
 void EmotionsView::selectedFacialView(const std::string& emojiOrDelete) {
