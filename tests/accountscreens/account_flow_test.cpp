@@ -240,6 +240,12 @@ TEST_F(AccountFlowTest, AfterAPasswordChangeTheOldPasswordNoLongerSignsIn) {
   auto screen = push<UpdatePwdViewController>("UpdatePwdViewController");
   ASSERT_TRUE(screen);
   EXPECT_FALSE(screen->hasShowBindView()) << "the teacher has a mobile number";
+  // The eye button offers what a tap does: "显示" over dots, "隐藏" over plain text.
+  EXPECT_TRUE(screen->pwdTf()->isSecureTextEntry());
+  EXPECT_EQ(screen->eyeBtn()->title(screen->eyeBtn()->currentState()), "显示");
+  ASSERT_TRUE(tap(screen->eyeBtn()));
+  EXPECT_FALSE(screen->pwdTf()->isSecureTextEntry());
+  EXPECT_EQ(screen->eyeBtn()->title(screen->eyeBtn()->currentState()), "隐藏");
   type(screen->oldPwdTf(), "demo12");
   type(screen->pwdTf(), "changed 1!");
   EXPECT_EQ(screen->pwdTf()->text(), "changed1") << "only letters and digits reach a password";

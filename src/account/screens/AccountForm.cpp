@@ -52,6 +52,7 @@ TextField* field(const std::string& placeholder, QWidget* parent, QVBoxLayout* l
   auto* text = new TextField(parent);
   text->setPlaceholder(placeholder);
   text->setFixedHeight(44);
+  text->setTextMargins(10, 0, 10, 0);  // as the sign-in fields: the text clear of the edge
   text->setShouldReturn([](TextField& f) {
     f.clearFocus();
     return false;

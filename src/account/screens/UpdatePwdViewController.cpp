@@ -65,6 +65,9 @@ void UpdatePwdViewController::viewDidLoad() {
   AccountForm::acceptPasswordCharacters(pwdTf_);
   // The new password starts hidden; selected shows dots, as the button's first tap gives plain text.
   eyeBtn_->setSelected(true);
+  // Here selected means dots, so the titles offering the other state change places.
+  eyeBtn_->setTitle("隐藏");
+  eyeBtn_->setTitle("显示", ControlState::kSelected);
   eyeBtn_->setTapAction([this] {
     eyeBtn_->setSelected(!eyeBtn_->isSelected());
     pwdTf_->setSecureTextEntry(eyeBtn_->isSelected());
