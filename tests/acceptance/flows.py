@@ -210,8 +210,8 @@ def call_from_the_address_book(harness):
     app.find(name="三年级一班通讯录")
     app.click(app.find(name="张小明"))
     app.press(app.find("push button", "打电话", timeout=15))
-    app.find(contains="telprompt://1")
-    app.press(app.find("push button", "打开"))
+    app.find("alert", timeout=10)
+    app.press(app.find("push button", "呼叫"))
     expect("GetUserProfileInfoReq" in harness.server_requests(), "the particulars came from the server")
     # Back to the address book (the back buttons have no title), whose second page lists the call.
     app.gone("alert", timeout=10)

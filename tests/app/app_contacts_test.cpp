@@ -148,7 +148,9 @@ TEST_F(AppContactsTest, ATeacherCallsAPupilFromTheAddressBookAfterConfirmingAndT
   QTest::mouseClick(call, Qt::LeftButton);
   auto* alert = waitForTop<AlertController>();
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->alertTitle(), "telprompt://" + tel);
+  EXPECT_EQ(alert->alertTitle(), tel) << "a call prompt: the number";
+  ASSERT_EQ(alert->actions().size(), 2u);
+  EXPECT_EQ(alert->actions()[1].title, "呼叫");
   EXPECT_TRUE(opened_.empty()) << "nothing leaves before the confirmation";
   alert->performAction(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 20000));

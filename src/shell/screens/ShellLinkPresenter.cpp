@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <typeinfo>
 
 #include "common/screens/LayoutController.h"
@@ -138,10 +139,20 @@ void ShellLinkPresenter::show(const LinkDispatch& dispatch) {
 void ShellLinkPresenter::confirmExternal(const std::string& url) {
   ViewController* from = source();
   if (!from || !openExternal_) return;
-  auto alert = AlertController::alertController(url, "", AlertControllerStyle::kAlert);
+  // A call is asked for as a phone's call prompt does: the number, and "呼叫".
+  std::string title = url;
+  const char* confirm = kConfirmOpen;
+  for (const std::string_view scheme : {std::string_view("telprompt://"), std::string_view("tel:")}) {
+    if (url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0) {
+      title = url.substr(scheme.size());
+      confirm = kConfirmCall;
+      break;
+    }
+  }
+  auto alert = AlertController::alertController(title, "", AlertControllerStyle::kAlert);
   alert->addAction({kCancel, AlertActionStyle::kCancel, {}});
   auto open = openExternal_;
-  alert->addAction({kConfirmOpen, AlertActionStyle::kDefault, [open, url] { open(url); }});
+  alert->addAction({confirm, AlertActionStyle::kDefault, [open, url] { open(url); }});
   from->presentViewController(alert, true);
 }
 

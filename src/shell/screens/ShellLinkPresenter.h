@@ -18,12 +18,14 @@ class ViewController;
 // layout link's page of a registered storyboard (LayoutController). A link that comes while an
 // alert shows opens from the screen under the alert. Web
 // links open in the in-app browser ("QKLWebBrowser") when the build has one. Web links without
-// it and links to other apps open only after the user confirms, through `openExternal`.
+// it and links to other apps open only after the user confirms, through `openExternal` (a phone number's
+// link as a call prompt: the number and "呼叫").
 // Main thread only.
 class ShellLinkPresenter : public LinkPresenter {
  public:
   static constexpr const char* kCloseTitle = "关闭";
   static constexpr const char* kConfirmOpen = "打开";
+  static constexpr const char* kConfirmCall = "呼叫";  // a phone number's link
   static constexpr const char* kCancel = "取消";
 
   // REQUIRES: `registry` outlives the presenter.
