@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace qkl::devserver {
@@ -31,6 +32,22 @@ std::shared_ptr<std::vector<std::shared_ptr<T>>> listOf(std::vector<std::shared_
 }
 
 }  // namespace
+
+// A query value with everything but unreserved ASCII percent-encoded.
+std::string queryValue(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 std::filesystem::path DemoData::defaultDemoFile() { return std::filesystem::path(QKL_DEVSERVER_DATA_DIR) / "demo.json"; }
 

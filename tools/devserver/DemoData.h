@@ -14,6 +14,9 @@
 
 namespace qkl::devserver {
 
+// A query value with everything but unreserved ASCII percent-encoded.
+std::string queryValue(const std::string& text);
+
 // The message server's demo data set: one school with its classes and pupils, and the users of
 // every role (parent 0, teacher 1, pupil 2, school staff 3, visitor 7), grouped into the
 // accounts of the account service's data file so that both halves of a sign-in agree.

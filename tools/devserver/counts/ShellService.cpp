@@ -1,5 +1,6 @@
 #include "devserver/counts/ShellService.h"
 
+#include "DemoData.h"
 #include "protocol/vz/VzTypes.h"
 
 #include <cctype>
@@ -25,22 +26,6 @@ std::shared_ptr<VQPlugin> plugin(const std::string& base, const std::string& key
   entry->setJumpUrl("qkl://" + key.substr(key.find('.') + 1));
   if (count) entry->setCount(count->copy());
   return entry;
-}
-
-// A query value with everything but unreserved ASCII percent-encoded.
-std::string queryValue(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::shared_ptr<QKLBanner> banner(const std::string& picture, const std::string& tag, const std::string& title,

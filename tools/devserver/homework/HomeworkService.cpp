@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "DemoData.h"
 #include "foundation/Utf16.h"
 
 namespace qkl::devserver {
@@ -264,9 +265,12 @@ std::shared_ptr<QKLHomework> HomeworkService::wire(const Homework& h, int64_t us
   if (h.id % 4 == 0) {
     auto attachment = std::make_shared<QKLAttachment>();
     attachment->setAttachmentId(h.id * 10);
-    attachment->setName(std::string("练习题.pdf"));
-    attachment->setWebUrl(options_.webBase + "/bridge.html?attachment=" + std::to_string(h.id * 10));
-    attachment->setOriginUrl(options_.webBase + "/bridge.html?attachment=" + std::to_string(h.id * 10));
+    const std::string name = "练习题.pdf";
+    const std::string page =
+        options_.webBase + "/attachment.html?id=" + std::to_string(h.id * 10) + "&name=" + queryValue(name);
+    attachment->setName(name);
+    attachment->setWebUrl(page);
+    attachment->setOriginUrl(page);
     homework->setAttachmentList(listOf(std::vector<std::shared_ptr<QKLAttachment>>{attachment}));
   }
   return homework;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "DemoData.h"
 #include "foundation/Utf16.h"
 
 namespace qkl::devserver {
@@ -50,9 +51,10 @@ void NoticesService::seed() {
   auto attachment = [this](int64_t id, std::string name) {
     auto a = std::make_shared<QKLAttachment>();
     a->setAttachmentId(id);
+    const std::string page = options_.webBase + "/attachment.html?id=" + std::to_string(id) + "&name=" + queryValue(name);
     a->setName(std::move(name));
-    a->setWebUrl(options_.webBase + "/bridge.html?attachment=" + std::to_string(id));
-    a->setOriginUrl(options_.webBase + "/bridge.html?attachment=" + std::to_string(id));
+    a->setWebUrl(page);
+    a->setOriginUrl(page);
     return a;
   };
   // The demo notices are a day apart, the newest a day before the server started: the list's
