@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 namespace qkl::devserver {
 
@@ -10,7 +11,15 @@ namespace {
 constexpr int64_t kTeacher = 20001;
 constexpr int64_t kParentLi = 20011;
 constexpr int64_t kPupilZhang = 20021;
-constexpr int64_t kFirstComment = 1765000000;
+
+// The first demo comment and report, two weeks before the server started (the second comment a
+// week later, the exams three weeks apart before it): the dates read as recent ones.
+int64_t firstComment() {
+  static const int64_t first =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() -
+      14 * 86400;
+  return first;
+}
 
 MessageServer::ServiceReply refused(const std::string& message) { return {ReportsService::kRefused, message, nullptr}; }
 
@@ -205,7 +214,7 @@ std::vector<std::shared_ptr<QKLExamInfo>> ReportsService::examsOf(int64_t pupilI
     auto exam = std::make_shared<QKLExamInfo>();
     exam->setExamId(pupilId * 100 + i + 1);
     exam->setExamName(names[i]);
-    exam->setCreateTime(kFirstComment - i * 86400 * 21);
+    exam->setCreateTime(firstComment() - i * 86400 * 21);
     std::vector<std::shared_ptr<QKLExamIdToData>> entries;
     auto entry = [&entries](int64_t actionId, int32_t value) {
       auto made = std::make_shared<QKLExamIdToData>();
@@ -315,7 +324,7 @@ std::shared_ptr<QKLPerformanceReport> ReportsService::reportFor(const QKLStudent
   auto report = std::make_shared<QKLPerformanceReport>();
   report->setReportId(static_cast<int32_t>(pupil.studentId()));
   report->setTitle(pupil.studentName().value_or(""));
-  report->setCreateTime(kFirstComment);
+  report->setCreateTime(firstComment());
   report->setStudent(std::make_shared<QKLStudent>(pupil));
   std::vector<std::shared_ptr<QKLPerformanceReportSubject>> subjects;
   if (config && config->subjectList()) {
@@ -346,7 +355,7 @@ std::shared_ptr<QKLPerformanceReport> ReportsService::reportFor(const QKLStudent
     comment->setCreaterInfo(server_.userInfo(kTeacher));
     comment->setContent(texts[i]);
     comment->setRecordId(pupil.studentId() * 10 + i);
-    comment->setTimestamp(kFirstComment + i * 86400 * 7);
+    comment->setTimestamp(firstComment() + i * 86400 * 7);
     comments.push_back(std::move(comment));
   }
   report->setTeacherComments(listOf(std::move(comments)));
