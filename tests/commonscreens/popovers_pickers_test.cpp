@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "common/screens/FileDialogPhotoPicker.h"
 #include "common/screens/MenuSupportView.h"
 #include "common/screens/PickerToolbar.h"
 #include "common/screens/PickerView.h"
@@ -182,6 +185,24 @@ TEST_F(SheetTest, DataSheetChosenTextAndDone) {
   EXPECT_EQ(emptyDone, 1);
   EXPECT_FALSE(empty.selecedContent().has_value());
   EXPECT_EQ(cancelled, 0);
+}
+
+// The photo dialog opens in the pictures folder when there is one, else in the home folder.
+TEST(PhotoDialogTest, StartsInThePicturesFolderOnlyWhenItExists) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  EXPECT_EQ(FileDialogPhotoPicker::startFolder(), home.path());
+  ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+  EXPECT_EQ(FileDialogPhotoPicker::startFolder(), home.path() + "/Pictures");
+  qputenv("HOME", oldHome);
+  if (oldConfig.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 #include "common/screens/FileDialogPhotoPicker.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qkl {
 
+QString FileDialogPhotoPicker::startFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
 void FileDialogPhotoPicker::pickPhotos(int64_t maxCount, Completion completion) {
   const QStringList files = QFileDialog::getOpenFileNames(
-      parent_, QStringLiteral("选择照片"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+      parent_, QStringLiteral("选择照片"), startFolder(),
       QStringLiteral("照片 (*.jpg *.jpeg *.png)"));
   std::vector<std::filesystem::path> paths;
   for (const QString& file : files) {

@@ -1,6 +1,8 @@
 #ifndef QKL_COMMON_SCREENS_FILEDIALOGPHOTOPICKER_H_
 #define QKL_COMMON_SCREENS_FILEDIALOGPHOTOPICKER_H_
 
+#include <QString>
+
 #include "common/PhotoPicker.h"
 
 class QWidget;
@@ -15,6 +17,10 @@ class FileDialogPhotoPicker : public PhotoPicker {
   explicit FileDialogPhotoPicker(QWidget* parent = nullptr) : parent_(parent) {}
 
   void pickPhotos(int64_t maxCount, Completion completion) override;
+
+  // Where the dialog opens: the user's pictures folder, or the home folder when there is none
+  // (the dialog would otherwise offer the missing folder's name as the file to open).
+  static QString startFolder();
 
  private:
   QWidget* parent_;
