@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NewsTestServer.h"
 #include "protocol/news/NewsTypes.h"
+#include "protocol/vq/VqTypes.h"
 
 namespace qkl::testing {
 namespace {
@@ -59,6 +62,28 @@ TEST_F(NewsServiceTest, RefusesWhatTheClientOnlyHides) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
   EXPECT_EQ(server_.service().commentIds(1).back(), first);
+}
+
+TEST_F(NewsServiceTest, TheHomeGridEndsWithMoreAndTheFullListHoldsEveryCategory) {
+  auto keys = [&](bool home) {
+    VQGetNewsCategoryListReq request;
+    request.setIsHome(home);
+    auto reply = server_.service().asService()(request.command(), request.encode(), kParent);
+    std::vector<std::string> out;
+    if (!reply || reply->code != 0) return out;
+    auto list = std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(reply->body);
+    for (const auto& plugin : *list->categoryList()) out.push_back(plugin->key().value_or(""));
+    return out;
+  };
+  const std::vector<std::string> home = keys(true);
+  const std::vector<std::string> all = keys(false);
+  ASSERT_FALSE(home.empty());
+  EXPECT_EQ(home.back(), "moreTopicItem");
+  EXPECT_EQ(std::count(all.begin(), all.end(), "moreTopicItem"), 0);
+  for (size_t i = 0; i + 1 < home.size(); ++i) {
+    EXPECT_NE(std::find(all.begin(), all.end(), home[i]), all.end()) << home[i] << " is missing from the full list";
+  }
+  EXPECT_GT(all.size(), home.size() - 1) << "the full list also holds what the grid leaves out";
 }
 
 TEST_F(NewsServiceTest, LikesCountOncePerUserAndNeverBelowZero) {

@@ -141,8 +141,9 @@ std::optional<MessageServer::ServiceReply> NewsService::handle(const std::string
     auto list = std::make_shared<std::vector<std::shared_ptr<VQPlugin>>>();
     std::lock_guard lock(mutex_);
     for (const auto& category : data_.categories) {
-      // The home list ends with the way to all categories; the full list has no such entry.
-      if (home != category.home && category.key != "moreTopicItem") continue;
+      // The home list holds the home categories and ends with the way to all of them; the full
+      // list holds every category and no such entry.
+      if (home && !category.home && category.key != "moreTopicItem") continue;
       if (!home && category.key == "moreTopicItem") continue;
       auto plugin = std::make_shared<VQPlugin>();
       plugin->setKey(category.key);
