@@ -94,6 +94,19 @@ class UpdateSteps {
     stale_ = std::max(stale_, stalePixels(window));
   }
 
+  // The change `count` times back to back, each to the event loop's repaint, without the idle
+  // wait and the picture check between them: the regime of the table's scroll steps, which run
+  // one after the other (`_warm_median_ms`). Only for a change that leaves nothing pending, such
+  // as a like, which a second run takes back.
+  void warmSteps(const std::function<void()>& change, int count = 400) {
+    for (int i = 0; i < count; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      change();
+      QCoreApplication::processEvents();
+      warm_.push_back(millisSince(start));
+    }
+  }
+
   // The same change once more, untimed, counting the cells it repainted.
   void countCells(const std::function<void()>& change) {
     CellPaints paints;
@@ -112,6 +125,11 @@ class UpdateSteps {
     state.counters[name_ + "_" + measured_ + "_max"] = static_cast<double>(texts_);
     state.counters[name_ + "_stale_pixels"] = static_cast<double>(stale_);
     state.counters[name_ + "_cells_painted"] = static_cast<double>(cells_);
+    if (!warm_.empty()) {
+      std::sort(warm_.begin(), warm_.end());
+      state.counters[name_ + "_warm_median_ms"] = warm_[warm_.size() / 2];
+      state.counters[name_ + "_warm_worst_ms"] = warm_.back();
+    }
   }
 
  private:
@@ -119,6 +137,7 @@ class UpdateSteps {
   std::string measured_;
   std::vector<double> times_;
   std::vector<double> changes_;
+  std::vector<double> warm_;
   int64_t texts_ = 0;
   int64_t stale_ = 0;
   int64_t cells_ = 0;

@@ -435,6 +435,7 @@ void BM_ActivityLikeAndArrival(benchmark::State& state) {
     arrivals.step(window, store, measured);
   }
   likes.countCells(like);
+  likes.warmSteps(like);
   arrivals.countCells([&] {
     placeholder();
     QCoreApplication::processEvents();

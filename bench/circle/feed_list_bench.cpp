@@ -525,6 +525,7 @@ void BM_CircleLikeAndArrival(benchmark::State& state) {
     arrivals.step(window, arrive, texts);
   }
   likes.countCells(like);
+  likes.warmSteps(like);
   arrivals.countCells(arrive);
   likes.report(state);
   arrivals.report(state);

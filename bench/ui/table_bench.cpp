@@ -1,7 +1,7 @@
 // A TableView of 10,000 base-cell rows, offscreen: the first screen (against an empty window's
 // first paint, and against the least Qt can do for the same pixels: one widget that lays out
 // and draws the screenful of texts, disclosure arrows and hairlines itself), one scroll step of a screen height (layout + paint; median and
-// worst), and the widgets alive after scrolling to the end.
+// worst; back to back, and each after an idle wait), and the widgets alive after scrolling to the end.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchScroll.h"
+#include "BenchUpdates.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
@@ -141,7 +142,10 @@ void BM_TableFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TableFirstScreen)->Arg(kRows)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_TableScrollStep(benchmark::State& state) {
+// `afterIdle`: each step follows the idle wait with which the like and arrival benchmarks start
+// each change (BenchUpdates.h), so that a change is compared with a step in the same regime;
+// otherwise the steps run back to back.
+void tableScrollSteps(benchmark::State& state, bool afterIdle) {
   Window window;
   auto rows = std::make_shared<BaseRows>();
   window.setRootViewController(std::make_shared<NavigationController>(rows));
@@ -154,6 +158,10 @@ void BM_TableScrollStep(benchmark::State& state) {
   const double end = table->contentSize().height() - step;
   std::vector<double> steps;
   for (auto _ : state) {
+    if (afterIdle) {
+      bench::Quiet quiet;
+      quiet.wait();
+    }
     const auto start = std::chrono::steady_clock::now();
     double next = table->contentOffset().y() + step;
     if (next > end) next = 0;
@@ -173,7 +181,11 @@ void BM_TableScrollStep(benchmark::State& state) {
   state.counters["rows_on_screen"] = static_cast<double>(table->indexPathsForVisibleRows().size());
   state.counters["rss_growth_mb"] = (residentBytes() - firstScreen) / (1024.0 * 1024.0);
 }
+void BM_TableScrollStep(benchmark::State& state) { tableScrollSteps(state, false); }
 BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+void BM_TableScrollStepAfterIdle(benchmark::State& state) { tableScrollSteps(state, true); }
+BENCHMARK(BM_TableScrollStepAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace qkl
