@@ -644,6 +644,29 @@ TEST_F(FeedDetailScreenTest, ShowsEveryCommentAndLikerFollowsOtherScreensAndLoad
   EXPECT_FALSE(tip->tip.value_or(QString()).isEmpty()) << "the error's text";
 }
 
+// The detail shows a long text whole, without the full-text row the tab shows under it, and no
+// scope line.
+TEST_F(FeedDetailScreenTest, ShowsTheWholeTextAndNoScopeLine) {
+  constexpr int64_t kOutingNotice = 9010;  // seven lines
+  auto tab = show(kTeacher);
+  std::shared_ptr<FeedLayoutManager> listed;
+  for (const auto& layout : tab->layouts()) {
+    if (layout->feedId == kOutingNotice) listed = layout;
+  }
+  ASSERT_TRUE(listed);
+  const auto inTab = identifiers(*listed);
+  ASSERT_EQ(std::count(inTab.begin(), inTab.end(), "QKLFullSummaryCell"), 1) << "the tab cuts the text";
+
+  auto detail = open(kTeacher, kOutingNotice);
+  ASSERT_TRUE(detail);
+  ASSERT_EQ(detail->layouts().size(), 1u);
+  const auto layout = detail->layouts().front();
+  const auto rows = identifiers(*layout);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "QKLFullSummaryCell"), 0);
+  EXPECT_TRUE(layout->showAllSummary);
+  EXPECT_FALSE(layout->subTitle) << "no scope line";
+}
+
 TEST_F(FeedDetailScreenTest, AReplyDraftBelongsToOneCommentAndASentReplyLeavesNone) {
   auto detail = open(kTeacher, kSportsFeed);
   ASSERT_TRUE(detail);

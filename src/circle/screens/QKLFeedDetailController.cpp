@@ -78,7 +78,9 @@ void QKLFeedDetailController::show() {
     layout_->showAllComment = true;
     layout_->delegate = std::static_pointer_cast<QKLFeedDetailController>(shared_from_this());
   }
-  layout_->fillWithFeed(viewModel_->feed(), true);
+  // The whole text, every comment and liker, and no scope line.
+  layout_->fillWithFeed(viewModel_->feed(), false);
+  layout_->showAllSummary = true;
   setLayouts({layout_});
 }
 
