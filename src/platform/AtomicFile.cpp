@@ -26,7 +26,8 @@ Error posixError(int code, const std::string& what, const std::filesystem::path&
 }  // namespace
 
 std::optional<Error> writeFileAtomically(const std::filesystem::path& path, ByteView contents,
-                                         mode_t mode) {
+                                         mode_t mode, Durability durability) {
+  const bool flushed = durability == Durability::kFlushed;
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temp = folder / (temporaryPrefix(path) + randomText(10));
 
@@ -51,7 +52,7 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path& path, Byte
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("cannot flush");
+  if (flushed && ::fsync(fd) != 0) return fail("cannot flush");
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
@@ -63,6 +64,7 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path& path, Byte
     return posixError(code, "cannot rename onto", path);
   }
   // Make the rename itself durable.
+  if (!flushed) return std::nullopt;
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);

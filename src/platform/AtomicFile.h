@@ -15,12 +15,18 @@
 
 namespace qkl {
 
-// Replaces `path` with `contents` so that a crash or a failed write leaves either the old file
-// or the new one, never a mix: the bytes go to a temporary file in the same folder, which is
-// given `mode`, flushed to disk and then renamed over `path`. The folder must exist.
+// How far a write must have gone before it returns.
+enum class Durability {
+  kFlushed,  // on disk, the rename included: survives a power loss
+  kCache,    // handed to the system only: for files that are fetched again when found damaged
+};
+
+// Replaces `path` with `contents` so that a failed write leaves the old file and a reader never
+// sees a mix: the bytes go to a temporary file in the same folder, which is given `mode`, (for
+// kFlushed) flushed to disk, and then renamed over `path`. The folder must exist.
 // Returns none on success, else the error (and the old file is untouched).
 std::optional<Error> writeFileAtomically(const std::filesystem::path& path, ByteView contents,
-                                         mode_t mode = 0644);
+                                         mode_t mode = 0644, Durability durability = Durability::kFlushed);
 
 // The whole contents of `path`, or none when it is missing, unreadable or larger than
 // `maxSize` bytes.

@@ -242,7 +242,8 @@ void ImageLoader::pump() {
             } else {
               std::error_code ec;
               std::filesystem::create_directories(folder, ec);
-              if (auto failed = writeFileAtomically(path, response.body, 0600)) {
+              // A cache file is not flushed: one a crash damaged is dropped and fetched again.
+              if (auto failed = writeFileAtomically(path, response.body, 0600, Durability::kCache)) {
                 QKL_LOG_WARNING("image cache write failed: {}", failed->reason);
               } else {
                 noteWritten(*diskBytes, folder, response.body.size(), capacity);

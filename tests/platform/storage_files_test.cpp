@@ -57,6 +57,11 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFileWithMode) {
   EXPECT_EQ(toString(*readFile(file)), "new contents");
   EXPECT_EQ(readFile(dir_ / "missing"), std::nullopt);
   EXPECT_EQ(readFile(file, 3), std::nullopt);  // larger than allowed
+  // A cache file, handed to the system unflushed, is replaced the same way.
+  ASSERT_EQ(writeFileAtomically(file, byteView("cached"), 0600, Durability::kCache), std::nullopt);
+  EXPECT_EQ(contents(file), "cached");
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(fileCount(), 1u);
 }
 
 // Makes every write past `bytes` of any file fail with EFBIG, as a full disk would, while alive.

@@ -77,6 +77,20 @@ TEST_F(ImageLoaderTest, OneDownloadServesEveryCallerThenMemoryAndDiskServeLaterO
   auto third = fresh->load("http://img/a.png", [&](const QImage& image, const auto&) { fromDisk = !image.isNull(); });
   waitFor([&] { return fromDisk; });
   EXPECT_EQ(http_->requests().size(), 1u);
+
+  // Cache files are not flushed to disk: one a crash left empty is fetched again.
+  std::filesystem::resize_file(loader->diskPath("http://img/a.png"), 0);
+  auto afterCrash = makeLoader();
+  bool fetchedAgain = false;
+  auto fourth = afterCrash->load("http://img/a.png", [&](const QImage& image, const auto& error) {
+    EXPECT_FALSE(error);
+    fetchedAgain = !image.isNull();
+  });
+  waitFor([&] { return http_->pendingCount() == 1; });
+  http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::red)));
+  waitFor([&] { return fetchedAgain; });
+  EXPECT_EQ(http_->requests().size(), 2u);
+  EXPECT_GT(std::filesystem::file_size(loader->diskPath("http://img/a.png")), 0u) << "and cached again";
 }
 
 TEST_F(ImageLoaderTest, BadRepliesAreErrorsAndNothingIsCached) {
