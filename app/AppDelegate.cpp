@@ -365,7 +365,9 @@ void AppDelegate::setUpSharing() {
   if (!sdk) {
     std::error_code ignored;
     std::filesystem::create_directories(dataFolder() / "Logs", ignored);
-    sdk = std::make_shared<FileShareSDK>(dataFolder() / "Logs" / "shares.jsonl");
+    sdk = std::make_shared<FileShareSDK>(dataFolder() / "Logs" / "shares.jsonl", [](const std::string& text) {
+      StatusOverlay::showInfo(QString::fromStdString(text));
+    });
   }
   const QKLConfigManager& config = core_->config();
   QKLShareManager::Defaults defaults;

@@ -33,7 +33,7 @@ class ShareManagerTest : public ::testing::Test {
   void SetUp() override {
     file_ = std::filesystem::temp_directory_path() / ("qkl_share_" + std::to_string(::getpid()) + ".jsonl");
     std::filesystem::remove(file_);
-    sdk_ = std::make_shared<FileShareSDK>(file_);
+    sdk_ = std::make_shared<FileShareSDK>(file_, [this](const std::string& text) { notices_.push_back(text); });
   }
   void TearDown() override {
     std::filesystem::remove(file_);
@@ -53,6 +53,7 @@ class ShareManagerTest : public ::testing::Test {
   }
 
   std::filesystem::path file_;
+  std::vector<std::string> notices_;
   std::shared_ptr<FileShareSDK> sdk_;
 };
 
@@ -69,6 +70,9 @@ TEST_F(ShareManagerTest, TargetsRecordTheItemForTheirPlatform) {
     target->performActivity();
   }
   EXPECT_EQ(finished, 4);
+  // Nothing leaves this machine; the user is told so, naming the app that is missing.
+  EXPECT_EQ(notices_, (std::vector<std::string>{"本机没有微信，分享内容已记录", "本机没有微信，分享内容已记录",
+                                                "本机没有QQ，分享内容已记录", "本机没有QQ，分享内容已记录"}));
   const auto lines = recorded();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["platform"], "wxsession");
