@@ -13,6 +13,10 @@ namespace qkl {
 // Ill-formed UTF-8 counts as one U+FFFD per bad sequence, as ICU reads it.
 // Thread-safe.
 
+// Whether `text` is well-formed UTF-8: whole, shortest-form sequences, no surrogates, nothing
+// above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // Number of UTF-16 code units of `text` (a character outside the BMP counts 2).
 size_t utf16Length(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "foundation/Log.h"
+#include "foundation/Utf16.h"
 #include "platform/AtomicFile.h"
 
 #ifndef QKL_RESOURCE_DIR
@@ -186,44 +187,6 @@ class PlainXmlListReader {
   }
 
  private:
-  // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-  // nothing above U+10FFFF.
-  static bool isUtf8(std::string_view raw) {
-    for (size_t i = 0; i < raw.size();) {
-      const auto lead = static_cast<unsigned char>(raw[i]);
-      if (lead < 0x80) {
-        ++i;
-        continue;
-      }
-      size_t length = 0;
-      uint32_t code = 0;
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-      } else {
-        return false;
-      }
-      if (i + length > raw.size()) return false;
-      for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(raw[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        code = (code << 6) | (next & 0x3F);
-      }
-      if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-          (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-        return false;
-      }
-      i += length;
-    }
-    return true;
-  }
-
   void skipSpace() {
     while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
       ++at_;
@@ -261,7 +224,7 @@ class PlainXmlListReader {
     const std::string_view raw = text_.substr(at_, end - at_);
     at_ = end;
     if (!skip("</") || !skip(name) || !skip(">")) return false;
-    if (raw.find('\r') != std::string_view::npos || !isUtf8(raw)) return false;
+    if (raw.find('\r') != std::string_view::npos || !isValidUtf8(raw)) return false;
     out->clear();
     out->reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {

@@ -111,7 +111,6 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
     setContentSize(QSizeF(viewport()->width(), layout_.contentHeight()));
     return;
   }
-  // Old sections land in order: one walk over the removed and inserted indexes places them all.
   const int oldSections = static_cast<int>(oldCounts.size());
   std::vector<TableLayout::NextSection> next(static_cast<size_t>(newSections));
   std::vector<char> asked(static_cast<size_t>(newSections), 1);
@@ -119,23 +118,10 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
   std::set<int> remeasured = reloadedSections;
   addNamed(remeasured, deletedRows);
   addNamed(remeasured, reloadedRows);
-  auto removed = deletedSections.begin();
-  auto inserted = insertedSections.begin();
-  int removedBefore = 0;
-  int insertedBefore = 0;
   for (int old = 0; old < oldSections; ++old) {
-    while (removed != deletedSections.end() && *removed < old) {
-      ++removed;
-      ++removedBefore;
-    }
-    if (removed != deletedSections.end() && *removed == old) continue;
-    const int base = old - removedBefore;
-    while (inserted != insertedSections.end() && *inserted <= base + insertedBefore) {
-      ++inserted;
-      ++insertedBefore;
-    }
-    const int section = base + insertedBefore;
-    if (section < 0 || section >= newSections || remeasured.count(old)) continue;
+    const std::optional<int> mapped = mapIndex(old, deletedSections, insertedSections);
+    if (!mapped || *mapped >= newSections || remeasured.count(old)) continue;
+    const int section = *mapped;
     if (auto found = insertedRows.find(section); found != insertedRows.end() && !found->second.empty()) continue;
     next[static_cast<size_t>(section)].kept = old;
     asked[static_cast<size_t>(section)] = 0;
