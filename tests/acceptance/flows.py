@@ -901,6 +901,24 @@ FLOWS.append(Flow("a teacher publishes homework and sees it in the list",
                   a_teacher_publishes_homework_and_sees_it_in_the_list, needs=SIGN_IN))
 
 
+def a_teacher_opens_a_post_of_his_album(harness):
+    """teacher_wang opens his album from the profile tab and a post of it: the detail shows the
+    whole text, with no full-text row and no scope line."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="相册", timeout=30))
+    app.find(name="王老师的相册", timeout=15)
+    app.click(app.settled([app.find("list item", contains="春游通知", timeout=20)])[0])
+    app.find(name="详情", timeout=15)
+    app.find(contains="谢谢大家的配合", timeout=20)
+    expect(not app.find_all("push button", "全文"), "a full-text row in the detail: " + app.describe())
+    expect(not app.find_all(contains="发布到"), "a scope line in the detail: " + app.describe())
+
+
+FLOWS.append(Flow("a teacher opens a post of his album and reads it whole", a_teacher_opens_a_post_of_his_album,
+                  needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)
 
