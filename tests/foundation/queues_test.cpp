@@ -141,16 +141,22 @@ TEST(ThreadMainQueueTest, RunsDelayedTasksByDueTimeOnItsThread) {
   std::promise<std::vector<int>> result;
   auto order = std::make_shared<std::vector<int>>();
   bool onMain = false;
-  queue.postAfter(20ms, [&, order] {
+  // Each delay counts from its own post: the later-posted task is due first only while the two
+  // posts are less than the difference apart, which a loaded machine can stretch. The order is
+  // checked when they were.
+  const auto start = std::chrono::steady_clock::now();
+  queue.postAfter(200ms, [&, order] {
     order->push_back(2);
     result.set_value(*order);
   });
   queue.postAfter(5ms, [order] { order->push_back(1); });
+  const bool dueInOrder = std::chrono::steady_clock::now() - start < 195ms;
   queue.post([&, order] {
     order->push_back(0);
     onMain = queue.isMainThread();
   });
-  EXPECT_EQ(result.get_future().get(), (std::vector<int>{0, 1, 2}));
+  const std::vector<int> ran = result.get_future().get();
+  if (dueInOrder) EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(onMain);
   EXPECT_FALSE(queue.isMainThread());
 }
