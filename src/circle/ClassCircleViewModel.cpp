@@ -169,7 +169,12 @@ void ClassCircleViewModel::updated(const std::shared_ptr<QKLFeed>& feed) {
   if (!matched && feed->feedId() == 0 && services_.feeds) {
     matched = services_.feeds->fakeFeedWithFakeId(feed->uuid()) != nullptr;
   }
-  if (matched) saveFeed();
+  if (!matched) {
+    // No row shows the post; its stored copy may have taken the place of a post on its way.
+    if (reLayoutHead()) changed_.sendNext(nullptr);
+    return;
+  }
+  saveFeed();
   // The screen rebuilds the rows of the changed post (it finds them by the post identity). A
   // listed post changed in place leaves the list of rows as it was.
   if (listed) {
@@ -239,14 +244,18 @@ void ClassCircleViewModel::reLayout() {
   }
 }
 
-void ClassCircleViewModel::reLayoutHead() {
+bool ClassCircleViewModel::reLayoutHead() {
   std::vector<Row> head = headRows();
   const size_t listed = fetchedFeeds_ ? fetchedFeeds_->size() : 0;
   if (rows_.size() < listed || rows_.size() - listed != head.size()) {
     reLayout();
-    return;
+    return true;
   }
+  const bool same = std::equal(head.begin(), head.end(), rows_.begin(), [](const Row& a, const Row& b) {
+    return a.kind == b.kind && a.feed == b.feed && a.sendFailed == b.sendFailed && a.unread == b.unread;
+  });
   std::move(head.begin(), head.end(), rows_.begin());
+  return !same;
 }
 
 std::vector<ClassCircleViewModel::Row> ClassCircleViewModel::headRows() {

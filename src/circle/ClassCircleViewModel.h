@@ -100,7 +100,8 @@ class ClassCircleViewModel : public ReactiveViewModel,
   // The rows before the listed posts: the unread row and the user's posts on their way.
   std::vector<Row> headRows();
   // Those rows again, the listed posts' rows left as they are (unless the head's length changed).
-  void reLayoutHead();
+  // False when the head rows came out as they were.
+  bool reLayoutHead();
 
   const CircleServices services_;
   std::shared_ptr<Feeds> fetchedFeeds_;

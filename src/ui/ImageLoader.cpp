@@ -92,10 +92,13 @@ std::filesystem::path ImageLoader::diskPath(const std::string& url) const {
 
 QImage ImageLoader::cachedImage(const std::string& url) const {
   auto found = memory_.find(url);
-  return found == memory_.end() ? QImage() : found->second.first;
+  return found == memory_.end() ? QImage() : found->second->second;
 }
 
-void ImageLoader::clearMemory() { memory_.clear(); }
+void ImageLoader::clearMemory() {
+  memory_.clear();
+  recent_.clear();
+}
 
 namespace {
 
@@ -129,14 +132,20 @@ void ImageLoader::clearDisk(std::function<void(const std::optional<Error>& error
 }
 
 void ImageLoader::remember(const std::string& url, const QImage& image) {
-  memory_[url] = {image, ++useClock_};
+  if (auto found = memory_.find(url); found != memory_.end()) {
+    found->second->second = image;
+    recent_.splice(recent_.begin(), recent_, found->second);
+  } else {
+    recent_.emplace_front(url, image);
+    memory_.emplace(url, recent_.begin());
+  }
   while (memory_.size() > options_.memoryCapacity) forgetOldest();
 }
 
 void ImageLoader::forgetOldest() {
-  auto oldest = std::min_element(memory_.begin(), memory_.end(),
-                                 [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
-  if (oldest != memory_.end()) memory_.erase(oldest);
+  if (recent_.empty()) return;
+  memory_.erase(recent_.back().first);
+  recent_.pop_back();
 }
 
 void ImageLoader::postToMain(std::function<void()> task) {
@@ -150,8 +159,8 @@ std::unique_ptr<ImageLoad> ImageLoader::load(const std::string& url, Completion 
     return handle;
   }
   if (auto found = memory_.find(url); found != memory_.end()) {
-    found->second.second = ++useClock_;
-    if (completion) completion(found->second.first, std::nullopt);
+    recent_.splice(recent_.begin(), recent_, found->second);
+    if (completion) completion(found->second->second, std::nullopt);
     return handle;
   }
   const uint64_t waiter = nextId_++;

@@ -7,10 +7,12 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/Error.h"
 #include "foundation/SerialQueue.h"
@@ -123,9 +125,11 @@ class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
   std::deque<std::pair<std::string, uint64_t>> queue_;
   int running_ = 0;
   uint64_t nextId_ = 1;
-  // Most recently used last.
-  std::map<std::string, std::pair<QImage, uint64_t>> memory_;
-  uint64_t useClock_ = 0;
+  // The pictures in memory, most recently used first, and where each is in that list: the one to
+  // forget is the last, found without a walk over all of them.
+  using Remembered = std::list<std::pair<std::string, QImage>>;
+  Remembered recent_;
+  std::unordered_map<std::string, Remembered::iterator> memory_;
 };
 
 }  // namespace qkl

@@ -30,6 +30,7 @@ void setRowHeights(TableLayout::Section& section, const std::vector<double>& row
     y += std::max(0.0, rowHeights[row]);
   }
   section.rowOffsets.back() = y;
+  section.rowsHeight = y;
 }
 
 }  // namespace
@@ -55,6 +56,7 @@ void TableLayout::addSection(double headerHeight, int rows, double rowHeight, do
   section.headerHeight = std::max(0.0, headerHeight);
   section.rows = rows;
   section.uniformRowHeight = rowHeight;
+  section.rowsHeight = rows * rowHeight;
   section.footerHeight = std::max(0.0, footerHeight);
   place(section, cursor_);
   cursor_ = section.bottom;
@@ -131,6 +133,59 @@ void TableLayout::replaceSections(std::vector<std::pair<int, NextSection>> chang
     }
     place(section, cursor_);
     cursor_ = section.bottom;
+  }
+  end(tableFooterHeight);
+}
+
+void TableLayout::spliceSections(const std::set<int>& removed, const std::set<int>& inserted,
+                                 std::vector<std::pair<int, NextSection>> measured, double tableHeaderHeight,
+                                 double tableFooterHeight) {
+  size_t from = sections_.size();
+  // The sections that go, in one pass that moves each staying section once.
+  size_t kept = 0;
+  auto gone = removed.begin();
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    while (gone != removed.end() && *gone < static_cast<int>(s)) ++gone;
+    if (gone != removed.end() && *gone == static_cast<int>(s)) {
+      from = std::min(from, kept);
+      continue;
+    }
+    if (kept != s) sections_[kept] = std::move(sections_[s]);
+    ++kept;
+  }
+  sections_.resize(kept);
+  // The new ones, filled in from the end.
+  size_t added = 0;
+  for (int at : inserted) added += at >= 0 && at < static_cast<int>(kept + inserted.size());
+  sections_.resize(kept + added);
+  auto slot = inserted.rbegin();
+  size_t source = kept;
+  for (size_t s = sections_.size(); s-- > 0;) {
+    while (slot != inserted.rend() && *slot > static_cast<int>(s)) ++slot;
+    if (slot != inserted.rend() && *slot == static_cast<int>(s)) {
+      sections_[s] = Section();
+      from = std::min(from, s);
+      continue;
+    }
+    if (source == 0) break;
+    --source;
+    if (source != s) sections_[s] = std::move(sections_[source]);
+  }
+  for (auto& [index, heights] : measured) {
+    if (index < 0 || index >= numberOfSections()) continue;
+    Section& section = sections_[static_cast<size_t>(index)];
+    section.headerHeight = std::max(0.0, heights.headerHeight);
+    section.footerHeight = std::max(0.0, heights.footerHeight);
+    setRowHeights(section, heights.rowHeights);
+    from = std::min(from, static_cast<size_t>(index));
+  }
+  // A table header of another height moves every section.
+  if (std::max(0.0, tableHeaderHeight) != tableHeaderHeight_) from = 0;
+  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
+  cursor_ = from == 0 || sections_.empty() ? tableHeaderHeight_ : sections_[std::min(from, sections_.size()) - 1].bottom;
+  for (size_t s = from; s < sections_.size(); ++s) {
+    place(sections_[s], cursor_);
+    cursor_ = sections_[s].bottom;
   }
   end(tableFooterHeight);
 }

@@ -2,6 +2,7 @@
 #define QKL_UI_TABLELAYOUT_H_
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,13 +26,15 @@ class TableLayout {
     // below the first row's top: a section that moves keeps its list as it is.
     double uniformRowHeight = 0;
     std::vector<double> rowOffsets;  // one more entry than rows (the end of the last row)
+    // rowTop(rows) - top - headerHeight, as rowTop() sums it: placing a section reads no list.
+    double rowsHeight = 0;
     double footerHeight = 0;
     double bottom = 0;     // after the footer
     double rowTop(int row) const {
       const double first = top + headerHeight;
       return uniformRowHeight > 0 ? first + row * uniformRowHeight : first + rowOffsets[static_cast<size_t>(row)];
     }
-    double footerTop() const { return rowTop(rows); }
+    double footerTop() const { return top + headerHeight + rowsHeight; }
   };
 
   void begin(double tableHeaderHeight);
@@ -61,6 +64,13 @@ class TableLayout {
   void replaceSections(std::vector<std::pair<int, NextSection>> changed, double tableHeaderHeight,
                        double tableFooterHeight);
 
+  // The sections after sections came and went: those at `removed` (old indexes) taken out, new
+  // ones put in at `inserted` (new indexes), and the sections of `measured` (new index, heights)
+  // given those heights; every inserted section must be among them. Every position as rebuild()
+  // would give it; the sections that stay are moved, not copied into a new list.
+  void spliceSections(const std::set<int>& removed, const std::set<int>& inserted,
+                      std::vector<std::pair<int, NextSection>> measured, double tableHeaderHeight,
+                      double tableFooterHeight);
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;
   const Section& section(int index) const { return sections_[static_cast<size_t>(index)]; }

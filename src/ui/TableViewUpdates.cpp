@@ -25,6 +25,25 @@ std::optional<int> mapIndex(int old, const std::set<int>& removed, const std::se
   return index;
 }
 
+// mapIndex() of every old index at once, -1 for the removed ones: the kept indexes, in order,
+// take the new indexes that are not inserted, in order.
+std::vector<int> mapIndexes(int oldCount, const std::set<int>& removed, const std::set<int>& inserted) {
+  std::vector<int> mapped(static_cast<size_t>(std::max(0, oldCount)), -1);
+  auto gone = removed.begin();
+  auto added = inserted.begin();
+  int next = 0;
+  for (int old = 0; old < oldCount; ++old) {
+    while (gone != removed.end() && *gone < old) ++gone;
+    if (gone != removed.end() && *gone == old) continue;
+    while (added != inserted.end() && *added <= next) {
+      if (*added == next) ++next;
+      ++added;
+    }
+    mapped[static_cast<size_t>(old)] = next++;
+  }
+  return mapped;
+}
+
 }  // namespace
 
 void TableView::beginUpdates() { ++updateDepth_; }
@@ -112,26 +131,45 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
     return;
   }
   const int oldSections = static_cast<int>(oldCounts.size());
-  std::vector<TableLayout::NextSection> next(static_cast<size_t>(newSections));
-  std::vector<char> asked(static_cast<size_t>(newSections), 1);
-  std::vector<int> counts(static_cast<size_t>(newSections));
+  const bool inRange = std::all_of(deletedSections.begin(), deletedSections.end(), [&](int s) { return s >= 0 && s < oldSections; }) &&
+                       std::all_of(insertedSections.begin(), insertedSections.end(), [&](int s) { return s >= 0 && s < newSections; });
+  if (!inRange) {
+    rebuildGeometry();
+    return;
+  }
+  // The sections asked for their heights (new indexes): the new ones, and those whose rows the
+  // change names; the others keep theirs, moved along.
+  std::set<int> asked = insertedSections;
   std::set<int> remeasured = reloadedSections;
   addNamed(remeasured, deletedRows);
   addNamed(remeasured, reloadedRows);
-  for (int old = 0; old < oldSections; ++old) {
-    const std::optional<int> mapped = mapIndex(old, deletedSections, insertedSections);
-    if (!mapped || *mapped >= newSections || remeasured.count(old)) continue;
-    const int section = *mapped;
-    if (auto found = insertedRows.find(section); found != insertedRows.end() && !found->second.empty()) continue;
-    next[static_cast<size_t>(section)].kept = old;
-    asked[static_cast<size_t>(section)] = 0;
-    counts[static_cast<size_t>(section)] = oldCounts[static_cast<size_t>(old)];
+  const std::vector<int> mapped = mapIndexes(oldSections, deletedSections, insertedSections);
+  for (int old : remeasured) {
+    if (old >= 0 && old < oldSections && mapped[static_cast<size_t>(old)] >= 0) asked.insert(mapped[static_cast<size_t>(old)]);
   }
+  for (const auto& [section, paths] : insertedRows) {
+    if (!paths.empty() && section >= 0 && section < newSections) asked.insert(section);
+  }
+  // The counts follow the sections as the layout's do.
+  std::vector<int> counts(static_cast<size_t>(newSections), 0);
+  auto added = insertedSections.begin();
+  int old = 0;
   for (int s = 0; s < newSections; ++s) {
-    if (asked[static_cast<size_t>(s)]) counts[static_cast<size_t>(s)] = measure(s, next[static_cast<size_t>(s)]);
+    if (added != insertedSections.end() && *added == s) {
+      ++added;
+      continue;
+    }
+    while (old < oldSections && mapped[static_cast<size_t>(old)] < 0) ++old;
+    if (old < oldSections) counts[static_cast<size_t>(s)] = oldCounts[static_cast<size_t>(old++)];
+  }
+  std::vector<std::pair<int, TableLayout::NextSection>> measured;
+  measured.reserve(asked.size());
+  for (int s : asked) {
+    measured.emplace_back(s, TableLayout::NextSection());
+    counts[static_cast<size_t>(s)] = measure(s, measured.back().second);
   }
   counts_ = std::move(counts);
-  layout_.rebuild(std::move(next), header, footer);
+  layout_.spliceSections(deletedSections, insertedSections, std::move(measured), header, footer);
   setContentSize(QSizeF(viewport()->width(), layout_.contentHeight()));
 }
 

@@ -217,11 +217,17 @@ TEST_F(ClassCircleScreenTest, ALikeACommentOrAnArrivalLeavesTheTabAsAFreshFillSh
          stored->setContent(linkTextWithString("刚发的"));
          feeds_->postChannel().followingTerminal().sendNext(stored);
        }},
+      {"a post in the middle deleted", [&] { feeds_->deleteChannel().leadingTerminal().sendNext(screen->layouts()[2]->feed); }},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.change);
     change.run();
     EXPECT_EQ(stale(), 0);
+    TableView* table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), static_cast<int>(screen->cellLayouts().size()));
+    for (size_t section = 0; section < screen->cellLayouts().size(); ++section) {
+      EXPECT_EQ(table->numberOfRows(static_cast<int>(section)), screen->cellLayouts()[section]->rowCount());
+    }
     for (const auto& layout : screen->layouts()) {
       FeedLayoutManager fresh(services(kTeacher).rows);
       fresh.fillWithFeed(layout->feed, true);

@@ -156,6 +156,31 @@ TEST_F(ImageLoaderTest, MemoryMakesRoomForAPictureBeforeItArrives) {
   EXPECT_FALSE(loader->cachedImage("http://img/c.png").isNull());
 }
 
+// A picture taken from memory counts as used then: the one dropped for a new picture is the one
+// used longest ago, not the one fetched first.
+TEST_F(ImageLoaderTest, MemoryDropsTheLeastRecentlyUsedPicture) {
+  ImageLoader::Options options;
+  options.memoryCapacity = 2;
+  auto loader = std::make_shared<ImageLoader>(http_, folder_, options);
+  auto fetch = [&](const std::string& url) {
+    bool done = false;
+    auto load = loader->load(url, [&](const QImage&, const auto&) { done = true; });
+    if (!done) {
+      waitFor([&] { return http_->pendingCount() == 1; });
+      http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
+      waitFor([&] { return done; });
+    }
+  };
+  fetch("http://img/a.png");
+  fetch("http://img/b.png");
+  fetch("http://img/a.png");  // from memory
+  fetch("http://img/c.png");
+  EXPECT_FALSE(loader->cachedImage("http://img/a.png").isNull());
+  EXPECT_TRUE(loader->cachedImage("http://img/b.png").isNull());
+  EXPECT_FALSE(loader->cachedImage("http://img/c.png").isNull());
+  EXPECT_EQ(http_->requests().size(), 3u) << "the picture in memory was not fetched again";
+}
+
 // The disk cache stays within its budget as pictures arrive, dropping the oldest first, also
 // after it was cleared and counts again from nothing.
 TEST_F(ImageLoaderTest, TheDiskCacheKeepsToItsBudgetOldestFirst) {

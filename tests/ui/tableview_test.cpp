@@ -301,6 +301,22 @@ TEST_F(TableViewTest, AChangeAsksOnlyTheSectionsItNamesAndPlacesRowsAsAReload) {
        }},
       {"a row filled again in place at its height", 5,
        [&] { table_->reconfigureRows({{2, 1}}); }},
+      {"two sections deleted and two inserted between the others", 2 + 3,
+       [&] {
+         ASSERT_EQ(rows.sizes_.size(), 4u);
+         moveHeights([](const IndexPath& path) -> std::optional<IndexPath> {
+           if (path.section == 1) return IndexPath{0, path.row};
+           if (path.section == 3) return IndexPath{2, path.row};
+           return std::nullopt;
+         });
+         for (int row = 0; row < 2; ++row) rows.heights[{1, row}] = 61.7 + row;
+         for (int row = 0; row < 3; ++row) rows.heights[{3, row}] = 17.9 + row;
+         rows.sizes_ = {rows.sizes_[1], 2, rows.sizes_[3], 3};
+         table_->beginUpdates();
+         table_->deleteSections({0, 2});
+         table_->insertSections({1, 3});
+         table_->endUpdates();
+       }},
   };
   for (const auto& change : changes) {
     const int asked = rows.heightsAsked;

@@ -542,6 +542,12 @@ void QKLActivityController::showChangedRows(bool reloadWhenSame) {
   before.reserve(layouts_.size());
   for (const auto& layout : layouts_) before.push_back(layout->row().feed.get());
   rebuildLayouts();
+  // The table asks for the sections while told of the change: the layouts are those just made.
+  layoutsFresh_ = true;
+  struct Stale {
+    bool& fresh;
+    ~Stale() { fresh = false; }
+  } stale{layoutsFresh_};
   const auto [head, tail] =
       sameEnds(before, layouts_, [](const QKLFeed* feed, const auto& layout) { return feed == layout->row().feed.get(); });
   const size_t gone = before.size() - head - tail;
@@ -575,7 +581,7 @@ QKLActivityFeedLayoutManager* QKLActivityController::layoutAt(size_t section) co
 
 int QKLActivityController::numberOfSections(TableView&) {
   // Every reload takes the posts as they stand; only changed ones are measured again.
-  rebuildLayouts();
+  if (!layoutsFresh_) rebuildLayouts();
   return static_cast<int>(layouts_.size());
 }
 

@@ -146,6 +146,8 @@ class QKLActivityController : public ViewController,
   // load of the activity; cleared when anything else makes one of them again.
   std::string shownRecord_;
   bool update_ = false;
+  // While showChangedRows() tells the table of the layouts it has just made.
+  bool layoutsFresh_ = false;
   bool refreshed_ = false;
   ScopedDisposable following_;
   ScopedDisposable loads_;

@@ -309,31 +309,31 @@ bool ClassCircleViewController::refillInPlace(const std::shared_ptr<QKLFeed>& ch
 void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed) {
   // A like, comment or collection changes one post among the same posts.
   if (changed && refillInPlace(changed)) return;
-  std::vector<std::shared_ptr<CellLayout>> layouts;
-  layouts.reserve(viewModel_->rows().size());
+  const std::vector<ClassCircleViewModel::Row>& rows = viewModel_->rows();
+  const std::vector<std::shared_ptr<CellLayout>>& shown = cellLayouts();
   // The layouts shown before whose rows change, with what their rows showed: the table is told
   // only about those rows.
   ChangedLayouts touched;
   std::vector<std::pair<const QKLFeed*, std::shared_ptr<FeedLayoutManager>>> made;
   size_t found = 0;
-  for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
+  // The layout of a row: the one it has when shown, filled again when it changed, else a new one.
+  auto layoutFor = [&](const ClassCircleViewModel::Row& row) -> std::shared_ptr<CellLayout> {
     if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
       const std::optional<std::string> before =
           unreadLayout_->unreadMessageCount ? unreadLayout_->unreadMessageCount->value() : std::nullopt;
       const std::optional<std::string> now = row.unread ? row.unread->value() : std::nullopt;
       if (before != now) touched.emplace(unreadLayout_.get(), std::vector<std::string>());
       unreadLayout_->unreadMessageCount = row.unread;
-      layouts.push_back(unreadLayout_);
-      continue;
+      return unreadLayout_;
     }
     std::shared_ptr<FeedLayoutManager> layout;
     if (auto it = feedLayouts_.find(row.feed.get()); it != feedLayouts_.end()) {
       layout = it->second;
       ++found;
     }
-    const bool shown = layout != nullptr;
+    const bool wasShown = layout != nullptr;
     const bool refill = !layout || (changed && (changed == row.feed || row.feed->isEqualToFeed(*changed)));
-    if (shown && (refill || layout->sendFailed != row.sendFailed) && !touched.count(layout.get())) {
+    if (wasShown && (refill || layout->sendFailed != row.sendFailed) && !touched.count(layout.get())) {
       touched.emplace(layout.get(), layout->rowLooks());
     }
     if (!layout) {
@@ -342,18 +342,72 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
     }
     if (refill) layout->fillWithFeed(row.feed, true);
     layout->sendFailed = row.sendFailed;
-    layouts.push_back(layout);
+    return layout;
+  };
+  // A post arriving or leaving changes one run of rows among the same ones: the rows before and
+  // after it keep their layouts where they are, and only the run is looked at (a post arriving
+  // at the top of a long list costs that post, not the list).
+  auto sameRow = [&](size_t r, size_t s) {
+    const ClassCircleViewModel::Row& row = rows[r];
+    if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) return shown[s] == unreadLayout_;
+    const FeedLayoutManager* layout = feedRowsOf(s);
+    return layout && layout->feed == row.feed;
+  };
+  size_t head = 0;
+  size_t tail = 0;
+  if (!changed) {
+    while (head < rows.size() && head < shown.size() && sameRow(head, head)) ++head;
+    while (tail < rows.size() - head && tail < shown.size() - head &&
+           sameRow(rows.size() - 1 - tail, shown.size() - 1 - tail)) {
+      ++tail;
+    }
   }
+  if (head + tail > 0) {
+    // The rows at both ends stay: a change of their failed mark or unread count is still told.
+    for (size_t r = 0; r < head + tail; ++r) {
+      const size_t at = r < head ? r : rows.size() - tail + (r - head);
+      const ClassCircleViewModel::Row& row = rows[at];
+      if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) {
+        layoutFor(row);
+        continue;
+      }
+      FeedLayoutManager* layout = feedRowsOf(r < head ? r : shown.size() - tail + (r - head));
+      if (layout->sendFailed != row.sendFailed) {
+        if (!touched.count(layout)) touched.emplace(layout, layout->rowLooks());
+        layout->sendFailed = row.sendFailed;
+      }
+    }
+    std::vector<std::shared_ptr<CellLayout>> came;
+    came.reserve(rows.size() - head - tail);
+    std::vector<const QKLFeed*> cameFeeds;
+    for (size_t r = head; r < rows.size() - tail; ++r) {
+      came.push_back(layoutFor(rows[r]));
+      if (rows[r].kind == ClassCircleViewModel::Row::Kind::kFeed) cameFeeds.push_back(rows[r].feed.get());
+    }
+    // The posts of the run shown before and not listed now lose their rows.
+    for (size_t s = head; s < shown.size() - tail; ++s) {
+      const FeedLayoutManager* layout = feedRowsOf(s);
+      if (!layout) continue;
+      const QKLFeed* feed = layout->feed.get();
+      if (std::find(cameFeeds.begin(), cameFeeds.end(), feed) == cameFeeds.end()) feedLayouts_.erase(feed);
+    }
+    for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
+    const size_t gone = shown.size() - head - tail;
+    spliceCellLayouts(head, gone, std::move(came), touched);
+    shownRevision_ = viewModel_->listRevision();
+    return;
+  }
+  std::vector<std::shared_ptr<CellLayout>> layouts;
+  layouts.reserve(rows.size());
+  for (const ClassCircleViewModel::Row& row : rows) layouts.push_back(layoutFor(row));
   // The rows of each listed post are kept, and only while it is listed. Every post kept before
   // that is still listed (a like, an arrival) needs no new map, only the new posts added.
   if (found != feedLayouts_.size()) {
     std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> kept;
     kept.reserve(layouts.size());
-    size_t next = 0;
-    for (const ClassCircleViewModel::Row& row : viewModel_->rows()) {
-      const size_t at = next++;
-      if (row.kind == ClassCircleViewModel::Row::Kind::kFeed) {
-        kept[row.feed.get()] = std::static_pointer_cast<FeedLayoutManager>(layouts[at]);
+    for (size_t at = 0; at < rows.size(); ++at) {
+      if (rows[at].kind == ClassCircleViewModel::Row::Kind::kFeed) {
+        kept[rows[at].feed.get()] = std::static_pointer_cast<FeedLayoutManager>(layouts[at]);
       }
     }
     feedLayouts_ = std::move(kept);

@@ -41,16 +41,26 @@ void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>
 }
 
 void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed) {
-  const std::vector<std::shared_ptr<CellLayout>>& old = cells_;
   // The same layouts before and after a run of sections that came or went.
-  const auto [head, tail] = sameEnds(old, layouts);
-  const size_t gone = old.size() - head - tail;
+  const auto [head, tail] = sameEnds(cells_, layouts);
+  const size_t gone = cells_.size() - head - tail;
   const size_t came = layouts.size() - head - tail;
   // A list with nothing in common with the one shown is shown afresh.
   if (!table_ || (head + tail == 0 && gone > 0 && came > 0)) {
     setCellLayouts(std::move(layouts));
     return;
   }
+  const auto from = layouts.begin() + static_cast<std::ptrdiff_t>(head);
+  spliceCellLayouts(head, gone, std::vector<std::shared_ptr<CellLayout>>(std::make_move_iterator(from),
+                                                                         std::make_move_iterator(from + static_cast<std::ptrdiff_t>(came))),
+                    changed);
+}
+
+void FeedTableController::spliceCellLayouts(size_t head, size_t gone, std::vector<std::shared_ptr<CellLayout>> layouts,
+                                            const ChangedLayouts& changed) {
+  head = std::min(head, cells_.size());
+  gone = std::min(gone, cells_.size() - head);
+  const size_t came = layouts.size();
   // Only the layouts that came are new here: the others keep their places in the lists.
   size_t feedsBefore = 0;
   for (size_t i = 0; i < head; ++i) feedsBefore += feedRows_[i] != nullptr;
@@ -63,15 +73,16 @@ void FeedTableController::updateCellLayouts(std::vector<std::shared_ptr<CellLayo
                  layouts_.begin() + static_cast<std::ptrdiff_t>(feedsBefore + feedsGone));
   std::vector<FeedLayoutManager*> cameRows;
   std::vector<std::shared_ptr<FeedLayoutManager>> cameFeeds;
-  for (size_t i = head; i < head + came; ++i) {
-    layouts[i]->setParentController(this);
-    auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layouts[i]);
+  for (const auto& layout : layouts) {
+    layout->setParentController(this);
+    auto feed = std::dynamic_pointer_cast<FeedLayoutManager>(layout);
     cameRows.push_back(feed.get());
     if (feed) cameFeeds.push_back(std::move(feed));
   }
-  cells_.insert(cells_.begin() + at, layouts.begin() + at, layouts.begin() + at + static_cast<std::ptrdiff_t>(came));
+  cells_.insert(cells_.begin() + at, std::make_move_iterator(layouts.begin()), std::make_move_iterator(layouts.end()));
   feedRows_.insert(feedRows_.begin() + at, cameRows.begin(), cameRows.end());
   layouts_.insert(layouts_.begin() + static_cast<std::ptrdiff_t>(feedsBefore), cameFeeds.begin(), cameFeeds.end());
+  if (!table_) return;
   auto sections = [](size_t from, size_t count) {
     std::vector<int> indexes;
     for (size_t i = 0; i < count; ++i) indexes.push_back(static_cast<int>(from + i));

@@ -40,6 +40,10 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   // the rows whose look differs (rows of other kinds: their whole section). A list with no
   // layout in common with the shown one reloads the table.
   void updateCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts, const ChangedLayouts& changed);
+  // The same when the caller knows the run that changed: `gone` sections from `head` on give way
+  // to `layouts`; the others stay as they are.
+  void spliceCellLayouts(size_t head, size_t gone, std::vector<std::shared_ptr<CellLayout>> layouts,
+                         const ChangedLayouts& changed);
   // The same for a change within the shown layouts only (no section comes or goes): `changed`
   // names the sections whose rows changed, with what their rows showed before.
   void updateRowsOf(const std::vector<std::pair<size_t, std::vector<std::string>>>& changed);
