@@ -1,5 +1,7 @@
 #include "activity/QKLActivityViewModel.h"
 
+#include "foundation/SameEnds.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include "activity/QKLActivityManager.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/QKLTimeAgo.h"
+#include "foundation/SameEnds.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "protocol/common/CommonTypes.h"
@@ -109,7 +112,7 @@ void QKLActivityViewModel::initSubcriber() {
   // A placeholder of a post just written or given up.
   channels_ += feeds->postChannel().followingTerminal().signal().subscribeNext([this, alive](const std::shared_ptr<QKLFeed>& feed) {
     if (alive.expired() || !feed) return;
-    reLayout();
+    reLayoutAround();
     fetchFeedList_.sendNext(true);
   });
   feeds->postChannel().followingTerminal().sendNext(nullptr);
@@ -123,7 +126,7 @@ void QKLActivityViewModel::initSubcriber() {
       return kept && feed->feedId() > 0 && kept->feedId() == feed->feedId();
     });
     if (!already) list.insert(list.begin(), feed);
-    reLayout();
+    reLayoutAround();
     fetchFeedList_.sendNext(true);
   });
   channels_ += feeds->deleteChannel().followingTerminal().signal().subscribeNext([this, alive](const std::shared_ptr<QKLFeed>& feed) {
@@ -314,8 +317,47 @@ void QKLActivityViewModel::createLayouts() {
   }
 }
 
+void QKLActivityViewModel::reLayoutAround() {
+  // The posts the rows show now, in order, as createLayouts() takes them.
+  struct Shown {
+    const std::shared_ptr<QKLFeed>* feed;
+    bool placeholder;
+  };
+  const std::vector<std::shared_ptr<QKLFeed>> waiting = feedListType_ == 0 ? placeholders() : std::vector<std::shared_ptr<QKLFeed>>();
+  std::vector<Shown> shown;
+  shown.reserve(waiting.size() + (fetchedFeeds_ ? fetchedFeeds_->size() : 0));
+  for (const auto& feed : waiting) shown.push_back({&feed, true});
+  if (fetchedFeeds_) {
+    for (const auto& feed : *fetchedFeeds_) {
+      if (feed) shown.push_back({&feed, false});
+    }
+  }
+  // A row before or after the change that shows its post as a new row would keeps its place.
+  auto same = [this](const ActivityFeedRow& kept, const Shown& now) {
+    return kept.feed == *now.feed && kept.placeholder == now.placeholder && kept.canEditFeed == !isReadOnly_ &&
+           (!now.placeholder || kept.sendFailed == isSendFailed(**now.feed));
+  };
+  const auto [head, tail] = sameEnds(rows_, shown, same);
+  std::vector<ActivityFeedRow> middle;
+  middle.reserve(shown.size() - head - tail);
+  for (size_t i = head; i < shown.size() - tail; ++i) {
+    const std::shared_ptr<QKLFeed>& feed = *shown[i].feed;
+    ActivityFeedRow row = createFeedLayout(feed, shown[i].placeholder);
+    if (shown[i].placeholder) {
+      row.sendFailed = isSendFailed(*feed);
+      if (feed->uuid()) shownPlaceholders_.insert(*feed->uuid());
+    }
+    middle.push_back(std::move(row));
+  }
+  const auto at = rows_.begin() + static_cast<std::ptrdiff_t>(head);
+  rows_.erase(at, rows_.end() - static_cast<std::ptrdiff_t>(tail));
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(head), std::make_move_iterator(middle.begin()),
+               std::make_move_iterator(middle.end()));
+}
+
 ActivityFeedRow QKLActivityViewModel::createFeedLayout(const std::shared_ptr<QKLFeed>& feed, bool placeholder) {
   ActivityFeedRow row;
+  row.version = ++rowVersions_;
   row.feed = feed;
   row.placeholder = placeholder;
   row.canEditFeed = !isReadOnly_;

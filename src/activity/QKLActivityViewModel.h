@@ -65,6 +65,9 @@ struct ActivityFeedRow {
   bool canEditFeed = true;
   bool isMine = false;
   std::string timeString;
+  // Changes each time the row is made: a row that keeps its version is the same row of the same,
+  // unchanged post.
+  uint64_t version = 0;
 
   bool operator==(const ActivityFeedRow&) const = default;
 };
@@ -148,6 +151,9 @@ class QKLActivityViewModel : public ReactiveViewModel {
  private:
   void initSubcriber();
   void createLayouts();
+  // The rows again after posts came or went, those of the posts before and after the change kept
+  // as they are (their posts did not change).
+  void reLayoutAround();
   ActivityFeedRow createFeedLayout(const std::shared_ptr<QKLFeed>& feed, bool placeholder);
   std::vector<std::shared_ptr<QKLFeed>> placeholders() const;
   QKLActivityFeedsHelper& helperOfType(int16_t type);
@@ -165,6 +171,7 @@ class QKLActivityViewModel : public ReactiveViewModel {
   QKLActivityFeedsHelper hotFeedsHelper_{1};
   int16_t feedListType_ = 0;
   std::vector<ActivityFeedRow> rows_;
+  uint64_t rowVersions_ = 0;
   // The uuids of this activity's placeholders that the rows showed.
   std::set<std::string> shownPlaceholders_;
   Subject<bool> fetchFeedList_;

@@ -927,6 +927,28 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   test::settle();
   EXPECT_NE(first->isLiked(), liked) << "the like reached the cell's own post";
   EXPECT_FALSE(placeholder->isLiked());
+
+  // The stored post takes the placeholder's place; the posts below keep their cells, and every
+  // section has the rows and heights of its post measured afresh.
+  const size_t listed = detail->viewModel()->rows().size();
+  auto stored = std::make_shared<QKLFeed>(*placeholder);
+  stored->setFeedId(99001);
+  services.model.feeds->postChannel().followingTerminal().sendNext(stored);
+  test::settle();
+  const auto& rows = detail->viewModel()->rows();
+  ASSERT_EQ(rows.size(), listed);
+  EXPECT_EQ(rows[0].feed, stored);
+  EXPECT_EQ(table.cellForRow({1, 0}), cell);
+  ASSERT_EQ(table.numberOfSections(), static_cast<int>(rows.size()));
+  for (size_t section = 0; section < rows.size(); ++section) {
+    QKLActivityFeedLayoutManager fresh(rows[section]);
+    fresh.layoutWithContainer(&table);
+    ASSERT_EQ(detail->layoutAt(section)->row().feed, rows[section].feed);
+    ASSERT_EQ(table.numberOfRows(static_cast<int>(section)), fresh.rowCount());
+    for (int64_t row = 0; row < fresh.rowCount(); ++row) {
+      EXPECT_EQ(table.rectForRow({static_cast<int>(section), static_cast<int>(row)}).height(), fresh.heightForRow(row));
+    }
+  }
   window_.setRootViewController(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QTimer>
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "activity/ActivityTimes.h"
@@ -499,6 +500,7 @@ void QKLActivityController::rebuildLayouts() {
       layouts_[i]->updateRow(row);
       layouts_[i]->setShowAllComment(unfolded_.count(row.feed.get()) > 0);
     }
+    noteShownRows();
     return;
   }
   std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
@@ -522,6 +524,45 @@ void QKLActivityController::rebuildLayouts() {
     }
   }
   layouts_ = std::move(next);
+  noteShownRows();
+}
+
+void QKLActivityController::noteShownRows() {
+  shownRows_.clear();
+  shownRows_.reserve(layouts_.size());
+  for (const auto& layout : layouts_) shownRows_.push_back({layout->row().feed.get(), layout->row().version});
+}
+
+void QKLActivityController::spliceLayouts(size_t head, size_t tail) {
+  const std::vector<ActivityFeedRow>& rows = viewModel_->rows();
+  const size_t oldEnd = layouts_.size() - tail;
+  std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
+  for (size_t i = head; i < oldEnd; ++i) {
+    if (layouts_[i]->row().feed) kept.emplace(layouts_[i]->row().feed.get(), std::move(layouts_[i]));
+  }
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> middle;
+  std::vector<ShownRow> middleRows;
+  for (size_t r = head; r < rows.size() - tail; ++r) {
+    const ActivityFeedRow& row = rows[r];
+    std::shared_ptr<QKLActivityFeedLayoutManager> layout;
+    if (auto found = row.feed ? kept.find(row.feed.get()) : kept.end(); found != kept.end()) {
+      layout = std::move(found->second);
+      kept.erase(found);
+      layout->updateRow(row);
+    } else {
+      layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
+      layout->setParentController(this);
+    }
+    layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
+    middleRows.push_back({row.feed.get(), row.version});
+    middle.push_back(std::move(layout));
+  }
+  const auto at = static_cast<std::ptrdiff_t>(head);
+  const auto until = static_cast<std::ptrdiff_t>(oldEnd);
+  layouts_.erase(layouts_.begin() + at, layouts_.begin() + until);
+  layouts_.insert(layouts_.begin() + at, std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+  shownRows_.erase(shownRows_.begin() + at, shownRows_.begin() + until);
+  shownRows_.insert(shownRows_.begin() + at, middleRows.begin(), middleRows.end());
 }
 
 void QKLActivityController::keepRows() {
@@ -534,26 +575,45 @@ void QKLActivityController::keepRows() {
     return;
   }
   for (size_t i = 0; i < rows.size(); ++i) layouts_[i]->keepRow(rows[i]);
+  noteShownRows();
 }
 
 void QKLActivityController::showChangedRows(bool reloadWhenSame) {
   if (!table_) return;
-  std::vector<const QKLFeed*> before;
-  before.reserve(layouts_.size());
-  for (const auto& layout : layouts_) before.push_back(layout->row().feed.get());
-  rebuildLayouts();
+  const size_t shownBefore = layouts_.size();
+  size_t head = 0;
+  size_t tail = 0;
+  // Posts that came or went among rows the model kept as they were (an arrival): only the run
+  // between them is looked at; the kept rows' layouts stand as they are, measured.
+  bool spliced = false;
+  if (viewModel_ && shownRows_.size() == layouts_.size()) {
+    const std::vector<ActivityFeedRow>& rows = viewModel_->rows();
+    std::tie(head, tail) = sameEnds(shownRows_, rows, [](const ShownRow& shown, const ActivityFeedRow& row) {
+      return row.feed && shown.feed == row.feed.get() && shown.version == row.version;
+    });
+    if (head + tail > 0 && (head + tail != rows.size() || rows.size() != layouts_.size())) {
+      spliceLayouts(head, tail);
+      spliced = true;
+    }
+  }
+  if (!spliced) {
+    std::vector<const QKLFeed*> before;
+    before.reserve(layouts_.size());
+    for (const auto& layout : layouts_) before.push_back(layout->row().feed.get());
+    rebuildLayouts();
+    std::tie(head, tail) =
+        sameEnds(before, layouts_, [](const QKLFeed* feed, const auto& layout) { return feed == layout->row().feed.get(); });
+  }
   // The table asks for the sections while told of the change: the layouts are those just made.
   layoutsFresh_ = true;
   struct Stale {
     bool& fresh;
     ~Stale() { fresh = false; }
   } stale{layoutsFresh_};
-  const auto [head, tail] =
-      sameEnds(before, layouts_, [](const QKLFeed* feed, const auto& layout) { return feed == layout->row().feed.get(); });
-  const size_t gone = before.size() - head - tail;
+  const size_t gone = shownBefore - head - tail;
   const size_t came = layouts_.size() - head - tail;
   bool measured = true;
-  for (size_t i = 0; i < layouts_.size() && measured; ++i) {
+  for (size_t i = 0; i < layouts_.size() && measured && !spliced; ++i) {
     if (i < head || i >= head + came) measured = layouts_[i]->hasLayout();
   }
   if (gone == 0 && came == 0 && measured) {

@@ -113,6 +113,10 @@ class QKLActivityController : public ViewController,
   void showNoPostsTip();
   void afterFeedsChanged();
   void rebuildLayouts();
+  // The layouts of the rows between the first `head` and the last `tail`, which show what they
+  // showed: kept ones taken again, the others made. The kept rows' layouts are not read.
+  void spliceLayouts(size_t head, size_t tail);
+  void noteShownRows();
   // Brings the layouts to the model's rows and tells the table what differs: a run of posts
   // removed and one added among the same posts, when no kept post needs measuring again, moves
   // the others; the same posts change nothing (`reloadWhenSame`: reload them, for posts edited
@@ -138,6 +142,13 @@ class QKLActivityController : public ViewController,
   QPointer<QKLNavigationTitleView> titleView_;
   std::shared_ptr<void> shareController_;
   std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts_;
+  // The post and row version each layout last took, beside the layouts: comparing them with the
+  // model's rows reads no layout.
+  struct ShownRow {
+    const QKLFeed* feed = nullptr;
+    uint64_t version = 0;
+  };
+  std::vector<ShownRow> shownRows_;
   // The posts whose comments are unfolded past the first 50.
   std::set<const QKLFeed*> unfolded_;
   // The width the header's height was last fitted to.
