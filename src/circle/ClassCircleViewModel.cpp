@@ -90,14 +90,29 @@ void ClassCircleViewModel::start() {
           const auto& acts = self->fakeActFeedIds_;
           if (feed->uuid() && std::find(acts.begin(), acts.end(), *feed->uuid()) != acts.end()) return;
           if (!self->fetchedFeeds_) return;
-          auto list = std::make_shared<Feeds>(*self->fetchedFeeds_);
+          const size_t listedBefore = self->fetchedFeeds_->size();
+          // The list is changed in place unless someone else holds it too.
+          std::shared_ptr<Feeds> list = self->fetchedFeeds_.use_count() == 1 ? self->fetchedFeeds_
+                                                                             : std::make_shared<Feeds>(*self->fetchedFeeds_);
           // A stored post already listed (an answer repeated after a restart) is not listed twice.
-          std::erase_if(*list, [&](const std::shared_ptr<QKLFeed>& kept) { return kept->feedId() == feed->feedId(); });
+          const size_t repeated =
+              std::erase_if(*list, [&](const std::shared_ptr<QKLFeed>& kept) { return kept->feedId() == feed->feedId(); });
           redetectLinks(*feed);
           list->insert(list->begin(), feed);
           self->fetchedFeeds_ = std::move(list);
           self->saveFeed();
-          self->reLayout();
+          // The rows list the posts before the new one as the list did: one row goes in for it.
+          const bool inStep = repeated == 0 && self->rows_.size() >= listedBefore &&
+                              (listedBefore == 0 || self->rows_[self->rows_.size() - listedBefore].feed == (*self->fetchedFeeds_)[1]);
+          if (!inStep) {
+            self->reLayout();
+          } else {
+            // One row more, before the listed ones; the rows above them are made again.
+            ++self->listRevision_;
+            const size_t head = self->rows_.size() - listedBefore;
+            self->rows_.insert(self->rows_.begin() + static_cast<std::ptrdiff_t>(head), Row{Row::Kind::kFeed, feed, false, nullptr});
+            self->reLayoutHead();
+          }
           self->changed_.sendNext(nullptr);
         });
     feeds->deleteChannel().leadingTerminal().sendNext(nullptr);

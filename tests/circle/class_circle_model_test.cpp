@@ -394,6 +394,37 @@ TEST_F(CircleModelTest, RowsOfUnreadCountsPlaceholdersAndDeletions) {
   EXPECT_FALSE(makeModel()->rows().empty()) << "the placeholder is still on its way";
 }
 
+// A stored post arriving is the first listed row, under the rows above the list; arriving again
+// (an answer repeated after a restart) it is still listed once. The rows follow the list.
+TEST_F(CircleModelTest, AStoredPostArrivingIsListedFirstAndOnce) {
+  auto model = makeModel();
+  ASSERT_EQ(fetch(*model, false), "");
+  auto count = std::make_shared<VQCount>();
+  count->setKey("feed.newMyFeed");
+  count->setType(2);
+  count->setValue("2");
+  counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  const std::vector<int64_t> listed = feedIds(*model);
+  auto stored = std::make_shared<QKLFeed>(*model->rows().back().feed);
+  stored->setFeedId(987654);
+  stored->setUuid("arrived");
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    const uint64_t revision = model->listRevision();
+    feeds_->postChannel().followingTerminal().sendNext(time == 0 ? stored : std::make_shared<QKLFeed>(*stored));
+    std::vector<int64_t> expected{987654};
+    expected.insert(expected.end(), listed.begin(), listed.end());
+    EXPECT_EQ(feedIds(*model), expected);
+    EXPECT_EQ(model->rows().front().kind, ClassCircleViewModel::Row::Kind::kUnread);
+    ASSERT_TRUE(model->fetchedFeeds());
+    ASSERT_EQ(model->rows().size(), model->headRowCount() + model->fetchedFeeds()->size());
+    for (size_t i = 0; i < model->fetchedFeeds()->size(); ++i) {
+      EXPECT_EQ(model->rows()[model->headRowCount() + i].feed, (*model->fetchedFeeds())[i]);
+    }
+    EXPECT_NE(model->listRevision(), revision);
+  }
+}
+
 TEST_F(CircleModelTest, TheWriterQueuesUploadsThenThePost) {
   qkl::ClassCircleWriteViewModel writer(services());
   std::vector<std::filesystem::path> photos;

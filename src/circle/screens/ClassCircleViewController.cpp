@@ -347,15 +347,19 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
   // A post arriving or leaving changes one run of rows among the same ones: the rows before and
   // after it keep their layouts where they are, and only the run is looked at (a post arriving
   // at the top of a long list costs that post, not the list).
-  auto sameRow = [&](size_t r, size_t s) {
-    const ClassCircleViewModel::Row& row = rows[r];
-    if (row.kind == ClassCircleViewModel::Row::Kind::kUnread) return shown[s] == unreadLayout_;
-    const FeedLayoutManager* layout = feedRowsOf(s);
-    return layout && layout->feed == row.feed;
+  auto what = [&](const ClassCircleViewModel::Row& row) -> const void* {
+    return row.kind == ClassCircleViewModel::Row::Kind::kUnread ? static_cast<const void*>(unreadLayout_.get())
+                                                                  : static_cast<const void*>(row.feed.get());
+  };
+  auto sameRow = [&](size_t r, size_t s) { return shownRows_[s].what == what(rows[r]); };
+  auto noteShown = [&] {
+    shownRows_.clear();
+    shownRows_.reserve(rows.size());
+    for (const ClassCircleViewModel::Row& row : rows) shownRows_.push_back({what(row), row.sendFailed});
   };
   size_t head = 0;
   size_t tail = 0;
-  if (!changed) {
+  if (!changed && shownRows_.size() == shown.size()) {
     while (head < rows.size() && head < shown.size() && sameRow(head, head)) ++head;
     while (tail < rows.size() - head && tail < shown.size() - head &&
            sameRow(rows.size() - 1 - tail, shown.size() - 1 - tail)) {
@@ -371,11 +375,12 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
         layoutFor(row);
         continue;
       }
-      FeedLayoutManager* layout = feedRowsOf(r < head ? r : shown.size() - tail + (r - head));
-      if (layout->sendFailed != row.sendFailed) {
-        if (!touched.count(layout)) touched.emplace(layout, layout->rowLooks());
-        layout->sendFailed = row.sendFailed;
-      }
+      const size_t section = r < head ? r : shown.size() - tail + (r - head);
+      if (shownRows_[section].sendFailed == row.sendFailed) continue;
+      FeedLayoutManager* layout = feedRowsOf(section);
+      if (!touched.count(layout)) touched.emplace(layout, layout->rowLooks());
+      layout->sendFailed = row.sendFailed;
+      shownRows_[section].sendFailed = row.sendFailed;
     }
     std::vector<std::shared_ptr<CellLayout>> came;
     came.reserve(rows.size() - head - tail);
@@ -393,6 +398,12 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
     }
     for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
     const size_t gone = shown.size() - head - tail;
+    std::vector<ShownRow> cameRows;
+    cameRows.reserve(rows.size() - head - tail);
+    for (size_t r = head; r < rows.size() - tail; ++r) cameRows.push_back({what(rows[r]), rows[r].sendFailed});
+    const auto at = shownRows_.begin() + static_cast<std::ptrdiff_t>(head);
+    shownRows_.erase(at, at + static_cast<std::ptrdiff_t>(gone));
+    shownRows_.insert(shownRows_.begin() + static_cast<std::ptrdiff_t>(head), cameRows.begin(), cameRows.end());
     spliceCellLayouts(head, gone, std::move(came), touched);
     shownRevision_ = viewModel_->listRevision();
     return;
@@ -415,6 +426,7 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
     for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
   }
   updateCellLayouts(std::move(layouts), touched);
+  noteShown();
   shownRevision_ = viewModel_->listRevision();
 }
 

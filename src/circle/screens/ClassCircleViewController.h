@@ -76,6 +76,13 @@ class ClassCircleViewController : public FeedTableController {
   // The rows of each post, kept while the post is listed so that only changed posts are
   // measured again.
   std::unordered_map<const QKLFeed*, std::shared_ptr<FeedLayoutManager>> feedLayouts_;
+  // What each shown section shows (its post, or the unread layout) and its failed mark, beside
+  // the layouts: finding the run a change touched reads no layout.
+  struct ShownRow {
+    const void* what = nullptr;
+    bool sendFailed = false;
+  };
+  std::vector<ShownRow> shownRows_;
   std::shared_ptr<NewMessageLayoutManager> unreadLayout_;
   // The model's list revision the shown rows were last made or checked against: while it holds,
   // the listed posts' rows are the ones shown and only the head rows need checking.
