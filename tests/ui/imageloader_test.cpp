@@ -51,6 +51,15 @@ class ImageLoaderTest : public ::testing::Test {
   test::ApplicationScope app_;
   std::shared_ptr<FakeHttpClient> http_ = std::make_shared<FakeHttpClient>();
   std::filesystem::path folder_;
+  // Loads `url` to its end: from memory at once, or by a download answered with a picture.
+  void fetch(ImageLoader& loader, const std::string& url) {
+    bool done = false;
+    auto load = loader.load(url, [&](const QImage&, const auto&) { done = true; });
+    if (done) return;
+    waitFor([&] { return http_->pendingCount() == 1; });
+    http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
+    waitFor([&] { return done; });
+  }
 };
 
 TEST_F(ImageLoaderTest, OneDownloadServesEveryCallerThenMemoryAndDiskServeLaterOnes) {
@@ -136,15 +145,8 @@ TEST_F(ImageLoaderTest, MemoryMakesRoomForAPictureBeforeItArrives) {
   ImageLoader::Options options;
   options.memoryCapacity = 2;
   auto loader = std::make_shared<ImageLoader>(http_, folder_, options);
-  auto fetch = [&](const std::string& url) {
-    bool done = false;
-    auto load = loader->load(url, [&](const QImage&, const auto&) { done = true; });
-    waitFor([&] { return http_->pendingCount() == 1; });
-    http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
-    waitFor([&] { return done; });
-  };
-  fetch("http://img/a.png");
-  fetch("http://img/b.png");
+  fetch(*loader, "http://img/a.png");
+  fetch(*loader, "http://img/b.png");
   bool arrived = false;
   auto third = loader->load("http://img/c.png", [&](const QImage&, const auto&) { arrived = true; });
   waitFor([&] { return http_->pendingCount() == 1; });
@@ -154,31 +156,14 @@ TEST_F(ImageLoaderTest, MemoryMakesRoomForAPictureBeforeItArrives) {
   waitFor([&] { return arrived; });
   EXPECT_FALSE(loader->cachedImage("http://img/b.png").isNull());
   EXPECT_FALSE(loader->cachedImage("http://img/c.png").isNull());
-}
 
-// A picture taken from memory counts as used then: the one dropped for a new picture is the one
-// used longest ago, not the one fetched first.
-TEST_F(ImageLoaderTest, MemoryDropsTheLeastRecentlyUsedPicture) {
-  ImageLoader::Options options;
-  options.memoryCapacity = 2;
-  auto loader = std::make_shared<ImageLoader>(http_, folder_, options);
-  auto fetch = [&](const std::string& url) {
-    bool done = false;
-    auto load = loader->load(url, [&](const QImage&, const auto&) { done = true; });
-    if (!done) {
-      waitFor([&] { return http_->pendingCount() == 1; });
-      http_->enqueue(FakeHttpClient::reply(200, pngBytes(Qt::green)));
-      waitFor([&] { return done; });
-    }
-  };
-  fetch("http://img/a.png");
-  fetch("http://img/b.png");
-  fetch("http://img/a.png");  // from memory
-  fetch("http://img/c.png");
-  EXPECT_FALSE(loader->cachedImage("http://img/a.png").isNull());
-  EXPECT_TRUE(loader->cachedImage("http://img/b.png").isNull());
-  EXPECT_FALSE(loader->cachedImage("http://img/c.png").isNull());
-  EXPECT_EQ(http_->requests().size(), 3u) << "the picture in memory was not fetched again";
+  // A picture taken from memory counts as used then: the one dropped next is the one used
+  // longest ago, not the one fetched first.
+  fetch(*loader, "http://img/b.png");
+  fetch(*loader, "http://img/d.png");
+  EXPECT_FALSE(loader->cachedImage("http://img/b.png").isNull());
+  EXPECT_TRUE(loader->cachedImage("http://img/c.png").isNull());
+  EXPECT_EQ(http_->requests().size(), 4u) << "the picture in memory was not fetched again";
 }
 
 // The disk cache stays within its budget as pictures arrive, dropping the oldest first, also

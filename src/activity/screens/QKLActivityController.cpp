@@ -503,28 +503,33 @@ void QKLActivityController::rebuildLayouts() {
     noteShownRows();
     return;
   }
-  std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
-  for (auto& layout : layouts_) {
-    if (layout->row().feed) kept.emplace(layout->row().feed.get(), std::move(layout));
-  }
-  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> next;
-  if (viewModel_) {
-    for (const ActivityFeedRow& row : viewModel_->rows()) {
-      std::shared_ptr<QKLActivityFeedLayoutManager> layout;
-      if (auto found = row.feed ? kept.find(row.feed.get()) : kept.end(); found != kept.end()) {
-        layout = std::move(found->second);
-        kept.erase(found);
-        layout->updateRow(row);
-      } else {
-        layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
-        layout->setParentController(this);
-      }
-      layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
-      next.push_back(std::move(layout));
-    }
-  }
-  layouts_ = std::move(next);
+  layouts_ = takeLayouts(0, layouts_.size(), 0, viewModel_ ? viewModel_->rows().size() : 0);
   noteShownRows();
+}
+
+std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> QKLActivityController::takeLayouts(size_t from, size_t to,
+                                                                                               size_t rowFrom, size_t rowTo) {
+  std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
+  for (size_t i = from; i < to; ++i) {
+    if (layouts_[i]->row().feed) kept.emplace(layouts_[i]->row().feed.get(), std::move(layouts_[i]));
+  }
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> taken;
+  taken.reserve(rowTo - rowFrom);
+  for (size_t r = rowFrom; r < rowTo; ++r) {
+    const ActivityFeedRow& row = viewModel_->rows()[r];
+    std::shared_ptr<QKLActivityFeedLayoutManager> layout;
+    if (auto found = row.feed ? kept.find(row.feed.get()) : kept.end(); found != kept.end()) {
+      layout = std::move(found->second);
+      kept.erase(found);
+      layout->updateRow(row);
+    } else {
+      layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
+      layout->setParentController(this);
+    }
+    layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
+    taken.push_back(std::move(layout));
+  }
+  return taken;
 }
 
 void QKLActivityController::noteShownRows() {
@@ -536,27 +541,10 @@ void QKLActivityController::noteShownRows() {
 void QKLActivityController::spliceLayouts(size_t head, size_t tail) {
   const std::vector<ActivityFeedRow>& rows = viewModel_->rows();
   const size_t oldEnd = layouts_.size() - tail;
-  std::unordered_map<const QKLFeed*, std::shared_ptr<QKLActivityFeedLayoutManager>> kept;
-  for (size_t i = head; i < oldEnd; ++i) {
-    if (layouts_[i]->row().feed) kept.emplace(layouts_[i]->row().feed.get(), std::move(layouts_[i]));
-  }
-  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> middle;
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> middle = takeLayouts(head, oldEnd, head, rows.size() - tail);
   std::vector<ShownRow> middleRows;
-  for (size_t r = head; r < rows.size() - tail; ++r) {
-    const ActivityFeedRow& row = rows[r];
-    std::shared_ptr<QKLActivityFeedLayoutManager> layout;
-    if (auto found = row.feed ? kept.find(row.feed.get()) : kept.end(); found != kept.end()) {
-      layout = std::move(found->second);
-      kept.erase(found);
-      layout->updateRow(row);
-    } else {
-      layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
-      layout->setParentController(this);
-    }
-    layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
-    middleRows.push_back({row.feed.get(), row.version});
-    middle.push_back(std::move(layout));
-  }
+  middleRows.reserve(middle.size());
+  for (const auto& layout : middle) middleRows.push_back({layout->row().feed.get(), layout->row().version});
   const auto at = static_cast<std::ptrdiff_t>(head);
   const auto until = static_cast<std::ptrdiff_t>(oldEnd);
   layouts_.erase(layouts_.begin() + at, layouts_.begin() + until);

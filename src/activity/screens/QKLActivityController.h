@@ -117,6 +117,9 @@ class QKLActivityController : public ViewController,
   // showed: kept ones taken again, the others made. The kept rows' layouts are not read.
   void spliceLayouts(size_t head, size_t tail);
   void noteShownRows();
+  // Layouts for the model's rows [rowFrom, rowTo): those of layouts_[from, to) showing one of
+  // those posts taken (filled with its row again), made for the others. Empties that range.
+  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> takeLayouts(size_t from, size_t to, size_t rowFrom, size_t rowTo);
   // Brings the layouts to the model's rows and tells the table what differs: a run of posts
   // removed and one added among the same posts, when no kept post needs measuring again, moves
   // the others; the same posts change nothing (`reloadWhenSame`: reload them, for posts edited
