@@ -64,9 +64,12 @@ void ImageView::setImageURL(const std::string& url, Image placeholder,
 QSizeF ImageView::sizeThatFits(const QSizeF&) const { return image_.size(); }
 
 void ImageView::paintEvent(QPaintEvent* event) {
-  View::paintEvent(event);
-  if (image_.isNull()) return;
+  if (image_.isNull()) {
+    View::paintEvent(event);
+    return;
+  }
   QPainter painter(this);
+  drawBackground(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   const QSizeF imageSize = image_.size();
   QRectF target = rect();

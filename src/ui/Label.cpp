@@ -84,9 +84,12 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const { return drawn_.sizeThatFit
 int Label::characterIndexAt(const QPointF& point) const { return drawn_.characterIndexAt(point, size()); }
 
 void Label::paintEvent(QPaintEvent* event) {
-  View::paintEvent(event);
-  if (text().isEmpty()) return;
+  if (text().isEmpty()) {
+    View::paintEvent(event);
+    return;
+  }
   QPainter painter(this);
+  drawBackground(painter);
   draw(painter, rect());
 }
 

@@ -214,9 +214,9 @@ void TableViewCell::layoutSubviews() {
   }
 }
 
-void TableViewCell::paintEvent(QPaintEvent* event) {
-  View::paintEvent(event);
+void TableViewCell::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  drawBackground(painter);
   if ((selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::kNone) {
     painter.fillRect(rect(), QColor(0xd9, 0xd9, 0xd9));
   }

@@ -137,6 +137,17 @@ void View::resizeEvent(QResizeEvent* event) {
 void View::paintEvent(QPaintEvent*) {
   if (!backgroundColor_.isValid() && borderWidth_ <= 0) return;
   QPainter painter(this);
+  drawBackground(painter);
+}
+
+void View::drawBackground(QPainter& painter) const {
+  if (!backgroundColor_.isValid() && borderWidth_ <= 0) return;
+  if (cornerRadius_ <= 0 && borderWidth_ <= 0) {
+    // A plain rectangle: no path, no antialiasing.
+    if (backgroundColor_.alpha() > 0) painter.fillRect(rect(), backgroundColor_);
+    return;
+  }
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2,
                                                 -borderWidth_ / 2, -borderWidth_ / 2);
@@ -153,6 +164,7 @@ void View::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(borderColor_, borderWidth_));
     painter.drawPath(path);
   }
+  painter.restore();
 }
 
 }  // namespace qkl

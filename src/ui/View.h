@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 namespace qkl {
 
 // A plain view: a widget with a background colour, an optional rounded border, and a layout
@@ -53,6 +55,9 @@ class View : public QWidget {
 
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // What paintEvent() draws (background, corners and border) with a painter the caller has
+  // already begun on this view: a subclass drawing more needs no second painter.
+  void drawBackground(QPainter& painter) const;
 
  private:
   void runLayout();
