@@ -1,7 +1,5 @@
 #include "activity/QKLActivityViewModel.h"
 
-#include "foundation/SameEnds.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

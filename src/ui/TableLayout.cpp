@@ -78,34 +78,6 @@ void TableLayout::setTableHeaderFooterHeights(double tableHeaderHeight, double t
   end(tableFooterHeight);
 }
 
-void TableLayout::rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight) {
-  // Kept sections stay where they are in the list when the change moved none of them (a reload,
-  // or rows that come or go): no section is moved from one list to another then.
-  bool inPlace = next.size() == sections_.size();
-  for (size_t s = 0; inPlace && s < next.size(); ++s) inPlace = next[s].kept < 0 || next[s].kept == static_cast<int>(s);
-  std::vector<Section> moved;
-  if (!inPlace) {
-    moved.resize(next.size());
-    for (size_t s = 0; s < next.size(); ++s) {
-      if (next[s].kept >= 0) moved[s] = std::move(sections_[static_cast<size_t>(next[s].kept)]);
-    }
-    sections_ = std::move(moved);
-  }
-  tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
-  cursor_ = tableHeaderHeight_;
-  for (size_t s = 0; s < next.size(); ++s) {
-    Section& section = sections_[s];
-    if (next[s].kept < 0) {
-      section.headerHeight = std::max(0.0, next[s].headerHeight);
-      section.footerHeight = std::max(0.0, next[s].footerHeight);
-      setRowHeights(section, next[s].rowHeights);
-    }
-    place(section, cursor_);
-    cursor_ = section.bottom;
-  }
-  end(tableFooterHeight);
-}
-
 void TableLayout::replaceSections(std::vector<std::pair<int, NextSection>> changed, double tableHeaderHeight,
                                   double tableFooterHeight) {
   std::erase_if(changed, [this](const auto& each) { return each.first < 0 || each.first >= numberOfSections(); });

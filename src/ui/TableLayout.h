@@ -46,28 +46,22 @@ class TableLayout {
   // every position as begin() ... end() with those heights would give it.
   void setTableHeaderFooterHeights(double tableHeaderHeight, double tableFooterHeight);
 
-  // A section of rebuild(): one of this layout (its index `kept`, its heights unchanged) or, with
-  // `kept` below 0, the new heights given.
+  // The heights of a section measured anew.
   struct NextSection {
-    int kept = -1;
     double headerHeight = 0;
     std::vector<double> rowHeights;
     double footerHeight = 0;
   };
-  // The layout of `next`, every position as begin() ... end() of those sections' heights would
-  // give it, the kept sections' heights taken without asking anyone again. Each kept index at
-  // most once.
-  void rebuild(std::vector<NextSection> next, double tableHeaderHeight, double tableFooterHeight);
-  // The same sections, those of `changed` (index, new heights; `kept` unused) measured anew:
-  // every position as rebuild() would give it, reached by placing the sections from the first
-  // changed one on, and only until the sections again start where they did.
+  // The same sections, those of `changed` (index, new heights) measured anew: every position as
+  // begin() ... end() of all the sections' heights would give it, reached by placing the sections
+  // from the first changed one on, and only until the sections again start where they did.
   void replaceSections(std::vector<std::pair<int, NextSection>> changed, double tableHeaderHeight,
                        double tableFooterHeight);
 
   // The sections after sections came and went: those at `removed` (old indexes) taken out, new
   // ones put in at `inserted` (new indexes), and the sections of `measured` (new index, heights)
-  // given those heights; every inserted section must be among them. Every position as rebuild()
-  // would give it; the sections that stay are moved, not copied into a new list.
+  // given those heights; every inserted section must be among them. Every position as begin()
+  // ... end() would give it; the sections that stay are moved within the list, not copied.
   void spliceSections(const std::set<int>& removed, const std::set<int>& inserted,
                       std::vector<std::pair<int, NextSection>> measured, double tableHeaderHeight,
                       double tableFooterHeight);

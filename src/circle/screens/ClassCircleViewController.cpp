@@ -383,24 +383,24 @@ void ClassCircleViewController::rebuild(const std::shared_ptr<QKLFeed>& changed)
       shownRows_[section].sendFailed = row.sendFailed;
     }
     std::vector<std::shared_ptr<CellLayout>> came;
+    std::vector<ShownRow> cameRows;
     came.reserve(rows.size() - head - tail);
-    std::vector<const QKLFeed*> cameFeeds;
+    cameRows.reserve(rows.size() - head - tail);
     for (size_t r = head; r < rows.size() - tail; ++r) {
       came.push_back(layoutFor(rows[r]));
-      if (rows[r].kind == ClassCircleViewModel::Row::Kind::kFeed) cameFeeds.push_back(rows[r].feed.get());
+      cameRows.push_back({what(rows[r]), rows[r].sendFailed});
     }
     // The posts of the run shown before and not listed now lose their rows.
     for (size_t s = head; s < shown.size() - tail; ++s) {
       const FeedLayoutManager* layout = feedRowsOf(s);
       if (!layout) continue;
       const QKLFeed* feed = layout->feed.get();
-      if (std::find(cameFeeds.begin(), cameFeeds.end(), feed) == cameFeeds.end()) feedLayouts_.erase(feed);
+      if (std::none_of(cameRows.begin(), cameRows.end(), [&](const ShownRow& row) { return row.what == feed; })) {
+        feedLayouts_.erase(feed);
+      }
     }
     for (auto& [feed, layout] : made) feedLayouts_[feed] = std::move(layout);
     const size_t gone = shown.size() - head - tail;
-    std::vector<ShownRow> cameRows;
-    cameRows.reserve(rows.size() - head - tail);
-    for (size_t r = head; r < rows.size() - tail; ++r) cameRows.push_back({what(rows[r]), rows[r].sendFailed});
     const auto at = shownRows_.begin() + static_cast<std::ptrdiff_t>(head);
     shownRows_.erase(at, at + static_cast<std::ptrdiff_t>(gone));
     shownRows_.insert(shownRows_.begin() + static_cast<std::ptrdiff_t>(head), cameRows.begin(), cameRows.end());
