@@ -699,6 +699,13 @@ def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
     wait_for("the comment on the server", lambda: "PostCommentReq" in harness.server_requests(), timeout=30)
     # The comment row is under the post's photo, below the fold.
     app.scroll_to(app.find("list", timeout=10), contains="Lovely 42", timeout=30)
+    # He joins with a post of his own: it arrives at the top of the newest posts.
+    posted = harness.server_requests().count("PostFeedReq")
+    _press_settled(app, "push button", "立即参加", 20)
+    app.type_into(app.find("text", "动态内容", timeout=15), "We joined 42")
+    app.press(app.find("push button", "发布", timeout=10))
+    app.find(contains="We joined 42", timeout=30)
+    wait_for("the post on the server", lambda: harness.server_requests().count("PostFeedReq") > posted, timeout=60)
 
 
 FLOWS.append(Flow("a teacher publishes an activity and a parent sees it",
