@@ -48,7 +48,7 @@ struct TextLook {
 // One text laid out at one width, as a label lays it out.
 class LaidText {
  public:
-  LaidText(const QString& source, const TextLook& look, double width) : look_(look), width_(width) {
+  LaidText(const QString& source, const TextLook& look, double width) : look_(look) {
     QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout_.setText(text);
@@ -125,7 +125,6 @@ class LaidText {
 
  private:
   TextLook look_;
-  double width_;
   QTextLayout layout_;
   int lines_ = 0;
   double natural_ = 0;

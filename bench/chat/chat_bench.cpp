@@ -56,8 +56,8 @@ const char* const kTexts[] = {
     "孩子这周的作业完成得不错，字迹比上周工整多了，请家长继续督促每天的阅读打卡。",
     "资料在 https://school.example.test/notice.html ，有问题打我电话 13800000000",
     "Thanks, see you at the parents' meeting on Friday.",
-    "期末复习计划：周一语文，周二数学，周三英语，周四科学，周五综合复习。每天作业量控制在一小时以内，"
-    "请家长监督孩子按时完成并签字。"};
+    // One literal: literals written side by side in an array read as a missing comma.
+    "期末复习计划：周一语文，周二数学，周三英语，周四科学，周五综合复习。每天作业量控制在一小时以内，请家长监督孩子按时完成并签字。"};
 
 std::filesystem::path storeFolder() {
   static const auto folder = std::filesystem::temp_directory_path() / ("qkl-bench-chat-" + std::to_string(::getpid()));
