@@ -1,7 +1,8 @@
 // tour [--accessibility] [<output folder>] [<name filter>]: renders every tour entry at 375 x 667
 // points, at 1x and at 2x, to <output folder>/<name>.png and <name>@2x.png (default folder:
 // ./tour). With --accessibility it also prints each entry's accessibility tree (role, name,
-// description, value of everything shown), as a screen reader finds it.
+// description, value of everything shown), as a screen reader finds it. An entry whose picture is
+// all one colour drew nothing: it is named on stderr and the tour fails, after rendering the rest.
 
 #include <QAccessible>
 #include <QApplication>
@@ -55,6 +56,21 @@ QImage render(QWidget& window, double scale) {
   return image;
 }
 
+// True when every pixel of the picture has the colour of the first: nothing was drawn on the
+// window's background (an empty scene, a screen that failed to load its view).
+bool allOneColour(const QImage& image) {
+  const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+  if (pixels.isNull()) return true;
+  const QRgb first = pixels.pixel(0, 0);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      if (line[x] != first) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +96,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int written = 0;
+  QStringList blank;
   for (const auto& entry : qkl::tour::TourRegistry::shared().entries()) {
     const QString name = QString::fromStdString(entry.name);
     if (!filter.isEmpty() && !name.contains(filter)) continue;
@@ -96,7 +113,12 @@ int main(int argc, char** argv) {
     }
     for (double scale : {1.0, 2.0}) {
       const QString path = QDir(folder).filePath(name + (scale > 1 ? "@2x.png" : ".png"));
-      if (!render(window, scale).save(path)) {
+      const QImage image = render(window, scale);
+      if (scale == 1.0 && allOneColour(image)) {
+        std::fprintf(stderr, "tour: %s draws nothing (its picture is all one colour)\n", qPrintable(name));
+        blank.append(name);
+      }
+      if (!image.save(path)) {
         std::fprintf(stderr, "tour: cannot write %s\n", qPrintable(path));
         return 1;
       }
@@ -106,5 +128,14 @@ int main(int argc, char** argv) {
     window.setRootViewController(nullptr);
   }
   qkl::MainQueue::setCurrent(nullptr);
-  return written > 0 ? 0 : 1;
+  if (!blank.isEmpty()) {
+    std::fprintf(stderr, "tour: %lld of the entries draw nothing: %s\n", static_cast<long long>(blank.size()),
+                 qPrintable(blank.join(QStringLiteral(", "))));
+    return 1;
+  }
+  if (written == 0) {
+    std::fprintf(stderr, "tour: no entry matches \"%s\"\n", qPrintable(filter));
+    return 1;
+  }
+  return 0;
 }
