@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/BuildKind.h"
 #include "foundation/Log.h"
 
 namespace qkl {
@@ -35,13 +36,14 @@ std::shared_ptr<MainQueue> MainQueue::setCurrent(std::shared_ptr<MainQueue> queu
 std::shared_ptr<MainQueue> requireMainQueue(const char* who) {
   auto queue = MainQueue::current();
   if (queue) return queue;
-#ifndef NDEBUG
-  std::fprintf(stderr, "%s: no main queue installed (install one with MainQueue::setCurrent first)\n", who);
-  std::abort();
-#else
+  // A debug build stops; an optimised one logs and drops the task. Both ways compile in every
+  // build, so the build that tests run finds a fault in either.
+  if constexpr (!kOptimisedBuild) {
+    std::fprintf(stderr, "%s: no main queue installed (install one with MainQueue::setCurrent first)\n", who);
+    std::abort();
+  }
   QKL_LOG_ERROR("{}: no main queue installed; the task is dropped", who);
   return nullptr;
-#endif
 }
 
 void runOnMainThread(std::function<void()> task) {

@@ -19,6 +19,7 @@
 #include "core/CircleModule.h"
 #include "config/QKLConfigManager.h"
 #include "common/QNSystemLimitsHelper.h"
+#include "foundation/BuildKind.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/VirtualMainQueue.h"
@@ -296,8 +297,8 @@ TEST_F(ClientCoreDeathTest, SharedAccessorsNeedARunningCore) {
   EXPECT_DEATH(qkl::ObjectStorageClient::sharedClient(), "no client core is running");
 }
 
-#ifndef NDEBUG
 TEST_F(ClientCoreDeathTest, MainQueueWorkNeedsAMainQueue) {
+  if constexpr (qkl::kOptimisedBuild) GTEST_SKIP() << "an optimised build logs and drops the work instead";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   qkl::MainQueue::setCurrent(nullptr);
   bool ran = false;
@@ -305,6 +306,5 @@ TEST_F(ClientCoreDeathTest, MainQueueWorkNeedsAMainQueue) {
   EXPECT_DEATH(makeCore(), "ClientCore: no main queue installed");
   EXPECT_FALSE(ran);
 }
-#endif
 
 }  // namespace

@@ -8,16 +8,11 @@
 #include <new>
 #include <utility>
 
-#include "foundation/AddressSanitizer.h"
-
-#if QKL_ADDRESS_SANITIZER
+// The compiler's header marks memory for AddressSanitizer when it is on and compiles to nothing
+// when it is off, so the same code is built with and without it.
 #include <sanitizer/asan_interface.h>
 #define QKL_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define QKL_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define QKL_ARENA_POISON(p, n) ((void)(p), (void)(n))
-#define QKL_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace qkl {
 
