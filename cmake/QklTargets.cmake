@@ -295,22 +295,50 @@ function(qkl_feature name)
   endif()
 endfunction()
 
-# qkl_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark program (not run by CTest).
+# qkl_benchmark(<name> SOURCES ... LIBS ... [SMOKE <qkl_benchmark_smoke options>...]): a Google
+# Benchmark program, and its smoke test (qkl_benchmark_smoke).
 function(qkl_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/bench")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   qkl_warnings(${name})
+  qkl_benchmark_smoke(${name} ${ARG_SMOKE})
 endfunction()
 
-# qkl_benchmark_check(<program> <benchmark filter>): a CTest test (in the preset that builds the
-# benchmarks) that runs the matching benchmarks once, briefly. They check before they time that
-# the two sides of their pair write the same bytes or read the same value, and report a difference
-# as a benchmark error, which fails the test.
-function(qkl_benchmark_check program filter)
-  add_test(NAME ${program}_pairs_agree
-    COMMAND ${program} --benchmark_filter=${filter} --benchmark_min_time=0.001)
-  set_tests_properties(${program}_pairs_agree PROPERTIES
-    PASS_REGULAR_EXPRESSION "BM_" FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+# qkl_benchmark_smoke(<program> [ARGS <arguments>...] [COUNTERS <names>...] [TIMEOUT <s>]): the
+# CTest test "bench.<program>" (label "bench") that runs every benchmark of the program once,
+# with one short repetition (bench/smoke_check.py), in every preset that builds the benchmarks:
+# under the sanitizers in the test command. It fails when the program fails, a benchmark reports
+# an error or no time, a listed benchmark is missing, or a counter is not reported: those named
+# here and those the program's own sources write as state.counters["<name>"]. ARGS narrow a
+# slow program (a --benchmark_filter; then name the counters the chosen benchmarks report).
+function(qkl_benchmark_smoke program)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "ARGS;COUNTERS" ${ARGN})
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  set(checks "")
+  if(NOT ARG_ARGS)
+    get_target_property(sources ${program} SOURCES)
+    get_target_property(source_dir ${program} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.cpp$")
+        if(NOT IS_ABSOLUTE "${source}")
+          set(source "${source_dir}/${source}")
+        endif()
+        list(APPEND checks --source "${source}")
+      endif()
+    endforeach()
+  endif()
+  foreach(counter IN LISTS ARG_COUNTERS)
+    list(APPEND checks --counter ${counter})
+  endforeach()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  add_test(NAME bench.${program}
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/bench/smoke_check.py" ${checks} --timeout ${ARG_TIMEOUT}
+      -- $<TARGET_FILE:${program}> ${ARG_ARGS})
+  # QKL_BENCH_SMOKE: benchmarks that time a fixed number of steps take a few (bench/BenchSteps.h).
+  set_tests_properties(bench.${program} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QKL_BENCH_SMOKE=1")
 endfunction()

@@ -6,10 +6,13 @@
 # .ninja_log).
 # Usage: scripts/test.sh [preset ...]
 # Without presets it runs the "asan" and "default" presets, which share the work: "asan" builds
-# everything and runs every test, under AddressSanitizer and UndefinedBehaviorSanitizer;
-# "default" builds and runs only the tests that cannot run under the sanitizers (label
-# "unsanitized"; none today, so it only configures). A preset named on the command line builds
-# everything and runs all its tests.
+# everything (the client and its modules, the servers, the tour, every test and benchmark) and
+# runs every test under AddressSanitizer and UndefinedBehaviorSanitizer, the screen tour and each
+# benchmark once included; "default" builds and runs only the tests that cannot run under the
+# sanitizers (label "unsanitized"; none today, so it only configures). Every preset compiles the
+# same code with the same compiler in the same unity batches (docs/build.md), so the "asan" build
+# compiles every program that scripts/run.sh, scripts/tour.sh and bench/run.sh build. A preset
+# named on the command line builds everything and runs all its tests.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSteps.h"
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/ActivityScreenServices.h"
 #include "activity/screens/QKLActivityController.h"
@@ -216,7 +217,7 @@ void BM_ActivityScrollStep(benchmark::State& state) {
   const double firstScreen = residentBytes();
   bench::scrollSteps(state, window, detail->tableView(), firstScreen, photos().memoryCacheBytes());
 }
-BENCHMARK(BM_ActivityScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ActivityScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The floor: the detail's header, then the posts' rows drawn by one widget from the laid-out
 // posts, each text laid out anew when drawn, at the places and in the fonts and colours of the
@@ -400,7 +401,7 @@ void BM_ActivityFloorScrollStep(benchmark::State& state) {
   bench::floorScrollSteps(state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
                           [&](double y) { window.setOffset(y); });
 }
-BENCHMARK(BM_ActivityFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ActivityFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // A like on the first post on screen, and the user's own post arriving at the top (its
 // placeholder from the writer, then the stored post in its place, two changes), as the window
@@ -447,7 +448,7 @@ void BM_ActivityLikeAndArrival(benchmark::State& state) {
     state.SkipWithError("the arriving posts did not show");
   }
 }
-BENCHMARK(BM_ActivityLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ActivityLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(200));
 
 }  // namespace
 }  // namespace qkl

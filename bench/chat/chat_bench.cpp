@@ -39,6 +39,7 @@
 #include "ui/Fonts.h"
 #include "ui/NavigationController.h"
 #include "ui/QtMainQueue.h"
+#include "ui/SanitizerDefaults.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 

@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSteps.h"
 #include "circle/screens/CircleScreenServices.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/FeedTableController.h"
@@ -243,7 +244,7 @@ void BM_CircleScrollStep(benchmark::State& state) {
   const double firstScreen = residentBytes();
   bench::scrollSteps(state, window, tab->tableView(), firstScreen, photos().memoryCacheBytes());
 }
-BENCHMARK(BM_CircleScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_CircleScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The floor: the posts' rows drawn by one widget from the laid-out posts, each text laid out
 // anew when drawn, at the places and in the fonts and colours of the feed cells.
@@ -487,7 +488,7 @@ void BM_CircleFloorScrollStep(benchmark::State& state) {
   bench::floorScrollSteps(state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
                           [&](double y) { window.setOffset(y); });
 }
-BENCHMARK(BM_CircleFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_CircleFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // A like on the first post on screen, and a post arriving at the top, as the window shows them:
 // from the change to the event loop having repainted what it dirtied (BenchUpdates.h), never a
@@ -531,7 +532,7 @@ void BM_CircleLikeAndArrival(benchmark::State& state) {
   arrivals.report(state);
   state.counters["like_post_texts_max"] = static_cast<double>(likedPostTexts);
 }
-BENCHMARK(BM_CircleLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CircleLikeAndArrival)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(200));
 
 }  // namespace
 }  // namespace qkl

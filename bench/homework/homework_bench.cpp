@@ -43,6 +43,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSteps.h"
 #include "BenchPainted.h"
 #include "BenchScroll.h"
 #include "common/NoticeMediaLayout.h"
@@ -289,7 +290,7 @@ void BM_HomeworkListScrollStep(benchmark::State& state) {
   scrollSteps(state, window, screen->tableView());
   window.setRootViewController(nullptr);
 }
-BENCHMARK(BM_HomeworkListScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_HomeworkListScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 int reviewRows(QKLHomeworkCheckingListController& screen) {
   TableView* table = screen.tableView();
@@ -324,7 +325,7 @@ void BM_ReviewListScrollStep(benchmark::State& state) {
   state.counters["rows"] = reviewRows(*screen);
   window.setRootViewController(nullptr);
 }
-BENCHMARK(BM_ReviewListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ReviewListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // ---- The floors: the same pixels with the least Qt work ----
 
@@ -590,7 +591,7 @@ void BM_HomeworkFloorScrollStep(benchmark::State& state) {
   }
   floorSteps(state, floor);
 }
-BENCHMARK(BM_HomeworkFloorScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_HomeworkFloorScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The review list drawn by one widget from the rows its model builds from the same reply,
 // measured by the same layout managers: each homework's date and state with its photo tiles, the
@@ -727,7 +728,7 @@ void BM_ReviewFloorScrollStep(benchmark::State& state) {
   }
   floorSteps(state, floor);
 }
-BENCHMARK(BM_ReviewFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ReviewFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // A photographed page of homework, as the tutor's paper shows it.
 QImage paperPhoto() {

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSteps.h"
 #include "common/NoticeMediaLayout.h"
 #include "foundation/Log.h"
 #include "common/screens/FeatureGuideView.h"
@@ -212,7 +213,7 @@ void BM_NoticeListScrollStep(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(screen->viewModel()->notificationCount());
   window.setRootViewController(nullptr);
 }
-BENCHMARK(BM_NoticeListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_NoticeListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The floor: the notice rows drawn by one widget from the row models, each text laid out anew
 // when drawn, at the places and in the fonts and colours of the list's cells.
@@ -412,7 +413,7 @@ void BM_NoticeFloorScrollStep(benchmark::State& state) {
       state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
       [&](double y) { window.setOffset(y); }, bench::settleFrame);
 }
-BENCHMARK(BM_NoticeFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_NoticeFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 void BM_NoticeMergePageAt1000(benchmark::State& state) {
   auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, phone().services().models);

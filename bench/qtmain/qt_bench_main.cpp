@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "foundation/Log.h"
+#include "ui/SanitizerDefaults.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -15,6 +15,7 @@
 #include "shell/QKLGuideManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "ui/QtMainQueue.h"
+#include "ui/SanitizerDefaults.h"
 
 #include "app/FirstFrameWatch.h"
 

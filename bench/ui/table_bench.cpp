@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSteps.h"
 #include "BenchScroll.h"
 #include "BenchUpdates.h"
 #include "ui/Fonts.h"
@@ -51,7 +53,9 @@ class BaseRows : public ViewController, public TableViewDataSource {
     cell->setAccessoryType(TableViewCellAccessoryType::kDisclosureIndicator);
     return cell;
   }
-  TableView* table = nullptr;
+  // The table is its view's, which Qt may delete before this controller goes: a guarded pointer,
+  // so that the destructor does not reach a freed table.
+  QPointer<TableView> table;
 
  private:
   int rows_;
@@ -182,10 +186,10 @@ void tableScrollSteps(benchmark::State& state, bool afterIdle) {
   state.counters["rss_growth_mb"] = (residentBytes() - firstScreen) / (1024.0 * 1024.0);
 }
 void BM_TableScrollStep(benchmark::State& state) { tableScrollSteps(state, false); }
-BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_TableScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 void BM_TableScrollStepAfterIdle(benchmark::State& state) { tableScrollSteps(state, true); }
-BENCHMARK(BM_TableScrollStepAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_TableScrollStepAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(200));
 
 }  // namespace
 }  // namespace qkl
