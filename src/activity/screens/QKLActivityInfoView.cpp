@@ -23,6 +23,8 @@ namespace {
 constexpr double kSummaryFont = 14;
 constexpr double kLineSpacing = 6;
 constexpr int kFoldedLines = 3;
+// The row of the unfold button under a text cut at three lines.
+constexpr double kUnfoldRowHeight = 21;
 
 // "12 条动态" with the leading count in the 18-point font.
 void setCount(DrawnText& text, long long count, const char* rest) {
@@ -167,7 +169,7 @@ bool QKLActivityInfoView::needsUnfold(double width) const { return lineCount(sum
 double QKLActivityInfoView::heightFittingWidth(double width) const {
   const double cover = std::ceil(width * 114 / 308);
   const double text = summaryHeight(width - 18, unfolded());
-  const double unfoldRow = needsUnfold(width) ? 26 : 0;
+  const double unfoldRow = needsUnfold(width) ? kUnfoldRowHeight : 0;
   return cover + 12 + 20 + 9 + text + unfoldRow + 9 + 44 + 44;
 }
 
@@ -185,8 +187,8 @@ void QKLActivityInfoView::layoutSubviews() {
   const bool unfold = needsUnfold(width);
   unfoldBtn_->setVisible(unfold);
   if (unfold) {
-    unfoldBtn_->setGeometry(9, static_cast<int>(y + 2), 80, 22);
-    y += 26;
+    unfoldBtn_->setGeometry(9, static_cast<int>(y), 80, static_cast<int>(kUnfoldRowHeight));
+    y += kUnfoldRowHeight;
   }
   y += 9;
   const double third = width / 3;
