@@ -926,6 +926,99 @@ FLOWS.append(Flow("a teacher opens a post of his album and reads it whole", a_te
                   needs=SIGN_IN))
 
 
+# -- The class circle and activities, finished: comment menus, the messages screen's pushes, a
+#    like that every screen of the post follows.
+
+TEACHER_WANG = 20001
+
+
+def a_comment_is_copied_through_its_menu(harness):
+    """teacher_wang opens a post of his album; a context click on a comment offers its menu,
+    whose "复制" puts the comment's text on the clipboard: pasted into the comment bar, it reads
+    the comment."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="相册", timeout=30))
+    app.find(name="王老师的相册", timeout=15)
+    app.click(app.settled([app.find("list item", contains="运动会", timeout=20)])[0])
+    app.find(name="详情", timeout=15)
+    comment = app.settled([app.find(contains="谢谢王老师的照片", timeout=30)])[0]
+    x, y = app.center(comment)
+    harness.xdotool("mousemove", x, y, "click", 3)
+    app.press(app.find("menu item", "复制", timeout=15))
+    expect(not app.find_all("menu item", "删除"), "another user's comment offers 删除")
+    app.press(app.find("push button", "评论", timeout=15))
+    field = app.find("text", timeout=15)
+    app.click(field)
+    harness.xdotool("key", "ctrl+v")
+    wait_for("the pasted comment", lambda: app.text_of(field) == "谢谢王老师的照片", timeout=15)
+
+
+FLOWS.append(Flow("a comment is copied through its menu", a_comment_is_copied_through_its_menu, needs=SIGN_IN))
+
+
+def a_new_message_push_reaches_the_open_messages_screen(harness):
+    """teacher_wang opens his messages from his album; a push of new messages while they show is
+    taken by the screen, which clears the count: back on the class-circle tab no unread row asks
+    him to open them again."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="相册", timeout=30))
+    app.press(app.settled([app.find("push button", "消息", timeout=20)])[0])
+    app.find(name="我的消息", timeout=15)
+    wait_for("the messages from the server", lambda: "GetMyFeedListReq" in harness.server_requests(), timeout=30)
+    app.find(contains="孩子们玩得真开心", timeout=30)
+    wait_for("the push endpoint to know the device",
+             lambda: harness.push(TEACHER_WANG, {"aps": {"alert": "你有新消息"}},
+                                  {"key": "feed.newMyFeed", "type": 2, "value": "3"})["delivered"] > 0, timeout=20)
+    time.sleep(3)
+    app.press(tabs[1])
+    app.find(contains="春游通知", timeout=30)
+    time.sleep(2)
+    expect(not app.find_all(contains="条新消息"), "the count of the push was left: " + app.describe())
+
+
+FLOWS.append(Flow("a new-message push reaches the open messages screen",
+                  a_new_message_push_reaches_the_open_messages_screen, needs=SIGN_IN))
+
+
+def a_like_in_the_activity_shows_in_the_class_circle(harness):
+    """parent_li joins the running activity 7 with a post, which the class-circle tab lists too;
+    he likes it in the activity's page, and the tab, loaded before, shows his like at once."""
+    folder = harness.new_data_folder()
+    signed_in(harness, "parent_li", data_folder=folder)
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://activity?activityId=7")
+    try:
+        app.press(app.find("push button", "知道了", timeout=8))
+    except Failure:
+        pass
+    posted = harness.server_requests().count("PostFeedReq")
+    _press_settled(app, "push button", "立即参加", 30)
+    app.type_into(app.find("text", "动态内容", timeout=15), "Liked everywhere 60")
+    app.press(app.find("push button", "发布", timeout=10))
+    app.find(contains="Liked everywhere 60", timeout=30)
+    wait_for("the post on the server", lambda: harness.server_requests().count("PostFeedReq") > posted, timeout=60)
+    tabs = app.tabs()
+    app.press(tabs[1])
+    app.find(contains="Liked everywhere 60", timeout=30)
+    time.sleep(2)
+    # Her name shows on her post (and wherever else she wrote or liked); a like adds it once more.
+    names = len(app.find_all(contains="李妈妈"))
+    liked = harness.server_requests().count("PostFeedActionReq")
+    app.press(tabs[0])
+    # His post heads the activity's newest posts: its like button is the first of the page.
+    _press_settled(app, "push button", "赞", 20)
+    wait_for("the like on the server", lambda: harness.server_requests().count("PostFeedActionReq") > liked, timeout=30)
+    app.press(tabs[1])
+    app.find(contains="Liked everywhere 60", timeout=20)
+    wait_for("her like in the tab's row", lambda: len(app.find_all(contains="李妈妈")) > names, timeout=20)
+
+
+FLOWS.append(Flow("a like in the activity shows in the class circle", a_like_in_the_activity_shows_in_the_class_circle,
+                  needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)
 

@@ -29,12 +29,7 @@ constexpr double kMargin = 12;
 constexpr double kTextFont = 15;
 constexpr double kHeadHeight = 44;
 constexpr double kActionHeight = 36;
-constexpr double kAvatarSide = 34;
-constexpr double kNameLeft = kMargin + kAvatarSide + 8;
-constexpr double kShareHeight = 56;
 constexpr double kLikeFont = 13;
-// The like line's box: its text is inset this much on each side, and as much above and below.
-constexpr double kLikeInset = 5;
 
 // Measured as the content label lays its text out, so the row is as high as what it draws.
 double textHeight(const std::string& text, double width) {
@@ -43,12 +38,6 @@ double textHeight(const std::string& text, double width) {
   return measurer.sizeOfText(text, Font{{}, kTextFont, false, false}, width).height + 8;
 }
 
-double likeLineHeight(const std::string& line, double width) {
-  if (line.empty() || width <= 0) return 0;
-  static const QtTextMeasurer measurer;
-  return std::ceil(measurer.sizeOfText(line, Font{{}, kLikeFont, false, false}, width - 2 * kMargin - 2 * kLikeInset).height) +
-         2 * kLikeInset;
-}
 
 bool sharesLink(const QKLFeed& feed) { return feed.feedType() == 1 && feed.share(); }
 
@@ -125,6 +114,13 @@ void ActivityFeedCell::prepareForReuse() {
   }
   for (Button* button : {like_, collect_, comments_, delete_, resend_}) button->setTapAction({});
   share_->setTapAction({});
+}
+
+double ActivityFeedCell::likeLineHeight(const std::string& line, double width) {
+  if (line.empty() || width <= 0) return 0;
+  static const QtTextMeasurer measurer;
+  return std::ceil(measurer.sizeOfText(line, Font{{}, kLikeFont, false, false}, width - 2 * kMargin - 2 * kLikeInset).height) +
+         2 * kLikeInset;
 }
 
 std::string ActivityFeedCell::likeLineOf(const QKLFeed& feed) {

@@ -35,8 +35,15 @@ class ActivityFeedCell : public TableViewCell {
   // `rowHeight`, when known (heightForRow at this width), spares measuring the text again.
   void configCell(const ActivityFeedRow& row, double width, double rowHeight = -1);
   static double heightForRow(const ActivityFeedRow& row, double width);
-  // The like line of a post ("" when nobody likes it).
+  // The like line of a post ("" when nobody likes it), and its box's height in a row `width`
+  // wide (0 for no line).
   static std::string likeLineOf(const QKLFeed& feed);
+  static double likeLineHeight(const std::string& line, double width);
+  // Where the avatar and the author's name stand, and the like line's text inside its box.
+  static constexpr double kAvatarSide = 34;
+  static constexpr double kNameLeft = 12 + kAvatarSide + 8;
+  static constexpr double kLikeInset = 5;
+  static constexpr double kShareHeight = 56;
 
   void setLikeAction(std::function<void()> action);
   void setCollectAction(std::function<void()> action);
