@@ -1337,6 +1337,13 @@ TEST_F(ActivityScreensTest, ALongTextHasAnUnfoldRowOf21Points) {
   EXPECT_GT(folded, shortHeight + 21) << "three lines and the unfold row";
   header.unfoldBtnAction();
   EXPECT_GT(header.heightFittingWidth(320), folded);
+
+  // The text's web addresses and phone numbers are links, found in the text as it reads.
+  text->setText("报名见 http://www.example.com/read 或致电 13800138000");
+  header.update(activity);
+  ASSERT_EQ(header.summaryLinks().size(), 2u);
+  EXPECT_EQ(header.accessibleLinkText(0).toStdString(), "http://www.example.com/read");
+  EXPECT_EQ(header.accessibleLinkText(1).toStdString(), "13800138000");
 }
 
 }  // namespace
