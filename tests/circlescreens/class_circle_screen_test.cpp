@@ -361,28 +361,33 @@ TEST_F(ClassCircleScreenTest, TheMessagesShowTheQuotedPostAndFollowPushes) {
   auto* table = dynamic_cast<TableView*>(messages->view());
   ASSERT_TRUE(table);
   FixedTextMeasurer measurer(14, 17);
-  bool sawPhoto = false;
   for (size_t row = 0; row < list.size(); ++row) {
-    const QKLMiniFeed& message = *list[row];
-    const QKLFeed& origin = *message.origin();
     const double height = table->delegate()->heightForRow(*table, IndexPath{0, static_cast<int>(row)});
-    const bool photos = origin.photoList() && !origin.photoList()->empty();
-    const bool text = origin.content() && origin.content()->text() && !origin.content()->text()->empty();
-    EXPECT_EQ(height, MessageTableViewCell::cellHeightWithMiniFeed(message, 375, measurer));
-    if (photos) {
-      EXPECT_EQ(height, 141);
-      auto* cell = static_cast<MessageTableViewCell*>(table->dataSource()->cellForRow(*table, IndexPath{0, static_cast<int>(row)}));
-      EXPECT_EQ(cell->picImagewidth(), MessageTableViewCell::kPictureSide);
-      EXPECT_FALSE(cell->picImage()->imageURL().empty()) << "the first photo's thumbnail";
-      if (!text) EXPECT_EQ(cell->feedContentLabel()->text().toStdString(), "图片：");
-      sawPhoto = true;
-    } else if (!text) {
-      EXPECT_EQ(height, 75);
-    } else {
-      EXPECT_GT(height, 72 + 10 + 13);
-    }
+    EXPECT_EQ(height, MessageTableViewCell::cellHeightWithMiniFeed(*list[row], 375, measurer));
   }
-  EXPECT_TRUE(sawPhoto) << "the demo quotes a post with photos";
+  // A quoted post with photos: 141 high, its first photo's thumbnail, "图片：" without a text;
+  // with neither photos nor text 75; with a text as high as the text.
+  auto quoted = std::make_shared<QKLMiniFeed>(*list.front());
+  auto origin = std::make_shared<QKLFeed>(*quoted->origin());
+  origin->setContent(nullptr);
+  origin->setPhotoList(std::make_shared<std::vector<std::string>>(std::vector<std::string>{"http://img.test/a.jpg", "http://img.test/b.jpg"}));
+  quoted->setOrigin(origin);
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 141);
+  FeedRowServices trusted;
+  trusted.trustedPhotoHosts = {"img.test"};
+  MessageTableViewCell photoCell;
+  photoCell.setCellData(*quoted, &trusted);
+  EXPECT_EQ(photoCell.picImagewidth(), MessageTableViewCell::kPictureSide);
+  EXPECT_NE(photoCell.picImage()->imageURL().find("a.jpg"), std::string::npos) << "the first photo's thumbnail";
+  EXPECT_EQ(photoCell.feedContentLabel()->text().toStdString(), "图片：");
+  origin->setPhotoList(nullptr);
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 75);
+  photoCell.prepareForReuse();
+  photoCell.setCellData(*quoted, &trusted);
+  EXPECT_EQ(photoCell.picImagewidth(), 0);
+  EXPECT_TRUE(photoCell.picImage()->imageURL().empty()) << "no picture left from the row before";
+  origin->setContent(linkTextWithString("一行字"));
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 17 + 72 + 10 + 13);
 
   // The names open their users; a named reply user shows "回复" and the name, an unnamed none.
   auto message = std::make_shared<QKLMiniFeed>(*list.front());
