@@ -839,14 +839,14 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
     return QKLActivityFeedLayoutManager::measureCount() - before;
   };
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0) << "nothing changed";
-  // A like (one the server takes: on a post of the running demo) changes no height: nothing is
-  // measured again.
+  // A like (one the server takes: on a post of the running demo) names the user in the post's
+  // like line: that post alone is measured again.
   const auto& rows = detail->viewModel()->rows();
   const size_t demo = static_cast<size_t>(std::find_if(rows.begin(), rows.end(), [](const ActivityFeedRow& row) {
                                             return row.feed->feedId() < 9101;
                                           }) - rows.begin());
   ASSERT_LT(demo, rows.size());
-  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 0) << "no post";
+  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 1) << "the liked post alone: its like line";
   EXPECT_TRUE(rows[demo].feed->isLiked());
 
   // Comments added and taken away in place, as the feed channel and the comment bar do.
@@ -929,6 +929,9 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   test::settle();
   EXPECT_NE(first->isLiked(), liked) << "the like reached the cell's own post";
   EXPECT_FALSE(placeholder->isLiked());
+  // The like line changed the post's height: its row is shown again.
+  cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({1, 0}));
+  ASSERT_NE(cell, nullptr);
 
   // The stored post takes the placeholder's place; the posts below keep their cells, and every
   // section has the rows and heights of its post measured afresh.
@@ -1247,7 +1250,9 @@ TEST_F(ActivityScreensTest, TheLikeLineNamesThreeThenTheCount) {
   likers->push_back(ActivityTestServer::userInfo(kTeacher));
   const std::string five = ActivityFeedCell::likeLineOf(feed);
   EXPECT_EQ(five.substr(five.size() - std::string("等5人").size()), "等5人");
-  EXPECT_EQ(five.find(ActivityTestServer::userInfo(kStaff)->nickName().value_or("?")), std::string::npos);
+  size_t separators = 0;
+  for (size_t at = five.find("，"); at != std::string::npos; at = five.find("，", at + 1)) ++separators;
+  EXPECT_EQ(separators, 2u) << "three names";
   feed.setLikeList(nullptr);
   EXPECT_EQ(ActivityFeedCell::likeLineOf(feed), "");
 }

@@ -36,6 +36,7 @@
 #include "common/screens/ViewTips.h"
 #include "common/screens/QNTipView.h"
 #include "devserver/circle/CircleService.h"
+#include "foundation/ErrorReason.h"
 #include "foundation/RunningInstance.h"
 #include "platform/DataFolder.h"
 #include "platform/FixedTextMeasurer.h"
@@ -441,7 +442,7 @@ TEST_F(ClassCircleScreenTest, TheMessagesShowTheQuotedPostAndFollowPushes) {
   EXPECT_FALSE(more->isEnabled());
   QNTipView* tip = tipView(table);
   ASSERT_TRUE(tip);
-  EXPECT_EQ(tip->tip.value_or(QString()).toStdString(), "网络不给力");
+  EXPECT_EQ(tip->tip.value_or(QString()).toStdString(), errorMessage(Error{kAppErrorDomain, 1, "网络不给力", {}}));
   EXPECT_EQ(messages->viewModel()->messageList().size(), list.size()) << "the list stays";
   ScrollAttachment::of(table, ScrollAttachment::Kind::kPullToRefresh)->trigger();
   test::settle();

@@ -255,6 +255,9 @@ void QKLActivityStatisticsController::viewWillAppear(bool) {
   if (services_.pageEvent) services_.pageEvent("activity_stastic_page");
 }
 
+// A screen just pushed is not yet in its navigation controller when about to appear.
+void QKLActivityStatisticsController::viewDidAppear(bool) { showBarHairline(*this, false); }
+
 void QKLActivityStatisticsController::viewWillDisappear(bool) {
   showBarHairline(*this, true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("activity_stastic_page");
@@ -321,6 +324,9 @@ void QKLActivityStatisticsDetailController::viewWillAppear(bool) {
   showBarHairline(*this, false);
   if (services_.pageEvent) services_.pageEvent("activity_stastic_detail_page");
 }
+
+// A screen just pushed is not yet in its navigation controller when about to appear.
+void QKLActivityStatisticsDetailController::viewDidAppear(bool) { showBarHairline(*this, false); }
 
 void QKLActivityStatisticsDetailController::viewWillDisappear(bool) {
   showBarHairline(*this, true);
