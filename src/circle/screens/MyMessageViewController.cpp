@@ -173,7 +173,7 @@ void MessageTableViewCell::layoutSubviews() {
   const double titleWidth = std::min(nameWidth, titleName_->sizeThatFits(QSizeF(nameWidth, 20)).width());
   titleName_->setGeometry(QRectF(x, 10, titleWidth, 20).toRect());
   x += titleWidth + 4;
-  if (repliedNameLabel_->isVisible()) {
+  if (!repliedNameLabel_->isHidden()) {
     const double word = repliedNameLabel_->sizeThatFits(QSizeF(60, 20)).width();
     repliedNameLabel_->setGeometry(QRectF(x, 10, word, 20).toRect());
     x += word + 4;
