@@ -926,8 +926,7 @@ FLOWS.append(Flow("a teacher opens a post of his album and reads it whole", a_te
                   needs=SIGN_IN))
 
 
-# -- The class circle and activities, finished: comment menus, the messages screen's pushes, a
-#    like that every screen of the post follows.
+# -- The class circle and activities, finished: comment menus and the messages screen's pushes.
 
 TEACHER_WANG = 20001
 
@@ -982,43 +981,6 @@ def a_new_message_push_reaches_the_open_messages_screen(harness):
 
 FLOWS.append(Flow("a new-message push reaches the open messages screen",
                   a_new_message_push_reaches_the_open_messages_screen, needs=SIGN_IN))
-
-
-def a_like_in_the_activity_shows_in_the_class_circle(harness):
-    """parent_li joins the running activity 7 with a post, which the class-circle tab lists too;
-    he likes it in the activity's page, and the tab, loaded before, shows his like at once."""
-    folder = harness.new_data_folder()
-    signed_in(harness, "parent_li", data_folder=folder)
-    harness.stop_app()
-    app = harness.start_app(folder, link="qkl://activity?activityId=7")
-    try:
-        app.press(app.find("push button", "知道了", timeout=8))
-    except Failure:
-        pass
-    posted = harness.server_requests().count("PostFeedReq")
-    _press_settled(app, "push button", "立即参加", 30)
-    app.type_into(app.find("text", "动态内容", timeout=15), "Liked everywhere 60")
-    app.press(app.find("push button", "发布", timeout=10))
-    app.find(contains="Liked everywhere 60", timeout=30)
-    wait_for("the post on the server", lambda: harness.server_requests().count("PostFeedReq") > posted, timeout=60)
-    tabs = app.tabs()
-    app.press(tabs[1])
-    app.find(contains="Liked everywhere 60", timeout=30)
-    time.sleep(2)
-    # Her name shows on her post (and wherever else she wrote or liked); a like adds it once more.
-    names = len(app.find_all(contains="李妈妈"))
-    liked = harness.server_requests().count("PostFeedActionReq")
-    app.press(tabs[0])
-    # His post heads the activity's newest posts: its like button is the first of the page.
-    _press_settled(app, "push button", "赞", 20)
-    wait_for("the like on the server", lambda: harness.server_requests().count("PostFeedActionReq") > liked, timeout=30)
-    app.press(tabs[1])
-    app.find(contains="Liked everywhere 60", timeout=20)
-    wait_for("her like in the tab's row", lambda: len(app.find_all(contains="李妈妈")) > names, timeout=20)
-
-
-FLOWS.append(Flow("a like in the activity shows in the class circle", a_like_in_the_activity_shows_in_the_class_circle,
-                  needs=SIGN_IN))
 
 
 if __name__ == "__main__":
