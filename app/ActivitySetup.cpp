@@ -1,6 +1,8 @@
 #include "app/ActivitySetup.h"
 
 #include "addressbook/QKLReceiverListManager.h"
+#include "circle/QKLCirclePostService.h"
+#include "circle/QKLPostFeedTask.h"
 #include "classinfo/QKLClassInfoManager.h"
 #include "classinfo/screens/QKLClassPickerController.h"
 #include "classinfo/screens/QKLPersonPickerViewController.h"
@@ -20,6 +22,7 @@
 #include "share/screens/QKLActivityViewController.h"
 #include "shell/QKLStatisticManager.h"
 #include "storage/QKLUserProfileManager.h"
+#include "taskqueue/QKLTaskManager.h"
 #include "transport/QKLThriftSession.h"
 
 namespace qkl {
@@ -33,7 +36,28 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
   QKLUserProfileManager* profile = &core.profile();
   model.loginUser = [profile] { return profile->loginUser(); };
   if (auto* activities = core.module<ActivityModule>()) model.manager = activities->manager();
-  if (auto* circle = core.module<CircleModule>()) model.feeds = circle->feeds();
+  if (auto* circle = core.module<CircleModule>()) {
+    model.feeds = circle->feeds();
+    std::weak_ptr<QKLCirclePostService> posts = circle->posts();
+    std::weak_ptr<QKLTaskManager> tasks = core.tasks();
+    // The posts whose chains the queue gave up: their placeholders show as failed, with resend.
+    model.givenUpPosts = [tasks] {
+      std::vector<std::string> fakeIds;
+      auto queue = tasks.lock();
+      if (!queue) return fakeIds;
+      for (const auto& head : queue->pendingTasks()) {
+        auto post = QKLCirclePostService::postTaskOfChain(head);
+        if (post && post->postRequest() && post->postRequest()->fakeId()) fakeIds.push_back(*post->postRequest()->fakeId());
+      }
+      return fakeIds;
+    };
+    model.resendFakeFeed = [posts](const std::string& uuid) {
+      if (auto live = posts.lock()) live->resendFakeFeed(uuid);
+    };
+    model.removePostFeedTask = [posts](const std::string& uuid) {
+      if (auto live = posts.lock()) live->removePostFeedTask(uuid);
+    };
+  }
   if (auto* classes = core.module<ClassInfoModule>(); classes && classes->classes()) {
     QKLClassInfoManager* manager = classes->classes();
     model.fetchClasses = [manager] {

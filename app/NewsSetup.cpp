@@ -37,6 +37,9 @@ BannerStripMaker bannerStripMaker(QKLAutoScrollBannerModel::Services banners) {
                                           [done] { if (done) done(); });
     };
     made.count = [live]() -> int64_t { return live ? live->bannerCount() : 0; };
+    made.resetTimer = [live] {
+      if (live) live->resetScrollTimer();
+    };
     return made;
   };
 }

@@ -37,6 +37,7 @@
 #include "circlemodel/QKLFeedManager.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
+#include "ui/Image.h"
 #include "ui/ImageLoader.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -107,6 +108,10 @@ std::shared_ptr<QKLFeed> post(int64_t id) {
   }
   feed->setCommentList(comments);
   feed->setCommentCount(static_cast<int64_t>(comments->size()));
+  // Likers: none, or up to five (the line names three, then "等N人").
+  auto likers = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
+  for (int64_t i = 0; i < id % 6; ++i) likers->push_back(person(20010 + (id + i) % 5));
+  feed->setLikeList(likers);
   feed->setLikeCount(id % 6);
   return feed;
 }
@@ -300,9 +305,12 @@ class PaintedActivity : public QWidget {
     const QKLFeed& feed = *row.feed;
     const QString name = feed.user() ? QString::fromStdString(feed.user()->nickName().value_or("") + feed.user()->tag().value_or(""))
                                      : QString();
-    bench::drawText(painter, name, look(15, QColor(0x33, 0x7f, 0xa6), 1), QRectF(kMargin, 6, static_cast<int>(w / 2), 20));
+    static const Image avatar = Image::named("avatar_default");
+    avatar.draw(painter, QRectF(kMargin, 5, ActivityFeedCell::kAvatarSide, ActivityFeedCell::kAvatarSide));
+    bench::drawText(painter, name, look(15, QColor(0x33, 0x7f, 0xa6), 1),
+                    QRectF(ActivityFeedCell::kNameLeft, 4, static_cast<int>(w / 2), 20));
     bench::drawText(painter, QString::fromStdString(row.timeString), look(12, QColor(0x99, 0x99, 0x99), 1),
-                    QRectF(kMargin, 24, static_cast<int>(w / 2), 16));
+                    QRectF(ActivityFeedCell::kNameLeft, 24, static_cast<int>(w / 2), 16));
     if (row.placeholder) {
       bench::drawText(painter, row.sendFailed ? QStringLiteral("发送失败") : QStringLiteral("发送中..."),
                       look(12, QColor(0xe6, 0x43, 0x40), 1, Qt::AlignRight), QRectF(static_cast<int>(w / 2), 6, static_cast<int>(w / 2 - kMargin), 20));
@@ -310,7 +318,18 @@ class PaintedActivity : public QWidget {
     const std::string content = feed.content() ? feed.content()->text().value_or("") : std::string();
     const std::vector<std::string> photos = feed.photoList() ? *feed.photoList() : std::vector<std::string>();
     const std::vector<ActivityPhotoRow> photoRows = activityPhotoRows(photos, w, ActivityFeedCell::kPadding);
-    double textHeight = rowHeight - 44 - 36 - ActivityFeedCell::kPadding;
+    // The like line: its text laid out anew, as every text here.
+    std::string likes;
+    if (feed.likeList()) {
+      const auto& likers = *feed.likeList();
+      for (size_t i = 0; i < likers.size() && i < 3; ++i) {
+        if (i > 0) likes += "，";
+        likes += likers[i] ? likers[i]->nickName().value_or("") + likers[i]->tag().value_or("") : std::string();
+      }
+      if (likers.size() > 3) likes += "等" + std::to_string(likers.size()) + "人";
+    }
+    const double likesHeight = ActivityFeedCell::likeLineHeight(likes, w);
+    double textHeight = rowHeight - 44 - 36 - ActivityFeedCell::kPadding - likesHeight;
     for (const auto& photoRow : photoRows) textHeight -= photoRow.height;
     textHeight = std::max(0.0, std::round(textHeight));
     bench::drawText(painter, QString::fromStdString(content), look(15, QColor(0x33, 0x33, 0x33), 0),
@@ -328,16 +347,29 @@ class PaintedActivity : public QWidget {
       }
       y += photoRow.height;
     }
-    if (row.placeholder || feed.feedId() <= 0) return;
     const QFont font = systemFont(13);
     const QColor grey(0x66, 0x66, 0x66);
     const QColor green(0x39, 0xb5, 0x4a);
-    bench::drawTitle(painter, QString::fromStdString((feed.isLiked() ? "已赞 " : "赞 ") + std::to_string(feed.likeCount())), font,
-                     feed.isLiked() ? green : grey, QRectF(kMargin, static_cast<int>(y + 4), 80, 28));
-    bench::drawTitle(painter, QString::fromStdString("评论 " + std::to_string(feed.commentCount())), font, grey,
-                     QRectF(kMargin + 90, static_cast<int>(y + 4), 80, 28));
-    bench::drawTitle(painter, feed.isCollected() ? QStringLiteral("已收藏") : QStringLiteral("收藏"), font,
-                     feed.isCollected() ? green : grey, QRectF(static_cast<int>(w - kMargin - 70), static_cast<int>(y + 4), 70, 28));
+    const QColor blue(0x42, 0x73, 0x9a);
+    if (!row.placeholder && feed.feedId() > 0) {
+      bench::drawTitle(painter, QString::fromStdString((feed.isLiked() ? "已赞 " : "赞 ") + std::to_string(feed.likeCount())), font,
+                       feed.isLiked() ? green : grey, QRectF(kMargin, static_cast<int>(y + 4), 80, 28));
+      bench::drawTitle(painter, QString::fromStdString("评论 " + std::to_string(feed.commentCount())), font, grey,
+                       QRectF(kMargin + 90, static_cast<int>(y + 4), 80, 28));
+      if (row.isMine) {
+        bench::drawTitle(painter, QStringLiteral("删除"), font, blue, QRectF(static_cast<int>(w - kMargin - 50), static_cast<int>(y + 4), 50, 28));
+      } else {
+        bench::drawTitle(painter, feed.isCollected() ? QStringLiteral("已收藏") : QStringLiteral("收藏"), font,
+                         feed.isCollected() ? green : grey, QRectF(static_cast<int>(w - kMargin - 70), static_cast<int>(y + 4), 70, 28));
+      }
+    }
+    y += 36;
+    if (likesHeight > 0) {
+      const QRectF box(kMargin, static_cast<int>(y), static_cast<int>(w - 2 * kMargin), static_cast<int>(likesHeight));
+      painter.fillRect(box.toRect(), QColor(0xf3, 0xf3, 0xf5));
+      const double inset = ActivityFeedCell::kLikeInset;
+      bench::drawText(painter, QString::fromStdString(likes), look(13, blue, 0), box.adjusted(inset, inset, -inset, -inset).toRect());
+    }
   }
 
   void drawRow(QPainter& painter, QKLActivityFeedLayoutManager& layout, int64_t row, double h) {

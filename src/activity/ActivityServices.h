@@ -40,6 +40,10 @@ struct ActivityServices {
   std::shared_ptr<QKLFeedManager> feeds;
   // The fakeIds of the post tasks that were given up.
   std::function<std::vector<std::string>()> givenUpPosts;
+  // Sends a given-up post again, and drops a post's waiting tasks (its placeholder deleted); by
+  // the placeholder's uuid.
+  std::function<void(const std::string& uuid)> resendFakeFeed;
+  std::function<void(const std::string& uuid)> removePostFeedTask;
   // The user's classes (with the graduated ones).
   std::function<Signal<ClassList>()> fetchClasses;
   // The classes of the school's receiver list, one member per class (userId: the class id).

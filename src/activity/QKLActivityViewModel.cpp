@@ -151,6 +151,7 @@ void QKLActivityViewModel::initSubcriber() {
       kept->setIsLiked(feed->isLiked());
       kept->setIsCollected(feed->isCollected());
       kept->setCollectedCount(feed->collectedCount());
+      kept->setLikeCount(feed->likeCount());
     }
     reLayout();
     fetchFeedList_.sendNext(true);

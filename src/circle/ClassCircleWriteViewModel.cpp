@@ -7,11 +7,24 @@
 #include "common/QKLLinkTextAddition.h"
 #include "taskqueue/QKLUploadTask.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace qkl {
 
 bool hasPostText(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return true;
+  // White space as Unicode knows it: a post of full-width or no-break spaces is as blank as one
+  // of ASCII spaces. A byte that is no character counts as text (it is not white space).
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  for (int32_t at = 0; at < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/AttributedTextSize.h"
+#include "common/FeedLikeLine.h"
 #include "common/QKLLinkTextAddition.h"
 #include "foundation/Utf16.h"
 
@@ -65,31 +66,7 @@ double FeedRowLayout::measureOnce(MeasuredText& memo, const FeedLayoutMetrics& m
 
 void FeedRowLayout::createLikeLayout() {
   const auto& likers = feed ? feed->likeList() : nullptr;
-  if (!likers || likers->empty()) {
-    likeList = nullptr;
-    return;
-  }
-  likeList = linkTextWithString(std::string());
-  const size_t n = likers->size();
-  if (!showAllLikes && static_cast<uint64_t>(maxShowlikeCount) < n) {
-    const int64_t m = maxShowlikeCount;
-    for (int64_t i = 0; i < m; ++i) {
-      appendText(*likeList, *userPiece((*likers)[static_cast<size_t>(i)].get(), canViewUserInfo));
-      if (i != m - 1) appendText(*likeList, *linkTextWithString("，"));
-    }
-    const std::string count = "等" + std::to_string(n) + "人";
-    auto countLinks = std::make_shared<std::vector<std::shared_ptr<QKLLink>>>();
-    auto link = std::make_shared<QKLLink>();
-    link->setLocation(0);
-    link->setLength(static_cast<int32_t>(utf16Length(count)));
-    countLinks->push_back(std::move(link));
-    appendText(*likeList, *QKLLinkText::initWithText(count, std::move(countLinks)));
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) appendText(*likeList, *linkTextWithString("，"));
-    appendText(*likeList, *userPiece((*likers)[i].get(), canViewUserInfo));
-  }
+  likeList = feedLikeLine(likers.get(), showAllLikes, maxShowlikeCount, canViewUserInfo);
 }
 
 void FeedRowLayout::createCommentLayout() {

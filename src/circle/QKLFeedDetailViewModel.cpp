@@ -2,6 +2,7 @@
 
 #include "circlemodel/QKLFeedManager.h"
 #include "common/QKLLinkTextAddition.h"
+#include "foundation/ErrorReason.h"
 
 namespace qkl {
 
@@ -53,11 +54,20 @@ Signal<bool> QKLFeedDetailViewModel::fetchFeed() {
   std::weak_ptr<QKLFeedDetailViewModel> weak = weak_from_this();
   auto reply = FeedRequests::sendForThisUser(services_, request);
   return Signal<bool>::create([weak, reply](const Subscriber<bool>& subscriber) {
+    // An answer is delivered at most once; after an error nothing completes.
+    auto failed = std::make_shared<bool>(false);
     return reply.subscribe(
-        [weak](const std::shared_ptr<ProtocolStruct>& answer) {
+        [weak, subscriber, failed](const std::shared_ptr<ProtocolStruct>& answer) {
           auto self = weak.lock();
+          if (!self) return;
           auto rsp = std::dynamic_pointer_cast<QKLGetFeedRsp>(answer);
-          if (!self || !rsp || !rsp->feed()) return;
+          if (!rsp || !rsp->feed()) {
+            // A post deleted meanwhile comes back as an answer without one: said so, not
+            // shown as loading for ever.
+            *failed = true;
+            subscriber.sendError(::errorWithCode(-1, std::string(kNoFeedText)));
+            return;
+          }
           auto feed = rsp->feed();
           if (feed->content()) {
             auto links = detectLinks(*feed->content());
@@ -65,7 +75,10 @@ Signal<bool> QKLFeedDetailViewModel::fetchFeed() {
           }
           self->feed_ = feed;
         },
-        [subscriber](const Error& error) { subscriber.sendError(error); }, [subscriber] { subscriber.sendCompleted(); });
+        [subscriber](const Error& error) { subscriber.sendError(error); },
+        [subscriber, failed] {
+          if (!*failed) subscriber.sendCompleted();
+        });
   });
 }
 

@@ -18,9 +18,13 @@ namespace qkl {
 // channel, and the rows' requests. Main thread only.
 class QKLFeedDetailViewModel : public FeedActionViewModel, public std::enable_shared_from_this<QKLFeedDetailViewModel> {
  public:
+  // The error of an answer that holds no post (deleted meanwhile).
+  static constexpr const char* kNoFeedText = "该动态已被删除";
+
   static std::shared_ptr<QKLFeedDetailViewModel> create(CircleServices services, int64_t feedId);
 
-  // Loads the post; completes once it is shown, or fails with the request's error.
+  // Loads the post; completes once it is shown, or fails with the request's error (kNoFeedText
+  // when the answer holds no post).
   Signal<bool> fetchFeed();
   const std::shared_ptr<QKLFeed>& feed() const { return feed_; }
   int64_t feedId() const { return feedId_; }

@@ -52,9 +52,13 @@ std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed,
 
 std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed, bool like) {
   if (!feed) return feed;
+  return udpateFeed(std::move(feed), like, loginUser());
+}
+
+std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed, bool like, const std::shared_ptr<QKLUserInfo>& user) {
+  if (!feed) return feed;
   feed->setIsLiked(like);
   if (!feed->likeList()) feed->setLikeList(std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>());
-  std::shared_ptr<QKLUserInfo> user = loginUser();
   auto& likes = *feed->likeList();
   if (like && user) {
     // A second like of the same user (a double tap, a stale row) is no new like.

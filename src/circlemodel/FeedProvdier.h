@@ -29,6 +29,8 @@ class FeedProvdier {
   // Sets or clears the signed-in user's like: a like puts the user first in the like list and
   // counts one up; an unlike removes every entry of the user and counts one down, never below 0.
   static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, bool like);
+  // The same for `user` (a screen that knows the signed-in user without the profile).
+  static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, bool like, const std::shared_ptr<QKLUserInfo>& user);
   // Sets or clears the collection, counting one up or down; the count never goes below 0.
   static std::shared_ptr<QKLFeed> updateFeed(std::shared_ptr<QKLFeed> feed, bool collect);
 };

@@ -112,6 +112,12 @@ void NavigationBar::setTintColor(const QColor& color) {
   rebuild();
 }
 
+void NavigationBar::setShadowColor(const QColor& color) {
+  if (look_.shadowColor == color) return;
+  look_.shadowColor = color;
+  update();
+}
+
 void NavigationBar::setTitleTextColor(const QColor& color) {
   look_.titleColor = color;
   QPalette palette = title_->palette();

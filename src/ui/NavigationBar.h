@@ -50,6 +50,9 @@ class NavigationBar : public View {
   void setBarTintColor(const QColor& color);
   void setTintColor(const QColor& color);
   void setTitleTextColor(const QColor& color);
+  // The hairline under the bar; a transparent colour shows none (the shadow image emptied).
+  void setShadowColor(const QColor& color);
+  QColor shadowColor() const { return look_.shadowColor; }
   QColor tintColor() const { return look_.tint; }
   QColor titleTextColor() const { return look_.titleColor; }
 

@@ -926,6 +926,63 @@ FLOWS.append(Flow("a teacher opens a post of his album and reads it whole", a_te
                   needs=SIGN_IN))
 
 
+# -- The class circle and activities, finished: comment menus and the messages screen's pushes.
+
+TEACHER_WANG = 20001
+
+
+def a_comment_is_copied_through_its_menu(harness):
+    """teacher_wang's class-circle tab shows his posts' comments; a context click on one offers
+    its menu, whose "复制" puts the comment's text on the clipboard: pasted into the comment bar,
+    it reads the comment."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[1])
+    app.find(contains="春游通知", timeout=30)
+    comment = app.scroll_to(app.find("list", timeout=10), contains="谢谢王老师的照片", timeout=60)
+    comment = app.settled([comment])[0]
+    x, y = app.center(comment)
+    harness.xdotool("mousemove", x, y, "click", 3)
+    # The menu takes the keyboard: its first item is "复制".
+    time.sleep(2)
+    harness.xdotool("key", "Down")
+    time.sleep(0.5)
+    harness.xdotool("key", "Return")
+    time.sleep(1)
+    app.press(app.find("push button", "评论", timeout=15))
+    field = app.find("text", timeout=15)
+    app.click(field)
+    harness.xdotool("key", "ctrl+v")
+    wait_for("the pasted comment", lambda: app.text_of(field) == "谢谢王老师的照片", timeout=15)
+
+
+FLOWS.append(Flow("a comment is copied through its menu", a_comment_is_copied_through_its_menu, needs=SIGN_IN))
+
+
+def a_new_message_push_reaches_the_open_messages_screen(harness):
+    """teacher_wang opens his messages from his album; a push of new messages while they show is
+    taken by the screen, which clears the count: back on the class-circle tab no unread row asks
+    him to open them again."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="相册", timeout=30))
+    app.press(app.settled([app.find("push button", "消息", timeout=20)])[0])
+    app.find(name="我的消息", timeout=15)
+    wait_for("the messages from the server", lambda: "GetMyFeedListReq" in harness.server_requests(), timeout=30)
+    app.find(contains="孩子们玩得真开心", timeout=30)
+    wait_for("the push endpoint to know the device",
+             lambda: harness.push(TEACHER_WANG, {"aps": {"alert": "你有新消息"}},
+                                  {"key": "feed.newMyFeed", "type": 2, "value": "3"})["delivered"] > 0, timeout=20)
+    time.sleep(3)
+    app.press(tabs[1])
+    app.find(contains="春游通知", timeout=30)
+    time.sleep(2)
+    expect(not app.find_all(contains="条新消息"), "the count of the push was left: " + app.describe())
+
+
+FLOWS.append(Flow("a new-message push reaches the open messages screen",
+                  a_new_message_push_reaches_the_open_messages_screen, needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)
 

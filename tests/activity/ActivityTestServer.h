@@ -42,7 +42,7 @@ class ActivityTestServer {
       return out;
     };
     options.classInfo = [](int64_t classId) { return classInfo(classId); };
-    options.circlePosts = [this] { return posts; };
+    options.circlePosts = [this](int64_t) { return posts; };
     options.now = [this] { return now; };
     service_ = std::make_unique<devserver::ActivityService>(options);
   }

@@ -482,5 +482,73 @@ TEST(ActivityServiceTest, EveryDemoPictureItAnswersIsOneItNames) {
   EXPECT_EQ(static_cast<size_t>(pictures), names.size());
 }
 
+// An activity lists the circle's post as it stands now (likes and comments made since it was
+// written; gone once deleted), and its figure of likes counts every like, the demo posts' too.
+TEST(ActivityServiceTest, ServesTheCirclesLivePostAndCountsEveryLike) {
+  devserver::MessageServer messages(devserver::MessageServer::Options{});
+  devserver::CircleService circle([&messages](int64_t id) { return messages.data().userInfo(id); });
+  circle.setDemoData(&messages.data());
+  devserver::ActivityService activities(devserver::ActivityService::over(messages, circle));
+  auto list = [&](int64_t viewer) {
+    auto request = std::make_shared<QKLGetFeedListReq>();
+    request->setActId(7);
+    auto answered = activities.handle(request->command(), request->encode(), viewer);
+    auto reply = answered ? std::dynamic_pointer_cast<QKLGetFeedListRsp>(answered->body) : nullptr;
+    return reply && reply->feedList() ? *reply->feedList() : std::vector<std::shared_ptr<QKLFeed>>{};
+  };
+  auto likes = [&] {
+    auto request = std::make_shared<QKLGetAmusementReq>();
+    request->setActId(7);
+    auto answered = activities.handle(request->command(), request->encode(), kTeacher);
+    auto reply = answered ? std::dynamic_pointer_cast<QKLGetAmusementRsp>(answered->body) : nullptr;
+    return reply && reply->amusement() ? reply->amusement()->likeCount() : int64_t{-1};
+  };
+  auto act = [&](int32_t type, int64_t id, int64_t user) {
+    auto request = std::make_shared<QKLPostFeedActionReq>();
+    request->setActionType(type);
+    request->setActionId(id);
+    // As the message server asks: the activity first, then the circle.
+    auto answered = activities.handle(request->command(), request->encode(), user);
+    if (!answered) circle.answer(request->command(), request->encode(), user);
+  };
+
+  auto post = std::make_shared<QKLPostFeedReq>();
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("为活动写的");
+  post->setContent(text);
+  post->setActId(7);
+  const auto stored = circle.handle(post->command(), post->encode(), kParentOf301);
+  ASSERT_EQ(stored.code, 0) << stored.message;
+  const int64_t feedId = stored.body->feed()->feedId();
+  auto find = [&](int64_t viewer) -> std::shared_ptr<QKLFeed> {
+    for (const auto& feed : list(viewer)) {
+      if (feed->feedId() == feedId) return feed;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(find(kTeacher));
+  const int64_t before = likes();
+
+  act(0, feedId, kTeacher);
+  auto seen = find(kTeacher);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->likeCount(), 1) << "the like made after it was written";
+  EXPECT_TRUE(seen->isLiked());
+  EXPECT_FALSE(find(kParentOf301)->isLiked()) << "as each viewer sees it";
+  EXPECT_EQ(likes(), before + 1);
+
+  const auto demo = list(kTeacher).back();
+  ASSERT_NE(demo->feedId(), feedId);
+  act(0, demo->feedId(), kTeacher);
+  act(0, demo->feedId(), kTeacher);
+  EXPECT_EQ(likes(), before + 2) << "one like per user";
+  act(1, demo->feedId(), kTeacher);
+  EXPECT_EQ(likes(), before + 1);
+
+  act(2, feedId, kParentOf301);  // the author deletes it
+  EXPECT_FALSE(find(kTeacher));
+  EXPECT_EQ(likes(), before) << "its like goes with it";
+}
+
 }  // namespace
 }  // namespace qkl::testing

@@ -32,6 +32,7 @@
 #include "activity/screens/QKLActivityController.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
+#include "activity/screens/QKLActivityInfoView.h"
 #include "activity/screens/QKLActivityEditController.h"
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
@@ -56,6 +57,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScreenRegistry.h"
@@ -837,14 +839,14 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
     return QKLActivityFeedLayoutManager::measureCount() - before;
   };
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0) << "nothing changed";
-  // A like (one the server takes: on a post of the running demo) changes no height: nothing is
-  // measured again.
+  // A like (one the server takes: on a post of the running demo) names the user in the post's
+  // like line: that post alone is measured again.
   const auto& rows = detail->viewModel()->rows();
   const size_t demo = static_cast<size_t>(std::find_if(rows.begin(), rows.end(), [](const ActivityFeedRow& row) {
                                             return row.feed->feedId() < 9101;
                                           }) - rows.begin());
   ASSERT_LT(demo, rows.size());
-  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 0) << "no post";
+  EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 1) << "the liked post alone: its like line";
   EXPECT_TRUE(rows[demo].feed->isLiked());
 
   // Comments added and taken away in place, as the feed channel and the comment bar do.
@@ -927,6 +929,9 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   test::settle();
   EXPECT_NE(first->isLiked(), liked) << "the like reached the cell's own post";
   EXPECT_FALSE(placeholder->isLiked());
+  // The like line changed the post's height: its row is shown again.
+  cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({1, 0}));
+  ASSERT_NE(cell, nullptr);
 
   // The stored post takes the placeholder's place; the posts below keep their cells, and every
   // section has the rows and heights of its post measured afresh.
@@ -1149,6 +1154,7 @@ TEST_F(ActivityScreensTest, StaffOpenStatisticsDownToOneClass) {
   list->openStatistics();
   auto statistics = top<QKLActivityStatisticsController>(*navigation);
   ASSERT_TRUE(statistics);
+  EXPECT_EQ(navigation->navigationBar()->shadowColor().alpha(), 0) << "no hairline under the bar";
   EXPECT_GE(count("GetAmusementStatisticsReq"), 1u);
   ASSERT_GT(statistics->viewModel()->amusementCount(), 0u);
   // The activity with figures (version 1) opens its detail.
@@ -1170,13 +1176,179 @@ TEST_F(ActivityScreensTest, StaffOpenStatisticsDownToOneClass) {
     EXPECT_EQ(top->width(), figures->tableView()->width());
     EXPECT_NEAR(figures->ratioView()->geometry().center().x(), top->width() / 2.0, 1.0) << width;
   }
+  EXPECT_EQ(navigation->navigationBar()->shadowColor().alpha(), 0);
   figures->didSelectRow(*figures->tableView(), {0, 0});
   auto detail = top<QKLActivityController>(*navigation);
   ASSERT_TRUE(detail);
+  EXPECT_EQ(navigation->navigationBar()->shadowColor(), QColor(0xdd, 0xdd, 0xdd)) << "the hairline is back";
   EXPECT_GT(detail->viewModel()->selectedClassId(), 0) << "opened on that class";
   auto asked = last<QKLGetAmusementReq>();
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->classId(), detail->viewModel()->selectedClassId());
+}
+
+// A like in a post row names the user in its like line, counts in the header and goes out on the
+// update channel (the class circle, the album and the feed detail follow it); a collection too.
+TEST_F(ActivityScreensTest, ALikeNamesTheUserAndGoesOutOnTheUpdateChannel) {
+  ActivityScreenServices services = services_;
+  services.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  std::vector<std::shared_ptr<QKLFeed>> announced;
+  auto listening = services.model.feeds->updateChannel().followingTerminal().signal().subscribeNext(
+      [&announced](const std::shared_ptr<QKLFeed>& feed) {
+        if (feed) announced.push_back(feed);
+      });
+  auto detail = std::make_shared<QKLActivityController>(services);
+  auto activity = std::make_shared<QKLAmusement>();
+  activity->setActId(7);
+  detail->setActivity(activity);
+  window_.setRootViewController(std::make_shared<NavigationController>(detail));
+  window_.show();
+  ASSERT_TRUE(waitUntil([&] { return detail->viewModel() && !detail->viewModel()->rows().empty(); }));
+  test::settle();
+  const auto feed = detail->viewModel()->rows()[0].feed;
+  ASSERT_FALSE(feed->isLiked());
+  const int64_t likes = feed->likeCount();
+  const QString figure = detail->activityInfo()->likeInfo().text();
+  TableView& table = *detail->tableView();
+  const double before = table.rectForRow({0, 0}).height();
+
+  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  cell->likeButton()->click();
+  test::settle();
+  EXPECT_TRUE(feed->isLiked());
+  EXPECT_EQ(feed->likeCount(), likes + 1);
+  ASSERT_TRUE(feed->likeList() && !feed->likeList()->empty());
+  EXPECT_EQ(feed->likeList()->front()->userId(), kTeacher) << "the user heads the like line";
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced.back(), feed);
+  auto* shown = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(shown, nullptr);
+  const std::string name = ActivityTestServer::userInfo(kTeacher)->nickName().value_or("");
+  EXPECT_NE(shown->likeLine().text().toStdString().find(name), std::string::npos);
+  EXPECT_GT(table.rectForRow({0, 0}).height(), before) << "the like line has its place";
+  EXPECT_NE(detail->activityInfo()->likeInfo().text(), figure) << "the activity's likes count it";
+
+  shown->collectButton()->click();
+  test::settle();
+  EXPECT_TRUE(feed->isCollected());
+  ASSERT_EQ(announced.size(), 2u);
+  auto action = last<QKLPostFeedActionReq>();
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->actionType(), 3);
+}
+
+// The like line names at most three likers, then how many like the post in all.
+TEST_F(ActivityScreensTest, TheLikeLineNamesThreeThenTheCount) {
+  QKLFeed feed;
+  auto likers = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
+  for (int64_t id : {kTeacher, kParentOf301, kParentOf302}) likers->push_back(ActivityTestServer::userInfo(id));
+  feed.setLikeList(likers);
+  const std::string three = ActivityFeedCell::likeLineOf(feed);
+  EXPECT_EQ(three.find("等"), std::string::npos);
+  likers->push_back(ActivityTestServer::userInfo(kStaff));
+  likers->push_back(ActivityTestServer::userInfo(kTeacher));
+  const std::string five = ActivityFeedCell::likeLineOf(feed);
+  EXPECT_EQ(five.substr(five.size() - std::string("等5人").size()), "等5人");
+  size_t separators = 0;
+  for (size_t at = five.find("，"); at != std::string::npos; at = five.find("，", at + 1)) ++separators;
+  EXPECT_EQ(separators, 2u) << "three names";
+  feed.setLikeList(nullptr);
+  EXPECT_EQ(ActivityFeedCell::likeLineOf(feed), "");
+}
+
+// A post the queue gave up shows failed, with resend; resent it shows sending again. The user's
+// own post is deleted from its row, everywhere, its waiting tasks with it.
+TEST_F(ActivityScreensTest, AGivenUpPostIsResentOrDeletedFromItsRow) {
+  ActivityScreenServices services = services_;
+  services.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  std::vector<std::string> givenUp;
+  std::vector<std::string> resent;
+  std::vector<std::string> removed;
+  services.model.givenUpPosts = [&givenUp] { return givenUp; };
+  services.model.resendFakeFeed = [&](const std::string& uuid) {
+    resent.push_back(uuid);
+    std::erase(givenUp, uuid);
+  };
+  services.model.removePostFeedTask = [&removed](const std::string& uuid) { removed.push_back(uuid); };
+  auto placeholder = std::make_shared<QKLFeed>();
+  placeholder->setUuid("given-up-post");
+  placeholder->setUser(ActivityTestServer::userInfo(kTeacher));
+  placeholder->setCreateTime(server_.now);
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("没发出去的读后感");
+  placeholder->setContent(text);
+  givenUp.push_back("given-up-post");
+  services.model.feeds->setActID(7, placeholder->uuid());
+  services.model.feeds->postChannel().leadingTerminal().sendNext(placeholder);
+
+  auto detail = std::make_shared<QKLActivityController>(services);
+  auto activity = std::make_shared<QKLAmusement>();
+  activity->setActId(7);
+  detail->setActivity(activity);
+  window_.setRootViewController(std::make_shared<NavigationController>(detail));
+  window_.show();
+  ASSERT_TRUE(waitUntil([&] { return detail->viewModel() && detail->viewModel()->rows().size() > 1; }));
+  test::settle();
+  ASSERT_EQ(detail->viewModel()->rows()[0].feed, placeholder);
+  EXPECT_TRUE(detail->viewModel()->rows()[0].sendFailed);
+  TableView& table = *detail->tableView();
+  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->drawnTexts().contains(QStringLiteral("发送失败")));
+  EXPECT_TRUE(cell->resendButton()->isVisibleTo(cell));
+  EXPECT_FALSE(cell->likeButton()->isVisibleTo(cell));
+  EXPECT_TRUE(cell->deleteButton()->isVisibleTo(cell)) << "the user's own post";
+
+  cell->resendButton()->click();
+  test::settle();
+  EXPECT_EQ(resent, (std::vector<std::string>{"given-up-post"}));
+  EXPECT_FALSE(detail->viewModel()->rows()[0].sendFailed);
+  cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->drawnTexts().contains(QStringLiteral("发送中...")));
+  EXPECT_FALSE(cell->resendButton()->isVisibleTo(cell));
+
+  // Another user's stored post offers no delete; the user's own placeholder does.
+  auto* other = dynamic_cast<ActivityFeedCell*>(table.cellForRow({1, 0}));
+  ASSERT_NE(other, nullptr);
+  if (!detail->viewModel()->rows()[1].isMine) EXPECT_FALSE(other->deleteButton()->isVisibleTo(other));
+  cell->deleteButton()->click();
+  test::settle();
+  AlertController* ask = presented(*detail);
+  ASSERT_TRUE(ask);
+  choose(*ask, "确定");
+  EXPECT_EQ(removed, (std::vector<std::string>{"given-up-post"}));
+  EXPECT_NE(detail->viewModel()->rows()[0].feed, placeholder) << "gone from the list";
+}
+
+// A text longer than three lines shows three and an unfold row 21 points high under them, which
+// unfolding keeps; a short text has no unfold row.
+TEST_F(ActivityScreensTest, ALongTextHasAnUnfoldRowOf21Points) {
+  QKLActivityInfoView header;
+  header.resize(320, 600);
+  QKLAmusement activity;
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("短短一句");
+  activity.setContent(text);
+  header.update(activity);
+  const double shortHeight = header.heightFittingWidth(320);
+  text->setText(std::string(60, 'a') + "读书" + std::string(300, 'b'));
+  header.update(activity);
+  header.layoutIfNeeded();
+  ASSERT_TRUE(header.unfoldBtn()->isVisibleTo(&header));
+  EXPECT_EQ(header.unfoldBtn()->height(), 21);
+  const double folded = header.heightFittingWidth(320);
+  EXPECT_GT(folded, shortHeight + 21) << "three lines and the unfold row";
+  header.unfoldBtnAction();
+  EXPECT_GT(header.heightFittingWidth(320), folded);
+
+  // The text's web addresses and phone numbers are links, found in the text as it reads.
+  text->setText("报名见 http://www.example.com/read 或致电 13800138000");
+  header.update(activity);
+  ASSERT_EQ(header.summaryLinks().size(), 2u);
+  EXPECT_EQ(header.accessibleLinkText(0).toStdString(), "http://www.example.com/read");
+  EXPECT_EQ(header.accessibleLinkText(1).toStdString(), "13800138000");
 }
 
 }  // namespace

@@ -465,6 +465,11 @@ TEST(CircleWriterTextTest, LengthsAndBlankTexts) {
   EXPECT_EQ(qkl::utf16Length("\xF0\x9F\x98\x80"), 2u);  // an emoji is a surrogate pair
   EXPECT_FALSE(qkl::hasPostText(" \n\t\r "));
   EXPECT_TRUE(qkl::hasPostText(" 好 "));
+  // White space beyond ASCII: full-width (U+3000), no-break (U+00A0) and line separator (U+2028).
+  EXPECT_FALSE(qkl::hasPostText("\xE3\x80\x80\xE3\x80\x80"));
+  EXPECT_FALSE(qkl::hasPostText("\xC2\xA0 \xE2\x80\xA8\n"));
+  EXPECT_TRUE(qkl::hasPostText("\xE3\x80\x80\xE5\xA5\xBD"));
+  EXPECT_TRUE(qkl::hasPostText("\xFF")) << "a byte that is no character is not white space";
 }
 
 }  // namespace

@@ -27,12 +27,16 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/FeatureGuideView.h"
 #include "common/screens/JSMessageInputView.h"
+#include "common/screens/PhotoCollectionPreviewController.h"
+#include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTopicCollectionView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/StatusOverlay.h"
 #include "common/screens/ViewTips.h"
 #include "common/screens/QNTipView.h"
 #include "devserver/circle/CircleService.h"
+#include "foundation/ErrorReason.h"
 #include "foundation/RunningInstance.h"
 #include "platform/DataFolder.h"
 #include "platform/FixedTextMeasurer.h"
@@ -44,6 +48,7 @@
 #include "storage/QKLUserProfileManager.h"
 #include "taskqueue/QKLTaskManager.h"
 #include "ui/NavigationController.h"
+#include "ui/ImageView.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBarController.h"
 #include "ui/TextView.h"
@@ -329,6 +334,140 @@ TEST_F(ClassCircleScreenTest, TheUnreadRowOpensTheMessagesWhichClearTheCount) {
   EXPECT_NE(std::find(requests_.begin(), requests_.end(), "PostFeedActionReq"), requests_.end());
 }
 
+// The messages screen on its own: rows as high as their quoted post, names that open their
+// users, the quoted post's first photo, the post opened by a tap, pushes, and a failed page.
+TEST_F(ClassCircleScreenTest, TheMessagesShowTheQuotedPostAndFollowPushes) {
+  CircleScreenServices s = services(kTeacher);
+  bool failNext = false;
+  auto send = s.models.send;
+  s.models.send = [&failNext, send](std::shared_ptr<ProtocolStruct> request) {
+    if (failNext && request->command() == "GetMyFeedListReq") {
+      failNext = false;
+      return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 1, "网络不给力", {}});
+    }
+    return send(std::move(request));
+  };
+  auto messages = std::make_shared<MyMessageViewController>(s);
+  auto navigation = std::make_shared<NavigationController>(messages);
+  window_.setRootViewController(navigation);
+  window_.resize(375, 667);
+  window_.show();
+  test::settle();
+  const auto list = messages->viewModel()->messageList();
+  ASSERT_FALSE(list.empty());
+  const size_t asked = static_cast<size_t>(std::count(requests_.begin(), requests_.end(), "GetMyFeedListReq"));
+  EXPECT_EQ(asked, 1u);
+
+  // Heights and the quoted post, row by row.
+  auto* table = dynamic_cast<TableView*>(messages->view());
+  ASSERT_TRUE(table);
+  FixedTextMeasurer measurer(14, 17);
+  for (size_t row = 0; row < list.size(); ++row) {
+    const double height = table->delegate()->heightForRow(*table, IndexPath{0, static_cast<int>(row)});
+    EXPECT_EQ(height, MessageTableViewCell::cellHeightWithMiniFeed(*list[row], 375, measurer));
+  }
+  // A quoted post with photos: 141 high, its first photo's thumbnail, "图片：" without a text;
+  // with neither photos nor text 75; with a text as high as the text.
+  auto quoted = std::make_shared<QKLMiniFeed>(*list.front());
+  auto origin = std::make_shared<QKLFeed>(*quoted->origin());
+  origin->setContent(nullptr);
+  origin->setPhotoList(std::make_shared<std::vector<std::string>>(std::vector<std::string>{"http://img.test/a.jpg", "http://img.test/b.jpg"}));
+  quoted->setOrigin(origin);
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 141);
+  FeedRowServices trusted;
+  trusted.trustedPhotoHosts = {"img.test"};
+  MessageTableViewCell photoCell;
+  photoCell.setCellData(*quoted, &trusted);
+  EXPECT_EQ(photoCell.picImagewidth(), MessageTableViewCell::kPictureSide);
+  EXPECT_NE(photoCell.picImage()->imageURL().find("a.jpg"), std::string::npos) << "the first photo's thumbnail";
+  EXPECT_EQ(photoCell.feedContentLabel()->text().toStdString(), "图片：");
+  origin->setPhotoList(nullptr);
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 75);
+  photoCell.prepareForReuse();
+  photoCell.setCellData(*quoted, &trusted);
+  EXPECT_EQ(photoCell.picImagewidth(), 0);
+  EXPECT_TRUE(photoCell.picImage()->imageURL().empty()) << "no picture left from the row before";
+  origin->setContent(linkTextWithString("一行字"));
+  EXPECT_EQ(MessageTableViewCell::cellHeightWithMiniFeed(*quoted, 375, measurer), 17 + 72 + 10 + 13);
+
+  // The names open their users; a named reply user shows "回复" and the name, an unnamed none.
+  auto message = std::make_shared<QKLMiniFeed>(*list.front());
+  message->setType(1);
+  message->setReply(server_.data().userInfo(kParent));
+  MessageTableViewCell cell;
+  cell.setCellData(*message, nullptr);
+  EXPECT_FALSE(cell.titleNameLabel()->links().empty());
+  EXPECT_TRUE(cell.avatar()->userLink().has_value());
+  EXPECT_FALSE(cell.repliedName()->isHidden());
+  EXPECT_EQ(cell.repliedNamelabel()->text().toStdString(), "回复");
+  auto nameless = std::make_shared<QKLUserInfo>(*message->reply());
+  nameless->setNickName("");
+  message->setReply(nameless);
+  cell.prepareForReuse();
+  cell.setCellData(*message, nullptr);
+  EXPECT_TRUE(cell.repliedNamelabel()->isHidden()) << "no action word without a second name";
+  EXPECT_TRUE(cell.repliedName()->isHidden());
+
+  // A tap opens the quoted post, not the message's own id.
+  ASSERT_NE(list.front()->feedId(), list.front()->origin()->feedId());
+  table->delegate()->didSelectRow(*table, IndexPath{0, 0});
+  test::settle();
+  auto detail = std::dynamic_pointer_cast<QKLFeedDetailController>(navigation->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->viewModel()->feedId(), list.front()->origin()->feedId());
+  navigation->popViewController(false);
+  test::settle();
+
+  // A push of new messages after the first refresh only clears the count; an empty one nothing.
+  auto count = std::make_shared<VQCount>();
+  count->setType(2);
+  count->setValue("0");
+  const size_t clears = cleared_.size();
+  messages->autoRefreshWithArray(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  EXPECT_EQ(cleared_.size(), clears) << "a value of 0 announces nothing";
+  count->setValue("3");
+  counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  test::settle();
+  EXPECT_EQ(cleared_.size(), clears + 1);
+  EXPECT_EQ(static_cast<size_t>(std::count(requests_.begin(), requests_.end(), "GetMyFeedListReq")), asked)
+      << "the screen refreshed by itself once already";
+
+  // A failed page: the error tip over the list, load-more stopped and gone; a pull recovers it.
+  ScrollAttachment* more = ScrollAttachment::of(table, ScrollAttachment::Kind::kInfiniteScrolling);
+  failNext = true;
+  more->setEnabled(true);
+  more->trigger();
+  test::settle();
+  EXPECT_EQ(more->state(), ScrollAttachment::State::kStopped);
+  EXPECT_FALSE(more->isEnabled());
+  QNTipView* tip = tipView(table);
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->tip.value_or(QString()).toStdString(), errorMessage(Error{kAppErrorDomain, 1, "网络不给力", {}}));
+  EXPECT_EQ(messages->viewModel()->messageList().size(), list.size()) << "the list stays";
+  ScrollAttachment::of(table, ScrollAttachment::Kind::kPullToRefresh)->trigger();
+  test::settle();
+  EXPECT_FALSE(tip->isVisible());
+}
+
+// A new-message push before the screen's first refresh starts one and clears the count.
+TEST_F(ClassCircleScreenTest, APushRefreshesTheMessagesOnce) {
+  CircleScreenServices s = services(kTeacher);
+  auto messages = std::make_shared<MyMessageViewController>(s);
+  ASSERT_TRUE(messages->view());
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetMyFeedListReq"), 0);
+  auto count = std::make_shared<VQCount>();
+  count->setType(1);
+  count->setValue("1");
+  counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  test::settle();
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetMyFeedListReq"), 1);
+  EXPECT_FALSE(messages->viewModel()->messageList().empty());
+  EXPECT_NE(std::find(cleared_.begin(), cleared_.end(), "feed.newMyFeed"), cleared_.end());
+  counts_.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(1, count));
+  test::settle();
+  EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetMyFeedListReq"), 1) << "once in the screen's life";
+}
+
 TEST_F(ClassCircleScreenTest, TheWriterByNameKeepsTheActivitysDraftAndAtMostNinePhotos) {
   std::vector<std::filesystem::path> files;
   for (int i = 0; i < 11; ++i) {
@@ -368,6 +507,23 @@ TEST_F(ClassCircleScreenTest, TheWriterByNameKeepsTheActivitysDraftAndAtMostNine
   EXPECT_EQ(writer->photos().back(), files[8]);
   writer->pickFromAlbum();
   EXPECT_EQ(picker_->asked.size(), 3u) << "no pick without room";
+
+  // A tapped photo opens the preview at it, whole; a deletion there shows in the strip after.
+  writer->addImageViewClicked(2);
+  test::settle();
+  auto preview = std::dynamic_pointer_cast<PhotoCollectionPreviewController>(navigation->topViewController());
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->selectedIndex(), 2);
+  preview->deleteCurrent();
+  test::settle();
+  EXPECT_EQ(writer->photos().size(), 8u);
+  EXPECT_EQ(std::find(writer->photos().begin(), writer->photos().end(), files[2]), writer->photos().end());
+  navigation->popViewController(false);
+  test::settle();
+  ASSERT_EQ(navigation->topViewController(), writer);
+  picker_->next.assign(files.begin() + 2, files.begin() + 3);
+  writer->pickFromAlbum();
+  ASSERT_EQ(writer->photos().size(), 9u);
 
   writer->textView()->setTextString("运动会草稿");
   navigation->popViewController(false);
@@ -458,6 +614,7 @@ TEST_F(ClassCircleScreenTest, TheOwnAlbumHasTheWriterMessagesAndPostsInProgressA
 TEST_F(ClassCircleScreenTest, TheHeaderHoldsTheBannerAndTopicsAndReloadsThemOnlyOnFreshStarts) {
   CircleScreenServices s = services(kTeacher);
   int bannerFetches = 0;
+  int timerResets = 0;
   int64_t banners = 0;
   std::vector<std::string> events;
   s.makeBanner = [&](uint64_t type, std::function<void(const std::string&)> touched) {
@@ -469,6 +626,7 @@ TEST_F(ClassCircleScreenTest, TheHeaderHoldsTheBannerAndTopicsAndReloadsThemOnly
       done();
     };
     strip.count = [&] { return banners; };
+    strip.resetTimer = [&] { ++timerResets; };
     touchBanner_ = touched;  // what the strip calls on a tap
     return strip;
   };
@@ -533,6 +691,15 @@ TEST_F(ClassCircleScreenTest, TheHeaderHoldsTheBannerAndTopicsAndReloadsThemOnly
   EXPECT_EQ(bannerFetches, banner + 1);
   EXPECT_EQ(topicFetches, topic + 1);
   EXPECT_EQ(std::count(requests_.begin(), requests_.end(), "GetFeedListReq"), pages + 1) << "a re-tap reloads no posts";
+
+  // Each appearance starts the banner's scroll afresh.
+  const int resets = timerResets;
+  EXPECT_GE(resets, 1);
+  screen->navigationController()->pushViewController(std::make_shared<ViewController>(), false);
+  test::settle();
+  screen->navigationController()->popViewController(false);
+  test::settle();
+  EXPECT_EQ(timerResets, resets + 1);
 
   ASSERT_TRUE(touchBanner_);
   touchBanner_("qkl://activity?activityId=7");
@@ -727,6 +894,29 @@ TEST_F(FeedDetailScreenTest, TheScreenClosesOnlyOnceTheServerDeletedThePost) {
   own->viewModel()->deleteFeed(kSportsFeed);
   test::settle();
   EXPECT_EQ(navigation_->topViewController(), base_);
+}
+
+// An answer that holds no post (deleted meanwhile) ends the loading state with a tip.
+TEST_F(FeedDetailScreenTest, AnAnswerWithoutAPostSaysSoInsteadOfLoading) {
+  CircleScreenServices s = services(kTeacher);
+  auto send = s.models.send;
+  s.models.send = [send](std::shared_ptr<ProtocolStruct> request) {
+    if (request->command() == "GetFeedReq") {
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(std::make_shared<QKLGetFeedRsp>());
+    }
+    return send(std::move(request));
+  };
+  auto detail = std::make_shared<QKLFeedDetailController>(s, kSportsFeed);
+  base_ = std::make_shared<ViewController>();
+  navigation_ = std::make_shared<NavigationController>(base_);
+  window_.setRootViewController(navigation_);
+  window_.show();
+  navigation_->pushViewController(detail, false);
+  test::settle();
+  EXPECT_TRUE(detail->layouts().empty());
+  QNTipView* tip = tipView(detail->tableView());
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->tip.value_or(QString()).toStdString(), QKLFeedDetailViewModel::kNoFeedText);
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <tuple>
 #include <QMouseEvent>
 #include <filesystem>
 #include <optional>
@@ -16,6 +22,8 @@
 #include "common/LinkNavigator.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAttributedLabel.h"
+#include "common/screens/QKLControl.h"
+#include "ui/TableView.h"
 #include "foundation/RunningInstance.h"
 #include "foundation/Uuid.h"
 #include "storage/QKLStorageManager.h"
@@ -50,8 +58,9 @@ class RecordingModel : public FeedActionViewModel {
   void commentFeed(int64_t, std::shared_ptr<QKLComment>, std::shared_ptr<QKLUserInfo>) override {}
   void collectFeed(int64_t, bool) override {}
   void deleteFeed(int64_t) override {}
-  void deleteComment(int64_t) override {}
+  void deleteComment(int64_t commentId) override { deletedComments.push_back(commentId); }
   std::vector<std::pair<int64_t, bool>> likes;
+  std::vector<int64_t> deletedComments;
 };
 
 class Host : public ViewController, public FeedActionHost {
@@ -225,6 +234,136 @@ TEST_F(FeedRowsTest, ReusedCellsShowTheRoleTagCommentMarkAndResendOnlyForPostsTh
   }
   EXPECT_TRUE(actions->resendButton()->isHidden());
   EXPECT_FALSE(actions->likeButton()->isHidden());
+}
+
+
+std::vector<std::string> titlesOf(QMenu* menu) {
+  std::vector<std::string> titles;
+  if (menu) {
+    for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
+  }
+  return titles;
+}
+
+void choose(QMenu* menu, const std::string& title) {
+  for (QAction* action : menu->actions()) {
+    if (action->text().toStdString() == title) action->trigger();
+  }
+  test::settle();
+}
+
+// A comment's menu copies any comment's text and deletes only the user's own, at once; the
+// text of a post offers "复制" alone.
+TEST_F(FeedRowsTest, TheMenusCopyAnyCommentAndTheTextAndDeleteOnlyOnesOwn) {
+  auto post = feed(7, 20011);
+  post->setContent(linkTextWithString("春游的照片请查收"));
+  auto comments = std::make_shared<std::vector<std::shared_ptr<QKLComment>>>();
+  for (auto [id, author, text] : {std::tuple{int64_t{11}, int64_t{20011}, "孩子们玩得真开心"}, std::tuple{int64_t{12}, kMe, "谢谢大家"}}) {
+    auto comment = std::make_shared<QKLComment>();
+    comment->setCommentId(id);
+    comment->setUser(user(author, author == kMe ? "王老师" : "李妈妈"));
+    comment->setContent(linkTextWithString(text));
+    comments->push_back(comment);
+  }
+  post->setCommentList(comments);
+  auto host = std::make_shared<Host>();
+  auto rows = std::make_shared<FeedLayoutManager>(services_);
+  rows->fillWithFeed(post, false);
+  rows->layoutWithContainer(&table_);
+  rows->setParentController(host.get());
+  auto commentCell = [&](int64_t index) {
+    auto* cell = dynamic_cast<QKLCommentCell*>(table_.dequeueReusableCell("QKLCommentCell"));
+    cell->setParent(&table_);
+    rows->configCell(cell, rows->commentOffset + index, &table_);
+    return cell;
+  };
+
+  QMenu* theirs = commentCell(0)->showMenu();
+  EXPECT_EQ(titlesOf(theirs), (std::vector<std::string>{"复制"}));
+  choose(theirs, "复制");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "孩子们玩得真开心") << "the comment's text alone";
+
+  QMenu* mine = commentCell(1)->showMenu();
+  EXPECT_EQ(titlesOf(mine), (std::vector<std::string>{"复制", "删除"}));
+  choose(mine, "删除");
+  EXPECT_EQ(host->model.deletedComments, (std::vector<int64_t>{12}));
+  EXPECT_EQ(post->commentList()->size(), 1u);
+
+  auto* summary = cellOf<QKLSummaryFeedCell>(*rows, "QKLSummaryFeedCell");
+  ASSERT_NE(summary, nullptr);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), summary->summary()->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(summary->summary(), &event);
+  auto* textMenu = summary->summary()->findChild<QMenu*>();
+  ASSERT_NE(textMenu, nullptr);
+  EXPECT_EQ(titlesOf(textMenu), (std::vector<std::string>{"复制"}));
+  choose(textMenu, "复制");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "春游的照片请查收");
+}
+
+// A shared link with a detail line shows the share's title and summary and opens the link.
+TEST_F(FeedRowsTest, AShareDetailRowShowsItsSummaryAndOpensTheLink) {
+  auto post = feed(8, 20011);
+  post->setFeedType(1);
+  auto share = std::make_shared<QKLShare>();
+  share->setTitle("亲子阅读");
+  share->setSummary("每天二十分钟");
+  share->setJumpUrl("https://example.com/read");
+  post->setShare(share);
+  std::vector<std::string> opened;
+  auto services = std::make_shared<FeedRowServices>(*services_);
+  services->openURL = [&opened](const std::string& url) { opened.push_back(url); };
+  auto rows = std::make_shared<FeedLayoutManager>(services);
+  rows->fillWithFeed(post, false);
+  rows->layoutWithContainer(&table_);
+  rows->containers.push_back({"QKLShareDetailCell", 56, {}, 0});
+  auto* cell = cellOf<QKLShareDetailCell>(*rows, "QKLShareDetailCell");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->title()->text().toStdString(), "亲子阅读");
+  EXPECT_EQ(cell->detail()->text().toStdString(), "每天二十分钟");
+  cell->layoutIfNeeded();
+  const QPointF inside(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, cell->control()->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(cell->control(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, cell->control()->mapToGlobal(inside), Qt::LeftButton, {}, {});
+  QApplication::sendEvent(cell->control(), &release);
+  test::settle();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened.front().find("https://example.com/read"), std::string::npos);
+  EXPECT_NE(opened.front().find("newsTitle="), std::string::npos) << "with its title";
+  cell->prepareForReuse();
+  EXPECT_TRUE(cell->detail()->text().isEmpty());
+}
+
+// A tapped photo finds the thumbnails of every photo row of its post that is on screen, in row
+// order: the browser opens from each photo's own view.
+TEST_F(FeedRowsTest, APhotosBrowserFindsEveryPhotoRowOfThePost) {
+  auto post = feed(9, 20011);
+  auto photos = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < 5; ++i) photos->push_back("http://img.test/" + std::to_string(i) + ".jpg");
+  post->setPhotoList(photos);
+  auto screen = std::make_shared<FeedTableController>();
+  Window window;
+  window.setRootViewController(screen);
+  window.resize(375, 667);
+  window.show();
+  test::settle();
+  auto services = std::make_shared<FeedRowServices>(*services_);
+  auto rows = std::make_shared<FeedLayoutManager>(services);
+  rows->fillWithFeed(post, false);
+  screen->setLayouts({rows});
+  test::settle();
+  TableView& table = *screen->tableView();
+  std::vector<QKLFeedImageView*> shown;
+  for (int row = 0; row < table.numberOfRows(0); ++row) {
+    if (auto* cell = table.cellForRow({0, row})) {
+      for (auto* view : cell->findChildren<QKLFeedImageView*>()) shown.push_back(view);
+    }
+  }
+  ASSERT_EQ(shown.size(), 5u) << "the head's three and the next row's two";
+  const auto found = shown.back()->findSectionImageViews();
+  ASSERT_EQ(found.size(), 5u);
+  EXPECT_EQ(found.front(), shown.front()) << "from the head row on";
+  window.setRootViewController(nullptr);
 }
 
 // A row of photos holds a view per photo it shows, also when reused for a row with fewer.

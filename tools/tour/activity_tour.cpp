@@ -20,6 +20,7 @@
 #include "activity/screens/QKLActivityListController.h"
 #include "activity/screens/QKLActivityStatisticsController.h"
 #include "activity/screens/QKLInviteController.h"
+#include "circlemodel/QKLFeedManager.h"
 #include "classinfo/QKLClassInfoManager.h"
 #include "classinfo/QKLPersonPickerViewModel.h"
 #include "classinfo/screens/QKLClassPickerController.h"
@@ -29,6 +30,7 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/circle/CircleTypes.h"
 #include "share/QKLCircleActivity.h"
+#include "storage/KeyValueStore.h"
 #include "share/QKLQQActivity.h"
 #include "share/QKLQzoneActivity.h"
 #include "share/QKLWeChatActivity.h"
@@ -278,6 +280,39 @@ QKL_TOUR_ENTRY("activity_detail_comment_bar", [] {
       screen->commentOnPost(0);
     }
   });
+});
+
+// A post the user liked: his name heads the post's like line.
+QKL_TOUR_ENTRY("activity_detail_liked", [] {
+  return scene(detail(kTeacher, 7), [](ViewController& root) {
+    if (auto* screen = detailOf(root); screen && screen->viewModel() && !screen->viewModel()->rows().empty()) {
+      screen->toggleLike(0);
+    }
+  });
+});
+
+// The user's post whose sending was given up: "发送失败", with resend and delete on its row.
+QKL_TOUR_ENTRY("activity_detail_failed_post", [] {
+  ActivityScreenServices services = demo(kTeacher).services;
+  static std::shared_ptr<QKLFeedManager> feeds;
+  feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  services.model.feeds = feeds;
+  services.model.givenUpPosts = [] { return std::vector<std::string>{"tour-given-up"}; };
+  auto placeholder = std::make_shared<QKLFeed>();
+  placeholder->setUuid("tour-given-up");
+  auto me = std::make_shared<QKLUserInfo>();
+  me->setUserId(kTeacher);
+  me->setNickName("王老师");
+  placeholder->setUser(me);
+  placeholder->setCreateTime(demoService().activity(7)->curSeverTimeStamp());
+  auto text = std::make_shared<QKLLinkText>();
+  text->setText("今天的读书分享，网络不好没有发出去。");
+  placeholder->setContent(text);
+  feeds->setActID(7, placeholder->uuid());
+  feeds->postChannel().leadingTerminal().sendNext(placeholder);
+  auto screen = std::make_shared<QKLActivityController>(services);
+  screen->setActivity(demoService().activity(7));
+  return scene(screen);
 });
 
 QKL_TOUR_ENTRY("activity_detail_read_only", [] { return scene(detail(kParentOf302, 10)); });

@@ -2,6 +2,10 @@
 // two, four, five and nine photos, likers and comments (the more-comments row), a shared link,
 // and the user's own placeholder whose sending was given up.
 
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -9,10 +13,12 @@
 #include "TourRegistry.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
+#include "circle/screens/FeedCells.h"
 #include "circle/screens/FeedTableController.h"
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/QKLFeedDetailController.h"
 #include "circle/screens/QKLMyPostsController.h"
+#include "common/PhotoPicker.h"
 #include "common/screens/BannerStrip.h"
 #include "platform/UserDefaults.h"
 #include "protocol/vq/VqTypes.h"
@@ -20,6 +26,7 @@
 #include "ui/Label.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBarController.h"
+#include "ui/TableView.h"
 #include "ui/TextView.h"
 #include "common/QKLLinkTextAddition.h"
 #include "ui/NavigationController.h"
@@ -139,7 +146,7 @@ CircleScreenServices tourServices(bool empty, int64_t unread) {
       const char* names[] = {"李妈妈", "张小明", "陈爸爸"};
       for (int i = 0; i < 6; ++i) {
         auto message = std::make_shared<QKLMiniFeed>();
-        message->setFeedId(21);
+        message->setFeedId(500 + i);
         message->setUser(person(20011 + i, names[i % 3]));
         message->setCreateTime(1765700000 - i * 600);
         message->setType(i % 3 + 1);
@@ -274,6 +281,63 @@ QKL_TOUR_ENTRY("circle_album_other", [] {
   auto album = std::make_shared<QKLMyPostsController>(tourServices(false, 0));
   album->setUserInfo(person(20011, "李妈妈"));
   return TourScene{inNavigation(album), {}};
+});
+
+// A comment's edit menu in the detail: "复制", and "删除" on the user's own. The menu is a pop-up
+// of its own, so the picture shows it in place inside the screen.
+QKL_TOUR_ENTRY("circle_comment_menu", [] {
+  auto detail = std::make_shared<QKLFeedDetailController>(tourServices(false, 0), 41);
+  return TourScene{inNavigation(detail), [detail](ViewController&) {
+                     TableView* table = detail->tableView();
+                     for (int row = 0; row < table->numberOfRows(0); ++row) {
+                       auto* cell = dynamic_cast<QKLCommentCell*>(table->cellForRow(IndexPath{0, row}));
+                       if (!cell || !cell->isVisible()) continue;
+                       QMenu* menu = cell->showMenu();
+                       if (!menu) return;
+                       menu->hide();
+                       menu->setParent(detail->view(), Qt::Widget);
+                       menu->adjustSize();
+                       const QPoint anchor = cell->mapTo(detail->view(), QPoint(cell->width() / 2, 0));
+                       menu->move(anchor.x() - menu->width() / 2, std::max(0, anchor.y() - menu->height() - 4));
+                       menu->show();
+                       menu->raise();
+                       return;
+                     }
+                   }};
+});
+
+// Hands out the photos it is given.
+class TourPicker : public PhotoPicker {
+ public:
+  explicit TourPicker(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
+  void pickPhotos(int64_t, Completion completion) override { completion(files_); }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+};
+
+// The writer's preview of a chosen photo, whole.
+QKL_TOUR_ENTRY("circle_writer_photo_preview", [] {
+  std::vector<std::filesystem::path> files;
+  const QColor colours[] = {QColor(0x4A, 0x9F, 0x6E), QColor(0xE0, 0x8A, 0x3C), QColor(0x42, 0x73, 0x9A)};
+  for (int i = 0; i < 3; ++i) {
+    QImage image(600, 450, QImage::Format_RGB32);
+    image.fill(colours[i]);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.setFont(systemFont(64));
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
+    painter.end();
+    files.push_back(std::filesystem::temp_directory_path() / ("qkl_tour_writer_" + std::to_string(i) + ".jpg"));
+    image.save(QString::fromStdString(files.back().string()));
+  }
+  CircleScreenServices services = tourServices(false, 0);
+  services.photos = std::make_shared<TourPicker>(files);
+  auto writer = std::make_shared<ClassCircleWriteViewController>(services);
+  return TourScene{inNavigation(writer), [writer](ViewController&) {
+                     writer->pickFromAlbum();
+                     writer->addImageViewClicked(1);
+                   }};
 });
 
 }  // namespace

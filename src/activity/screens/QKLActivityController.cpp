@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -12,7 +14,10 @@
 #include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityInfoView.h"
+#include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
+#include "common/LinkNavigator.h"
+#include "common/PathParameters.h"
 #include "common/screens/JSMessageInputView.h"
 #include "common/screens/QKLNavigationTitleView.h"
 #include "common/screens/QKLSelectedPopView.h"
@@ -432,17 +437,6 @@ void QKLActivityController::viewDidLayoutSubviews() {
   if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
 }
 
-namespace {
-
-// The post's cell on screen, filled again where it stands: a like or a collection changes the
-// buttons only, never a height, so no other row moves.
-void refillPost(TableView* table, QKLActivityFeedLayoutManager* layout, size_t section) {
-  if (!table || !layout) return;
-  if (TableViewCell* cell = table->cellForRow({static_cast<int>(section), 0})) layout->configCell(cell, 0, table);
-}
-
-}  // namespace
-
 void QKLActivityController::toggleLike(size_t row) {
   if (!viewModel_ || row >= viewModel_->rows().size()) return;
   const ActivityFeedRow& entry = viewModel_->rows()[row];
@@ -452,19 +446,17 @@ void QKLActivityController::toggleLike(size_t row) {
   }
   std::shared_ptr<QKLFeed> feed = entry.feed;
   const bool like = !feed->isLiked();
-  feed->setIsLiked(like);
-  feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() + (like ? 1 : -1)));
-  refillPost(table_, layoutAt(row), row);
+  // The user's name comes to the head of the like line (or goes from it) and the count follows.
+  FeedProvdier::udpateFeed(feed, like, services_.model.me());
   std::weak_ptr<bool> alive = alive_;
   viewModel_->sendFeedAction(like ? 0 : 1, feed->feedId(), [this, alive, feed, like](const Error& error) {
     if (alive.expired()) return;
-    // Refused: the like is undone and the reason shown.
-    feed->setIsLiked(!like);
-    feed->setLikeCount(std::max<int64_t>(0, feed->likeCount() + (like ? -1 : 1)));
-    if (table_) table_->reloadData();
+    // Refused: the like is undone, announced again and the reason shown.
+    FeedProvdier::udpateFeed(feed, !like, services_.model.me());
+    announcePostChange(feed);
     services_.showStatus(false, errorMessage(error));
   });
-  fetchActivity();
+  announcePostChange(feed);
 }
 
 void QKLActivityController::toggleCollect(size_t row) {
@@ -476,15 +468,69 @@ void QKLActivityController::toggleCollect(size_t row) {
   }
   std::shared_ptr<QKLFeed> feed = entry.feed;
   const bool collect = !feed->isCollected();
-  feed->setIsCollected(collect);
-  refillPost(table_, layoutAt(row), row);
+  FeedProvdier::updateFeed(feed, collect);
   std::weak_ptr<bool> alive = alive_;
   viewModel_->sendFeedAction(collect ? 3 : 4, feed->feedId(), [this, alive, feed, collect](const Error& error) {
     if (alive.expired()) return;
-    feed->setIsCollected(!collect);
-    if (table_) table_->reloadData();
+    FeedProvdier::updateFeed(feed, !collect);
+    announcePostChange(feed);
     services_.showStatus(false, errorMessage(error));
   });
+  announcePostChange(feed);
+}
+
+void QKLActivityController::askToDeletePost(size_t row) {
+  if (!viewModel_ || row >= viewModel_->rows().size()) return;
+  std::shared_ptr<QKLFeed> feed = viewModel_->rows()[row].feed;
+  if (!feed) return;
+  std::weak_ptr<bool> alive = alive_;
+  auto ask = AlertController::alertController("确定删除吗？", "", AlertControllerStyle::kAlert);
+  ask->addAction({"取消", AlertActionStyle::kCancel, nullptr});
+  // The rows may be rebuilt while the alert shows: the action keeps the post it deletes.
+  ask->addAction({"确定", AlertActionStyle::kDefault, [this, alive, feed] {
+                    if (!alive.expired()) deletePost(feed);
+                  }});
+  presentViewController(ask, true);
+}
+
+void QKLActivityController::deletePost(const std::shared_ptr<QKLFeed>& feed) {
+  if (!feed || !viewModel_) return;
+  viewModel_->deleteFeed(feed->feedId());
+  // Every list drops the post (this one too, through the channel); a post still waiting to be
+  // sent is never sent.
+  if (services_.model.feeds) services_.model.feeds->deleteChannel().leadingTerminal().sendNext(feed);
+  if (services_.model.removePostFeedTask && feed->uuid()) services_.model.removePostFeedTask(*feed->uuid());
+  fetchActivity();
+}
+
+void QKLActivityController::resendPost(size_t row) {
+  if (!viewModel_ || row >= viewModel_->rows().size()) return;
+  const ActivityFeedRow& entry = viewModel_->rows()[row];
+  if (!entry.placeholder || !entry.feed || !entry.feed->uuid()) return;
+  const std::string uuid = *entry.feed->uuid();
+  if (services_.model.resendFakeFeed) services_.model.resendFakeFeed(uuid);
+  // The row shows it sending again.
+  viewModel_->reLayout();
+  afterFeedsChanged();
+}
+
+void QKLActivityController::openSharedLink(size_t row) {
+  if (!viewModel_ || row >= viewModel_->rows().size()) return;
+  const auto& feed = viewModel_->rows()[row].feed;
+  const auto& share = feed ? feed->share() : nullptr;
+  if (!share || !share->jumpUrl()) return;
+  // Only a web page or one of the app's own routes opens.
+  const std::string& url = *share->jumpUrl();
+  const auto colon = url.find(':');
+  std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https" && scheme != "qkl") return;
+  std::map<std::string, std::string> values;
+  if (share->title()) values["newsTitle"] = *share->title();
+  if (share->coverURL()) values["bannerUrl"] = *share->coverURL();
+  if (auto navigator = LinkNavigator::sharedNavigator()) {
+    navigator->openURL(values.empty() ? url : URLByAppendingParameters(url, values));
+  }
 }
 
 void QKLActivityController::rebuildLayouts() {
@@ -665,6 +711,18 @@ TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPa
       if (alive.expired()) return;
       if (auto index = section()) commentOnPost(*index);
     });
+    post->setDeleteAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) askToDeletePost(*index);
+    });
+    post->setResendAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) resendPost(*index);
+    });
+    post->setShareAction([this, alive, section] {
+      if (alive.expired()) return;
+      if (auto index = section()) openSharedLink(*index);
+    });
   } else if (auto* row = dynamic_cast<QKLActivityCommentCell*>(cell)) {
     std::shared_ptr<QKLComment> comment = layout->commentForRow(indexPath.row);
     std::shared_ptr<QKLFeed> feed = layout->row().feed;
@@ -821,6 +879,18 @@ void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::s
           drafts->removeDraftOfFeedCommentWithFeedId(feedId);
         }
       });
+}
+
+void QKLActivityController::announcePostChange(const std::shared_ptr<QKLFeed>& feed) {
+  // The model follows the update channel as every screen that shows the post does: its rows
+  // and the activity's figures follow from there.
+  if (services_.model.feeds) {
+    services_.model.feeds->updateChannel().leadingTerminal().sendNext(feed);
+    return;
+  }
+  if (!viewModel_) return;
+  viewModel_->reLayout();
+  afterFeedsChanged();
 }
 
 void QKLActivityController::announceChanged(const std::shared_ptr<QKLFeed>& feed) {

@@ -72,8 +72,20 @@ class QKLActivityController : public ViewController,
   // Asks, then deletes.
   void deleteActivity();
   void openWriter();
+  // A like or collection from a post row: the post changes at once (the like line names the
+  // user, the counts follow) and goes out on the update channel, so every screen that shows it
+  // follows; a refusal undoes it.
   void toggleLike(size_t row);
   void toggleCollect(size_t row);
+  // The user's own post: asks "确定删除吗？", then deletes it everywhere (a waiting post is never
+  // sent). A post whose sending was given up is sent again.
+  void askToDeletePost(size_t row);
+  // A post changed here (a like, a collection) goes out on the update channel.
+  void announcePostChange(const std::shared_ptr<QKLFeed>& feed);
+  void deletePost(const std::shared_ptr<QKLFeed>& feed);
+  void resendPost(size_t row);
+  // A link post's shared link (a web page or an app route), with its title.
+  void openSharedLink(size_t row);
   // Puts the class range into the navigation bar once the classes are known (half a second after
   // they change).
   void setUpRangeChoice();

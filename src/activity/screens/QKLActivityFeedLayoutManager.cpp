@@ -1,7 +1,6 @@
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
@@ -32,7 +31,8 @@ std::string activityCommentName(const std::shared_ptr<QKLUserInfo>& user) {
 
 }  // namespace
 
-QKLActivityCommentCell::QKLActivityCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
+QKLActivityCommentCell::QKLActivityCommentCell()
+    : TableViewCell(TableViewCellStyle::kDefault, kIdentifier), RowEditMenuCell(this) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setBackgroundColor(colorWithRGB(0xF7F7F7));
   label_.setFont(systemFont(kCommentFont));
@@ -75,22 +75,6 @@ void QKLActivityCommentCell::configWithComment(const QKLComment& comment, double
   setAccessibleName(QString::fromStdString(text));
 }
 
-QMenu* QKLActivityCommentCell::showMenu() {
-  if (menu_) menu_->deleteLater();
-  menu_ = new QMenu(this);
-  // A copy of the action: running it may reload the table and reuse this cell.
-  menu_->addAction(QStringLiteral("复制"), this, [this] {
-    if (auto run = menuAction_) run(MenuAction::kCopy);
-  });
-  if (canDeleted_) {
-    menu_->addAction(QStringLiteral("删除"), this, [this] {
-      if (auto run = menuAction_) run(MenuAction::kDelete);
-    });
-  }
-  menu_->popup(mapToGlobal(QPoint(width() / 2, 0)));
-  return menu_;
-}
-
 void QKLActivityCommentCell::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   showMenu();
@@ -98,9 +82,7 @@ void QKLActivityCommentCell::contextMenuEvent(QContextMenuEvent* event) {
 
 void QKLActivityCommentCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
-  canDeleted_ = false;
-  menuAction_ = nullptr;
-  if (menu_) menu_->close();
+  resetMenu();
 }
 
 QKLActivityMoreCommentCell::QKLActivityMoreCommentCell() : TableViewCell(TableViewCellStyle::kDefault, kIdentifier) {
@@ -162,12 +144,14 @@ QKLActivityFeedLayoutManager::Measured QKLActivityFeedLayoutManager::measuredOf(
   if (feed.content()) measured.text = feed.content()->text().value_or("");
   measured.photos = feed.photoList();
   if (feed.commentList()) measured.comments = *feed.commentList();
+  if (feed.likeList()) measured.likers = *feed.likeList();
+  measured.sharesLink = feed.feedType() == 1 && feed.share();
   return measured;
 }
 
 bool QKLActivityFeedLayoutManager::Measured::matches(const ActivityFeedRow& row) const {
   const auto none = [](const std::shared_ptr<std::vector<std::string>>& list) { return !list || list->empty(); };
-  if (!row.feed) return text.empty() && none(photos) && comments.empty();
+  if (!row.feed) return text.empty() && none(photos) && comments.empty() && likers.empty() && !sharesLink;
   const QKLFeed& feed = *row.feed;
   const std::string* content = feed.content() && feed.content()->text() ? &*feed.content()->text() : nullptr;
   if (content ? *content != text : !text.empty()) return false;
@@ -175,6 +159,8 @@ bool QKLActivityFeedLayoutManager::Measured::matches(const ActivityFeedRow& row)
     if (none(feed.photoList()) != none(photos)) return false;
     if (!none(photos) && *feed.photoList() != *photos) return false;
   }
+  if (sharesLink != (feed.feedType() == 1 && feed.share())) return false;
+  if (feed.likeList() ? *feed.likeList() != likers : !likers.empty()) return false;
   return feed.commentList() ? *feed.commentList() == comments : comments.empty();
 }
 

@@ -9,24 +9,22 @@
 
 #include "activity/QKLActivityViewModel.h"
 #include "common/CellLayout.h"
-#include <QPointer>
-
+#include "common/screens/RowEditMenu.h"
 #include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
 
 class QKLComment;
-class QMenu;
+class QKLUserInfo;
 
 namespace qkl {
 
 class Label;
 
 // One comment under an activity post: "name: text", or "name 回复 name: text" for a reply. Its
-// menu (the context menu) offers "复制" and, for the signed-in user's own comment, "删除"; the
-// chosen item goes to the menu action.
-class QKLActivityCommentCell : public TableViewCell {
+// edit menu (the context menu) offers "复制" and, for the signed-in user's own comment, "删除".
+class QKLActivityCommentCell : public TableViewCell, public RowEditMenuCell {
  public:
-  enum class MenuAction { kCopy, kDelete };
+  using MenuAction = RowEditAction;
   static constexpr const char* kIdentifier = "QKLCommentCell";
   QKLActivityCommentCell();
   // `rowHeight`, when known (heightFor at this width), spares measuring the text again.
@@ -36,12 +34,6 @@ class QKLActivityCommentCell : public TableViewCell {
   // The comment's text, painted by the cell (its accessible name), and where.
   const DrawnText& label() const { return label_; }
   QRect labelFrame() const { return labelFrame_; }
-
-  bool canDeleted() const { return canDeleted_; }
-  void setCanDeleted(bool can) { canDeleted_ = can; }
-  void setMenuAction(std::function<void(MenuAction)> action) { menuAction_ = std::move(action); }
-  // Shows the menu at the cell; returned for tests.
-  QMenu* showMenu();
   void prepareForReuse() override;
 
  protected:
@@ -51,9 +43,6 @@ class QKLActivityCommentCell : public TableViewCell {
  private:
   DrawnText label_;
   QRect labelFrame_;
-  bool canDeleted_ = false;
-  std::function<void(MenuAction)> menuAction_;
-  QPointer<QMenu> menu_;
 };
 
 // Folds or unfolds the comments of a post that has more than are shown.
@@ -126,6 +115,9 @@ class QKLActivityFeedLayoutManager : public CellLayout {
     // same list holds the same photos.
     std::shared_ptr<std::vector<std::string>> photos;
     std::vector<std::shared_ptr<QKLComment>> comments;
+    // The likers (the like line's height), held as the comments are.
+    std::vector<std::shared_ptr<QKLUserInfo>> likers;
+    bool sharesLink = false;
     // Whether `row` is what these were taken from, without copying it.
     bool matches(const ActivityFeedRow& row) const;
   };

@@ -1,5 +1,7 @@
 #include "activity/screens/QKLActivityInfoView.h"
 
+#include <QMouseEvent>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +16,7 @@
 #include "foundation/Log.h"
 #include "ui/Accessibility.h"
 #include "ui/Button.h"
+#include "common/screens/QKLLinkedText.h"
 #include "ui/Fonts.h"
 #include "ui/ImageLoader.h"
 
@@ -23,6 +26,8 @@ namespace {
 constexpr double kSummaryFont = 14;
 constexpr double kLineSpacing = 6;
 constexpr int kFoldedLines = 3;
+// The row of the unfold button under a text cut at three lines.
+constexpr double kUnfoldRowHeight = 21;
 
 // "12 条动态" with the leading count in the 18-point font.
 void setCount(DrawnText& text, long long count, const char* rest) {
@@ -104,7 +109,15 @@ void QKLActivityInfoView::update(const QKLAmusement& activity) {
   if (activity.photoURL()) loadCover(*activity.photoURL());
   title_.setText(QString::fromStdString(activity.actName().value_or("").empty() ? std::string("未知") : *activity.actName()));
   if (activity.content() && !activity.content()->text().value_or("").empty()) {
-    summary_.setText(QString::fromStdString(*activity.content()->text()));
+    const std::string& text = *activity.content()->text();
+    summary_.setText(QString::fromStdString(text));
+    // The links are found in the text as it reads: the ones stored with it are not followed.
+    auto found = linkTextWithString(text);
+    auto links = detectLinks(*found);
+    if (links && !links->empty()) found->setLinks(std::move(links));
+    summaryLinks_ = labelLinks(*found);
+    pressedLink_.reset();
+    summary_.setFormats(labelLinkFormats(summaryLinks_, pressedLink_, appLinkColor(), appLinkColor(), false));
   }
   setCount(joinInfo_, static_cast<long long>(activity.useCount()), " 条动态");
   setCount(likeInfo_, static_cast<long long>(activity.likeCount()), " 次点赞");
@@ -118,6 +131,52 @@ void QKLActivityInfoView::update(const QKLAmusement& activity) {
   setAccessibleName(drawnTexts().join(QLatin1Char(' ')));
   QWidget::update();
   setNeedsLayout();
+}
+
+QString QKLActivityInfoView::accessibleLinkText(int index) const {
+  const LabelLink& link = summaryLinks_.at(static_cast<size_t>(index));
+  return summary_.text().mid(link.location, link.length);
+}
+
+void QKLActivityInfoView::activateAccessibleLink(int index) {
+  openLabelLink(summaryLinks_.at(static_cast<size_t>(index)), {});
+}
+
+bool QKLActivityInfoView::openSummaryLinkAt(const QPointF& point) {
+  if (!summaryFrame_.contains(point.toPoint())) return false;
+  const auto index = labelLinkIndexAt(
+      summaryLinks_, summary_.characterIndexAt(point - QPointF(summaryFrame_.topLeft()), QSizeF(summaryFrame_.size())));
+  if (!index) return false;
+  openLabelLink(summaryLinks_[*index], {});
+  return true;
+}
+
+void QKLActivityInfoView::mousePressEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  if (event->button() == Qt::LeftButton && summaryFrame_.contains(at.toPoint())) {
+    pressedLink_ = labelLinkIndexAt(summaryLinks_,
+                                    summary_.characterIndexAt(at - QPointF(summaryFrame_.topLeft()), QSizeF(summaryFrame_.size())));
+    if (pressedLink_) {
+      summary_.setFormats(labelLinkFormats(summaryLinks_, pressedLink_, appLinkColor(), appLinkColor(), false));
+      QWidget::update(summaryFrame_);
+      event->accept();
+      return;
+    }
+  }
+  View::mousePressEvent(event);
+}
+
+void QKLActivityInfoView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && pressedLink_) {
+    pressedLink_.reset();
+    summary_.setFormats(labelLinkFormats(summaryLinks_, pressedLink_, appLinkColor(), appLinkColor(), false));
+    QWidget::update(summaryFrame_);
+    event->accept();
+    // Last: the link may open a screen.
+    openSummaryLinkAt(event->position());
+    return;
+  }
+  View::mouseReleaseEvent(event);
 }
 
 QStringList QKLActivityInfoView::drawnTexts() const {
@@ -167,7 +226,7 @@ bool QKLActivityInfoView::needsUnfold(double width) const { return lineCount(sum
 double QKLActivityInfoView::heightFittingWidth(double width) const {
   const double cover = std::ceil(width * 114 / 308);
   const double text = summaryHeight(width - 18, unfolded());
-  const double unfoldRow = needsUnfold(width) ? 26 : 0;
+  const double unfoldRow = needsUnfold(width) ? kUnfoldRowHeight : 0;
   return cover + 12 + 20 + 9 + text + unfoldRow + 9 + 44 + 44;
 }
 
@@ -185,8 +244,8 @@ void QKLActivityInfoView::layoutSubviews() {
   const bool unfold = needsUnfold(width);
   unfoldBtn_->setVisible(unfold);
   if (unfold) {
-    unfoldBtn_->setGeometry(9, static_cast<int>(y + 2), 80, 22);
-    y += 26;
+    unfoldBtn_->setGeometry(9, static_cast<int>(y), 80, static_cast<int>(kUnfoldRowHeight));
+    y += kUnfoldRowHeight;
   }
   y += 9;
   const double third = width / 3;

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include "common/QKLLinkTextAddition.h"
+#include "ui/AccessibleLinks.h"
 #include "ui/DrawnText.h"
 #include "ui/Image.h"
 #include "ui/View.h"
@@ -23,7 +25,7 @@ class ImageLoad;
 // the tabs of the new and the hot posts. The cover, the texts and the tabs' underlines are painted
 // by the header itself (its texts are read out as its name); the unfold button and the two tabs
 // are buttons.
-class QKLActivityInfoView : public View {
+class QKLActivityInfoView : public View, public AccessibleLinks {
  public:
   explicit QKLActivityInfoView(QWidget* parent = nullptr);
   ~QKLActivityInfoView() override;
@@ -45,6 +47,14 @@ class QKLActivityInfoView : public View {
 
   const DrawnText& title() const { return title_; }
   const DrawnText& summary() const { return summary_; }
+  // The web addresses and phone numbers found in the text, each opening its target when tapped.
+  const std::vector<LabelLink>& summaryLinks() const { return summaryLinks_; }
+  // Opens the link under `point` (the view's coordinates); false when there is none.
+  bool openSummaryLinkAt(const QPointF& point);
+
+  int accessibleLinkCount() const override { return static_cast<int>(summaryLinks_.size()); }
+  QString accessibleLinkText(int index) const override;
+  void activateAccessibleLink(int index) override;
   const DrawnText& joinInfo() const { return joinInfo_; }
   const DrawnText& likeInfo() const { return likeInfo_; }
   const DrawnText& commentInfo() const { return commentInfo_; }
@@ -61,6 +71,8 @@ class QKLActivityInfoView : public View {
  protected:
   void layoutSubviews() override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   double summaryHeight(double width, bool all) const;
@@ -73,6 +85,8 @@ class QKLActivityInfoView : public View {
   std::unique_ptr<ImageLoad> coverLoad_;
   DrawnText title_;
   DrawnText summary_;
+  std::vector<LabelLink> summaryLinks_;
+  std::optional<size_t> pressedLink_;
   DrawnText joinInfo_;
   DrawnText likeInfo_;
   DrawnText commentInfo_;

@@ -12,11 +12,20 @@
 #include "protocol/circle/CircleTypes.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewHeaderFooterView.h"
 
 namespace qkl {
 namespace {
+
+// The statistics screens run their green header up to the bar: no hairline under it while they
+// show, the usual 0xDDDDDD one again when they go.
+void showBarHairline(ViewController& screen, bool shown) {
+  if (NavigationController* navigation = screen.navigationController()) {
+    navigation->navigationBar()->setShadowColor(shown ? QColor(0xdd, 0xdd, 0xdd) : QColor(Qt::transparent));
+  }
+}
 
 constexpr const char* kDetailHeader = "ActivityStatisticsDetailHeaderView";
 constexpr const char* kDetailCell = "QKLActivityStatisticsDetailCell";
@@ -242,10 +251,15 @@ void QKLActivityStatisticsController::afterLoad(bool hasMore) {
 }
 
 void QKLActivityStatisticsController::viewWillAppear(bool) {
+  showBarHairline(*this, false);
   if (services_.pageEvent) services_.pageEvent("activity_stastic_page");
 }
 
+// A screen just pushed is not yet in its navigation controller when about to appear.
+void QKLActivityStatisticsController::viewDidAppear(bool) { showBarHairline(*this, false); }
+
 void QKLActivityStatisticsController::viewWillDisappear(bool) {
+  showBarHairline(*this, true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("activity_stastic_page");
 }
 
@@ -307,10 +321,15 @@ void QKLActivityStatisticsDetailController::viewDidLoad() {
 }
 
 void QKLActivityStatisticsDetailController::viewWillAppear(bool) {
+  showBarHairline(*this, false);
   if (services_.pageEvent) services_.pageEvent("activity_stastic_detail_page");
 }
 
+// A screen just pushed is not yet in its navigation controller when about to appear.
+void QKLActivityStatisticsDetailController::viewDidAppear(bool) { showBarHairline(*this, false); }
+
 void QKLActivityStatisticsDetailController::viewWillDisappear(bool) {
+  showBarHairline(*this, true);
   if (services_.cancelPageEvent) services_.cancelPageEvent("activity_stastic_detail_page");
 }
 

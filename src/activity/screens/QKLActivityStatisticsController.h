@@ -69,6 +69,7 @@ class QKLActivityStatisticsController : public ViewController, public TableViewD
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void refresh();
   void loadMore();
@@ -111,6 +112,7 @@ class QKLActivityStatisticsDetailController : public ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
   TableView* tableView() const { return table_; }

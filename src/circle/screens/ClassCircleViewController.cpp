@@ -135,6 +135,7 @@ void ClassCircleViewController::viewDidAppear(bool) {
   if (stored("feed.newFeed") >= 1 || stored("feed.newMyFeed") > 0) update_ = false;
   viewModel_->setActive(true);
   if (services_.pageEvent) services_.pageEvent("30000_02");
+  if (banner_.resetTimer) banner_.resetTimer();
 }
 
 void ClassCircleViewController::viewWillDisappear(bool) { JSMessageInputView::sharedInstance().dismissInputBar(); }

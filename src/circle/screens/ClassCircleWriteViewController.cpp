@@ -6,6 +6,7 @@
 
 #include "common/PhotoPicker.h"
 #include "common/screens/BarTextButton.h"
+#include "common/screens/PhotoCollectionPreviewController.h"
 #include "common/screens/StatusOverlay.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
@@ -179,7 +180,27 @@ void ClassCircleWriteViewController::addPhotos(const std::vector<std::filesystem
   refillStrip();
 }
 
-void ClassCircleWriteViewController::addImageViewClicked(int64_t) {}
+void ClassCircleWriteViewController::addImageViewClicked(int64_t index) {
+  if (index < 0 || index >= static_cast<int64_t>(photos_.size()) || !navigationController()) return;
+  // The chosen photos whole and upright; a deletion there shows in the strip when this screen
+  // appears again.
+  auto preview = PhotoCollectionPreviewController::instantiate();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  preview->setTotalCount([this, weak]() -> int64_t { return weak.expired() ? 0 : static_cast<int64_t>(photos_.size()); });
+  preview->setImageForIndex([this, weak](int64_t at) -> Image {
+    if (weak.expired() || at < 0 || at >= static_cast<int64_t>(photos_.size())) return Image();
+    QImageReader reader(QString::fromStdString(photos_[static_cast<size_t>(at)].string()));
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    return image.isNull() ? Image() : Image::fromImage(image);
+  });
+  preview->setRemoveImageAtIndex([this, weak](int64_t at) {
+    if (weak.expired() || at < 0 || at >= static_cast<int64_t>(photos_.size())) return;
+    photos_.erase(photos_.begin() + at);
+  });
+  preview->setSelectedIndex(index);
+  navigationController()->pushViewController(preview, true);
+}
 
 void ClassCircleWriteViewController::addImageView(AddImageView&, int64_t deletedForIndex) {
   if (deletedForIndex < 0 || deletedForIndex >= static_cast<int64_t>(photos_.size())) return;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLControl.h"
 #include "common/screens/UIColorHexColors.h"
+#include "common/screens/UIViewFindSubView.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
@@ -94,24 +97,51 @@ Button* actionButton(QWidget* parent, const char* title, const char* name) {
   return button;
 }
 
-// A long press on the text offers "复制", which copies the text.
+// A long press (a context click) on the text offers "复制", which copies the label's plain text.
 class CopyMenuFilter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ContextMenu) {
-      auto* label = static_cast<Label*>(watched);
-      const QString text = label->text();
-      if (!text.isEmpty()) QApplication::clipboard()->setText(text);
-      return true;
-    }
-    return false;
+    if (event->type() != QEvent::ContextMenu) return false;
+    QPointer<Label> label = static_cast<Label*>(watched);
+    showRowEditMenu(label, static_cast<QContextMenuEvent*>(event)->pos(), false, [label](RowEditAction) {
+      if (label && !label->text().isEmpty()) QApplication::clipboard()->setText(label->text());
+    });
+    return true;
   }
 };
 
 }  // namespace
 
 QKLFeedImageView::QKLFeedImageView(QWidget* parent) : QKLTouchedImageView(parent) {}
+
+std::vector<QKLTouchedImageView*> QKLFeedImageView::findSectionImageViews() const {
+  std::vector<QKLTouchedImageView*> views;
+  TableViewCell* cell = nullptr;
+  for (QWidget* up = parentWidget(); up != nullptr && cell == nullptr; up = up->parentWidget()) {
+    cell = dynamic_cast<TableViewCell*>(up);
+  }
+  TableView* table = nullptr;
+  for (QWidget* up = cell ? cell->parentWidget() : nullptr; up != nullptr && table == nullptr; up = up->parentWidget()) {
+    table = dynamic_cast<TableView*>(up);
+  }
+  const std::optional<IndexPath> path = table ? table->indexPathForCell(cell) : std::nullopt;
+  if (!path) return QKLTouchedImageView::findSectionImageViews();
+  const QMetaObject* kind = metaObject();
+  const int rows = table->numberOfRows(path->section);
+  for (int row = 0; row < rows; ++row) {
+    TableViewCell* shown = table->cellForRow({path->section, row});
+    if (shown == nullptr) continue;
+    const std::string& name = shown->reuseIdentifier();
+    if (!name.starts_with("QKLSinglePhoto") && !name.starts_with("QKLDoublePhoto") && !name.starts_with("QKLTreblePhoto")) {
+      continue;
+    }
+    enumeratesubViewsUsingBlock(shown, [&](QWidget* view) {
+      if (view->metaObject() == kind) views.push_back(static_cast<QKLTouchedImageView*>(view));
+    });
+  }
+  return views;
+}
 
 QKLFeedHeadCell::QKLFeedHeadCell(std::string identifier)
     : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)),
@@ -319,6 +349,26 @@ void QKLShareDefaultCell::prepareForReuse() {
   control_->setTapAction({});
 }
 
+QKLShareDetailCell::QKLShareDetailCell(std::string identifier) : QKLShareDefaultCell(std::move(identifier)) {
+  title()->setNumberOfLines(1);
+  detail_ = new Label(control());
+  detail_->setTextFont(systemFont(12));
+  detail_->setTextColor(colorWithRGB(kGrey));
+  detail_->setNumberOfLines(1);
+}
+
+void QKLShareDetailCell::layoutSubviews() {
+  QKLShareDefaultCell::layoutSubviews();
+  const double width = std::max(0.0, control()->width() - 60.0);
+  title()->setGeometry(QRectF(55, 5, width, 20).toRect());
+  detail_->setGeometry(QRectF(55, 26, width, 18).toRect());
+}
+
+void QKLShareDetailCell::prepareForReuse() {
+  QKLShareDefaultCell::prepareForReuse();
+  detail_->setText(std::string());
+}
+
 QKLFeedActionCell::QKLFeedActionCell(std::string identifier)
     : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)), collectCount_(drawnText(12, kGrey)) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
@@ -433,7 +483,12 @@ void QKLLikeListCell::layoutSubviews() {
   placeText(kLikeMargin);
 }
 
-QKLCommentCell::QKLCommentCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)) {}
+QKLCommentCell::QKLCommentCell(std::string identifier) : QKLBoxedLinksCell(std::move(identifier)), RowEditMenuCell(this) {}
+
+void QKLCommentCell::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  showMenu();
+}
 
 void QKLCommentCell::setIconShown(bool shown) {
   if (shown == iconShown_) return;
@@ -457,7 +512,7 @@ void QKLCommentCell::paintUnderText(QPainter& painter) {
 
 void QKLCommentCell::prepareForReuse() {
   QKLBoxedLinksCell::prepareForReuse();
-  canDeleted_ = false;
+  resetMenu();
 }
 
 QKLMoreCommentCell::QKLMoreCommentCell(std::string identifier)
@@ -484,6 +539,7 @@ void registerFeedCells(TableView& table) {
   table.registerCellClass<QKLDoublePhotoCell>("QKLDoublePhotoCell");
   table.registerCellClass<QKLTreblePhotoCell>("QKLTreblePhotoCell");
   table.registerCellClass<QKLShareDefaultCell>("QKLShareDefaultCell");
+  table.registerCellClass<QKLShareDetailCell>("QKLShareDetailCell");
   table.registerCellClass<QKLFeedActionCell>("QKLFeedActionCell");
   table.registerCellClass<QKLLikeListCell>("QKLLikeListCell");
   table.registerCellClass<QKLCommentCell>("QKLCommentCell");

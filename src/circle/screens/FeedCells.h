@@ -6,6 +6,7 @@
 
 #include "common/screens/QKLLinkedText.h"
 #include "common/screens/QKLTouchedImageView.h"
+#include "common/screens/RowEditMenu.h"
 #include "ui/AccessibleLinks.h"
 #include "ui/DrawnText.h"
 #include "ui/TableViewCell.h"
@@ -33,12 +34,15 @@ inline constexpr double kCommentMargin = 4;
 inline constexpr double kLabelInset = kLeftMargin + kRightMargin + 16;
 }  // namespace feedcell
 
-// A photo of a post: a tap opens the browser over the post's photos.
+// A photo of a post: a tap opens the browser over the post's photos, from the thumbnails of
+// every photo row of the post (its table section) that is on screen.
 class QKLFeedImageView : public QKLTouchedImageView {
   Q_OBJECT
 
  public:
   explicit QKLFeedImageView(QWidget* parent = nullptr);
+  // In row order, the views of this class in the section's rows whose cells show photos.
+  std::vector<QKLTouchedImageView*> findSectionImageViews() const override;
 };
 
 // The feed cells hold their views themselves, without a content view (they have no
@@ -202,6 +206,20 @@ class QKLShareDefaultCell : public TableViewCell {
   ImageView* cover_;
 };
 
+// A shared link with a detail line under its title (the share's summary).
+class QKLShareDetailCell : public QKLShareDefaultCell {
+ public:
+  explicit QKLShareDetailCell(std::string identifier = "QKLShareDetailCell");
+  Label* detail() const { return detail_; }
+  void prepareForReuse() override;
+
+ protected:
+  void layoutSubviews() override;
+
+ private:
+  Label* detail_;
+};
+
 class QKLFeedActionCell : public TableViewCell {
  public:
   explicit QKLFeedActionCell(std::string identifier = "QKLFeedActionCell");
@@ -272,24 +290,23 @@ class QKLLikeListCell : public QKLBoxedLinksCell {
   void layoutSubviews() override;
 };
 
-class QKLCommentCell : public QKLBoxedLinksCell {
+// A comment: its edit menu (a context click) copies it, and deletes the user's own.
+class QKLCommentCell : public QKLBoxedLinksCell, public RowEditMenuCell {
  public:
   explicit QKLCommentCell(std::string identifier = "QKLCommentCell");
   double margin() const { return feedcell::kCommentMargin; }
   // The comment mark of a post's first comment.
   void setIconShown(bool shown);
   bool iconShown() const { return iconShown_; }
-  bool canDeleted() const { return canDeleted_; }
-  void setCanDeleted(bool can) { canDeleted_ = can; }
   void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
   void paintUnderText(QPainter& painter) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   bool iconShown_ = false;
-  bool canDeleted_ = false;
 };
 
 class QKLMoreCommentCell : public TableViewCell {

@@ -1,5 +1,7 @@
 #include "circle/screens/FeedLayoutManager.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -229,19 +231,35 @@ void FeedLayoutManager::configCell(TableViewCell* cell, int64_t row, TableView*)
     const int64_t index = row - commentOffset;
     const int64_t me = services_->loginUserId ? services_->loginUserId() : 0;
     const auto& comments = feed ? feed->commentList() : nullptr;
-    c->setCanDeleted(comments && index >= 0 && index < static_cast<int64_t>(comments->size()) &&
-                     (*comments)[static_cast<size_t>(index)] && (*comments)[static_cast<size_t>(index)]->user() &&
-                     me != 0 && (*comments)[static_cast<size_t>(index)]->user()->userId() == me);
+    const std::shared_ptr<QKLComment> comment = comments && index >= 0 && index < static_cast<int64_t>(comments->size())
+                                                    ? (*comments)[static_cast<size_t>(index)]
+                                                    : nullptr;
+    c->setCanDeleted(comment && comment->user() && me != 0 && comment->user()->userId() == me);
+    // The menu acts on this comment, wherever the rows have moved meanwhile.
+    c->setMenuAction([self = weak_from_this(), comment](RowEditAction action) {
+      auto manager = self.lock();
+      if (!manager || !comment) return;
+      if (action == RowEditAction::kCopy) {
+        if (comment->content() && comment->content()->text() && !comment->content()->text()->empty()) {
+          QApplication::clipboard()->setText(QString::fromStdString(*comment->content()->text()));
+        }
+        return;
+      }
+      manager->deleteComment(comment);
+    });
   } else if (id == "QKLFullSummaryCell") {
     auto* c = static_cast<QKLFullSummaryCell*>(cell);
     c->expandButton()->setSelected(showAllSummary);
     c->expandButton()->setTapAction([self = weak_from_this()] {
       if (auto manager = self.lock()) manager->fullSummaryAction();
     });
-  } else if (id == "QKLShareDefaultCell") {
+  } else if (id == "QKLShareDefaultCell" || id == "QKLShareDetailCell") {
     auto* c = static_cast<QKLShareDefaultCell*>(cell);
     const auto& share = feed ? feed->share() : nullptr;
     c->title()->setText(share && share->title() ? *share->title() : std::string());
+    if (id == "QKLShareDetailCell") {
+      static_cast<QKLShareDetailCell*>(cell)->detail()->setText(share && share->summary() ? *share->summary() : std::string());
+    }
     if (share && share->coverURL() && feedPhotoUrlAllowed(*share->coverURL(), services_->trustedPhotoHosts, {}, false)) {
       qkl_setImageWithURL(*c->cover(), thumbnailUrlWithOriginUrl(*c->cover(), *share->coverURL()).value_or(*share->coverURL()));
     }
@@ -337,9 +355,10 @@ std::vector<std::string> FeedLayoutManager::rowLooks() const {
       look += mine ? 'm' : 'o';
     } else if (id == "QKLFullSummaryCell") {
       look += showAllSummary ? 'a' : 'f';
-    } else if (id == "QKLShareDefaultCell") {
+    } else if (id == "QKLShareDefaultCell" || id == "QKLShareDetailCell") {
       const auto& share = feed ? feed->share() : nullptr;
       appendLook(look, share && share->title() ? *share->title() : std::string());
+      if (id == "QKLShareDetailCell") appendLook(look, share && share->summary() ? *share->summary() : std::string());
       appendLook(look, share && share->coverURL() ? *share->coverURL() : std::string());
     }
     looks.push_back(std::move(look));
@@ -470,6 +489,14 @@ void FeedLayoutManager::resendAction(QKLFeedActionCell* cell) {
     }
   }
   if (services_->resendFakeFeed && feed && feed->uuid()) services_->resendFakeFeed(*feed->uuid());
+}
+
+void FeedLayoutManager::deleteComment(const std::shared_ptr<QKLComment>& comment) {
+  // A comment not stored yet (0) or whose sending failed (-1) is not deleted.
+  if (!comment || comment->commentId() <= 0 || !feed) return;
+  if (auto* model = viewModel()) model->deleteComment(comment->commentId());
+  FeedProvdier::udpateFeed(feed, comment);
+  announce(false);
 }
 
 void FeedLayoutManager::fullSummaryAction() {

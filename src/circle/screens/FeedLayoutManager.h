@@ -94,6 +94,9 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
   void resendAction(QKLFeedActionCell* cell);
   void fullSummaryAction();
   void shareAction();
+  // Deletes the comment (stored: id above 0) from the post without asking, and announces the
+  // post; the comment menu's "删除".
+  void deleteComment(const std::shared_ptr<QKLComment>& comment);
 
  private:
   FeedActionViewModel* viewModel() const;

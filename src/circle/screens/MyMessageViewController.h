@@ -17,22 +17,46 @@ namespace qkl {
 
 class ImageView;
 class Label;
+class QKLAttributedLabel;
+class QKLAvatar;
+class TextMeasurer;
 
-// One message: the other user's avatar and name (with "回复" and the second name for a reply to
-// someone), the message line, the quoted post's text or "图片：", and the time.
+// One message: the other user's avatar and name (both open the user), the action word and the
+// second name when the message names one, the message line, the quoted post with the thumbnail
+// of its first photo (or its text), and the time.
 class MessageTableViewCell : public TableViewCell {
  public:
+  static constexpr double kPictureSide = 66;
+
   MessageTableViewCell();
   void setCellData(const QKLMiniFeed& message, const FeedRowServices* rows);
+  // 141 when the quoted post has photos, 75 when it has neither photos nor text, else its text's
+  // height at `width` less the margins and the fixed parts.
+  static double cellHeightWithMiniFeed(const QKLMiniFeed& message, double width, const TextMeasurer& measurer);
+
+  QKLAvatar* avatar() const { return avatar_; }
+  QKLAttributedLabel* titleNameLabel() const { return titleName_; }
+  Label* repliedNamelabel() const { return repliedNameLabel_; }
+  QKLAttributedLabel* repliedName() const { return repliedName_; }
+  Label* contentLabel() const { return content_; }
+  QKLAttributedLabel* feedContentLabel() const { return feedContent_; }
+  ImageView* picImage() const { return picImage_; }
+  double picImagewidth() const { return picImageWidth_; }
+  void prepareForReuse() override;
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  ImageView* avatar_;
-  Label* titleName_;
+  QKLAvatar* avatar_;
+  QKLAttributedLabel* titleName_;
+  Label* repliedNameLabel_;
+  QKLAttributedLabel* repliedName_;
   Label* content_;
-  Label* feedContent_;
+  QKLAttributedLabel* feedContent_;
+  ImageView* picImage_;
+  double picImageWidth_ = 0;
   Label* time_;
 };
 
@@ -46,6 +70,10 @@ class MyMessageViewController : public ViewController, protected TableViewDataSo
 
   const std::shared_ptr<MyMessageViewModel>& viewModel() const { return viewModel_; }
   void clearAll();
+  // A push of the new-message counts: the first record announces new messages when it is of
+  // type 1 with a value, or of type 2 with a value above 0. Announced, the screen refreshes by
+  // itself unless it already did once, and clears the count.
+  void autoRefreshWithArray(const CircleServices::Counts& counts);
 
  protected:
   void loadView() override;
@@ -60,8 +88,11 @@ class MyMessageViewController : public ViewController, protected TableViewDataSo
 
  private:
   void fetch();
+  void refresh();
   void reload();
   void clearCount();
+  void showEmptyMessage();
+  void handleRemotePush();
 
   const CircleScreenServices services_;
   std::shared_ptr<MyMessageViewModel> viewModel_;

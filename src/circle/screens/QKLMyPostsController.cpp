@@ -1,5 +1,7 @@
 #include "circle/screens/QKLMyPostsController.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 #include <chrono>
 
@@ -26,9 +28,24 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/QtTextMeasurer.h"
+#include "ui/TableViewHeaderFooterView.h"
 
 namespace qkl {
 namespace {
+
+// The strip over the posts: the pattern image "time_line" repeated across the table.
+class TimeLineStrip : public TableViewHeaderFooterView {
+ public:
+  TimeLineStrip() : TableViewHeaderFooterView("time_line") { setAccessibleName(QStringLiteral("time_line")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    static const QImage tile = Image::named("time_line").toImage(QSizeF(1080, 18), 2);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int x = 0; x < width(); x += 1080) painter.drawImage(QRectF(x, 0, 1080, 18), tile);
+  }
+};
 
 constexpr double kHeaderHeight = 120;
 constexpr double kLeft = 82;
@@ -279,6 +296,7 @@ void QKLMyPostsController::loadView() {
   table_->setBackgroundColor(Qt::white);
   table_->registerCell("QKLMyPostNormalCell", [] { return new QKLMyPostNormalCell(); });
   table_->registerCell("QKLProfileShareCell", [] { return new QKLProfileShareCell(); });
+  table_->registerHeaderFooter("time_line", [] { return new TimeLineStrip; });
   table_->setAccessibleName(QStringLiteral("相册"));
   header_ = new QKLMyPostsHeaderView;
   table_->setTableHeaderView(header_);
@@ -439,6 +457,15 @@ void QKLMyPostsController::push(std::shared_ptr<ViewController> screen) {
   screen->setHidesBottomBarWhenPushed(true);
   if (NavigationController* navigation = navigationController()) navigation->pushViewController(std::move(screen), true);
 }
+
+double QKLMyPostsController::heightForHeader(TableView&, int) { return viewModel_->feedListCount() > 0 ? 18 : 0; }
+
+TableViewHeaderFooterView* QKLMyPostsController::viewForHeader(TableView& table, int) {
+  if (viewModel_->feedListCount() == 0) return nullptr;
+  return table.dequeueReusableHeaderFooterView("time_line");
+}
+
+double QKLMyPostsController::heightForFooter(TableView&, int) { return 0.1; }
 
 int QKLMyPostsController::numberOfRows(TableView&, int) { return static_cast<int>(viewModel_->feedListCount()); }
 

@@ -123,6 +123,10 @@ class QKLMyPostsController : public ViewController, public RouteTarget, protecte
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
+  // The "time_line" strip over the posts: 18 high while there are posts, else none.
+  double heightForHeader(TableView& table, int section) override;
+  TableViewHeaderFooterView* viewForHeader(TableView& table, int section) override;
+  double heightForFooter(TableView& table, int section) override;
 
  private:
   void fetch();

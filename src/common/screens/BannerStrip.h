@@ -16,6 +16,8 @@ struct BannerStrip {
   QWidget* view = nullptr;
   std::function<void(std::function<void()> done)> fetch;
   std::function<int64_t()> count;
+  // Starts the strip's scroll timer afresh (a screen that shows the strip again); none: nothing.
+  std::function<void()> resetTimer;
 };
 
 // Makes the strip of banner position `type`; `touched` is told the link of a tapped banner after

@@ -32,9 +32,11 @@ class QKLTouchedImageView : public ImageView {
   // The browser showPhotoBrowser() opened last while it is on screen, else nullptr.
   std::shared_ptr<PhotoBrowser> lastBrowser() const { return lastBrowser_.lock(); }
 
-  // The views of this view's class (or a subclass) inside the table cell that holds this one, in
-  // depth-first order, this one included; empty outside a cell.
-  std::vector<QKLTouchedImageView*> findSectionImageViews() const;
+  // The views that show the group's photos, which the browser opens from. Here: the views of
+  // this view's class (or a subclass) inside the table cell that holds this one, in depth-first
+  // order, this one included; empty outside a cell. A group spread over several rows finds them
+  // in each.
+  virtual std::vector<QKLTouchedImageView*> findSectionImageViews() const;
 
   // True when a view that loaded `loaded` shows the photo `url`: one address starts with the
   // other (a thumbnail address is the photo's address with a size suffix). Empty never matches.

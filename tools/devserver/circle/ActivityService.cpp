@@ -45,10 +45,12 @@ ActivityService::Options ActivityService::over(const MessageServer& server, cons
   options.classesOf = [messages](int64_t userId) { return messages->data().classList(userId); };
   options.classInfo = [messages](int64_t classId) { return messages->data().classInfo(classId, false); };
   const CircleService* posts = &circle;
-  options.circlePosts = [posts] {
+  options.circlePosts = [posts](int64_t viewerId) {
     std::vector<Options::Post> out;
     for (const CircleService::Post& post : posts->posts()) {
-      out.push_back({post.userId, post.request ? post.request->actId() : 0, post.feed});
+      // The post as the circle holds it now, not as it was answered when written.
+      auto live = posts->liveFeed(post.feedId, viewerId);
+      if (live) out.push_back({post.userId, post.request ? post.request->actId() : 0, std::move(live)});
     }
     return out;
   };
@@ -108,7 +110,7 @@ void ActivityService::seed() {
     feed->setCommentCount(0);
     feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
     feed->setLikeList(std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>());
-    demoFeeds_.push_back({actId, feed});
+    demoFeeds_.push_back({actId, feed, {}});
   };
   demoFeed(7, 20011, "今天读了《小王子》，孩子说最喜欢那只狐狸。", 1, 3 * 3600, 2);
   demoFeed(7, 20021, "我读完了三个故事！", 3, 26 * 3600, 5);
@@ -185,8 +187,10 @@ std::optional<MessageServer::ServiceReply> ActivityService::handle(const std::st
       demo.feed->setCommentCount(demo.feed->commentCount() + 1);
       return Reply{0, "", std::make_shared<QKLPostCommentRsp>(800000 + demo.feed->commentCount() * 100 + feedId % 100)};
     }
-    if (actionType == 0) demo.feed->setLikeCount(demo.feed->likeCount() + 1);
-    if (actionType == 1 && demo.feed->likeCount() > 0) demo.feed->setLikeCount(demo.feed->likeCount() - 1);
+    // A user likes a post once; an unlike takes his like back.
+    const bool likes = std::find(demo.likers.begin(), demo.likers.end(), userId) != demo.likers.end();
+    if (actionType == 0 && !likes) demo.likers.insert(demo.likers.begin(), userId);
+    if (actionType == 1) std::erase(demo.likers, userId);
     return Reply{0, "", std::make_shared<QKLPostFeedActionRsp>()};
   }
   return std::nullopt;
@@ -243,15 +247,25 @@ std::vector<int64_t> ActivityService::feedClasses(const QKLFeed& feed) const {
   return feed.user() ? classesOfUser(feed.user()->userId()) : std::vector<int64_t>{};
 }
 
-std::vector<std::shared_ptr<QKLFeed>> ActivityService::feedsOf(int64_t actId) const {
+std::vector<std::shared_ptr<QKLFeed>> ActivityService::feedsOf(int64_t actId, int64_t viewerId) const {
   std::vector<std::shared_ptr<QKLFeed>> feeds;
   if (options_.circlePosts) {
-    for (const auto& post : options_.circlePosts()) {
+    for (const auto& post : options_.circlePosts(viewerId)) {
       if (post.actId == actId && post.feed) feeds.push_back(post.feed);
     }
   }
   for (const DemoFeed& demo : demoFeeds_) {
-    if (demo.actId == actId) feeds.push_back(std::make_shared<QKLFeed>(*demo.feed));
+    if (demo.actId != actId) continue;
+    auto feed = std::make_shared<QKLFeed>(*demo.feed);
+    auto likers = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
+    for (int64_t liker : demo.likers) {
+      auto user = options_.userInfo ? options_.userInfo(liker) : nullptr;
+      if (user) likers->push_back(std::move(user));
+    }
+    feed->setLikeList(likers);
+    feed->setLikeCount(demo.feed->likeCount() + static_cast<int64_t>(demo.likers.size()));
+    feed->setIsLiked(std::find(demo.likers.begin(), demo.likers.end(), viewerId) != demo.likers.end());
+    feeds.push_back(std::move(feed));
   }
   std::stable_sort(feeds.begin(), feeds.end(), [](const auto& a, const auto& b) { return a->createTime() > b->createTime(); });
   return feeds;
@@ -262,7 +276,7 @@ int64_t ActivityService::activityOfFeed(int64_t feedId) const {
     if (demo.feed->feedId() == feedId) return demo.actId;
   }
   if (options_.circlePosts) {
-    for (const auto& post : options_.circlePosts()) {
+    for (const auto& post : options_.circlePosts(0)) {
       if (post.feed && post.feed->feedId() == feedId) return post.actId;
     }
   }
@@ -286,7 +300,8 @@ std::shared_ptr<QKLAmusement> ActivityService::answerRecord(const Stored& stored
   if (stored.record->content()) record->setContent(linkText(stored.record->content()->text()));
   auto classes = std::make_shared<std::vector<std::shared_ptr<QKLClassInfo>>>();
   auto infos = std::make_shared<std::vector<std::shared_ptr<QKLAmusementClassInfo>>>();
-  const auto feeds = feedsOf(stored.record->actId());
+  // Every like and comment made so far counts.
+  const auto feeds = feedsOf(stored.record->actId(), 0);
   int64_t uses = 0, likes = 0, comments = 0;
   size_t taking = 0;
   for (int64_t id : stored.classIds) {
@@ -467,10 +482,10 @@ ActivityService::Reply ActivityService::statistics(const std::string& body, int6
   return {0, "", reply};
 }
 
-ActivityService::Reply ActivityService::feedList(const std::shared_ptr<QKLGetFeedListReq>& request, int64_t) {
+ActivityService::Reply ActivityService::feedList(const std::shared_ptr<QKLGetFeedListReq>& request, int64_t userId) {
   Stored* stored = find(request->actId());
   if (!stored) return {kNoActivity, "活动不存在或已删除", nullptr};
-  auto feeds = feedsOf(request->actId());
+  auto feeds = feedsOf(request->actId(), userId);
   if (request->classId() > 0) {
     std::erase_if(feeds, [&](const std::shared_ptr<QKLFeed>& feed) {
       const auto of = feedClasses(*feed);

@@ -47,13 +47,14 @@ class ActivityService {
     std::function<std::shared_ptr<QKLClassInfo>(int64_t classId)> classInfo;
     // The school's classes, for its staff.
     std::vector<int64_t> schoolClasses = {301, 302};
-    // The circle's stored posts: (author, feed as answered, actId of the post or 0).
+    // The circle's stored posts as `viewerId` sees them now (author, the live post with its likes
+    // and comments, actId of the post or 0); deleted posts are left out.
     struct Post {
       int64_t userId = 0;
       int64_t actId = 0;
       std::shared_ptr<QKLFeed> feed;
     };
-    std::function<std::vector<Post>()> circlePosts;
+    std::function<std::vector<Post>(int64_t viewerId)> circlePosts;
     // Prefix of the demo covers and photos.
     std::string pictureBase = "http://localhost:8082/activity/";
     // The web page of an activity; "?actId=N" is added.
@@ -88,7 +89,8 @@ class ActivityService {
   };
   struct DemoFeed {
     int64_t actId = 0;
-    std::shared_ptr<QKLFeed> feed;
+    std::shared_ptr<QKLFeed> feed;  // its likeCount: the likes from before the demo users
+    std::vector<int64_t> likers;    // the users who like it, newest first
   };
   using Reply = MessageServer::ServiceReply;
 
@@ -98,7 +100,8 @@ class ActivityService {
   bool readOnly(const Stored& stored, int64_t userId) const;
   bool withinDays(const Stored& stored) const;
   // The posts of an activity, newest first: the circle's and the demo ones.
-  std::vector<std::shared_ptr<QKLFeed>> feedsOf(int64_t actId) const;
+  // The posts of an activity as `viewerId` sees them, newest first.
+  std::vector<std::shared_ptr<QKLFeed>> feedsOf(int64_t actId, int64_t viewerId) const;
   std::shared_ptr<QKLAmusement> answerRecord(const Stored& stored, int64_t classId) const;
   std::shared_ptr<QKLShare> shareOf(const QKLAmusement& record) const;
   std::vector<int64_t> feedClasses(const QKLFeed& feed) const;

@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kPageSize = 10;
 // When every demo user joined the circle.
 constexpr int64_t kJoinTime = 1756684800;  // 2025-09-01
+constexpr int64_t kMessageIdBase = 700001;  // far from the posts' ids
 
 int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -244,8 +245,10 @@ MessageServer::ServiceReply CircleService::feedList(const QKLGetFeedListReq& req
   std::lock_guard lock(mutex_);
   const int64_t actId = request.actIdIsSet() ? request.actId() : 0;
   std::vector<const FeedRecord*> visible;
+  // The class circle (no activity) lists the posts written for activities too: they are class
+  // circle posts; an activity lists its own.
   for (auto it = feeds_.rbegin(); it != feeds_.rend(); ++it) {
-    if (it->actId == actId && canSee(*it, userId)) visible.push_back(&*it);
+    if ((actId == 0 || it->actId == actId) && canSee(*it, userId)) visible.push_back(&*it);
   }
   const size_t offset = std::min(offsetOf(request.context()), visible.size());
   const size_t end = std::min(offset + kPageSize, visible.size());
@@ -294,7 +297,8 @@ MessageServer::ServiceReply CircleService::myFeedList(const QKLGetMyFeedListReq&
   for (size_t i = offset; i < end; ++i) {
     const MessageRecord& message = *mine[i];
     auto mini = std::make_shared<QKLMiniFeed>();
-    mini->setFeedId(message.feedId);
+    // The message's own id, apart from its post's (the origin's).
+    mini->setFeedId(kMessageIdBase + static_cast<int64_t>(&message - messages_.data()));
     mini->setUser(userRecord(message.fromId));
     mini->setCreateTime(message.createTime);
     mini->setType(message.type);
@@ -448,6 +452,14 @@ MessageServer::Service CircleService::asService() {
     if (!serves(requestName)) return std::nullopt;
     return answer(requestName, body, userId);
   };
+}
+
+std::shared_ptr<QKLFeed> CircleService::liveFeed(int64_t feedId, int64_t viewerId) const {
+  std::lock_guard lock(mutex_);
+  for (const FeedRecord& feed : feeds_) {
+    if (feed.feedId == feedId && !feed.deleted) return feedFor(feed, viewerId);
+  }
+  return nullptr;
 }
 
 std::vector<CircleService::Post> CircleService::posts() const {

@@ -91,6 +91,9 @@ class CircleService {
   MessageServer::Service asService();
 
   std::vector<Post> posts() const;
+  // The stored post `feedId` as `viewerId` sees it now (likes, comments, collection); none once
+  // deleted or when there is none.
+  std::shared_ptr<QKLFeed> liveFeed(int64_t feedId, int64_t viewerId) const;
   // Waits (up to `timeout`) until at least `count` posts are stored.
   bool waitForPosts(size_t count, std::chrono::milliseconds timeout) const;
 
