@@ -135,7 +135,7 @@ class CourseTabScreenTest : public ::testing::Test {
 // The tab loads when it is selected, not when a page pushed above it closes, and it comes back
 // scrolled where the person left it.
 TEST_F(CourseTabScreenTest, ItLoadsOnTabSelectionOnlyAndKeepsItsScrollPosition) {
-  extraEntries_ = 19;
+  extraEntries_ = 28;
   auto course = std::make_shared<CourseController>(services());
   auto courseTab = std::make_shared<NavigationController>(course);
   auto otherTab = std::make_shared<NavigationController>(std::make_shared<ViewController>());
