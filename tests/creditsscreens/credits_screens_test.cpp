@@ -155,7 +155,7 @@ TEST_F(CreditsScreensTest, RankingsClearBarDarkensAsTheListScrollsAndItsBackButt
   services(kStaff);
   auto root = std::make_shared<ViewController>();
   show(root);
-  window_.resize(375, 400);
+  window_.resize(375, 300);
   auto ranking = registry_.instantiate<QKLTopCreditsController>("QKLTopCreditsController");
   ASSERT_TRUE(ranking);
   navigation()->pushViewController(ranking, false);
