@@ -125,8 +125,11 @@ TEST_F(BehaveBrowseScreenTest, ASubjectWithoutMarksShowsTheDefaultIconAlone) {
   ASSERT_GE(grid->numberOfRows(0), 1);
   auto* row = dynamic_cast<QKLBehaveGridRowCell*>(grid->cellForRow({0, 0}));
   ASSERT_TRUE(row);
-  const auto cells = row->findChildren<QKLReportParentCell*>();
-  ASSERT_GE(cells.size(), 2);
+  std::vector<QKLReportParentCell*> cells;
+  for (QWidget* child : row->findChildren<QWidget*>()) {
+    if (auto* cell = dynamic_cast<QKLReportParentCell*>(child)) cells.push_back(cell);
+  }
+  ASSERT_GE(cells.size(), 2u);
   const auto defaultIcon = screen->viewModel()->defaultPresentImageUrlString();
   ASSERT_TRUE(defaultIcon.has_value());
   QKLReportParentCell* none = cells[0];
