@@ -1,6 +1,7 @@
 #include "common/QKLTopicCollectionViewModel.h"
 
 #include "foundation/Error.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/vq/VqTypes.h"
 
 namespace qkl {
@@ -36,7 +37,7 @@ Signal<QKLTopicCollectionViewModel::TopicList> QKLTopicCollectionViewModel::fetc
   // A reply of another kind is a failure: the grid's spinner stops and nothing is kept.
   return services_.sender(request).flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
     auto reply = std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value);
-    if (!reply) return Signal<TopicList>::error(Error{kURLErrorDomain, kURLErrorBadServerResponse, "服务器返回数据错误", {}});
+    if (!reply) return Signal<TopicList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
     TopicList all = reply->categoryList() ? *reply->categoryList() : TopicList();
     if (alive.expired()) return Signal<TopicList>::just(all);
     size_t n = all.size();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/PathParameters.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/config/ConfigTypes.h"
 
 namespace qkl {
@@ -18,7 +19,7 @@ Signal<QKLTopCreditsViewModel::TopList> QKLTopCreditsViewModel::fetchTopCrediLis
       .flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
         // A reply of another kind is a failure, not an empty ranking.
         auto reply = std::dynamic_pointer_cast<QKLGetSchoolTeacherCreditRankRsp>(value);
-        if (!reply) return Signal<TopList>::error(Error{kURLErrorDomain, kURLErrorBadServerResponse, "服务器返回数据错误", {}});
+        if (!reply) return Signal<TopList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
         TopList list;
         if (reply->topList()) {
           for (const auto& tuple : *reply->topList()) {

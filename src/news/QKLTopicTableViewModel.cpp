@@ -4,6 +4,7 @@
 
 #include "common/QKLTimeAgo.h"
 #include "common/QKLTopicCollectionViewModel.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/vq/VqTypes.h"
 
 namespace qkl {
@@ -20,7 +21,7 @@ Signal<QKLTopicTableViewModel::TopicList> QKLTopicTableViewModel::fetchTopicList
   return services_.send(request)
       .flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
         auto reply = std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value);
-        if (!reply) return Signal<TopicList>::error(Error{kURLErrorDomain, kURLErrorBadServerResponse, "服务器返回数据错误", {}});
+        if (!reply) return Signal<TopicList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
         TopicList list = reply->categoryList() ? *reply->categoryList() : TopicList();
         if (!alive.expired()) topicList_.setValue(list);
         return Signal<TopicList>::just(list);
