@@ -951,10 +951,20 @@ def a_teacher_opens_one_classs_contacts_and_a_contacts_details(harness):
     wait_for("the contact's latest photos", lambda: "GetUserLatestAlbumReq" in harness.server_requests(), timeout=15)
 
 
+def _answer_the_system_notice(app):
+    """The system notice comes 3 s after the window comes to the front; a person answers it."""
+    try:
+        app.press(app.find("push button", "知道了", timeout=15))
+        app.gone("push button", "知道了", timeout=10)
+    except Failure:
+        pass
+
+
 def a_person_sends_feedback_and_reads_the_supports_reply(harness):
     """parent_li writes to the support from the profile tab and goes back; the support's reply
     raises "new" on the feedback row, and the conversation then shows it."""
     app, tabs = signed_in(harness, "parent_li")
+    _answer_the_system_notice(app)
     app.press(tabs[-1])
     app.press(app.find("list item", contains="产品意见反馈", timeout=30))
     app.find("list item", contains="小秘书", timeout=15)
