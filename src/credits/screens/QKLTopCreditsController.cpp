@@ -7,7 +7,6 @@
 #include "foundation/ErrorReason.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
-#include "ui/Geometry.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
@@ -46,8 +45,10 @@ void QKLTopCreditsController::loadView() {
   header->setLayoutBlock([heading, date = date_, rules = checkRuleBtn_](View& view) {
     const int width = view.width();
     const int height = view.height();
-    heading->setGeometry(0, height / 2 - 40, width, 32);
-    if (date) date->setGeometry(0, height / 2, width, 20);
+    // The top of the header lies under the clear bar; its texts stand below it.
+    const int middle = NavigationBar::kHeight + (height - NavigationBar::kHeight) / 2;
+    heading->setGeometry(0, middle - 36, width, 32);
+    if (date) date->setGeometry(0, middle, width, 20);
     if (rules) rules->setGeometry(width / 2 - 70, height - 36, 140, 28);
   });
   header_ = header;
@@ -69,7 +70,6 @@ void QKLTopCreditsController::loadView() {
   backButton_->setTitleColor(pressed, ControlState::kHighlighted);
   backButton_->setTitleColor(pressed, ControlState::kDisabled);
   backButton_->setImage(Image::named("navi-back"));
-  backButton_->setImageEdgeInsets(EdgeInsets{0, -24, 0, 0});
   backButton_->setAccessibleName(QStringLiteral("返回"));
   historyButton_ = new Button(bar_);
   historyButton_->setTitle(kHistoryTitle);
@@ -104,7 +104,7 @@ void QKLTopCreditsController::viewDidLoad() {
   });
   // The header is as wide as the screen it shows on.
   const int width = static_cast<int>(MainScreen::size().width());
-  header_->setGeometry(0, 0, width, static_cast<int>(width * 0.4625));
+  header_->setGeometry(0, 0, width, static_cast<int>(width * 0.4625) + NavigationBar::kHeight);
   table_->setTableHeaderView(header_);
   table_->setDataSource(this);
   table_->setDelegate(this);
@@ -152,6 +152,9 @@ void QKLTopCreditsController::showHistory() {
 
 void QKLTopCreditsController::viewWillAppear(bool) {
   if (table_) didScroll(*table_);
+  // Back goes to the screen that opened the ranking; as the root of its stack there is none.
+  NavigationController* navigation = navigationController();
+  if (backButton_) backButton_->setVisible(navigation && navigation->viewControllers().size() > 1);
 }
 
 void QKLTopCreditsController::viewDidAppear(bool) { viewModel_->setActive(true); }
