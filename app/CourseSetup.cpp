@@ -4,6 +4,7 @@
 #include "app/NewsSetup.h"
 #include "common/CourseCountSource.h"
 #include "common/LinkNavigator.h"
+#include "common/screens/MainScreen.h"
 #include "core/ClientCore.h"
 #include "shell/QKLPushManager.h"
 #include "shell/QKLStatisticManager.h"
@@ -58,6 +59,8 @@ CourseScreenServices courseScreenServices(ClientCore& core, std::shared_ptr<QKLS
     if (auto live = weakStatistics.lock()) live->eventWithJumpUrl(url, attributes);
   };
   services.makeBanner = bannerStripMaker(banners);
+  // The banner's height follows the width of the program's window.
+  services.screenWidth = [] { return MainScreen::size().width(); };
   return services;
 }
 

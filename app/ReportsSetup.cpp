@@ -4,6 +4,7 @@
 #include "app/WebSetup.h"
 #include "classinfo/QKLClassInfoManager.h"
 #include "config/InfoPlist.h"
+#include "config/QKLConfigManager.h"
 #include "core/ClassInfoModule.h"
 #include "core/ClientCore.h"
 #include "core/ReportsModule.h"
@@ -64,6 +65,8 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
     return webModule ? makeWebBrowser(*webModule, url, true, webType) : nullptr;
   };
   services.scoreReportHost = scoreReportHost();
+  // The web domain where the behaviour categories are set, named in the category screen's hint.
+  services.domain = core.config().values().domain;
   services.qua = InfoPlist::qua();
   services.pageEvent = [](const std::string& eventId, bool begin) {
     auto manager = std::dynamic_pointer_cast<QKLStatisticManager>(StatisticRecorder::shared());
@@ -73,6 +76,10 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
     } else {
       manager->cancelPageEvent(eventId);
     }
+  };
+  services.pageView = [](const std::string& page, bool begin) {
+    auto manager = std::dynamic_pointer_cast<QKLStatisticManager>(StatisticRecorder::shared());
+    if (manager) manager->logPageView(page, begin);
   };
   services.roleSwitchChannel = &core.roleSwitch().roleSwitchChannel();
   services.isSessionList = [](const ViewController& screen) {

@@ -41,6 +41,11 @@ if ! grep -q '<key>WebTrustedCertificate' "$resources/Info.plist.new"; then
   sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>WebTrustedCertificate</key>\n\t\t<string>$root/tests/data/account_test_server.pem</string>|}" \
     "$resources/Info.plist.new"
 fi
+# The development server's support answers within seconds: its replies are asked for every 10 s.
+if ! grep -q '<key>FeedbackPollSeconds' "$resources/Info.plist.new"; then
+  sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>FeedbackPollSeconds</key>\n\t\t<string>10</string>|}" \
+    "$resources/Info.plist.new"
+fi
 # The account library trusts the authority that signed the development server's certificate.
 if ! grep -q '<key>accountCAFile_sdk' "$resources/Info.plist.new"; then
   sed -i -e "/<key>AppConfig<\/key>/{n;s|\$|\n\t\t<key>accountCAFile_sdk</key>\n\t\t<string>$root/tests/data/account_test_ca.pem</string>|}" \

@@ -21,6 +21,8 @@ class NewsCommentPage {
   virtual ~NewsCommentPage() = default;
   // The article's address; before the page's view loads.
   virtual void setPageAddress(const std::string& url) = 0;
+  // Points the page at another address, loading it at once when the view has loaded.
+  virtual void loadPageAddress(const std::string& url) { setPageAddress(url); }
   virtual void reloadComment() = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "common/QKLTopicCollectionViewModel.h"
 
 #include "foundation/Error.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/vq/VqTypes.h"
 
 namespace qkl {
@@ -33,22 +34,20 @@ Signal<QKLTopicCollectionViewModel::TopicList> QKLTopicCollectionViewModel::fetc
   auto request = std::make_shared<VQGetNewsCategoryListReq>();
   request->setIsHome(true);
   std::weak_ptr<bool> alive = alive_;
-  return services_.sender(request)
-      .filter([](const std::shared_ptr<ProtocolStruct>& value) {
-        return std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value) != nullptr;
-      })
-      .map([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
-        auto reply = std::static_pointer_cast<VQGetNewsCategoryListRsp>(value);
-        TopicList all = reply->categoryList() ? *reply->categoryList() : TopicList();
-        if (alive.expired()) return all;
-        size_t n = all.size();
-        if (maxRowToDisplay_ > 0 && static_cast<int64_t>(n) > numberPerRow_ * maxRowToDisplay_) {
-          n = static_cast<size_t>(numberPerRow_ * maxRowToDisplay_ - 1);
-        }
-        topicList_ = TopicList(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-        saveToUserDomain();
-        return *topicList_;
-      });
+  // A reply of another kind is a failure: the grid's spinner stops and nothing is kept.
+  return services_.sender(request).flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
+    auto reply = std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value);
+    if (!reply) return Signal<TopicList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
+    TopicList all = reply->categoryList() ? *reply->categoryList() : TopicList();
+    if (alive.expired()) return Signal<TopicList>::just(all);
+    size_t n = all.size();
+    if (maxRowToDisplay_ > 0 && static_cast<int64_t>(n) > numberPerRow_ * maxRowToDisplay_) {
+      n = static_cast<size_t>(numberPerRow_ * maxRowToDisplay_ - 1);
+    }
+    topicList_ = TopicList(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    saveToUserDomain();
+    return Signal<TopicList>::just(*topicList_);
+  });
 }
 
 double QKLTopicCollectionViewModel::heightWithCount(int64_t count, int64_t perRow) {

@@ -72,6 +72,8 @@ QKLConfigManager::Values read(const std::optional<json>& appConfig) {
   v.messageBodyKey = text(c, "MessageBodyKey");
   v.imPassword = text(c, "IMPassword");
   v.PushServer = text(c, "PushServer");
+  v.FeedbackServer = text(c, "FeedbackServer");
+  v.FeedbackPollSeconds = text(c, "FeedbackPollSeconds");
   return v;
 }
 

@@ -63,6 +63,8 @@ class QKLConfigManager {
     std::optional<std::string> imPassword;             // "IMPassword": the chat service's shared password
     std::optional<std::string> Course_introduce;       // no key: always none
     std::optional<std::string> PushServer;             // "PushServer": "http://host:port" of the push endpoint
+    std::optional<std::string> FeedbackServer;         // "FeedbackServer": "http://host:port" of the feedback service
+    std::optional<std::string> FeedbackPollSeconds;    // "FeedbackPollSeconds": how often new replies are asked for
   };
 
   // A configuration over `appConfig` (none: no dictionary). Tests make their own.

@@ -180,6 +180,13 @@ ClientCore::ClientCore(Environment environment) {
   }
   push.userDefaults = userDefaults_.get();
   push.feedback = qkl::FeedbackClient::shared();
+  // A deployment may ask for new feedback replies more often than every 300 s (the development
+  // server answers within seconds).
+  if (const auto& every = config_->values().FeedbackPollSeconds) {
+    char* end = nullptr;
+    const double seconds = std::strtod(every->c_str(), &end);
+    if (end != every->c_str() && seconds >= 1) push.feedbackPollSeconds = seconds;
+  }
   push.pushAccessId = QKLConfigManager::accessIdFromText(config_->values().XGstartapp_appStore);
   push.pushAccessKey = config_->values().XGappkey_appStore.value_or("");
   push.channel = InfoPlist::channel().value_or("");
@@ -222,6 +229,9 @@ ClientCore::~ClientCore() {
   addresses_->waitForPendingChanges();
   // A task or a reply may still hold the statistics; they must not reach the stores below.
   analysis_->close();
+  // The feedback client this core's push manager polls goes with the core, not at the program's
+  // very end, after what its HTTP client needs.
+  qkl::FeedbackClient::setShared(nullptr);
 }
 
 ClientCore* ClientCore::running() { return qkl::RunningInstance<ClientCore>::find(); }

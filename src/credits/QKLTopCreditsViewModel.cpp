@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/PathParameters.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/config/ConfigTypes.h"
 
 namespace qkl {
@@ -15,11 +16,10 @@ QKLTopCreditsViewModel::~QKLTopCreditsViewModel() { *alive_ = false; }
 Signal<QKLTopCreditsViewModel::TopList> QKLTopCreditsViewModel::fetchTopCrediList() {
   std::weak_ptr<bool> alive = alive_;
   return services_.send(std::make_shared<QKLGetSchoolTeacherCreditRankReq>())
-      .filter([](const std::shared_ptr<ProtocolStruct>& value) {
-        return std::dynamic_pointer_cast<QKLGetSchoolTeacherCreditRankRsp>(value) != nullptr;
-      })
-      .map([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
-        auto reply = std::static_pointer_cast<QKLGetSchoolTeacherCreditRankRsp>(value);
+      .flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
+        // A reply of another kind is a failure, not an empty ranking.
+        auto reply = std::dynamic_pointer_cast<QKLGetSchoolTeacherCreditRankRsp>(value);
+        if (!reply) return Signal<TopList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
         TopList list;
         if (reply->topList()) {
           for (const auto& tuple : *reply->topList()) {
@@ -30,7 +30,7 @@ Signal<QKLTopCreditsViewModel::TopList> QKLTopCreditsViewModel::fetchTopCrediLis
           dateString_.setValue(reply->prevMonday());
           if (reply->topList()) topList_.setValue(list);
         }
-        return list;
+        return Signal<TopList>::just(list);
       });
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/QKLTimeAgo.h"
 #include "common/QKLTopicCollectionViewModel.h"
+#include "foundation/ErrorReason.h"
 #include "protocol/vq/VqTypes.h"
 
 namespace qkl {
@@ -16,15 +17,14 @@ Signal<QKLTopicTableViewModel::TopicList> QKLTopicTableViewModel::fetchTopicList
   auto request = std::make_shared<VQGetNewsCategoryListReq>();
   request->setIsHome(false);
   std::weak_ptr<bool> alive = alive_;
+  // A reply of another kind is a failure, shown as one; the list stays as it was.
   return services_.send(request)
-      .filter([](const std::shared_ptr<ProtocolStruct>& value) {
-        return std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value) != nullptr;
-      })
-      .map([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
-        auto reply = std::static_pointer_cast<VQGetNewsCategoryListRsp>(value);
+      .flattenMap([this, alive](const std::shared_ptr<ProtocolStruct>& value) {
+        auto reply = std::dynamic_pointer_cast<VQGetNewsCategoryListRsp>(value);
+        if (!reply) return Signal<TopicList>::error(errorWithCode(-2, std::string("服务器返回数据错误")));
         TopicList list = reply->categoryList() ? *reply->categoryList() : TopicList();
         if (!alive.expired()) topicList_.setValue(list);
-        return list;
+        return Signal<TopicList>::just(list);
       })
       .doError([this, alive](const Error& error) {
         if (!alive.expired()) error_.setValue(error);

@@ -49,8 +49,9 @@ class FeedbackClient {
   // The conversation as fetched and posted so far, oldest first. Default: empty.
   virtual std::vector<Entry> conversation() const { return {}; }
 
-  // The client in use: the one given to setShared(), else a LocalFeedbackClient over the data
-  // folder's "Feedback" file. Thread-safe.
+  // The client in use: the one given to setShared(), else an HttpFeedbackClient of the
+  // configured "FeedbackServer" (its state in the data folder's "FeedbackConversation.json"),
+  // else a LocalFeedbackClient over the data folder's "Feedback" file. Thread-safe.
   static std::shared_ptr<FeedbackClient> shared();
   static void setShared(std::shared_ptr<FeedbackClient> client);
 };

@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <nlohmann/json.hpp>
 
+#include "platform/Bundle.h"
+#include "platform/CurlHttpClient.h"
 #include "platform/DataFolder.h"
+#include "platform/HttpFeedbackClient.h"
 
 namespace qkl {
 namespace {
@@ -16,11 +21,26 @@ namespace {
 std::mutex gSharedMutex;
 std::shared_ptr<FeedbackClient> gShared;  // guarded by gSharedMutex
 
+// The configured "FeedbackServer" of the application configuration, or none.
+std::optional<std::string> configuredFeedbackServer() {
+  const nlohmann::json* config = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  if (!config || !config->is_object()) return std::nullopt;
+  auto found = config->find("FeedbackServer");
+  if (found == config->end() || !found->is_string() || found->get<std::string>().empty()) return std::nullopt;
+  return found->get<std::string>();
+}
+
 }  // namespace
 
 std::shared_ptr<FeedbackClient> FeedbackClient::shared() {
   std::lock_guard lock(gSharedMutex);
-  if (!gShared) gShared = std::make_shared<LocalFeedbackClient>(dataFolder() / "Feedback");
+  if (gShared) return gShared;
+  // A configured feedback service holds the conversation; without one it stays in a file.
+  if (std::optional<std::string> server = configuredFeedbackServer()) {
+    gShared = HttpFeedbackClient::create(std::make_shared<CurlHttpClient>(), *server, dataFolder() / "FeedbackConversation.json");
+  } else {
+    gShared = std::make_shared<LocalFeedbackClient>(dataFolder() / "Feedback");
+  }
   return gShared;
 }
 

@@ -84,11 +84,8 @@ QKLStatisticHomeworkClassListModel::QKLStatisticHomeworkClassListModel(qkl::Repo
 QKLStatisticHomeworkClassListModel::~QKLStatisticHomeworkClassListModel() { *alive_ = false; }
 
 qkl::Signal<bool> QKLStatisticHomeworkClassListModel::load(std::shared_ptr<qkl::ProtocolStruct> request,
-                                                           std::function<void(const std::shared_ptr<qkl::ProtocolStruct>&)> take) {
-  auto sent = sendAndTake(services_, std::move(request), alive_, [take](const auto& reply) {
-    take(reply);
-    return reply != nullptr;
-  });
+                                                           std::function<bool(const std::shared_ptr<qkl::ProtocolStruct>&)> take) {
+  auto sent = sendAndTake(services_, std::move(request), alive_, std::move(take));
   return qkl::Signal<bool>::create([sent](const qkl::Subscriber<bool>& subscriber) {
     return sent.subscribe([subscriber](const std::shared_ptr<qkl::ProtocolStruct>&) { subscriber.sendNext(true); },
                           [subscriber](const qkl::Error& error) { subscriber.sendError(error); },
@@ -98,7 +95,10 @@ qkl::Signal<bool> QKLStatisticHomeworkClassListModel::load(std::shared_ptr<qkl::
 
 qkl::Signal<bool> QKLStatisticHomeworkClassListModel::fetchClassList() {
   return load(std::make_shared<QKLGetHomeworkCountListReq>(), [this](const auto& reply) {
-    if (auto rsp = std::dynamic_pointer_cast<QKLGetHomeworkCountListRsp>(reply)) countItemList_ = rsp->homeworkCountList();
+    auto rsp = std::dynamic_pointer_cast<QKLGetHomeworkCountListRsp>(reply);
+    if (!rsp) return false;
+    countItemList_ = rsp->homeworkCountList();
+    return true;
   });
 }
 
@@ -126,7 +126,10 @@ int64_t QKLStatisticHomeworkClassListModel::classIdWithIndexpath(IndexPath index
 
 qkl::Signal<bool> QKLStatisticBehaveClassListModel::fetchClassList() {
   return load(std::make_shared<QKLGetBehaviorCountListReq>(), [this](const auto& reply) {
-    if (auto rsp = std::dynamic_pointer_cast<QKLGetBehaviorCountListRsp>(reply)) countItemList_ = rsp->behaviorCountList();
+    auto rsp = std::dynamic_pointer_cast<QKLGetBehaviorCountListRsp>(reply);
+    if (!rsp) return false;
+    countItemList_ = rsp->behaviorCountList();
+    return true;
   });
 }
 

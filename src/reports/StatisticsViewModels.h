@@ -69,7 +69,7 @@ class QKLStatisticHomeworkClassListModel : public ViewModel {
 
  protected:
   qkl::Signal<bool> load(std::shared_ptr<qkl::ProtocolStruct> request,
-                         std::function<void(const std::shared_ptr<qkl::ProtocolStruct>&)> take);
+                         std::function<bool(const std::shared_ptr<qkl::ProtocolStruct>&)> take);
   qkl::ReportServices services_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

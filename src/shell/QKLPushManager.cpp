@@ -413,12 +413,16 @@ std::shared_ptr<VQCount> QKLPushManager::totalNoticeCount() const {
 
 // ----- Feedback poll
 
+double QKLPushManager::feedbackPollSeconds() const {
+  return environment_.feedbackPollSeconds > 0 ? environment_.feedbackPollSeconds : kFeedbackPollSeconds;
+}
+
 void QKLPushManager::autoFetchFeedbackNewReplies() {
   const uint64_t generation = ++feedbackGeneration_;
   auto main = qkl::requireMainQueue("QKLPushManager");
   if (!main) return;
   std::weak_ptr<QKLPushManager> weak = self_;
-  main->postAfter(std::chrono::duration_cast<qkl::MainQueue::Duration>(std::chrono::duration<double>(kFeedbackPollSeconds)),
+  main->postAfter(std::chrono::duration_cast<qkl::MainQueue::Duration>(std::chrono::duration<double>(feedbackPollSeconds())),
                   [weak, generation] {
                     if (auto self = weak.lock()) self->pollFeedback(generation);
                   });
@@ -429,7 +433,7 @@ void QKLPushManager::pollFeedback(uint64_t generation) {
   std::weak_ptr<QKLPushManager> weak = self_;
   auto main = qkl::requireMainQueue("QKLPushManager");
   if (!main) return;
-  main->postAfter(std::chrono::duration_cast<qkl::MainQueue::Duration>(std::chrono::duration<double>(kFeedbackPollSeconds)),
+  main->postAfter(std::chrono::duration_cast<qkl::MainQueue::Duration>(std::chrono::duration<double>(feedbackPollSeconds())),
                   [weak, generation] {
                     if (auto self = weak.lock()) self->pollFeedback(generation);
                   });

@@ -50,6 +50,8 @@ class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountS
     QKLUserProfileManager* profile = nullptr;     // none: no login user
     std::shared_ptr<qkl::PushClient> pushClient;  // REQUIRES: not null
     std::shared_ptr<qkl::FeedbackClient> feedback;  // none: the poll asks nobody
+    // Seconds between two feedback polls; 0 or less: kFeedbackPollSeconds.
+    double feedbackPollSeconds = 0;
     qkl::UserDefaults* userDefaults = nullptr;    // none: the token is not kept
     // The count records of the chat conversation rows; none: no conversations.
     std::function<QKLCountList()> conversationPlugins;
@@ -148,6 +150,7 @@ class QKLPushManager final : public qkl::TabDotSource, public qkl::ProfileCountS
   void syncAgainIfAsked();
   void setLocalList(const std::string& key, QKLCountListRef list);
   void pollFeedback(uint64_t generation);
+  double feedbackPollSeconds() const;
 
   const Environment environment_;
   std::weak_ptr<QKLPushManager> self_;

@@ -981,6 +981,63 @@ def a_new_message_push_reaches_the_open_messages_screen(harness):
 
 FLOWS.append(Flow("a new-message push reaches the open messages screen",
                   a_new_message_push_reaches_the_open_messages_screen, needs=SIGN_IN))
+# -- Contacts by class and the feedback conversation
+
+def _back(app):
+    """The navigation bar's back button (named "返回", or by its blank title)."""
+    def button():
+        found = app.find_all("push button", "返回") or app.find_all("push button", " ")
+        return found[0] if found else None
+    app.press(wait_for("a back button", button, timeout=10))
+
+
+def a_teacher_opens_one_classs_contacts_and_a_contacts_details(harness):
+    """teacher_wang opens the address book from the messages tab, one class's contacts by "按班级",
+    and a contact's details page, all by taps."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(app.find("list item", contains="通讯录", timeout=30))
+    app.press(app.find("push button", "按班级", timeout=15))
+    app.find(contains="三年级一班", timeout=15)
+    app.press(app.find("list item", "张小明", timeout=15))
+    app.find(name="详细资料", timeout=15)
+    app.find("list item", contains="相册", timeout=10)
+    app.find("push button", "发消息", timeout=10)
+    app.find("push button", "打电话", timeout=10)
+    wait_for("the contact's latest photos", lambda: "GetUserLatestAlbumReq" in harness.server_requests(), timeout=15)
+
+
+def _answer_the_system_notice(app):
+    """The system notice comes 3 s after the window comes to the front; a person answers it."""
+    try:
+        app.press(app.find("push button", "知道了", timeout=15))
+        app.gone("push button", "知道了", timeout=10)
+    except Failure:
+        pass
+
+
+def a_person_sends_feedback_and_reads_the_supports_reply(harness):
+    """parent_li writes to the support from the profile tab and goes back; the support's reply
+    raises "new" on the feedback row, and the conversation then shows it."""
+    app, tabs = signed_in(harness, "parent_li")
+    _answer_the_system_notice(app)
+    app.press(tabs[-1])
+    app.press(app.find("list item", contains="产品意见反馈", timeout=30))
+    app.find("list item", contains="小秘书", timeout=15)
+    field = app.find("text", "请简要描述您的问题和建议...", timeout=10)
+    app.type_into(field, "The homework photos upload slowly")
+    harness.xdotool("key", "Return")
+    app.find("list item", contains="The homework photos upload slowly", timeout=15)
+    _back(app)
+    app.gone("text", "请简要描述您的问题和建议...", timeout=10)
+    app.find(name="new", timeout=60)
+    app.press(app.find("list item", contains="产品意见反馈", timeout=10))
+    app.find("list item", contains="我们已经收到", timeout=30)
+
+
+FLOWS.append(Flow("a teacher opens one class's contact screen and a contact's details page by taps",
+                  a_teacher_opens_one_classs_contacts_and_a_contacts_details, needs=SIGN_IN))
+FLOWS.append(Flow("a person sends feedback and reads the support's reply with its badge",
+                  a_person_sends_feedback_and_reads_the_supports_reply, needs=SIGN_IN))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,9 @@
 
 #include "MessageServer.h"
 #include "app/AppDelegate.h"
+#include "app/CourseSetup.h"
+#include "app/ReportsSetup.h"
+#include "config/QKLConfigManager.h"
 #include "contacts/CallPersonsManager.h"
 #include "contacts/screens/CallListController.h"
 #include "contacts/screens/ContactAndCallViewController.h"
@@ -173,6 +176,21 @@ TEST_F(AppContactsTest, AParentSeesAPupilWithoutNumberOrCallButton) {
   EXPECT_EQ(particulars->viewModel()->userProfileInfo()->person()->tel().value_or(""), "") << "the server sent no number";
   EXPECT_FALSE(particulars->footerView()) << "neither call nor chat for a parent and a pupil";
   EXPECT_EQ(particulars->numberOfRows(*particulars->tableView(), 0), 1) << "the album row alone";
+}
+
+// What the program hands the behaviour and course screens: the configured web domain for the
+// category hint, a page-view hook, and the width of the program's window for the banner.
+TEST_F(AppContactsTest, TheSetupsGiveTheConfiguredDomainAndTheWindowsWidth) {
+  ClientCore& core = delegate_->core();
+  const ReportScreenServices reports = reportScreenServices(core, nullptr);
+  ASSERT_TRUE(core.config().values().domain.has_value());
+  EXPECT_EQ(reports.domain, core.config().values().domain);
+  EXPECT_TRUE(reports.pageView);
+  const CourseScreenServices course = courseScreenServices(core, nullptr, {});
+  ASSERT_TRUE(course.screenWidth);
+  delegate_->window().resize(414, 736);
+  test::settle();
+  EXPECT_EQ(course.width(), delegate_->window().width());
 }
 
 }  // namespace

@@ -65,4 +65,23 @@ TEST(PinyinFirstLetterTest, TheGeneratedTableAgreesWithIcuAndEndsAtU9FA5) {
   }
 }
 
+// Every ideograph of the table has a letter, the units read as two syllables too (兙 shíkè, 瓧
+// shíwǎ), and the characters with several readings have the one chosen.
+TEST(PinyinFirstLetterTest, EveryIdeographOfTheTableHasALetter) {
+  for (char32_t code = 0x4E00; code <= 0x9FA5; ++code) {
+    const char letter = qkl::pinyinFirstLetter(static_cast<char16_t>(code));
+    EXPECT_TRUE(letter >= 'a' && letter <= 'z' && letter != 'i' && letter != 'u' && letter != 'v')
+        << std::hex << static_cast<uint32_t>(code) << " gives " << letter;
+  }
+  const std::pair<char16_t, char> rows[] = {
+      {u'一', 'y'}, {u'丁', 'd'}, {u'中', 'z'}, {u'王', 'w'}, {u'李', 'l'}, {u'张', 'z'}, {u'陈', 'c'},
+      {u'长', 'z'}, {u'重', 'z'}, {u'行', 'x'}, {u'曾', 'c'}, {u'单', 'd'}, {u'解', 'j'}, {u'查', 'c'},
+      {u'区', 'q'}, {u'仇', 'c'}, {u'朴', 'p'}, {u'覃', 't'}, {u'龥', 'y'}, {u'兙', 's'}, {u'兡', 'b'},
+      {u'嗧', 'j'}, {u'瓧', 's'}, {u'瓰', 'f'}, {u'瓱', 'm'}, {u'瓼', 'b'}, {u'甅', 'l'},
+  };
+  for (const auto& [unit, letter] : rows) {
+    EXPECT_EQ(qkl::pinyinFirstLetter(unit), letter) << std::hex << unsigned(unit);
+  }
+}
+
 }  // namespace

@@ -77,4 +77,20 @@ TEST_F(FeedbackPollTest, AsksEvery300SecondsAndLightsTheProfileOnNewReplies) {
   EXPECT_EQ(feedback_->fetches, 3);
 }
 
+// A deployment may poll more often: the configured interval replaces the 300 s.
+TEST_F(FeedbackPollTest, AConfiguredIntervalReplacesThe300Seconds) {
+  QKLPushManager::Environment environment;
+  environment.pushClient = std::make_shared<qkl::FakePushClient>();
+  auto often = std::make_shared<ScriptedFeedback>();
+  environment.feedback = often;
+  environment.feedbackPollSeconds = 10;
+  auto manager = QKLPushManager::create(environment);
+  queue_->advance(std::chrono::seconds(9));
+  EXPECT_EQ(often->fetches, 0);
+  queue_->advance(std::chrono::seconds(1));
+  EXPECT_EQ(often->fetches, 1);
+  queue_->advance(std::chrono::seconds(20));
+  EXPECT_EQ(often->fetches, 3);
+}
+
 }  // namespace

@@ -22,6 +22,8 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
 
@@ -70,7 +72,7 @@ class CourseTabScreenTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  std::shared_ptr<CourseController> show() {
+  CourseScreenServices services() {
     CourseScreenServices services;
     services.model.sender = [this](std::shared_ptr<ProtocolStruct>) {
       ++requests_;
@@ -81,6 +83,12 @@ class CourseTabScreenTest : public ::testing::Test {
         plugin->setKey(key);
         plugin->setTitle(std::string(key) == "lesson.zyjc" ? "作业辅导" : "精品微课");
         plugin->setJumpUrl("https://course.example.com/" + std::string(key));
+        list->push_back(plugin);
+      }
+      for (int i = 0; i < extraEntries_; ++i) {
+        auto plugin = std::make_shared<VQPlugin>();
+        plugin->setKey("lesson.more" + std::to_string(i));
+        plugin->setTitle("课程" + std::to_string(i));
         list->push_back(plugin);
       }
       auto module = std::make_shared<VQCourseModule>();
@@ -94,7 +102,10 @@ class CourseTabScreenTest : public ::testing::Test {
     services.model.counts = counts_;
     services.model.roleSwitchChannel = &roleSwitch_;
     services.model.openURL = [this](const std::string& url) { opened_.push_back(url); };
-    auto screen = std::make_shared<CourseController>(services);
+    return services;
+  }
+  std::shared_ptr<CourseController> show() {
+    auto screen = std::make_shared<CourseController>(services());
     window_.setRootViewController(std::make_shared<NavigationController>(screen));
     window_.show();
     test::settle();
@@ -115,10 +126,65 @@ class CourseTabScreenTest : public ::testing::Test {
   std::shared_ptr<CourseTabCountSource> counts_ = std::make_shared<CourseTabCountSource>();
   Channel<std::optional<bool>> roleSwitch_;
   bool offline_ = false;
+  int extraEntries_ = 0;
   int requests_ = 0;
   std::vector<std::string> opened_;
   Window window_;
 };
+
+// The tab loads when it is selected, not when a page pushed above it closes, and it comes back
+// scrolled where the person left it.
+TEST_F(CourseTabScreenTest, ItLoadsOnTabSelectionOnlyAndKeepsItsScrollPosition) {
+  extraEntries_ = 28;
+  auto course = std::make_shared<CourseController>(services());
+  auto courseTab = std::make_shared<NavigationController>(course);
+  auto otherTab = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({courseTab, otherTab});
+  window_.setRootViewController(tabs);
+  window_.resize(375, 667);
+  window_.show();
+  test::settle();
+  EXPECT_EQ(requests_, 1) << "shown first: loads";
+
+  courseTab->pushViewController(std::make_shared<ViewController>(), false);
+  test::settle();
+  courseTab->popViewController(false);
+  test::settle();
+  EXPECT_EQ(requests_, 1) << "back from a course page: no load";
+
+  TableView* table = course->tableView();
+  ASSERT_GT(table->contentSize().height(), table->height() + 200);
+  table->setContentOffset(QPointF(0, 200));
+  test::settle();
+  tabs->setSelectedIndex(1);
+  test::settle();
+  tabs->setSelectedIndex(0);
+  test::settle();
+  EXPECT_EQ(requests_, 2) << "selected again: loads";
+  EXPECT_EQ(table->contentOffset().y(), 200) << "where it was left";
+}
+
+// The banner is as high as the window it shows in is wide, by the banners' proportion.
+TEST_F(CourseTabScreenTest, TheBannerHeightFollowsTheScreenWidth) {
+  CourseScreenServices s = services();
+  s.screenWidth = [] { return 414.0; };
+  auto banner = new QWidget();
+  s.makeBanner = [banner](uint64_t, std::function<void(const std::string&)>) {
+    BannerStrip strip;
+    strip.view = banner;
+    strip.fetch = [](std::function<void()> done) { done(); };
+    strip.count = [] { return int64_t{1}; };
+    return strip;
+  };
+  auto screen = std::make_shared<CourseController>(s);
+  window_.setRootViewController(std::make_shared<NavigationController>(screen));
+  window_.resize(414, 736);
+  window_.show();
+  test::settle();
+  ASSERT_EQ(screen->tableView()->tableHeaderView(), banner);
+  EXPECT_EQ(banner->height(), static_cast<int>(414 * 0.37037035822868347));
+}
 
 TEST_F(CourseTabScreenTest, AFailureWithNothingStoredOffersRefreshWhichLoadsAgain) {
   offline_ = true;

@@ -64,6 +64,21 @@ TEST(TopCreditsTest, RankingArrivesWithItsWeekAndParentsAreRefused) {
   EXPECT_EQ(model.topList().value()->size(), 6u) << "a failure keeps the list";
 }
 
+TEST(TopCreditsTest, AReplyOfAnotherKindIsAFailureNotAnEmptyRanking) {
+  CreditsServices services;
+  services.sender = [](std::shared_ptr<ProtocolStruct>) {
+    return Signal<std::shared_ptr<ProtocolStruct>>::just(std::make_shared<QKLGetSchoolTeacherCreditRankReq>());
+  };
+  QKLTopCreditsViewModel model(services);
+  std::optional<Error> error;
+  bool value = false;
+  model.fetchTopCrediList().subscribe([&](const auto&) { value = true; }, [&](const Error& e) { error = e; }, [] {});
+  EXPECT_FALSE(value);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(errorMessage(*error), "服务器返回数据错误");
+  EXPECT_FALSE(model.topList().value());
+}
+
 TEST(TopCreditsTest, OnlyTheFirstRowOfATieCarriesTheMedal) {
   struct Case {
     std::vector<int64_t> ranks;

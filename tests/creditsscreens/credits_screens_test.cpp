@@ -15,6 +15,7 @@
 #include "credits/screens/QKLCreditHistoryController.h"
 #include "credits/screens/QKLTCUserCell.h"
 #include "credits/screens/QKLTopCreditsController.h"
+#include "protocol/config/ConfigTypes.h"
 #include "devserver/credits/CreditsService.h"
 #include "foundation/ErrorReason.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -148,6 +149,44 @@ TEST_F(CreditsScreensTest, RankingShowsMedalsTieTitlesAndWeek) {
   EXPECT_TRUE(dynamic_cast<QKLCreditHistoryController*>(navigation()->topViewController().get()));
 }
 
+// The ranking draws under a clear bar of its own: the header's green shows through it, a black
+// overlay darkens it as the list scrolls, and its white back button returns.
+TEST_F(CreditsScreensTest, RankingsClearBarDarkensAsTheListScrollsAndItsBackButtonReturns) {
+  services(kStaff);
+  auto root = std::make_shared<ViewController>();
+  show(root);
+  window_.resize(375, 300);
+  auto ranking = registry_.instantiate<QKLTopCreditsController>("QKLTopCreditsController");
+  ASSERT_TRUE(ranking);
+  navigation()->pushViewController(ranking, false);
+  test::settle();
+  EXPECT_FALSE(navigation()->navigationBar()->isVisible()) << "the screen's own clear bar shows";
+  ASSERT_TRUE(ranking->bar());
+  EXPECT_EQ(ranking->bar()->geometry().top(), 0);
+  EXPECT_EQ(ranking->tableView()->geometry().top(), 0) << "the header reaches under the bar";
+  EXPECT_EQ(ranking->bar()->backgroundColor().alpha(), 0);
+  TableView* table = ranking->tableView();
+  for (const auto& [y, alpha] : {std::pair{50.0, 0.0}, std::pair{80.0, 0.25}, std::pair{200.0, 0.33}}) {
+    table->setContentOffset(QPointF(0, y));
+    test::settle();
+    ASSERT_EQ(table->contentOffset().y(), y) << "the list scrolls that far";
+    EXPECT_NEAR(ranking->bar()->backgroundColor().alphaF(), alpha, 0.01) << y;
+    EXPECT_EQ(ranking->bar()->backgroundColor().red(), 0);
+  }
+  ASSERT_TRUE(ranking->backButton());
+  EXPECT_EQ(ranking->backButton()->accessibleName(), QStringLiteral("返回"));
+  EXPECT_EQ(ranking->backButton()->size(), QSize(44, 44));
+  ranking->historyButton()->click();
+  test::settle();
+  EXPECT_TRUE(dynamic_cast<QKLCreditHistoryController*>(navigation()->topViewController().get()));
+  EXPECT_TRUE(navigation()->navigationBar()->isVisible()) << "the history shows the navigation bar";
+  navigation()->popViewController(false);
+  test::settle();
+  ranking->backButton()->click();
+  test::settle();
+  EXPECT_EQ(navigation()->topViewController(), root);
+}
+
 TEST_F(CreditsScreensTest, RankingForAParentShowsTheRefusal) {
   services(20011);
   auto ranking = registry_.instantiate<QKLTopCreditsController>("QKLTopCreditsController");
@@ -247,6 +286,32 @@ TEST_F(CreditsScreensTest, ABrokenRateKeepsTheExchangeDisabled) {
   test::settle();
   EXPECT_EQ(requests_, 1) << "the rate only, no exchange";
   EXPECT_TRUE(statuses_.empty());
+}
+
+// A ranking row reused for a teacher without an avatar shows no picture, never the avatar of the
+// teacher the row showed before.
+TEST(QKLTCUserCellReuse, ARowWithoutAnAvatarShowsNoPictureOfTheRowBefore) {
+  test::ApplicationScope app;
+  auto tuple = [](const char* name, const char* avatar, int64_t rank) {
+    auto t = std::make_shared<QKLCreditRankTuple>();
+    t->setName(name);
+    t->setAvatar(avatar);
+    t->setRank(rank);
+    t->setPoint(10);
+    return t;
+  };
+  QKLTopCreditsViewModel::TopList list{tuple("王老师", "http://127.0.0.1:1/a.jpg", 1), tuple("李老师", "", 2)};
+  QKLTCUserCell cell;
+  cell.resize(375, 60);
+  cell.configCell(list, 0);
+  EXPECT_FALSE(cell.icon()->imageURL().empty()) << "the first teacher's avatar loads";
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  cell.icon()->setImage(Image::fromImage(picture));  // as if it had arrived
+  cell.prepareForReuse();
+  cell.configCell(list, 1);
+  EXPECT_TRUE(cell.icon()->image().isNull());
+  EXPECT_TRUE(cell.icon()->imageURL().empty());
 }
 
 }  // namespace

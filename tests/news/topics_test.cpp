@@ -7,6 +7,7 @@
 
 #include "common/QKLTopicCollectionViewModel.h"
 #include "foundation/Clock.h"
+#include "foundation/ErrorReason.h"
 #include "foundation/Uuid.h"
 #include "news/QKLTopicTableViewModel.h"
 #include "protocol/vq/VqTypes.h"
@@ -173,6 +174,33 @@ TEST_F(TopicsTest, TopicListRowsReadTheirCounts) {
   EXPECT_EQ(table.timeStringWithIndex(1), std::nullopt);
   EXPECT_EQ(table.titleForIndex(-1), std::nullopt);
   EXPECT_EQ(table.titleForIndex(2), std::nullopt);
+}
+
+// A reply of another kind than the category list fails both topic models: the grid's spinner
+// stops on the error, the list shows it, and neither keeps a list nor the grid its cache.
+TEST_F(TopicsTest, AReplyOfAnotherKindIsAFailureNotAnEmptyList) {
+  auto wrong = [](std::shared_ptr<ProtocolStruct>) {
+    return Signal<std::shared_ptr<ProtocolStruct>>::just(std::make_shared<VQGetNewsCategoryListReq>());
+  };
+  QKLTopicCollectionViewModel::Services services = gridServices();
+  services.sender = wrong;
+  QKLTopicCollectionViewModel grid(services);
+  std::optional<Error> gridError;
+  bool gridValue = false;
+  grid.fetchTopicList().subscribe([&](const auto&) { gridValue = true; }, [&](const Error& e) { gridError = e; }, [] {});
+  EXPECT_FALSE(gridValue);
+  ASSERT_TRUE(gridError.has_value()) << "the grid's spinner waits for an error or a list";
+  EXPECT_EQ(errorMessage(*gridError), "服务器返回数据错误");
+  EXPECT_EQ(grid.countOfTopics(), 0);
+
+  NewsServices news;
+  news.sender = wrong;
+  QKLTopicTableViewModel table(news);
+  bool tableFailed = false;
+  table.fetchTopicList().subscribe([](const auto&) {}, [&](const Error&) { tableFailed = true; }, [] {});
+  EXPECT_TRUE(tableFailed);
+  EXPECT_TRUE(table.error().value().has_value());
+  EXPECT_EQ(table.countOfTopics(), 0);
 }
 
 }  // namespace

@@ -40,9 +40,14 @@ constexpr int64_t kVisitor = 20031;
 class FakePage : public ViewController, public NewsCommentPage {
  public:
   void setPageAddress(const std::string& url) override { address = url; }
+  void loadPageAddress(const std::string& url) override {
+    address = url;
+    ++repoints;
+  }
   void reloadComment() override { ++reloads; }
   std::string address;
   int reloads = 0;
+  int repoints = 0;
 };
 
 std::shared_ptr<QKLUserInfo> user(int64_t id) {
@@ -142,6 +147,8 @@ TEST_F(ArticleScreensTest, ALinkWithOnlyTheIdOpensThePageOnceTheDetailArrives) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->address.rfind("https://", 0), 0u);
   EXPECT_NE(page->address.find("newsId=1"), std::string::npos);
+  EXPECT_EQ(page->repoints, 0) << "the page opened once, with the detail's address";
+  EXPECT_FALSE(article->title().empty()) << "the detail's title names a screen the link gave none";
   ASSERT_TRUE(article->collectButton());
   EXPECT_TRUE(article->collectButton()->isSelected()) << "the server's state: the teacher collected article 1";
   EXPECT_FALSE(article->commentBar()->hidden());
@@ -157,6 +164,19 @@ TEST_F(ArticleScreensTest, ALinkWithOnlyTheIdOpensThePageOnceTheDetailArrives) {
   other->setIsCollected(false);
   hub_->newsCollect().sendNext(other);
   EXPECT_TRUE(article->collectButton()->isSelected());
+}
+
+TEST_F(ArticleScreensTest, ALinkWhosePageDiffersFromTheDetailsIsPointedAtTheDetails) {
+  auto article = std::make_shared<QKLNewsController>(services(kTeacher));
+  article->setRouteValue("newsId", RouteValue(int64_t{1}));
+  article->setRouteValue("jumpUrl", RouteValue(std::string("https://127.0.0.1:8444/apph5/old.html")));
+  article->setRouteValue("newsTitle", RouteValue(std::string("旧标题")));
+  show(article);
+  auto page = page_.lock();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->repoints, 1);
+  EXPECT_NE(page->address.find("newsId=1"), std::string::npos) << page->address;
+  EXPECT_NE(article->title(), "旧标题") << "the detail's title";
 }
 
 TEST_F(ArticleScreensTest, AnAddressThatIsNoWebPageNeverOpens) {

@@ -14,6 +14,7 @@
 #include "reports/screens/QKLBehaveBrowseViews.h"
 #include "reports/screens/QKLReportParentCell.h"
 #include "reports/screens/ReportScreenServices.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -36,6 +37,7 @@ class BehaveBrowseScreenTest : public ::testing::Test {
       if (failing_) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, 502, "服务器开小差了", {}});
       auto reply = service_.handle(request->command(), request->encode(), viewer);
       if (reply.code != 0) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, reply.code, reply.message, {}});
+      if (alter_) alter_(reply.body);
       return Signal<std::shared_ptr<ProtocolStruct>>::just(reply.body);
     };
     auto me = server_.userInfo(viewer);
@@ -80,6 +82,8 @@ class BehaveBrowseScreenTest : public ::testing::Test {
   std::vector<std::string> cleared_;
   std::vector<std::string> opened_;
   bool failing_ = false;
+  // Changes a reply before the screen gets it.
+  std::function<void(const std::shared_ptr<ProtocolStruct>&)> alter_;
 };
 
 TEST_F(BehaveBrowseScreenTest, ATeachersReportsArriveCollapsedAndAHeadTapExpandsOne) {
@@ -104,6 +108,37 @@ TEST_F(BehaveBrowseScreenTest, ATeachersReportsArriveCollapsedAndAHeadTapExpands
   EXPECT_GT(grid->rectForRow({0, 0}).height(), 0);
   EXPECT_GT(screen->heightForFooter(*grid, 0), 5) << "two comments under the expanded report";
   EXPECT_EQ(screen->heightForFooter(*grid, 1), 0);
+}
+
+// A subject without marks shows the class's default icon and no count; a cell handed out again
+// for a subject with marks shows only that subject's.
+TEST_F(BehaveBrowseScreenTest, ASubjectWithoutMarksShowsTheDefaultIconAlone) {
+  alter_ = [](const std::shared_ptr<ProtocolStruct>& body) {
+    auto rsp = std::dynamic_pointer_cast<QKLGetPerformanceReportRsp>(body);
+    if (!rsp || !rsp->reports() || rsp->reports()->empty()) return;
+    auto& subjects = *rsp->reports()->front()->subjects();
+    subjects.front()->setValues(std::make_shared<std::vector<std::shared_ptr<QKLPerformanceReportValue>>>());
+  };
+  auto screen = show(20002);
+  TableView* grid = screen->collectionView();
+  ASSERT_GE(grid->numberOfSections(), 1);
+  ASSERT_GE(grid->numberOfRows(0), 1);
+  auto* row = dynamic_cast<QKLBehaveGridRowCell*>(grid->cellForRow({0, 0}));
+  ASSERT_TRUE(row);
+  std::vector<QKLReportParentCell*> cells;
+  for (QWidget* child : row->findChildren<QWidget*>()) {
+    if (auto* cell = dynamic_cast<QKLReportParentCell*>(child)) cells.push_back(cell);
+  }
+  ASSERT_GE(cells.size(), 2u);
+  const auto defaultIcon = screen->viewModel()->defaultPresentImageUrlString();
+  ASSERT_TRUE(defaultIcon.has_value());
+  QKLReportParentCell* none = cells[0];
+  EXPECT_EQ(none->reuseIdentifier(), QKLReportParentCell::kNoneIconCell);
+  EXPECT_TRUE(none->icon1()->isVisibleTo(none)) << "the default icon shows";
+  EXPECT_EQ(none->icon1()->imageURL(), *defaultIcon);
+  EXPECT_FALSE(none->label1()->isVisibleTo(none)) << "no count";
+  EXPECT_FALSE(none->icon2()->isVisibleTo(none));
+  EXPECT_NE(cells[1]->reuseIdentifier(), QKLReportParentCell::kNoneIconCell);
 }
 
 TEST_F(BehaveBrowseScreenTest, ARecordAnnouncementForTheOtherClassSwitchesToIt) {

@@ -37,8 +37,11 @@ class StatisticsScreenTest : public ::testing::Test {
       requests_.push_back(request->command());
       auto reply = service_.handle(request->command(), request->encode(), viewer);
       if (reply.code != 0) return Signal<std::shared_ptr<ProtocolStruct>>::error(Error{kAppErrorDomain, reply.code, reply.message, {}});
-      return Signal<std::shared_ptr<ProtocolStruct>>::just(reply.body);
+      std::shared_ptr<ProtocolStruct> body = reply.body;
+      if (alter_) alter_(body);
+      return Signal<std::shared_ptr<ProtocolStruct>>::just(body);
     };
+    s.pageView = [this](const std::string& page, bool begin) { pageViews_.push_back((begin ? "+" : "-") + page); };
     registry_.add("HomeworkViewController", [this]() -> std::shared_ptr<ViewController> {
       auto screen = std::make_shared<ViewController>();
       opened_.push_back(screen);
@@ -69,6 +72,9 @@ class StatisticsScreenTest : public ::testing::Test {
   std::shared_ptr<NavigationController> navigation_;
   std::vector<std::string> requests_;
   std::vector<std::shared_ptr<ViewController>> opened_;
+  // Changes a reply before the screen gets it.
+  std::function<void(std::shared_ptr<ProtocolStruct>&)> alter_;
+  std::vector<std::string> pageViews_;
 };
 
 TEST_F(StatisticsScreenTest, BehaviourFiguresWithTheClassChartAndTheTeachersButtonSwitchesIt) {
@@ -186,6 +192,45 @@ TEST_F(StatisticsScreenTest, AParentAskingStatisticsSeesTheServersRefusal) {
   EXPECT_FALSE(homework->header());
   auto list = show(QKLStatisticClassListViewController::instantiateWhithType(services(20011), 0));
   EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+}
+
+// The legends name the class chart's series whichever figure is drawn; each statistics screen
+// reports its page view while it shows.
+TEST_F(StatisticsScreenTest, LegendsStayTheClassChartsAndEachScreenReportsItsPageView) {
+  alter_ = [](std::shared_ptr<ProtocolStruct>& body) {
+    auto rsp = std::dynamic_pointer_cast<QKLGetBehaviorCountRsp>(body);
+    if (!rsp || !rsp->behaviorCount()) return;
+    rsp->behaviorCount()->classChart()->data1()->setTitle("班级本周");
+    rsp->behaviorCount()->teacherChart()->data1()->setTitle("老师本周");
+    rsp->behaviorCount()->teacherChart()->data2()->setTitle("老师上周");
+  };
+  auto screen = show(QKLCount4BehaviorController::instantiate(services(20003)));
+  QKLCount4BehaviorHeaderView* header = screen->headerView();
+  EXPECT_EQ(header->graphicView()->thisWeek()->text(), QStringLiteral("班级本周"));
+  EXPECT_EQ(header->graphicView()->lastWeek()->text(), QStringLiteral("上周"));
+  header->teachers()->button()->click();
+  test::settle();
+  EXPECT_EQ(header->graphicView()->title()->text(), QStringLiteral("使用老师数"));
+  EXPECT_EQ(header->graphicView()->thisWeek()->text(), QStringLiteral("班级本周"));
+  EXPECT_EQ(header->graphicView()->lastWeek()->text(), QStringLiteral("上周"));
+  EXPECT_EQ(pageViews_, std::vector<std::string>{"+QKLCount4BehaviorController"});
+  screen->openClassList();
+  test::settle();
+  EXPECT_EQ(pageViews_.back(), "-QKLCount4BehaviorController");
+
+  pageViews_.clear();
+  show(HomeworkStatisticsController::instantiate(services(20003)));
+  EXPECT_EQ(pageViews_, std::vector<std::string>{"+HomeworkStatisticsController"});
+}
+
+// A class list answered with a reply of another kind shows the failure, not an empty list.
+TEST_F(StatisticsScreenTest, AClassListReplyOfAnotherKindIsAFailure) {
+  alter_ = [](std::shared_ptr<ProtocolStruct>& body) {
+    if (std::dynamic_pointer_cast<QKLGetHomeworkCountListRsp>(body)) body = std::make_shared<QKLGetHomeworkCountRsp>();
+  };
+  auto list = show(QKLStatisticClassListViewController::instantiateWhithType(services(20003), 0));
+  EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
+  EXPECT_EQ(list->tableView()->numberOfRows(0), 0);
 }
 
 TEST_F(StatisticsScreenTest, ThisWeekAndLastWeekPaintInTheirColoursAtTheBarCentres) {

@@ -40,6 +40,7 @@
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
+#include "devserver/feedback/FeedbackService.h"
 #include "devserver/profile/PortalService.h"
 #include "devserver/storage/ObjectStorageService.h"
 #include "devserver/web/WebPageServer.h"
@@ -458,10 +459,14 @@ int main(int argc, char** argv) {
                    count.contains("value") && count["value"].is_string() ? std::optional(count["value"].get<std::string>())
                                                                          : std::nullopt);
   });
+  // The feedback service, standing in for the hosted one, shares the push endpoint's port (the
+  // configured "FeedbackServer" names the same address).
+  qkl::devserver::FeedbackService feedback;
+  push.alsoServe([&feedback](httplib::Server& routes) { feedback.mount(routes); });
   const std::string pushAddress = configText("PushServer").value_or("http://127.0.0.1:8083");
   const int pushPort = portNumber(pushAddress.substr(pushAddress.rfind(':') + 1)).value_or(8083);
   if (push.listen(pushPort) == 0) return cannotListen("push endpoint", pushPort);
-  std::cout << "push endpoint: http://127.0.0.1:" << push.port() << std::endl;
+  std::cout << "push endpoint: http://127.0.0.1:" << push.port() << " (and the feedback service)" << std::endl;
 
   qkl::devserver::WebPageServer web;
   // The score report page reads the exam of the pupil of the message server's session.

@@ -16,6 +16,25 @@ namespace {
 constexpr char32_t kFirst = 0x4E00;
 constexpr char32_t kLast = 0x9FA5;
 
+// Ideographs whose reading the transliteration does not carry: mostly the units written as one
+// character and read as two syllables (兙 shíkè, 瓧 shíwǎ). Their first letters.
+struct Reading {
+  char32_t code;
+  char letter;
+};
+constexpr Reading kReadingsBeyondTransliteration[] = {
+    {0x5159, 's'},  // 兙 shíkè
+    {0x5161, 'b'},  // 兡 bǎikè
+    {0x55E7, 'j'},  // 嗧 jiālún
+    {0x685B, 'k'},  // 桛
+    {0x70EA, 'z'},  // 烪
+    {0x74E7, 's'},  // 瓧 shíwǎ
+    {0x74F0, 'f'},  // 瓰 fēnwǎ
+    {0x74F1, 'm'},  // 瓱 máowǎ
+    {0x74FC, 'b'},  // 瓼 bǎiwǎ
+    {0x7505, 'l'},  // 甅 líwǎ
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +56,11 @@ int main(int argc, char** argv) {
       transliterator->transliterate(text);
       const UChar first = text.length() > 0 ? text.charAt(0) : u'#';
       const UChar lower = (first >= u'A' && first <= u'Z') ? static_cast<UChar>(first - u'A' + u'a') : first;
-      letters.push_back(lower >= u'a' && lower <= u'z' ? static_cast<char>(lower) : '#');
+      char letter = lower >= u'a' && lower <= u'z' ? static_cast<char>(lower) : '#';
+      for (const Reading& reading : kReadingsBeyondTransliteration) {
+        if (reading.code == code) letter = reading.letter;
+      }
+      letters.push_back(letter);
     }
   }
   u_cleanup();

@@ -1,6 +1,6 @@
 // Tour entries of the contact screens over the development server's demo contacts, asked in
-// process: the contacts container, a class's person list, the contact screen and its group
-// popover, a contact's details, another user's particulars with one and two buttons, and the
+// process: the contacts container, a class's person list, the contact screen ("按班级") and its
+// group popover, a contact's details, another user's particulars with one and two buttons, and the
 // call list with and without calls.
 
 #include <memory>
@@ -82,6 +82,13 @@ QKL_TOUR_ENTRY("contacts_person_list", [] {
   auto screen = std::make_shared<ContactPersonListController>(demo(kTeacher).services);
   screen->setGroup(demo(kTeacher).firstGroup());
   return contactsScene(screen);
+});
+
+// The contact screen as "按班级" of the contacts container opens it, over the container.
+QKL_TOUR_ENTRY("contacts_contact_screen", [] {
+  auto navigation = std::make_shared<NavigationController>(std::make_shared<ContactAndCallViewController>(demo(kTeacher).services));
+  navigation->pushViewController(std::make_shared<ContactViewController>(demo(kTeacher).services), false);
+  return TourScene{navigation, nullptr};
 });
 
 QKL_TOUR_ENTRY("contacts_contact_popover", [] {

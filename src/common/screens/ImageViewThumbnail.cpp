@@ -23,7 +23,8 @@ std::optional<std::string> thumbnailUrlWithOriginUrl(const ImageView& view, cons
 void oss_setURLString(ImageView& view, const std::string& url) {
   std::optional<std::string> thumbnail = thumbnailUrlWithOriginUrl(view, url);
   if (!thumbnail) {
-    view.cancelImageLoad();
+    // No picture to load: the view shows none rather than the one it showed before.
+    view.setImage(Image());
     return;
   }
   view.setImageURL(*thumbnail);

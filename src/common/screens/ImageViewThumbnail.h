@@ -22,7 +22,8 @@ const ImageHosts& thumbnailHosts();
 // The thumbnail address of `url` for `view`'s current size and pixel density (lay the view out
 // first); `url` for other hosts (logged); none for an empty address.
 std::optional<std::string> thumbnailUrlWithOriginUrl(const ImageView& view, const std::string& url);
-// Loads that address into `view` (no placeholder). An empty address loads nothing.
+// Loads that address into `view` (no placeholder). An empty address empties the view, so that a
+// reused cell never keeps the picture of the row it showed before.
 void oss_setURLString(ImageView& view, const std::string& url);
 // Loads `url` with `placeholder` shown meanwhile; a failed load is logged as
 // "url:<url> - error:<reason>" and leaves the placeholder.

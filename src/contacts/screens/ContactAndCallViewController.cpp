@@ -4,19 +4,34 @@
 #include "common/screens/UIColorHexColors.h"
 #include "contacts/screens/CallListController.h"
 #include "contacts/screens/ContactGroupListController.h"
+#include "contacts/screens/ContactViewController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
 namespace qkl {
 
 ContactAndCallViewController::ContactAndCallViewController(const ContactsServices& services)
-    : QNSegmentController({std::make_shared<ContactGroupListController>(services), std::make_shared<CallListController>(services)}) {
+    : QNSegmentController({std::make_shared<ContactGroupListController>(services), std::make_shared<CallListController>(services)}),
+      services_(services) {
   setTitle("通讯录");
 }
 
 void ContactAndCallViewController::viewDidLoad() {
   QNSegmentController::viewDidLoad();
   colourTitles();
+  auto byClass = BarButtonItem::withTitle("按班级", [this] { openContactScreen(); });
+  navigationItem()->setRightBarButtonItems({byClass});
+}
+
+void ContactAndCallViewController::openContactScreen() {
+  NavigationController* navigation = navigationController();
+  if (!navigation) return;
+  auto contacts = std::make_shared<ContactViewController>(services_);
+  contacts->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(contacts, true);
 }
 
 void ContactAndCallViewController::viewDidLayoutSubviews() {

@@ -7,13 +7,16 @@
 namespace qkl {
 
 // The contacts entry: the group list and the recent calls as two pages under a bar of their
-// titles. Main thread only.
+// titles. The bar button "按班级" opens the contact screen: one class's contacts at a time, whose
+// rows open the contacts' details. Main thread only.
 class ContactAndCallViewController : public QNSegmentController {
  public:
   explicit ContactAndCallViewController(const ContactsServices& services);
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  // Pushes the contact screen.
+  void openContactScreen();
 
  protected:
   CollectionViewCell* makeBarItem(int index) override;
@@ -22,6 +25,8 @@ class ContactAndCallViewController : public QNSegmentController {
  private:
   // The selected page's title in green, the others in dark grey.
   void colourTitles();
+
+  ContactsServices services_;
 };
 
 }  // namespace qkl

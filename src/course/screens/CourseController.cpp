@@ -40,6 +40,7 @@ void CourseController::viewDidLoad() {
   courseModel_ = std::make_shared<CourseViewModel>(services_.model);
   if (!tabBarItem()->title().empty()) setTitle(tabBarItem()->title());
   table_->setDataSource(this);
+  table_->setDelegate(this);
   std::weak_ptr<bool> alive = alive_;
   following_ += courseModel_->courseModules().values().subscribeNext([this, alive](const auto&) {
     if (alive.expired()) return;
@@ -48,9 +49,27 @@ void CourseController::viewDidLoad() {
   });
 }
 
+void CourseController::viewWillAppear(bool) {
+  // The tab was selected (or shown first) when the navigation around this page comes into view
+  // with it; coming back from a page pushed above it is no selection.
+  NavigationController* navigation = navigationController();
+  selectedAsTab_ = !navigation || !navigation->isAppeared();
+  if (table_ && point_) table_->setContentOffset(*point_);
+}
+
 void CourseController::viewDidAppear(bool) {
   courseModel_->setActive(true);
-  load();
+  if (selectedAsTab_) load();
+  selectedAsTab_ = false;
+}
+
+void CourseController::didScroll(TableView& table) {
+  // The offset of the very bottom is not kept: the page comes back where the person left it
+  // above the end.
+  const QPointF offset = table.contentOffset();
+  const double bottom = table.contentSize().height() - table.height();
+  if (offset.y() == bottom) return;
+  point_ = offset;
 }
 
 void CourseController::viewWillDisappear(bool) { FeatureGuideView::dismissFeatureGuideViewOnView(guideHost()); }
@@ -109,15 +128,15 @@ void CourseController::setTableHeadView() {
   });
   bannerView_ = banner_.view;
   if (!bannerView_) return;
-  const double width = services_.screenWidth;
+  const double width = services_.width();
   bannerView_->resize(static_cast<int>(width), static_cast<int>(width * kBannerRatio));
   std::weak_ptr<bool> alive = alive_;
   if (!banner_.fetch) return;
   banner_.fetch([this, alive] {
     if (alive.expired() || !table_) return;
     if (banner_.count && banner_.count() > 0 && bannerView_) {
-      bannerView_->resize(table_->width() > 0 ? table_->width() : static_cast<int>(services_.screenWidth),
-                          static_cast<int>(services_.screenWidth * kBannerRatio));
+      bannerView_->resize(table_->width() > 0 ? table_->width() : static_cast<int>(services_.width()),
+                          static_cast<int>(services_.width() * kBannerRatio));
       table_->setTableHeaderView(bannerView_);
       return;
     }
@@ -177,7 +196,7 @@ void CourseController::reloadGrid() {
 
 void CourseController::layoutGrid() {
   if (!table_ || !footerView_) return;
-  const double width = table_->width() > 0 ? table_->width() : services_.screenWidth;
+  const double width = table_->width() > 0 ? table_->width() : services_.width();
   const double side = CourseViewModel::itemWidth(width);
   const double middle = width - 2 * side;
   double y = 0;
@@ -201,6 +220,8 @@ void CourseController::layoutGrid() {
   // The footer is as tall as the grid's sum (a module without entries adds no title room there).
   footerView_->resize(static_cast<int>(width), static_cast<int>(std::max(y, getCollectionViewHeight())));
   table_->setTableFooterView(footerView_);
+  // A rebuilt grid keeps the page where the person left it.
+  if (point_) table_->setContentOffset(*point_);
 }
 
 }  // namespace qkl

@@ -2,8 +2,10 @@
 #define QKL_COURSE_SCREENS_COURSECONTROLLER_H_
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <QPointF>
 #include <QPointer>
 
 #include "course/CourseViewModel.h"
@@ -11,6 +13,7 @@
 #include "foundation/Disposable.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
 #include "ui/ViewController.h"
 
 namespace qkl {
@@ -19,11 +22,12 @@ class CourseItemCell;
 class View;
 
 // The course tab: the course banners on top, then each configured module's title and its entries
-// three to a row, with their unread marks. Loads each time the tab comes into view; shows the
-// stored modules at once, a loading tip while it has none, and a failure tip with "刷新" when
-// loading failed without any. Every role's third tab.
+// three to a row, with their unread marks. Loads each time its tab is selected (not when a page
+// pushed above it closes) and comes back scrolled where it was left; shows the stored modules at
+// once, a loading tip while it has none, and a failure tip with "刷新" when loading failed
+// without any. Every role's third tab.
 // Main thread only.
-class CourseController : public ViewController, public TableViewDataSource {
+class CourseController : public ViewController, public TableViewDataSource, public TableViewDelegate {
  public:
   static constexpr const char* kLoading = "正在加载学习资源...";
   static constexpr const char* kFailed = "对不起，加载失败了...";
@@ -37,6 +41,7 @@ class CourseController : public ViewController, public TableViewDataSource {
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
@@ -52,6 +57,8 @@ class CourseController : public ViewController, public TableViewDataSource {
 
   int numberOfRows(TableView& table, int section) override { return 0; }
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override { return nullptr; }
+  // Remembers where the page was scrolled to, for its next appearance.
+  void didScroll(TableView& table) override;
 
  private:
   void setTableHeadView();
@@ -73,6 +80,9 @@ class CourseController : public ViewController, public TableViewDataSource {
   ScopedDisposable following_;
   ScopedDisposable loads_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The table's offset as last scrolled; none before the first scroll.
+  std::optional<QPointF> point_;
+  bool selectedAsTab_ = false;
 };
 
 }  // namespace qkl

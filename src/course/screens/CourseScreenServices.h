@@ -22,8 +22,10 @@ struct CourseScreenServices {
   std::function<void(const std::string& jumpUrl, const std::map<std::string, std::string>& attributes)> jumpEvent;
   // Where the feature guide remembers that it was shown; none: no guide.
   UserDefaults* userDefaults = nullptr;
-  // The screen's width in points.
-  double screenWidth = 375;
+  // The screen's width in points (the program's window); none: 375.
+  std::function<double()> screenWidth;
+
+  double width() const { return screenWidth ? screenWidth() : 375; }
 };
 
 }  // namespace qkl

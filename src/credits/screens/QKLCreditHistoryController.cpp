@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "common/PathParameters.h"
+#include "common/screens/MainScreen.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
 #include "common/screens/UIColorHexColors.h"
@@ -124,7 +125,8 @@ void QKLCreditHistoryController::viewDidLoad() {
     // A failed page can be asked again.
     ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)->stopAnimating();
   });
-  const int width = Window::kDefaultSize.width();
+  // The header is as wide as the screen it shows on.
+  const int width = static_cast<int>(MainScreen::size().width());
   header_->setGeometry(0, 0, width, width * 323 / 832 + 39);
   table_->setTableHeaderView(header_);
   table_->setDataSource(this);

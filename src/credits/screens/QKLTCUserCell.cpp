@@ -54,7 +54,7 @@ void QKLTCUserCell::configCell(const QKLTopCreditsViewModel::TopList& list, size
                                                                                      : QColor::fromRgbF(0.9647, 0.9647, 0.9647));
   layoutSubviews();
   const std::string avatar = tuple.avatar().value_or("");
-  if (!avatar.empty()) oss_setURLString(*icon_, thumbnailUrlWithOriginUrl(*icon_, avatar).value_or(avatar));
+  oss_setURLString(*icon_, avatar.empty() ? avatar : thumbnailUrlWithOriginUrl(*icon_, avatar).value_or(avatar));
   creditPoint_->setText(std::to_string(tuple.point()));
   title_->setText(tuple.name().value_or(""));
   for (Label* mark : marks_) mark->setText(QString());
@@ -69,6 +69,7 @@ void QKLTCUserCell::configCell(const QKLTopCreditsViewModel::TopList& list, size
 
 void QKLTCUserCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
+  icon_->setImage(Image());
   for (Label* mark : marks_) mark->setText(QString());
   for (View* border : markBorders_) border->hide();
 }

@@ -1,25 +1,25 @@
 #include "credits/screens/QKLTopCreditsController.h"
 
+#include "common/screens/MainScreen.h"
 #include "common/screens/UIColorHexColors.h"
-#include "common/screens/UINavigationBarBackgroundColor.h"
 #include "common/screens/ViewTips.h"
 #include "credits/screens/QKLTCUserCell.h"
 #include "foundation/ErrorReason.h"
-#include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
+#include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/View.h"
-#include "ui/Window.h"
 
 namespace qkl {
 
 QKLTopCreditsController::QKLTopCreditsController(CreditsScreenServices services) : services_(std::move(services)) {
   setTitle("花朵排行榜");
+  setPrefersNavigationBarHidden(true);
 }
 
 QKLTopCreditsController::~QKLTopCreditsController() { *alive_ = false; }
@@ -45,23 +45,66 @@ void QKLTopCreditsController::loadView() {
   header->setLayoutBlock([heading, date = date_, rules = checkRuleBtn_](View& view) {
     const int width = view.width();
     const int height = view.height();
-    heading->setGeometry(0, height / 2 - 40, width, 32);
-    if (date) date->setGeometry(0, height / 2, width, 20);
+    // The top of the header lies under the clear bar; its texts stand below it.
+    const int middle = NavigationBar::kHeight + (height - NavigationBar::kHeight) / 2;
+    heading->setGeometry(0, middle - 36, width, 32);
+    if (date) date->setGeometry(0, middle, width, 20);
     if (rules) rules->setGeometry(width / 2 - 70, height - 36, 140, 28);
   });
   header_ = header;
-  setView(table_);
+
+  // The clear bar: the title, the white back button and the history button over the header.
+  auto* root = new View();
+  table_->setParent(root);
+  bar_ = new View(root);
+  bar_->setBackgroundColor(Qt::transparent);
+  barTitle_ = new Label(title(), bar_);
+  barTitle_->setTextFont(boldSystemFont(17));
+  barTitle_->setTextColor(Qt::white);
+  barTitle_->setTextAlignment(Qt::AlignCenter);
+  backButton_ = new Button(bar_);
+  backButton_->setTitle("    ");
+  backButton_->setTitleFont(systemFont(16));
+  backButton_->setTitleColor(Qt::white);
+  const QColor pressed = QColor::fromRgbF(0.7137, 0.8941, 0.7216);
+  backButton_->setTitleColor(pressed, ControlState::kHighlighted);
+  backButton_->setTitleColor(pressed, ControlState::kDisabled);
+  backButton_->setImage(Image::named("navi-back"));
+  backButton_->setAccessibleName(QStringLiteral("返回"));
+  historyButton_ = new Button(bar_);
+  historyButton_->setTitle(kHistoryTitle);
+  historyButton_->setTitleFont(systemFont(15));
+  historyButton_->setTitleColor(Qt::white);
+  historyButton_->setTitleColor(pressed, ControlState::kHighlighted);
+  historyButton_->setAccessibleName(QString::fromUtf8(kHistoryTitle));
+  root->setLayoutBlock([this](View& view) {
+    if (table_) table_->setGeometry(0, 0, view.width(), view.height());
+    if (!bar_) return;
+    bar_->setGeometry(0, 0, view.width(), NavigationBar::kHeight);
+    bar_->raise();
+    const int y = NavigationBar::kStatusBarHeight;
+    backButton_->setGeometry(8, y, 44, NavigationBar::kBarHeight);
+    const int right = historyButton_->sizeHint().width() + 16;
+    historyButton_->setGeometry(view.width() - right - 8, y, right, NavigationBar::kBarHeight);
+    barTitle_->setGeometry(right + 16, y, std::max(0, view.width() - 2 * (right + 16)), NavigationBar::kBarHeight);
+  });
+  setView(root);
 }
 
 void QKLTopCreditsController::viewDidLoad() {
   date_->setText(QString());
   viewModel_ = std::make_shared<QKLTopCreditsViewModel>(services_.model);
   std::weak_ptr<bool> alive = alive_;
-  navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle(kHistoryTitle, [this, alive] {
+  historyButton_->setTapAction([this, alive] {
     if (!alive.expired()) showHistory();
-  }));
-  const int width = Window::kDefaultSize.width();
-  header_->setGeometry(0, 0, width, static_cast<int>(width * 0.4625));
+  });
+  backButton_->setTapAction([this, alive] {
+    if (alive.expired()) return;
+    if (NavigationController* navigation = navigationController()) navigation->popViewController(true);
+  });
+  // The header is as wide as the screen it shows on.
+  const int width = static_cast<int>(MainScreen::size().width());
+  header_->setGeometry(0, 0, width, static_cast<int>(width * 0.4625) + NavigationBar::kHeight);
   table_->setTableHeaderView(header_);
   table_->setDataSource(this);
   table_->setDelegate(this);
@@ -109,33 +152,22 @@ void QKLTopCreditsController::showHistory() {
 
 void QKLTopCreditsController::viewWillAppear(bool) {
   if (table_) didScroll(*table_);
-  if (NavigationController* navigation = navigationController()) {
-    if (NavigationBar* bar = navigation->navigationBar()) bar->setTitleTextColor(Qt::white);
-  }
+  // Back goes to the screen that opened the ranking; as the root of its stack there is none.
+  NavigationController* navigation = navigationController();
+  if (backButton_) backButton_->setVisible(navigation && navigation->viewControllers().size() > 1);
 }
 
 void QKLTopCreditsController::viewDidAppear(bool) { viewModel_->setActive(true); }
 
-void QKLTopCreditsController::viewWillDisappear(bool) {
-  if (NavigationController* navigation = navigationController()) {
-    if (NavigationBar* bar = navigation->navigationBar()) {
-      qkl_reset(bar);
-      bar->setTitleTextColor(QColor::fromRgbF(0.3333, 0.3333, 0.3333));
-    }
-  }
-}
+void QKLTopCreditsController::viewWillDisappear(bool) {}
 
 void QKLTopCreditsController::viewDidDisappear(bool) { viewModel_->setActive(false); }
 
 void QKLTopCreditsController::didScroll(TableView& table) {
-  NavigationController* navigation = navigationController();
-  NavigationBar* bar = navigation ? navigation->navigationBar() : nullptr;
-  if (!bar || !isAppearedOrAppearing()) return;
-  // Green under the header's colour, darkening once the header scrolls away.
-  QColor colour = colorWithRGB(0x39B54A);
+  // Clear over the header, a black overlay darkening the bar once the list scrolls past it.
+  if (!bar_) return;
   const double alpha = QKLTopCreditsViewModel::overlayAlpha(table.contentOffset().y());
-  colour = QColor::fromRgbF(colour.redF() * (1 - alpha), colour.greenF() * (1 - alpha), colour.blueF() * (1 - alpha));
-  qkl_setBackgroundColor(bar, colour);
+  bar_->setBackgroundColor(QColor::fromRgbF(0, 0, 0, alpha));
 }
 
 int QKLTopCreditsController::numberOfRows(TableView&, int) {

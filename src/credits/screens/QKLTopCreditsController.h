@@ -21,8 +21,10 @@ namespace qkl {
 
 // Last week's credit ranking of the school's teachers: the week's dates and the rules link in
 // the header, one row per teacher with medals for the first three places, and a right button to
-// the user's own credit history. Loaded once, when the view loads. The navigation bar is clear
-// over the header and darkens as the list scrolls. Main thread only.
+// the user's own credit history. Loaded once, when the view loads. The screen draws under a
+// clear bar of its own (the navigation bar is hidden while it shows): the green header shows
+// through it, a black overlay darkens it as the list scrolls, and its white back button returns.
+// Main thread only.
 class QKLTopCreditsController : public ViewController, public TableViewDataSource, public TableViewDelegate {
  public:
   static constexpr const char* kEmpty = "上周还没有排行哦";
@@ -42,6 +44,10 @@ class QKLTopCreditsController : public ViewController, public TableViewDataSourc
   TableView* tableView() const { return table_; }
   Label* date() const { return date_; }
   Button* checkRuleBtn() const { return checkRuleBtn_; }
+  // The clear bar over the header: its overlay colour, back button and history button.
+  View* bar() const { return bar_; }
+  Button* backButton() const { return backButton_; }
+  Button* historyButton() const { return historyButton_; }
   const std::shared_ptr<QKLTopCreditsViewModel>& viewModel() const { return viewModel_; }
   // Opens the rules page (the rules button's action).
   void openRules();
@@ -59,6 +65,10 @@ class QKLTopCreditsController : public ViewController, public TableViewDataSourc
   QPointer<QWidget> header_;
   QPointer<Label> date_;
   QPointer<Button> checkRuleBtn_;
+  QPointer<View> bar_;
+  QPointer<Label> barTitle_;
+  QPointer<Button> backButton_;
+  QPointer<Button> historyButton_;
   ScopedDisposable following_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -127,6 +127,9 @@ void QKLNewsController::viewDidLoad() {
       [this, alive] {
         if (alive.expired()) return;
         news_ = viewModel_->news();
+        // A link may carry no title (only the article id): the detail's names the screen, and
+        // so the time spent on it.
+        if (news_->title() && !news_->title()->empty()) setTitle(*news_->title());
         showPage(QKLNewsViewModel::pageAddress(news_));
         if (collectButton_) collectButton_->setSelected(news_->isCollected());
       });
@@ -134,8 +137,16 @@ void QKLNewsController::viewDidLoad() {
 }
 
 void QKLNewsController::showPage(const std::string& address) {
-  // The page opens once: a detail with the same address leaves the page as it is.
-  if (address.empty() || browser_ || !services_.screens || !services_.screens->contains("QKLWebBrowser")) return;
+  if (address.empty()) return;
+  // The page opens once; a detail whose address differs from the link's points it there, and
+  // one with the same address leaves the page as it is.
+  if (browser_) {
+    if (address == pageAddress_) return;
+    if (auto* page = dynamic_cast<NewsCommentPage*>(browser_.get())) page->loadPageAddress(address);
+    pageAddress_ = address;
+    return;
+  }
+  if (!services_.screens || !services_.screens->contains("QKLWebBrowser")) return;
   std::shared_ptr<ViewController> browser = services_.screens->instantiate("QKLWebBrowser");
   auto* page = dynamic_cast<NewsCommentPage*>(browser.get());
   if (!page) return;

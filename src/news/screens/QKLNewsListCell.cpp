@@ -86,7 +86,7 @@ void QKLNewsListCell::configCell(const std::shared_ptr<QKLNews>& news, double wi
   titleHeight_ = std::ceil(title_->sizeThatFits(QSizeF(width - 2 * kMargin, 1e6)).height());
   vote_->setVisible(news->type() == 1);
   summary_->setText(news->summary().value_or(""));
-  if (news->bannerUrl() && !news->bannerUrl()->empty()) oss_setURLString(*cover_, *news->bannerUrl());
+  oss_setURLString(*cover_, news->bannerUrl().value_or(""));
   viewCount_->setText(QString::asprintf("%lld 次浏览", static_cast<long long>(news->browseCount())));
   commentCount_->setText(QString::asprintf("%lld 条评论", static_cast<long long>(news->commentCount())));
   likeCount_->setText(QString::asprintf("%lld 赞", static_cast<long long>(news->praiseCount())));
@@ -97,6 +97,7 @@ void QKLNewsListCell::configCell(const std::shared_ptr<QKLNews>& news, double wi
 
 void QKLNewsListCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
+  cover_->setImage(Image());
   colectButton_->setTapAction({});
   vote_->hide();
 }

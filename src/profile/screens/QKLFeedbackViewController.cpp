@@ -64,6 +64,8 @@ void QKLFeedbackViewController::viewDidLoad() {
   setTitle("意见反馈");
   GrowingTextView* text = textView();
   text->setPlaceholder(kPlaceholder);
+  // A screen reader names the field by what it asks for.
+  text->internalTextView()->setAccessibleName(QString::fromUtf8(kPlaceholder));
   text->setDelegate(this);
   // The grey hairline around the field.
   text->internalTextView()->setStyleSheet(QStringLiteral("border: 0.5px solid rgb(189, 189, 189);"));

@@ -27,7 +27,9 @@ void QKLReportParentCell::setReuseIdentifier(const std::string& identifier) {
   identifier_ = identifier;
   const bool one = identifier == kSingleIconCell || identifier == kDoubleIconCell;
   const bool two = identifier == kDoubleIconCell;
-  icon1_->setVisible(one);
+  // A subject without values shows the class's default icon alone, without a count; a screen
+  // that shows a value in its place (a score entry) hides the icon and shows label1.
+  icon1_->setVisible(true);
   label1_->setVisible(one);
   icon2_->setVisible(two);
   label2_->setVisible(two);
@@ -55,17 +57,20 @@ void QKLReportParentCell::layoutSubviews() {
   const int h = height();
   leftSeparator_->setGeometry(0, 8, 1, std::max(0, h - 16));
   const bool icons = identifier_ != kNoneIconCell;
+  const int iconSize = 18;
   if (!icons) {
     if (label1_->isVisibleTo(this)) {
       title_->setGeometry(2, h / 2 - 21, std::max(0, w - 4), 20);
       label1_->setGeometry(2, h / 2 + 1, std::max(0, w - 4), 22);
+    } else if (icon1_->isVisibleTo(this)) {
+      title_->setGeometry(2, 8, std::max(0, w - 4), 20);
+      icon1_->setGeometry((w - iconSize) / 2, h - iconSize - 10, iconSize, iconSize);
     } else {
       title_->setGeometry(2, 0, std::max(0, w - 4), h);
     }
     return;
   }
   title_->setGeometry(2, 8, std::max(0, w - 4), 20);
-  const int iconSize = 18;
   const bool two = identifier_ == kDoubleIconCell;
   const int slot = two ? w / 2 : w;
   auto place = [&](ImageView* icon, Label* label, int x) {

@@ -226,6 +226,7 @@ TableViewCell* QKLReportParentController::cellForRow(TableView& table, const Ind
     cell->setReuseIdentifier(QKLReportParentCell::kNoneIconCell);
     cell->leftSeparator()->setVisible(item.row % perRow == 0);
     cell->title()->setText(viewModel_->scoreCellTitleStringForIndexPath(item).value_or(""));
+    cell->icon1()->setVisible(false);
     cell->label1()->setVisible(true);
     cell->label1()->setText(viewModel_->scoreCellValueStringForIndexPath(item).value_or(""));
   }

@@ -200,8 +200,22 @@ void QKLCount4BehaviorController::loaded() {
   header_->date()->setText(count ? count->time().value_or("") : std::string());
   header_->teachers()->number()->setText(count ? count->teacherCount().value_or("") : std::string());
   header_->classes()->number()->setText(count ? count->classCount().value_or("") : std::string());
-  // The legends follow the chart drawn.
+  // The legends name the class chart's series, whichever figure is chosen later.
+  auto classChart = count ? count->classChart() : nullptr;
+  const auto legend = [](const std::shared_ptr<QKLColumnData>& column) {
+    return column ? column->title().value_or("") : std::string();
+  };
+  header_->graphicView()->thisWeek()->setText(legend(classChart ? classChart->data1() : nullptr));
+  header_->graphicView()->lastWeek()->setText(legend(classChart ? classChart->data2() : nullptr));
   table_->reloadData();
+}
+
+void QKLCount4BehaviorController::viewWillAppear(bool) {
+  if (services_.pageView) services_.pageView("QKLCount4BehaviorController", true);
+}
+
+void QKLCount4BehaviorController::viewWillDisappear(bool) {
+  if (services_.pageView) services_.pageView("QKLCount4BehaviorController", false);
 }
 
 int QKLCount4BehaviorController::findSelectedItemNo() const {
@@ -214,11 +228,6 @@ void QKLCount4BehaviorController::choose(bool teachers) {
   auto count = viewModel_->countForBehavior();
   auto chart = count ? (teachers ? count->teacherChart() : count->classChart()) : nullptr;
   header_->graphicView()->title()->setText(chart ? chart->title().value_or("") : std::string());
-  const auto title = [](const std::shared_ptr<QKLColumnData>& column, const char* fallback) {
-    return column && column->title() ? *column->title() : std::string(fallback);
-  };
-  header_->graphicView()->thisWeek()->setText(title(chart ? chart->data1() : nullptr, "本周"));
-  header_->graphicView()->lastWeek()->setText(title(chart ? chart->data2() : nullptr, "上周"));
   resetChartView();
   header_->teachers()->icon()->setVisible(teachers);
   header_->classes()->icon()->setVisible(!teachers);
@@ -460,6 +469,14 @@ void HomeworkStatisticsController::viewDidLoad() {
         table_->setTableHeaderView(header_);
         table_->reloadData();
       });
+}
+
+void HomeworkStatisticsController::viewWillAppear(bool) {
+  if (services_.pageView) services_.pageView("HomeworkStatisticsController", true);
+}
+
+void HomeworkStatisticsController::viewWillDisappear(bool) {
+  if (services_.pageView) services_.pageView("HomeworkStatisticsController", false);
 }
 
 void HomeworkStatisticsController::openClassList() {

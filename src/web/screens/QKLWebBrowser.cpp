@@ -142,6 +142,11 @@ QKLWebBrowser::~QKLWebBrowser() {
 
 void QKLWebBrowser::setUrl(const std::string& url) { url_ = QUrl(QString::fromStdString(url)); }
 
+void QKLWebBrowser::loadPageAddress(const std::string& url) {
+  setUrl(url);
+  if (webView_ && url_.isValid() && !url_.isEmpty()) webView_->load(url_);
+}
+
 void QKLWebBrowser::setBgColor(const QColor& color) {
   QWidget* root = view();
   QPalette palette = root->palette();

@@ -112,6 +112,7 @@ class QKLWebBrowser : public ViewController,
   void callPageHandler(const std::string& name, const nlohmann::json& data) override;
   // NewsCommentPage: the first page, and a call of the page's "reloadComment" handler.
   void setPageAddress(const std::string& url) override { setUrl(url); }
+  void loadPageAddress(const std::string& url) override;
   void reloadComment() override { callPageHandler("reloadComment", nullptr); }
 
   // Load events, as the page reports them.

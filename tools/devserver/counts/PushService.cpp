@@ -38,6 +38,7 @@ void PushService::mount(httplib::Server& server) {
               [this](const httplib::Request& request, httplib::Response& response) { handleRegister(request, response); });
   server.Get("/push/poll", [this](const httplib::Request& request, httplib::Response& response) { handlePoll(request, response); });
   server.Post("/push/send", [this](const httplib::Request& request, httplib::Response& response) { handleSend(request, response); });
+  if (alsoServe_) alsoServe_(server);
 }
 
 int PushService::listen(int port) {

@@ -48,6 +48,8 @@ class PushService {
   PushService(const PushService&) = delete;
   PushService& operator=(const PushService&) = delete;
 
+  // Routes of another service to serve on the same port (the feedback service); before listen().
+  void alsoServe(std::function<void(httplib::Server&)> mount) { alsoServe_ = std::move(mount); }
   // Serves on 127.0.0.1:`port` (0: any free port); the port, or 0 when it could not start.
   int listen(int port = 0);
   void stop();
@@ -72,6 +74,7 @@ class PushService {
   void handleSend(const httplib::Request& request, httplib::Response& response);
 
   const CountSetter setCount_;
+  std::function<void(httplib::Server&)> alsoServe_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<std::string, Device> devices_;  // guarded by mutex_: by token
