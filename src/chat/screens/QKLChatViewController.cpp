@@ -105,6 +105,7 @@ void QKLChatViewController::loadView() {
   reloginButton_->setTapAction([this] { relogin(); });
   loadingHistory_ = new View;
   loadingHistory_->resize(320, 36);
+  loadingHistory_->setAccessibleName(QStringLiteral("正在加载更早的消息"));
   loadingHistoryActivity_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, loadingHistory_);
   loadingHistory_->setLayoutBlock([this](View& header) {
     if (loadingHistoryActivity_) loadingHistoryActivity_->setGeometry(header.width() / 2 - 10, header.height() / 2 - 10, 20, 20);
