@@ -16,7 +16,10 @@ QKLBadgeView::QKLBadgeView(QWidget* parent) : View(parent) {
 
 void QKLBadgeView::setText(const QString& text) {
   text_ = text;
-  setVisible(!text.isEmpty() && text != QStringLiteral("0"));
+  const bool shown = !text.isEmpty() && text != QStringLiteral("0");
+  setVisible(shown);
+  // A screen reader reads the count of a row as what the badge shows.
+  setAccessibleName(shown ? text : QString());
   const QRect before = geometry();
   const QSizeF size = sizeThatFits(QSizeF());
   setGeometry(before.right() + 1 - static_cast<int>(size.width()), before.y(), static_cast<int>(size.width()),
