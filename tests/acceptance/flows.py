@@ -1024,8 +1024,11 @@ def reading_a_conversation_clears_its_badges(harness):
     wait_for("the folded row's count to go", lambda: row_badge(app, "聊天列表") == "", timeout=15)
     log("      the folded row counted %d unread texts before" % total)
     # The messages tab's dot goes with the last unread chat unless a service row has news.
-    if not [row for row in app.find_all("list item") if badge_of(row)]:
+    news = [row.name for row in app.find_all("list item") if badge_of(row)]
+    if not news:
         wait_for("the messages tab's dot to go", lambda: not app.tabs()[0].description, timeout=15)
+    else:
+        log("      the tab's dot stays for the service rows %s" % news)
 
 
 FLOWS.append(Flow("reading a conversation from the conversation list clears its badges and the tab's dot",
