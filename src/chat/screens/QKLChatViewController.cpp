@@ -60,6 +60,9 @@ QKLChatViewController::QKLChatViewController(ChatScreenServices services) : serv
 QKLChatViewController::~QKLChatViewController() {
   *alive_ = false;
   stopKeyboardTracking();
+  // The loading header belongs to the table only while it is shown there; a history that never
+  // needed it leaves it to this screen.
+  if (loadingHistory_ && !loadingHistory_->parent()) delete loadingHistory_.data();
 }
 
 void QKLChatViewController::setRouteValue(const std::string& name, const RouteValue& value) {
