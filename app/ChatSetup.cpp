@@ -10,12 +10,16 @@
 #include "core/AddressBookModule.h"
 #include "core/ChatModule.h"
 #include "core/ClientCore.h"
+#include "core/ReportsModule.h"
 #include "im/StropheImClient.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/zx/ZxTypes.h"
+#include "reports/QKLBehaveRecordManager.h"
+#include "shell/QKLPortalBannerManager.h"
 #include "shell/QKLPushManager.h"
 #include "shell/QKLStatisticManager.h"
 #include "shell/SplashScreenManager.h"
+#include "shell/screens/QKLAutoScrollBanner.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
 
@@ -58,6 +62,14 @@ class PushSessionCounts : public SessionCountSource {
 
 }  // namespace
 
+std::string adminAvatarURL() {
+  if (auto config = InfoPlist::appConfig(); config && config->is_object()) {
+    auto found = config->find("IMAdminAvatarURL");
+    if (found != config->end() && found->is_string()) return found->get<std::string>();
+  }
+  return {};
+}
+
 ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,
                                       SplashScreenManager* splash, UserDefaults* defaults,
                                       QKLAutoScrollBannerModel::Services banners) {
@@ -74,6 +86,13 @@ ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStati
     services.mayOpenImage = [client](const std::string& address) {
       auto live = client.lock();
       return live && (live->isImageUrl(address) || live->isMediaFile(address));
+    };
+  }
+  // A saved behaviour record has the messages tab open the behaviour list when it is back.
+  if (ReportsModule* reports = core.module<ReportsModule>(); reports && reports->recordManager()) {
+    QKLBehaveRecordManager* records = reports->recordManager();
+    model.behaveRecordSucessd = [records] {
+      return records->behaveRecordSucessd().signal().map([](const QKLBehaveRecordManager::Announcement&) { return true; });
     };
   }
   model.postHomeworkChannel = &core.channels().postHomeworkChannel();
@@ -131,6 +150,14 @@ ChatScreenServices chatScreenServices(ClientCore& core, std::shared_ptr<QKLStati
   }
   services.userDefaults = defaults;
   services.makeBanner = bannerStripMaker(banners);
+  // The portal banners are kept for the staff settings, which change their pictures and say so.
+  services.keepPortalBanners = [](QWidget* strip) {
+    if (auto* banner = dynamic_cast<QKLAutoScrollBanner*>(strip)) {
+      QKLPortalBannerManager::shareInstance().setBannerList(banner->viewModel().bannerList());
+    }
+  };
+  services.portalBannersChanged = [] { return QKLPortalBannerManager::shareInstance().updatePortalBannerSuccesss().signal(); };
+  services.adminAvatarURL = adminAvatarURL();
   services.appName = InfoPlist::appName();
   return services;
 }

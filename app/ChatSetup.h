@@ -2,6 +2,7 @@
 #define QKL_APP_CHATSETUP_H_
 
 #include <memory>
+#include <string>
 
 #include "chat/screens/ChatScreenServices.h"
 #include "shell/QKLAutoScrollBannerModel.h"
@@ -13,6 +14,10 @@ namespace qkl {
 class QKLStatisticManager;
 class SplashScreenManager;
 class UserDefaults;
+
+// The administrator's avatar in group chats: "IMAdminAvatarURL" of the configuration, empty
+// without one.
+std::string adminAvatarURL();
 
 // What the messages tab uses, from the running `core` (its session, stores, push counts held
 // weakly, chat manager, channels and role switches), the program's statistics, the splash

@@ -9,7 +9,10 @@
 #   QKL_STORAGE_PORT  object storage [8082]
 #   QKL_WEB_PORT      the in-app browser's demo pages, HTTPS [8444]
 #   QKL_PUSH_PORT     push endpoint [8083]
-#   QKL_IM_PORT       chat server (a local prosody with the demo users and class rooms) [5222]
+#   QKL_IM_PORT       chat server (a local prosody with the demo users and class rooms) [5222];
+#                     unset, a free port is taken when 5222 is in use (a system XMPP service such
+#                     as Debian's prosody listens there) and the run says which; set, a port in use
+#                     stops the run
 # The client's configuration with these addresses is written to build/default/run/resources/
 # (Info.plist); the server reads it, and a client started with QKL_RESOURCE_DIR naming that
 # folder talks to this server.
@@ -23,6 +26,7 @@ storage_port=${QKL_STORAGE_PORT:-8082}
 web_port=${QKL_WEB_PORT:-8444}
 push_port=${QKL_PUSH_PORT:-8083}
 im_port=${QKL_IM_PORT:-5222}
+im_port_chosen=${QKL_IM_PORT:+yes}
 for setting in "QKL_PORT=$port" "QKL_ACCOUNT_PORT=$account_port" "QKL_STORAGE_PORT=$storage_port" \
                "QKL_WEB_PORT=$web_port" "QKL_PUSH_PORT=$push_port" "QKL_IM_PORT=$im_port"; do
   value=${setting#*=}
@@ -42,6 +46,45 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
 fi
 cmake --build --preset default -j "$(nproc)" --target qkl_devserver_main qkl_imserver_main qkl
 
+mkdir -p build/default/run
+server_pid=
+im_pid=
+trap 'kill $server_pid $im_pid 2>/dev/null; wait $server_pid $im_pid 2>/dev/null' EXIT
+
+# The chat server first: its port goes into the configuration. It is ready once it says
+# "prosody on 127.0.0.1:PORT" (the port it took), after its users, rooms and history are in.
+im_password=$(grep -A1 '<key>IMPassword</key>' resources/Info.plist | sed -n 's|.*<string>\(.*\)</string>.*|\1|p')
+im_log=build/default/run/imserver.log
+im_flags=(--port "$im_port")
+[[ -z $im_port_chosen ]] && im_flags+=(--free-port-if-busy)
+echo "run: starting the chat server (a local prosody)"
+QKL_IM_PASSWORD="$im_password" build/default/tools/imserver/qkl_imserver "${im_flags[@]}" >"$im_log" 2>&1 &
+im_pid=$!
+im_ready=
+for _ in $(seq 600); do
+  im_ready=$(sed -n 's|^qkl_imserver: prosody on 127\.0\.0\.1:\([0-9]*\).*|\1|p' "$im_log")
+  [[ -n $im_ready ]] && break
+  if ! kill -0 "$im_pid" 2>/dev/null; then
+    cat "$im_log" >&2
+    if grep -q "already in use" "$im_log"; then
+      echo "run: the chat port $im_port (QKL_IM_PORT) is in use by another program; set QKL_IM_PORT to a free port" >&2
+    else
+      echo "run: the chat server did not start" >&2
+    fi
+    exit 1
+  fi
+  sleep 0.1
+done
+if [[ -z $im_ready ]]; then
+  echo "run: the chat server did not say \"prosody on\" within a minute (see $im_log)" >&2
+  exit 1
+fi
+if [[ $im_ready != "$im_port" ]]; then
+  echo "run: port $im_port is in use by another program (a system XMPP service?); the chat server runs on 127.0.0.1:$im_ready instead (QKL_IM_PORT sets its port)"
+  im_port=$im_ready
+fi
+echo "run: chat server on 127.0.0.1:$im_port"
+
 # The configuration: the shipped one with the addresses of this run.
 resources=build/default/run/resources
 QKL_PORT=$port QKL_ACCOUNT_PORT=$account_port QKL_STORAGE_PORT=$storage_port QKL_PUSH_PORT=$push_port QKL_IM_PORT=$im_port QKL_WEB_PORT=$web_port bash scripts/run-config.sh "$resources"
@@ -51,11 +94,6 @@ server=build/default/tools/devserver/qkl_devserver
 echo "run: starting the development server with its demo data (client configuration: $QKL_RESOURCE_DIR)"
 "$server" --port "$port" --account-port "$account_port" --storage-port "$storage_port" --web-port "$web_port" &
 server_pid=$!
-# The chat server beside it, with the configured chat password.
-im_password=$(grep -A1 '<key>IMPassword</key>' "$resources/Info.plist" | sed -n 's|.*<string>\(.*\)</string>.*|\1|p')
-QKL_IM_PASSWORD="$im_password" build/default/tools/imserver/qkl_imserver --port "$im_port" &
-im_pid=$!
-trap 'kill "$server_pid" "$im_pid" 2>/dev/null; wait "$server_pid" "$im_pid" 2>/dev/null' EXIT
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   kill -0 "$server_pid" 2>/dev/null || { echo "run: the development server did not start" >&2; exit 1; }

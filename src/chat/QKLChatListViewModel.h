@@ -41,6 +41,14 @@ class QKLChatListViewModel : public ReactiveViewModel {
   bool canEditingWithIndexPath(int64_t row) const;
   // Deletes the one-to-one conversation (its messages stay) and removes its row, by position.
   void deleteConversationAtIndexPath(int64_t row);
+  // As the messages tab's: the conversation a deletion names, and where its row is now.
+  std::optional<std::string> chatterToDeleteWithIndexPath(int64_t row) const {
+    return QKLSessionListViewModel::deletableChatter(rowAt(row));
+  }
+  std::optional<int64_t> rowOfConversationWithChatter(const std::string& chatter) const {
+    const std::shared_ptr<Rows>& rows = sessionList_.value();
+    return rows ? QKLSessionListViewModel::rowOfConversation(*rows, chatter) : std::nullopt;
+  }
 
   const Property<std::shared_ptr<Rows>>& sessionList() const { return sessionList_; }
 

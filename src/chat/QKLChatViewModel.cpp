@@ -108,11 +108,16 @@ void QKLChatViewModel::loadMoreMessages() {
     if (message && !held.count(message->messageId)) page.push_back(std::move(message));
   }
   if (page.size() > kPageSize) page.erase(page.begin(), page.end() - static_cast<std::ptrdiff_t>(kPageSize));
-  if (page.empty()) return;
   preMessageCount_ = static_cast<int64_t>(rows_.size());
-  messages_.insert(messages_.begin(), page.begin(), page.end());
-  rebuildRows();
-  for (const auto& message : page) downloadMessageAttachments(message);
+  if (!page.empty()) {
+    messages_.insert(messages_.begin(), page.begin(), page.end());
+    rebuildRows();
+    for (const auto& message : page) downloadMessageAttachments(message);
+  } else if (messages_.empty()) {
+    return;  // an empty conversation: nothing is shown, nothing waits
+  }
+  // An empty page is announced too: the screen's loading header waits for an answer, and this one
+  // says there is no more (a history of whole pages ends with it).
   // Announced from the queue, as the screen subscribes only after it made the model.
   std::weak_ptr<QKLChatViewModel> weak = weak_from_this();
   MainQueue::current()->post([weak] {

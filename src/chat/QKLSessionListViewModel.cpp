@@ -373,6 +373,23 @@ bool QKLSessionListViewModel::canEditingWithIndexPath(int64_t row) const {
   return found && found->isConversation() && !found->isGroup();
 }
 
+std::optional<std::string> QKLSessionListViewModel::deletableChatter(const Row& row) {
+  if (!row || !row->isConversation() || row->isGroup()) return std::nullopt;
+  return row->chatterId();
+}
+
+std::optional<int64_t> QKLSessionListViewModel::rowOfConversation(const Rows& rows, const std::string& chatter) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (deletableChatter(rows[i]) == chatter) return static_cast<int64_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> QKLSessionListViewModel::rowOfConversationWithChatter(const std::string& chatter) const {
+  const std::shared_ptr<Rows>& rows = sessionListV2_.value();
+  return rows ? rowOfConversation(*rows, chatter) : std::nullopt;
+}
+
 void QKLSessionListViewModel::deleteConversationAtIndexPath(int64_t row) {
   Row found = rowAt(row);
   if (!found) return;

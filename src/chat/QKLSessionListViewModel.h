@@ -87,6 +87,15 @@ class QKLSessionListViewModel : public ReactiveViewModel {
   // Deletes the one-to-one conversation of the row (its messages stay) and removes that row, by
   // position. The cache keeps it until the next merge.
   void deleteConversationAtIndexPath(int64_t row);
+  // The chatter of the row when it is a one-to-one conversation (a row that may be deleted);
+  // none otherwise. A deletion chosen later acts on this conversation wherever its row is then.
+  std::optional<std::string> chatterToDeleteWithIndexPath(int64_t row) const { return deletableChatter(rowAt(row)); }
+  // Where the one-to-one conversation with `chatter` stands now; none when it is not listed.
+  std::optional<int64_t> rowOfConversationWithChatter(const std::string& chatter) const;
+
+  // The same two answers over any list of rows (the conversation list's too).
+  static std::optional<std::string> deletableChatter(const Row& row);
+  static std::optional<int64_t> rowOfConversation(const Rows& rows, const std::string& chatter);
 
   // The rows shown; the screen observes it. A deletion or a pushed count changes the list in
   // place, announcing nothing.

@@ -115,7 +115,9 @@ void FakeImClient::removeConversationByChatter(const std::string& chatter, bool 
   local_->removeConversation(chatter, deleteMessages, fromMemory);
 }
 
-void FakeImClient::markAllMessagesAsRead(const ImConversationPtr& conversation) { local_->markAllRead(conversation); }
+void FakeImClient::markAllMessagesAsRead(const ImConversationPtr& conversation) {
+  if (local_->markAllRead(conversation)) notify([](ImChatListener& listener) { listener.didUnreadMessagesCountChanged(); });
+}
 
 std::vector<ImMessagePtr> FakeImClient::loadMessages(const ImConversationPtr& conversation, size_t limit, int64_t beforeTimestamp) {
   return local_->load(conversation, limit, beforeTimestamp);

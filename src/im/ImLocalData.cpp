@@ -103,10 +103,12 @@ void ImLocalData::removeConversation(const std::string& chatter, bool deleteMess
   if (fromMemory) memory_.erase(chatter);
 }
 
-void ImLocalData::markAllRead(const ImConversationPtr& conversation) {
-  if (!conversation) return;
+bool ImLocalData::markAllRead(const ImConversationPtr& conversation) {
+  if (!conversation) return false;
+  const bool hadUnread = conversation->unreadMessagesCount > 0;
   conversation->unreadMessagesCount = 0;
   if (store_->conversation(conversation->chatter)) save(conversation);
+  return hadUnread;
 }
 
 std::vector<ImMessagePtr> ImLocalData::load(const ImConversationPtr& conversation, size_t limit, int64_t before) {

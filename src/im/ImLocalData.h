@@ -38,7 +38,8 @@ class ImLocalData {
   std::vector<ImConversationPtr> loadAll(bool appendToMemory);
   ImConversationPtr conversationFor(const std::string& chatter, int type);
   void removeConversation(const std::string& chatter, bool deleteMessages, bool fromMemory);
-  void markAllRead(const ImConversationPtr& conversation);
+  // True when the conversation had unread messages.
+  bool markAllRead(const ImConversationPtr& conversation);
   std::vector<ImMessagePtr> load(const ImConversationPtr& conversation, size_t limit, int64_t before);
   bool remove(const ImConversationPtr& conversation, const ImMessagePtr& message);
 

@@ -230,8 +230,18 @@ void StropheImClient::onDisconnected(uint64_t generation, int reasonValue) {
   occupants_.clear();
   if (loginPending_) {
     loggedIn_ = false;
-    finishLogin(reason == XmppStream::EndReason::kAuthFailed ? ImError{kImErrorAuthenticationFailed, "用户名或密码错误"}
-                                                                : connectionError());
+    if (reason == XmppStream::EndReason::kAuthFailed) {
+      finishLogin(ImError{kImErrorAuthenticationFailed, "用户名或密码错误"});
+      return;
+    }
+    finishLogin(connectionError());
+    // An unreachable server is tried again, as a lost connection is, from the first wait on (this
+    // attempt has just failed); the next success reports the sign-in to the listeners.
+    QKL_LOG_INFO("chat sign-in failed: trying again");
+    wanted_ = true;
+    reportedDown_ = true;
+    backoff_ = settings_.firstBackoff;
+    scheduleReconnect();
     return;
   }
   switch (reason) {

@@ -33,7 +33,9 @@ class ObjectStorageClient;
 // it), failed (3) for good on an error reply, and shows failed after 60 s without an answer while
 // it stays queued. A lost connection is reconnected with backoff (1 s doubling to 30 s); the
 // outbox is then sent again in order under the same ids, and receivers keep one copy per id.
-// Nothing reconnects after a refused password or a sign-in elsewhere. A picture is uploaded
+// A sign-in whose server cannot be reached fails to its caller and is then tried again the same
+// way (from 1 s on), its success reported to the listeners as a sign-in; networkAvailable() cuts a
+// wait short. Nothing reconnects after a refused password or a sign-in elsewhere. A picture is uploaded
 // before it is queued; one whose upload the program's end cut short shows failed at the next
 // sign-in and goes up again from its kept copy when resent.
 //

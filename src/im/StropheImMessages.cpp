@@ -50,7 +50,8 @@ void StropheImClient::removeConversationByChatter(const std::string& chatter, bo
 }
 
 void StropheImClient::markAllMessagesAsRead(const ImConversationPtr& conversation) {
-  if (local_) local_->markAllRead(conversation);
+  // The badges of the conversation, its list and the tab follow the unread count.
+  if (local_ && local_->markAllRead(conversation)) notify([](ImChatListener& listener) { listener.didUnreadMessagesCountChanged(); });
 }
 
 std::vector<ImMessagePtr> StropheImClient::loadMessages(const ImConversationPtr& conversation, size_t limit, int64_t beforeTimestamp) {

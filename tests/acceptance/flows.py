@@ -925,6 +925,189 @@ def a_teacher_opens_a_post_of_his_album(harness):
 FLOWS.append(Flow("a teacher opens a post of his album and reads it whole", a_teacher_opens_a_post_of_his_album,
                   needs=SIGN_IN))
 
+# ---- Chat: badges that clear on reading, a history of whole pages, a chat from a contact, and a
+# chat server that comes up after the program.
+
+def chat_server_program():
+    return os.environ.get("QKL_IMSERVER") or os.path.join(os.path.dirname(os.path.dirname(SERVER)), "imserver",
+                                                          "qkl_imserver")
+
+
+def chat_on_a_free_port(harness):
+    """Points the configuration at a free chat port with nothing on it yet; returns the port and
+    the chat password."""
+    port = free_ports(1)[0]
+    info = os.path.join(harness.resources, "Info.plist")
+    with open(info) as f:
+        text = f.read()
+    password = re.search(r"<key>IMPassword</key>\s*<string>(.*?)</string>", text).group(1)
+    with open(info, "w") as f:
+        f.write(text.replace("<string>127.0.0.1:5222</string>", "<string>127.0.0.1:%d</string>" % port))
+    return port, password
+
+
+def launch_chat_server(harness, port, password):
+    """The demo's chat server on `port`, waited for until it says it is ready, as scripts/run.sh
+    waits for it."""
+    output = open(os.path.join(harness.folder, "imserver-%d.log" % port), "w+")
+    server = subprocess.Popen([chat_server_program(), "--port", str(port)], env=dict(os.environ, QKL_IM_PASSWORD=password),
+                              stdout=output, stderr=subprocess.STDOUT)
+    harness.processes.append(server)
+
+    def ready():
+        if server.poll() is not None:
+            output.seek(0)
+            raise Failure("the chat server stopped: " + output.read())
+        output.seek(0)
+        return "prosody on" in output.read()
+    wait_for("the chat server", ready, timeout=90)
+
+
+def chat_texts(port, password, sender, receiver, count):
+    """`count` numbered texts ("第1条" ...) from `sender` to `receiver`, through the server's hook."""
+    subprocess.run([chat_server_program(), "--port", str(port), "--texts", sender, receiver, str(count)],
+                   env=dict(os.environ, QKL_IM_PASSWORD=password), check=True, capture_output=True, timeout=60)
+
+
+def badge_of(node):
+    """The count the badge inside a row shows, "" without one."""
+    try:
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            if re.fullmatch(r"\d+\+?", child.name or ""):
+                return child.name
+            found = badge_of(child)
+            if found:
+                return found
+    except Exception:
+        pass
+    return ""
+
+
+def row_badge(app, contains):
+    rows = app.find_all("list item", contains=contains)
+    return badge_of(rows[0]) if rows else None
+
+
+def reading_a_conversation_clears_its_badges(harness):
+    """teacher_wang's chats fold into "聊天列表" with their unread count; opening 李妈妈's chat from
+    the conversation list clears her row's badge, takes her two texts off the folded row's count,
+    and once every chat is read the folded row and the messages tab's dot show nothing more."""
+    port, password = chat_on_a_free_port(harness)
+    launch_chat_server(harness, port, password)
+    app, tabs = signed_in(harness, "teacher_wang")
+    messages = app.find("list", "消息", timeout=30)
+    app.scroll_to(messages, "list item", contains="聊天列表", timeout=60)
+    total = wait_for("the unread chats counted on the folded row",
+                     lambda: (row_badge(app, "聊天列表") or "").isdigit() and int(row_badge(app, "聊天列表")), timeout=60)
+    app.press(app.find("list item", contains="聊天列表"))
+    wait_for("李妈妈's two unread texts", lambda: row_badge(app, "李妈妈") == "2", timeout=30)
+    app.press(app.find("list item", contains="李妈妈"))
+    app.find(contains="祝孩子早日康复", timeout=30)
+    app.press(app.find("push button", " ", timeout=10))
+    wait_for("李妈妈's badge to go", lambda: row_badge(app, "李妈妈") == "", timeout=15)
+    # Every other unread chat read too.
+    for _ in range(6):
+        unread = [row for row in app.find_all("list item") if badge_of(row)]
+        if not unread:
+            break
+        app.press(unread[0])
+        app.find("text", "输入消息", timeout=15)
+        app.press(app.find("push button", " ", timeout=10))
+        app.gone("text", "输入消息", timeout=10)
+    expect(not [row.name for row in app.find_all("list item") if badge_of(row)],
+           "unread rows left: " + app.describe())
+    app.press(app.find("push button", " ", timeout=10))
+    messages = app.find("list", "消息", timeout=10)
+    wait_for("the folded row's count to go", lambda: row_badge(app, "聊天列表") == "", timeout=15)
+    log("      the folded row counted %d unread texts before" % total)
+    # The messages tab's dot goes with the last unread chat unless a service row has news.
+    news = [row.name for row in app.find_all("list item") if badge_of(row)]
+    if not news:
+        wait_for("the messages tab's dot to go", lambda: not app.tabs()[0].description, timeout=15)
+    else:
+        log("      the tab's dot stays for the service rows %s" % news)
+
+
+FLOWS.append(Flow("reading a conversation from the conversation list clears its badges and the tab's dot",
+                  reading_a_conversation_clears_its_badges, needs=SIGN_IN))
+
+
+def a_history_of_two_whole_pages_scrolls_to_its_top(harness):
+    """张小明 sent teacher_wang exactly 40 texts: scrolled to the top, the chat shows the first,
+    and the loading header goes instead of spinning on."""
+    port, password = chat_on_a_free_port(harness)
+    launch_chat_server(harness, port, password)
+    chat_texts(port, password, "20021", "20001", 40)
+    app, tabs = signed_in(harness, "teacher_wang")
+    messages = app.find("list", "消息", timeout=30)
+    app.press(app.scroll_to(messages, "list item", contains="聊天列表", timeout=60))
+    row = wait_for("张小明's chat", lambda: (app.find_all("list item", contains="张小明")
+                                            or app.find_all("list item", contains="20021") or [None])[0], timeout=30)
+    app.press(row)
+    app.find(contains="第40条", timeout=30)
+    field = app.find("text", "输入消息", timeout=15)
+    x, y = app.center(field)
+    # Up to the top, and on at the top as a person does while the header spins.
+    for _ in range(60):
+        harness.xdotool("mousemove", x, y - 250, "click", 4)
+        time.sleep(0.3)
+        if app.find_all(name="第1条") and not app.find_all(name="正在加载更早的消息"):
+            break
+    app.find(name="第1条", timeout=15)
+    app.gone(name="正在加载更早的消息", timeout=15)
+
+
+FLOWS.append(Flow("a history of exactly 40 messages scrolls to its top and stops loading",
+                  a_history_of_two_whole_pages_scrolls_to_its_top, needs=SIGN_IN))
+
+
+def a_chat_from_a_contact_goes_back_to_the_messages_tab(harness):
+    """From the messages tab's address book, 李妈妈's "发消息" opens her chat; Back from it lands
+    on the messages tab, not on the contact screens."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.find("list item", contains="家庭作业", timeout=30)
+    app.press(app.find("push button", "+", timeout=10))
+    app.press(app.find("push button", "打电话", timeout=10))
+    app.click(app.settled([app.find("list item", "三年级一班", timeout=30)])[0])
+    app.find(name="三年级一班通讯录", timeout=15)
+    app.click(app.settled([app.find(name="李妈妈", timeout=15)])[0])
+    app.press(app.settled([app.find("push button", "发消息", timeout=30)])[0])
+    app.find("text", "输入消息", timeout=15)
+    app.press(app.find("push button", " ", timeout=10))
+    app.gone("text", "输入消息", timeout=10)
+    app.find("list item", contains="家庭作业", timeout=10)
+    expect(not app.find_all(name="三年级一班通讯录") and not app.find_all("push button", "发消息"),
+           "Back went to the contact screens: " + app.describe())
+
+
+FLOWS.append(Flow("a contact's 发消息 then Back lands on the messages tab", a_chat_from_a_contact_goes_back_to_the_messages_tab,
+                  needs=SIGN_IN))
+
+
+def a_chat_server_started_late_still_signs_the_user_in(harness):
+    """The chat server comes up only after teacher_wang signed in: without signing in again, his
+    chats arrive, without the offline mark."""
+    port, password = chat_on_a_free_port(harness)
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.find("list item", contains="家庭作业", timeout=30)
+    time.sleep(5)  # the first chat sign-in has failed meanwhile
+    launch_chat_server(harness, port, password)
+    messages = app.find("list", "消息", timeout=10)
+
+    def chats_online():
+        rows = [row.name for row in app.find_all("list item") if any(n in (row.name or "") for n in ("聊天列表", "李妈妈", "管理员"))]
+        if not rows:
+            app.harness.xdotool("mousemove", *app.center(messages), "click", 5)
+        return rows and all("[离线]" not in name for name in rows)
+    wait_for("the chats signed in", chats_online, timeout=120, interval=1.0)
+
+
+FLOWS.append(Flow("a chat server started after the program still signs the user in", a_chat_server_started_late_still_signs_the_user_in,
+                  needs=SIGN_IN))
+
 
 # -- The class circle and activities, finished: comment menus and the messages screen's pushes.
 
@@ -1042,4 +1225,3 @@ FLOWS.append(Flow("a person sends feedback and reads the support's reply with it
 
 if __name__ == "__main__":
     run(FLOWS)
-

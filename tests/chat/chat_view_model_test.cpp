@@ -119,12 +119,30 @@ TEST_F(ChatViewModelTest, PagesGoBackByTheOldestMessageShownAndKeepTheirObjects)
   ASSERT_EQ(model_->messageArray().size(), 45u);
   EXPECT_EQ(rows().front(), "m0");
   EXPECT_EQ(model_->hasMore(), std::optional<bool>(false));
-  // Nothing older: no rebuild, no announcement.
+  // Nothing older: no rebuild, but an answer for whoever waits on the page.
   announced_.clear();
+  const ImMessage* oldest = model_->rows().front().get();
   model_->loadMoreMessages();
   queue_->runUntilIdle();
   EXPECT_EQ(model_->messageArray().size(), 45u);
-  EXPECT_TRUE(screenAnnouncements().empty());
+  EXPECT_EQ(model_->rows().front().get(), oldest);
+  EXPECT_EQ(screenAnnouncements(), (std::vector<std::string>{"changed NO"}));
+}
+
+TEST_F(ChatViewModelTest, AHistoryOfWholePagesEndsWithAnAnnouncedEmptyPage) {
+  store(40, 1'700'000'000'000);
+  open();
+  model_->loadMoreMessages();
+  queue_->runUntilIdle();
+  ASSERT_EQ(model_->messageArray().size(), 40u);
+  EXPECT_EQ(model_->hasMore(), std::optional<bool>(true)) << "a full page may have more behind it";
+  announced_.clear();
+  model_->loadMoreMessages();
+  queue_->runUntilIdle();
+  EXPECT_EQ(model_->messageArray().size(), 40u);
+  EXPECT_EQ(model_->hasMore(), std::optional<bool>(false));
+  EXPECT_EQ(model_->preMessageCount(), static_cast<int64_t>(model_->rows().size())) << "no row was added";
+  EXPECT_EQ(screenAnnouncements(), (std::vector<std::string>{"changed NO"}));
 }
 
 TEST_F(ChatViewModelTest, MessagesSharingATimeOnAPageEdgeAreNeitherLostNorRepeated) {

@@ -21,6 +21,8 @@
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatCells.h"
 #include "chat/screens/QKLChatViewController.h"
+#include "chat/screens/QKLGroupInfoViewController.h"
+#include "common/screens/ProgressOverlay.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAvatar.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
@@ -304,6 +306,46 @@ TEST_F(ChatScreenTest, TheTopLoadsTheNextPageKeepsTheFormerFirstRowBelowTheHeade
   table->setContentOffset(QPointF(0, 0));
   test::settle();
   EXPECT_EQ(rows(*screen), 45);
+}
+
+TEST_F(ChatScreenTest, AHistoryOfTwoWholePagesTakesTheLoadingHeaderAwayAtItsTop) {
+  const int64_t t0 = 1'700'000'000'000;
+  for (int i = 0; i < 40; ++i) client_->addStored(textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), true, true);
+  auto screen = show();
+  TableView* table = screen->tableView();
+  table->setContentOffset(QPointF(0, 0));
+  test::settle();
+  ASSERT_EQ(rows(*screen), 40);
+  EXPECT_EQ(table->tableHeaderView(), screen->loadingHistory()) << "a whole page may have more behind it";
+  // The top again: the empty answer ends the loading.
+  table->setContentOffset(QPointF(0, 0));
+  test::settle();
+  EXPECT_EQ(rows(*screen), 40);
+  EXPECT_EQ(table->tableHeaderView(), nullptr);
+}
+
+TEST_F(ChatScreenTest, TheGroupInformationLeftBeforeItsMembersCameTakesItsLoadingOverlayAlong) {
+  struct Case {
+    const char* name;
+    std::optional<ImError> answer;
+  } cases[] = {{"an error", ImError{kImErrorFailure, "群不见了"}}, {"members", std::nullopt}};
+  auto chat = show("class301", true);
+  // Not yet among the cached groups: the members are asked of the server, and answer later.
+  client_->serverGroups = {std::make_shared<ImGroup>(ImGroup{"class301", "三年级一班", {"20001", "20011"}, {}})};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->groupInfoError = c.answer;
+    QKLGroupInfoViewModel::Services infoServices;
+    infoServices.chat = chat_;
+    auto info = std::make_shared<QKLGroupInfoViewController>(infoServices);
+    info->setGroupId("class301");
+    navigation_->pushViewController(info, false);
+    ASSERT_NE(ProgressOverlay::current(), nullptr);
+    navigation_->popViewController(false);
+    info.reset();
+    test::settle();
+    EXPECT_EQ(ProgressOverlay::current(), nullptr) << "no overlay over the chat it came back to";
+  }
 }
 
 TEST_F(ChatScreenTest, TheEmotionSwitchOpensTheEmotionsWithTheKeyboardClosedAndTogglesWithItOpen) {

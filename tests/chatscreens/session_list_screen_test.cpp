@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QTest>
 #include <filesystem>
 
 #include "channels/QKLChannelCenter.h"
 #include "chat/SessionCountSource.h"
 #include "chat/screens/ChatScreenServices.h"
 #include "chat/screens/ChatScreens.h"
+#include "chat/screens/QKLChatListViewController.h"
 #include "chat/screens/QKLSessionListPublishView.h"
 #include "chat/screens/QKLSessionListViewController.h"
 #include "common/RouteValue.h"
@@ -20,6 +22,7 @@
 #include "common/screens/ViewTips.h"
 #include "devserver/counts/ShellService.h"
 #include "foundation/ReplaySubject.h"
+#include "foundation/Subject.h"
 #include "foundation/Uuid.h"
 #include "im/FakeImClient.h"
 #include "im/QKLChatManager.h"
@@ -131,6 +134,7 @@ class SessionListScreenTest : public ::testing::Test {
       events_.push_back(a.count("title") ? id + ":" + a.at("title") : id);
     };
     services.model.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    if (customise_) customise_(services);
     registerChatScreens(registry_, services);
     // The chat screen stands in, so that what a row opens can be read back.
     addStub("QKLChatViewController");
@@ -180,6 +184,7 @@ class SessionListScreenTest : public ::testing::Test {
   std::vector<std::shared_ptr<OtherScreen>> made_;
   std::vector<std::string> events_;
   std::vector<std::string> opened_;
+  std::function<void(ChatScreenServices&)> customise_;
   Window window_;
 };
 
@@ -292,27 +297,138 @@ TEST_F(SessionListScreenTest, TapsOpenScreensAndLinksAndOneToOneRowsCanBeDeleted
   EXPECT_TRUE(chat_->client()->conversations().empty() || chat_->conversationPlugins()->size() == 1);
 }
 
+// The one-to-one conversations a list shows, in its order.
+template <class Model>
+std::vector<std::string> deletableChatters(const Model& model) {
+  std::vector<std::string> out;
+  for (int64_t row = 0; row < model.sessionCount(); ++row) {
+    if (auto chatter = model.chatterToDeleteWithIndexPath(row)) out.push_back(*chatter);
+  }
+  return out;
+}
+
+TEST_F(SessionListScreenTest, ADeletionChosenAfterTheRowsMovedDeletesTheConversationItsMenuWasOpenedOn) {
+  int64_t time = 1'800'000'000'000;
+  auto arrive = [&](const std::string& chatter) {
+    auto message = std::make_shared<ImMessage>();
+    message->messageId = chatter + "-" + std::to_string(time);
+    message->from = message->conversationChatter = chatter;
+    message->timestamp = time += 1000;
+    message->messageBodies = {makeTextBody("又来了")};
+    client_->receive(message);
+    test::settle();
+  };
+  chatWith({"20011", "20012"});
+  auto screen = show(1);
+  ASSERT_EQ(deletableChatters(*screen->viewModel()), (std::vector<std::string>{"20012", "20011"}));
+  QMenu* menu = screen->showEditMenu(screen->numberOfRows(*screen->tableView(), 0) - 1, QPoint());
+  ASSERT_NE(menu, nullptr);
+  arrive("20011");  // its row moves up while the menu is open
+  ASSERT_EQ(deletableChatters(*screen->viewModel()), (std::vector<std::string>{"20011", "20012"}));
+  menu->actions().front()->trigger();
+  test::settle();
+  EXPECT_EQ(deletableChatters(*screen->viewModel()), std::vector<std::string>{"20012"});
+
+  // The conversation list does the same.
+  arrive("20013");
+  arrive("20014");
+  auto list = registry_.instantiate<QKLChatListViewController>("QKLChatListViewController");
+  screen->navigationController()->pushViewController(list, false);
+  test::settle();
+  ASSERT_EQ(deletableChatters(*list->viewModel()), (std::vector<std::string>{"20014", "20013", "20012"}));
+  menu = list->showEditMenu(2, QPoint());
+  ASSERT_NE(menu, nullptr);
+  arrive("20012");
+  ASSERT_EQ(deletableChatters(*list->viewModel()), (std::vector<std::string>{"20012", "20014", "20013"}));
+  menu->actions().front()->trigger();
+  test::settle();
+  EXPECT_EQ(deletableChatters(*list->viewModel()), (std::vector<std::string>{"20014", "20013"}));
+  EXPECT_EQ(list->numberOfRows(*list->tableView(), 0), 2);
+}
+
+TEST_F(SessionListScreenTest, PortalBannersAreKeptAfterAFetchThatBroughtSomeAndFetchedAgainWhenThePortalChanged) {
+  int64_t banners = 0;
+  int fetches = 0;
+  std::vector<QWidget*> kept;
+  Subject<bool> portalChanged;
+  QWidget* strip = nullptr;
+  customise_ = [&](ChatScreenServices& services) {
+    services.makeBanner = [&](uint64_t type, std::function<void(const std::string&)>) {
+      EXPECT_EQ(type, 1u);
+      BannerStrip made;
+      made.view = strip = new QWidget();
+      made.fetch = [&](std::function<void()> done) {
+        ++fetches;
+        done();
+      };
+      made.count = [&] { return banners; };
+      return made;
+    };
+    services.keepPortalBanners = [&](QWidget* view) { kept.push_back(view); };
+    services.portalBannersChanged = [&] { return portalChanged.signal(); };
+  };
+  auto screen = show(3);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_TRUE(kept.empty()) << "nothing to keep";
+  EXPECT_EQ(screen->tableView()->tableHeaderView(), nullptr);
+
+  // The staff settings changed the portal's picture.
+  banners = 1;
+  portalChanged.sendNext(true);
+  test::settle();
+  EXPECT_EQ(fetches, 2);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0], strip);
+  EXPECT_EQ(screen->tableView()->tableHeaderView(), strip);
+}
+
 TEST_F(SessionListScreenTest, AChatOpenedElsewhereOpensInTheMessagesTab) {
+  // A messages tab outside a tab bar takes no chat, and the caller opens none either.
+  auto alone = show(1);
+  auto caller = std::make_shared<ViewController>();
+  EXPECT_TRUE(QKLSessionListViewController::gotoChatViewControllerWithController(caller.get(), "李妈妈", "20011", false));
+  QTest::qWait(50);
+  EXPECT_EQ(alone->navigationController()->topViewController(), alone);
+  window_.setRootViewController(nullptr);
+  alone.reset();
+
   auto screen = show(1);
   auto messages = std::make_shared<NavigationController>(screen);
-  auto contact = std::make_shared<ViewController>();
-  auto contacts = std::make_shared<NavigationController>(contact);
+  auto contactsRoot = std::make_shared<ViewController>();
+  auto contacts = std::make_shared<NavigationController>(contactsRoot);
   auto tabs = std::make_shared<TabBarController>();
   tabs->setViewControllers({messages, contacts});
   window_.setRootViewController(tabs);
   tabs->setSelectedIndex(1);
+  auto group = std::make_shared<ViewController>();
+  auto contact = std::make_shared<ViewController>();
+  contacts->pushViewController(group, false);
+  contacts->pushViewController(contact, false);
   test::settle();
 
   ASSERT_TRUE(QKLSessionListViewController::gotoChatViewControllerWithController(contact.get(), "李妈妈", "20011", false));
-  test::settle();
   EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_EQ(contacts->viewControllers().size(), 1u) << "the caller's stack went back to its root at once";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages->viewControllers().size() == 2; }, 2000));
   auto* chat = dynamic_cast<OtherScreen*>(messages->topViewController().get());
   ASSERT_TRUE(chat);
   EXPECT_EQ(chat->name, "QKLChatViewController");
   EXPECT_EQ(std::get<std::string>(chat->values.at("chatter")), "20011");
   EXPECT_FALSE(std::get<bool>(chat->values.at("isGroup")));
   EXPECT_EQ(chat->title(), "李妈妈");
-  EXPECT_EQ(contacts->topViewController(), contact);
+  EXPECT_EQ(contacts->topViewController(), contactsRoot);
+
+  // Opened from a screen of the messages tab itself (its address book), Back lands on the tab.
+  messages->popToRootViewController(false);
+  auto book = std::make_shared<ViewController>();
+  auto person = std::make_shared<ViewController>();
+  messages->pushViewController(book, false);
+  messages->pushViewController(person, false);
+  test::settle();
+  ASSERT_TRUE(QKLSessionListViewController::gotoChatViewControllerWithController(person.get(), "李妈妈", "20011", false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages->viewControllers().size() == 2; }, 2000));
+  EXPECT_EQ(messages->viewControllers().front(), screen);
+  EXPECT_TRUE(dynamic_cast<OtherScreen*>(messages->topViewController().get()));
 
   // Without a messages tab the caller opens the chat itself.
   window_.setRootViewController(nullptr);

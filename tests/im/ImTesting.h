@@ -54,6 +54,7 @@ class EventLog : public ImChatListener {
     add(error ? "login error " + std::to_string(error->errorCode) : "login");
   }
   void didLoginFromOtherDevice() override { add("elsewhere"); }
+  void didUnreadMessagesCountChanged() override { add("unread"); }
   void didUpdateGroupList(const std::vector<ImGroupPtr>& groups, const std::optional<ImError>& error) override {
     add(error ? "groups error" : "groups " + std::to_string(groups.size()));
   }

@@ -45,7 +45,7 @@ class StropheImClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ImServer::Options options;
-    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006", "30007", "30008", "30009", "30010", "30011"};
+    options.users = {"20001", "20002", "20011", "20021", "30001", "30002", "30003", "30004", "30005", "30006", "30007", "30008", "30009", "30010", "30011", "30012", "30013", "30014", "30015"};
     options.rooms = {{"class301", "三年级一班", {"20001", "20011", "20021"}}, {"class302", "三年级二班", {"20001", "20002"}}};
     std::string error;
     server_ = ImServer::start(options, &error).release();
@@ -252,6 +252,7 @@ TEST_F(StropheImClientTest, WithoutAnXmppLibraryALoginFailsAsAnUnreachableServer
     settings.host = "127.0.0.1";
     settings.port = server_->port();
     settings.openStream = c.openStream;
+    settings.firstBackoff = std::chrono::hours(1);  // no retry within the test
     Session session{nullptr, std::make_shared<EventLog>()};
     session.client = onMain(*queue_, [&] {
       auto client = StropheImClient::create(settings);
@@ -265,6 +266,60 @@ TEST_F(StropheImClientTest, WithoutAnXmppLibraryALoginFailsAsAnUnreachableServer
     EXPECT_EQ(*calls, c.factoryCalls);
     EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isConnected() || session.client->isLoggedIn(); }));
   }
+}
+
+TEST_F(StropheImClientTest, AFirstSignInThatFindsNoServerSignsInByItselfOnceTheServerIsBack) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds firstBackoff;
+    bool networkBack;  // the retry waits for the network's return
+  } cases[] = {{"after its wait", 200ms, false}, {"when the network comes back", std::chrono::hours(1), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StropheImClient::Settings settings;
+    settings.firstBackoff = c.firstBackoff;
+    auto session = makeClient(settings);
+    server_->stop();
+    EXPECT_EQ(login(session, c.networkBack ? "30013" : "30012"), kImErrorConnectionFailure);
+    EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isLoggedIn(); }));
+    std::string error;
+    ASSERT_TRUE(server_->restart(&error)) << error;
+    if (c.networkBack) {
+      std::this_thread::sleep_for(500ms);
+      EXPECT_EQ(session.log->count("login"), 0u) << "no retry before the network is back";
+      onMain(*queue_, [&] {
+        session.client->networkAvailable();
+        return 0;
+      });
+    }
+    EXPECT_TRUE(session.log->waitFor("login", 20s)) << "signed in without a new sign-in";
+    EXPECT_TRUE(onMain(*queue_, [&] { return session.client->isLoggedIn() && session.client->isConnected(); }));
+  }
+}
+
+TEST_F(StropheImClientTest, ReadingAConversationWithUnreadMessagesAnnouncesTheChangeOnce) {
+  auto sender = makeClient();
+  ASSERT_EQ(login(sender, "30014"), 0);
+  auto reader = makeClient();
+  ASSERT_EQ(login(reader, "30015"), 0);
+  ASSERT_TRUE(reader.log->waitFor("login"));
+  std::this_thread::sleep_for(1s);  // the reader's archive read and presence
+  sendText(sender, "30015", "未读");
+  ASSERT_TRUE(reader.log->waitFor("received 30014 30014 未读"));
+  ASSERT_TRUE(reader.log->waitFor("unread"));
+  const size_t before = reader.log->count("unread");
+  auto markRead = [&] {
+    onMain(*queue_, [&] {
+      reader.client->markAllMessagesAsRead(reader.client->conversationForChatter("30014", kImChat));
+      return 0;
+    });
+  };
+  markRead();
+  EXPECT_TRUE(reader.log->waitFor("unread", 5s, before + 1));
+  EXPECT_EQ(onMain(*queue_, [&] { return reader.client->conversationForChatter("30014", kImChat)->unreadMessagesCount; }), 0);
+  markRead();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(reader.log->count("unread"), before + 1) << "nothing was unread the second time";
 }
 
 TEST_F(StropheImClientTest, ASecondLoginEndsTheFirstAsAnotherDeviceWithoutReconnection) {

@@ -447,6 +447,26 @@ int main(int argc, char** argv) {
                            std::string(jpeg->begin(), jpeg->end()));
       }
     }
+    // The chat administrator's avatar ("IMAdminAvatarURL" of the configuration): a blue disc.
+    {
+      qkl::RgbImage avatar;
+      avatar.width = avatar.height = 120;
+      avatar.pixels.assign(static_cast<size_t>(avatar.width) * avatar.height * 3, 255);
+      for (int y = 0; y < avatar.height; ++y) {
+        for (int x = 0; x < avatar.width; ++x) {
+          const int dx = x - 60;
+          const int dy = y - 60;
+          if (dx * dx + dy * dy > 56 * 56) continue;
+          uint8_t* pixel = &avatar.pixels[(static_cast<size_t>(y) * avatar.width + x) * 3];
+          pixel[0] = 0x2a;
+          pixel[1] = 0x82;
+          pixel[2] = 0xe4;
+        }
+      }
+      if (auto jpeg = qkl::JpegScaler::encode(avatar, 0.9)) {
+        storage->putObject(storageConfig.avatarBucket, "admin.jpg", "image/jpeg", std::string(jpeg->begin(), jpeg->end()));
+      }
+    }
     const int bound = storage->listen(storagePort);
     if (bound == 0) return cannotListen("object storage", storagePort);
     std::cout << "object storage: http://127.0.0.1:" << bound << " (configured endpoint " << storageConfig.endpoint << ")"

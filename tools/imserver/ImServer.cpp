@@ -84,7 +84,11 @@ ImServer::ImServer(Options options) : options_(std::move(options)) {}
 
 std::unique_ptr<ImServer> ImServer::start(Options options, std::string* error) {
   if (options.password.empty()) options.password = "imtest-" + std::to_string(std::random_device{}());
-  if (options.port == 0) options.port = freePort();
+  if (options.port == 0 || (options.freePortIfBusy && portOpen(options.port))) options.port = freePort();
+  if (portOpen(options.port)) {
+    fail(error, "port " + std::to_string(options.port) + " on 127.0.0.1 is already in use by another program");
+    return nullptr;
+  }
   std::unique_ptr<ImServer> server(new ImServer(std::move(options)));
   if (server->options_.folder.empty()) {
     char pattern[] = "/tmp/qkl-prosody-XXXXXX";
@@ -158,6 +162,10 @@ bool ImServer::registerUser(const std::string& user, std::string* error) {
 }
 
 bool ImServer::launch(std::string* error) {
+  // An open port before the start is another program's: its answers would be taken for ours.
+  if (portOpen(options_.port)) {
+    return fail(error, "port " + std::to_string(options_.port) + " on 127.0.0.1 is already in use by another program");
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string log = (options_.folder / "prosody.out").string();
@@ -252,6 +260,25 @@ bool ImServer::sendCommandTo(const Options& options, const std::string& user, co
   admin.send(std::move(message));
   admin.iq(stanzas::ping(options.domain));  // answered once the message has been routed
   admin.disconnect();
+  return true;
+}
+
+bool ImServer::sendTextsTo(const Options& options, const std::string& from, const std::string& to,
+                           const std::vector<std::string>& texts, std::string* error) {
+  ImPeer peer;
+  if (!peer.connect("127.0.0.1", options.port, from + "@" + options.domain + "/hook", options.password)) {
+    return fail(error, from + " cannot sign in");
+  }
+  const std::string batch = std::to_string(std::random_device{}());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string id = "t-" + batch + "-" + std::to_string(i);
+    XmlNode message("message", {{"type", "chat"}, {"to", to + "@" + options.domain}, {"id", id}});
+    message.addText("body", texts[i]);
+    message.add(XmlNode("origin-id", {{"xmlns", stanzas::kStanzaIdNs}, {"id", id}}));
+    peer.send(std::move(message));
+  }
+  peer.iq(stanzas::ping(options.domain));  // answered once every text has been routed
+  peer.disconnect();
   return true;
 }
 

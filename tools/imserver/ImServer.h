@@ -25,13 +25,16 @@ class ImServer {
     std::string domain = "school.local";
     std::string password;            // every user's, "admin" included
     unsigned short port = 0;         // 0: a free one
+    // When `port` is taken by another program: a free one instead of failing.
+    bool freePortIfBusy = false;
     std::vector<std::string> users;  // registered besides "admin"
     std::vector<Room> rooms;         // created as admin once the server is up
     std::filesystem::path folder;    // none: a new temporary folder, removed at the end
   };
 
   // Writes the configuration, registers the users, starts prosody, waits for its port and
-  // provisions the rooms. nullptr (and *error) when any step fails.
+  // provisions the rooms. nullptr (and *error) when any step fails, and when another program
+  // already listens on the port (another chat server there would take the clients).
   static std::unique_ptr<ImServer> start(Options options, std::string* error);
   ~ImServer();
 
@@ -56,6 +59,10 @@ class ImServer {
   bool sendCommandAsAdmin(const std::string& user, const std::string& command, std::string* error);
   // The same against a server this process did not start (the server's port and password).
   static bool sendCommandTo(const Options& options, const std::string& user, const std::string& command, std::string* error);
+  // Sends, as `from`, each of `texts` in order to the user `to` of a server this process did not
+  // start (a test hook: a long history).
+  static bool sendTextsTo(const Options& options, const std::string& from, const std::string& to,
+                          const std::vector<std::string>& texts, std::string* error);
   // Sends, as `from`, a text to a user (or, with `group`, into a room it is a member of).
   bool sendTextAs(const std::string& from, const std::string& to, const std::string& text, bool group, std::string* error);
 

@@ -1,16 +1,20 @@
 // The chat server of the demo: a local prosody with the demo users, the class rooms and a little
 // history, running until it is stopped (SIGTERM or SIGINT).
-//   QKL_IM_PASSWORD=PW qkl_imserver --port P [--domain D]
-// (the password comes from the environment, not the command line other users can read)
-// A test hook sends a command message as the administrator to a running server:
-//   QKL_IM_PASSWORD=PW qkl_imserver --port P [--domain D]
-// (the password comes from the environment, not the command line other users can read) --command USER CMD
+//   QKL_IM_PASSWORD=PW qkl_imserver --port P [--free-port-if-busy] [--domain D]
+// (the password comes from the environment, not the command line other users can read). A port
+// that another program holds is refused, or with --free-port-if-busy a free one is taken; the
+// line "prosody on 127.0.0.1:PORT" says which once the server is ready.
+// Test hooks against a running server: a command message as the administrator, and COUNT
+// numbered texts from one user to another ("第1条" ...):
+//   QKL_IM_PASSWORD=PW qkl_imserver --port P [--domain D] --command USER CMD
+//   QKL_IM_PASSWORD=PW qkl_imserver --port P [--domain D] --texts FROM TO COUNT
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ImServer.h"
 
@@ -47,16 +51,25 @@ int main(int argc, char** argv) {
   qkl::imserver::ImServer::Options options;
   std::string commandUser;
   std::string command;
+  std::string textsFrom;
+  std::string textsTo;
+  int textCount = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (argument == "--port") {
       options.port = static_cast<unsigned short>(std::atoi(next().c_str()));
+    } else if (argument == "--free-port-if-busy") {
+      options.freePortIfBusy = true;
     } else if (argument == "--domain") {
       options.domain = next();
     } else if (argument == "--command") {
       commandUser = next();
       command = next();
+    } else if (argument == "--texts") {
+      textsFrom = next();
+      textsTo = next();
+      textCount = std::atoi(next().c_str());
     } else {
       std::fprintf(stderr, "qkl_imserver: unknown argument %s\n", argument.c_str());
       return 2;
@@ -64,10 +77,21 @@ int main(int argc, char** argv) {
   }
   if (const char* password = std::getenv("QKL_IM_PASSWORD")) options.password = password;
   if (options.password.empty() || options.port == 0) {
-    std::fprintf(stderr, "usage: QKL_IM_PASSWORD=PW qkl_imserver --port P [--domain D] [--command USER CMD]\n");
+    std::fprintf(stderr,
+                 "usage: QKL_IM_PASSWORD=PW qkl_imserver --port P [--free-port-if-busy] [--domain D] [--command USER CMD]"
+                 " [--texts FROM TO COUNT]\n");
     return 2;
   }
   std::string error;
+  if (!textsFrom.empty()) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= textCount; ++i) texts.push_back("第" + std::to_string(i) + "条");
+    if (textsTo.empty() || textCount < 1 || !qkl::imserver::ImServer::sendTextsTo(options, textsFrom, textsTo, texts, &error)) {
+      std::fprintf(stderr, "qkl_imserver: %s\n", error.empty() ? "--texts FROM TO COUNT" : error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (!commandUser.empty()) {
     if (!qkl::imserver::ImServer::sendCommandTo(options, commandUser, command, &error)) {
       std::fprintf(stderr, "qkl_imserver: %s\n", error.c_str());

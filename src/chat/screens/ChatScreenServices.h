@@ -10,6 +10,9 @@
 #include "chat/QKLGroupInfoViewModel.h"
 #include "chat/SessionListServices.h"
 #include "common/screens/BannerStrip.h"
+#include "foundation/Signal.h"
+
+class QWidget;
 
 namespace qkl {
 
@@ -28,6 +31,11 @@ struct ChatScreenServices {
   ScreenRegistry* screens = nullptr;
   // The banner strips; none: no banners.
   BannerStripMaker makeBanner;
+  // Keeps the school-portal banners of the strip after a fetch that brought some (the staff
+  // settings show and change their pictures); none: not kept.
+  std::function<void(QWidget* strip)> keepPortalBanners;
+  // A change of the portal's pictures (true); each fetches the banners again. None: not followed.
+  std::function<Signal<bool>()> portalBannersChanged;
   // Where the feature guide remembers that it was shown; none: no guide.
   UserDefaults* userDefaults = nullptr;
   // Records the entry event of a link (the statistics' eventWithJumpUrl).
@@ -37,7 +45,8 @@ struct ChatScreenServices {
   // Page events: started while the screen is shown, cancelled when it goes.
   std::function<void(const std::string& pageId)> pageEvent;
   std::function<void(const std::string& pageId)> cancelPageEvent;
-  // The administrator's avatar in a group chat.
+  // The administrator's avatar in a group chat (a setting of the deployment); empty: the default
+  // avatar.
   std::string adminAvatarURL;
   // Whether a chat picture may be opened from an address: http(s) on the image host, or a file
   // of the client's own IM media folder. None: no full picture opens.

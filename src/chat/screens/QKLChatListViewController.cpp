@@ -81,16 +81,13 @@ void QKLChatListViewController::didSelectRow(TableView& table, const IndexPath& 
 }
 
 QMenu* QKLChatListViewController::showEditMenu(int row, const QPoint& globalPosition) {
-  if (!viewModel_->canEditingWithIndexPath(row)) return nullptr;
-  auto* menu = new QMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* remove = menu->addAction(QStringLiteral("删除"));
+  std::optional<std::string> chatter = viewModel_->chatterToDeleteWithIndexPath(row);
+  if (!chatter) return nullptr;
   std::weak_ptr<bool> alive = alive_;
-  QObject::connect(remove, &QAction::triggered, [this, alive, row] {
-    if (!alive.expired()) commitDelete(row);
+  return popUpDeleteMenu(globalPosition, [this, alive, chatter = *chatter] {
+    if (alive.expired()) return;
+    if (std::optional<int64_t> now = viewModel_->rowOfConversationWithChatter(chatter)) commitDelete(static_cast<int>(*now));
   });
-  menu->popup(globalPosition);
-  return menu;
 }
 
 void QKLChatListViewController::commitDelete(int row) {

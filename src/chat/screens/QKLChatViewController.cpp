@@ -60,6 +60,9 @@ QKLChatViewController::QKLChatViewController(ChatScreenServices services) : serv
 QKLChatViewController::~QKLChatViewController() {
   *alive_ = false;
   stopKeyboardTracking();
+  // The loading header belongs to the table only while it is shown there; a history that never
+  // needed it leaves it to this screen.
+  if (loadingHistory_ && !loadingHistory_->parent()) delete loadingHistory_.data();
 }
 
 void QKLChatViewController::setRouteValue(const std::string& name, const RouteValue& value) {
@@ -105,6 +108,7 @@ void QKLChatViewController::loadView() {
   reloginButton_->setTapAction([this] { relogin(); });
   loadingHistory_ = new View;
   loadingHistory_->resize(320, 36);
+  loadingHistory_->setAccessibleName(QStringLiteral("正在加载更早的消息"));
   loadingHistoryActivity_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, loadingHistory_);
   loadingHistory_->setLayoutBlock([this](View& header) {
     if (loadingHistoryActivity_) loadingHistoryActivity_->setGeometry(header.width() / 2 - 10, header.height() / 2 - 10, 20, 20);

@@ -20,7 +20,10 @@ QKLGroupInfoViewController::QKLGroupInfoViewController(QKLGroupInfoViewModel::Se
   setTitle("群聊信息");
 }
 
-QKLGroupInfoViewController::~QKLGroupInfoViewController() { *alive_ = false; }
+QKLGroupInfoViewController::~QKLGroupInfoViewController() {
+  *alive_ = false;
+  endLoading();
+}
 
 void QKLGroupInfoViewController::setRouteValue(const std::string& name, const RouteValue& value) {
   const auto* text = std::get_if<std::string>(&value);
@@ -41,18 +44,33 @@ void QKLGroupInfoViewController::viewDidLoad() {
   viewModel_ = std::make_shared<QKLGroupInfoViewModel>(services_);
   reloadData();
   ProgressOverlay::showLoadingWithTip(QStringLiteral("正在加载..."));
+  loadingShown_ = true;
   std::weak_ptr<bool> alive = alive_;
   loads_ += viewModel_->fetchMemberListWithGroupId(groupId_).subscribe(
       [](const bool&) {},
-      [alive](const Error& error) {
+      [this, alive](const Error& error) {
         if (alive.expired()) return;
-        ProgressOverlay::showWithImage("hud_error", QString::fromStdString(errorMessage(error)));
+        endLoading();
+        if (!left_) ProgressOverlay::showWithImage("hud_error", QString::fromStdString(errorMessage(error)));
       },
       [this, alive] {
         if (alive.expired()) return;
-        ProgressOverlay::hide();
+        endLoading();
         reloadData();
       });
+}
+
+void QKLGroupInfoViewController::viewWillAppear(bool) { left_ = false; }
+
+void QKLGroupInfoViewController::viewWillDisappear(bool) {
+  left_ = true;
+  endLoading();
+}
+
+void QKLGroupInfoViewController::endLoading() {
+  if (!loadingShown_) return;
+  loadingShown_ = false;
+  ProgressOverlay::hide();
 }
 
 void QKLGroupInfoViewController::reloadData() {

@@ -36,6 +36,10 @@ class QKLGroupInfoViewController : public ViewController, public RouteTarget {
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  // Leaving before the members came takes the loading overlay along; their answer then shows no
+  // error over the next screen.
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
   const std::shared_ptr<QKLGroupInfoViewModel>& viewModel() const { return viewModel_; }
@@ -53,7 +57,11 @@ class QKLGroupInfoViewController : public ViewController, public RouteTarget {
   QPointer<ScrollView> scroll_;
   std::vector<QPointer<QKLGroupInfoHeader>> headers_;
   std::vector<QPointer<QKLGroupInfoCollectionViewCell>> cells_;
+  void endLoading();
+
   ScopedDisposable loads_;
+  bool loadingShown_ = false;  // this screen's "正在加载..." is up
+  bool left_ = false;          // between leaving and coming back
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,8 @@
 #include "chat/screens/QKLSessionListViewController.h"
 
+#include <chrono>
+#include <cmath>
+
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -64,22 +67,35 @@ void QKLSessionListViewController::setConversationListCtrl(const std::shared_ptr
 bool QKLSessionListViewController::gotoChatViewControllerWithController(ViewController* from, const std::string& title,
                                                                        const std::string& chatter, bool isGroup) {
   auto list = conversationListCtrl().lock();
-  NavigationController* navigation = list ? list->navigationController() : nullptr;
-  if (!navigation || chatter.empty()) return false;
-  auto chat = list->services_.instantiate("QKLChatViewController");
-  auto* routed = dynamic_cast<RouteTarget*>(chat.get());
-  if (!routed) return false;
-  routed->setRouteValue("chatter", RouteValue(chatter));
-  routed->setRouteValue("isGroup", RouteValue(isGroup));
-  chat->setTitle(title);
-  chat->setHidesBottomBarWhenPushed(true);
-  if (TabBarController* tabs = list->tabBarController()) {
-    const auto& tabsShown = tabs->viewControllers();
-    for (size_t i = 0; i < tabsShown.size(); ++i) {
-      if (tabsShown[i].get() == navigation) tabs->setSelectedIndex(static_cast<int>(i));
-    }
+  if (!list || chatter.empty()) return false;
+  // A messages tab outside a tab bar takes no chat, and the caller opens none either.
+  TabBarController* tabs = list->tabBarController();
+  NavigationController* navigation = list->navigationController();
+  if (!tabs || !navigation) return true;
+  const auto& tabsShown = tabs->viewControllers();
+  for (size_t i = 0; i < tabsShown.size(); ++i) {
+    if (tabsShown[i].get() == navigation) tabs->setSelectedIndex(static_cast<int>(i));
   }
-  navigation->pushViewController(chat, true);
+  // The caller's stack goes back to its root: Back from the chat then lands on the messages tab
+  // even when the caller was in it, and the caller's tab shows its root when chosen again.
+  if (NavigationController* own = from ? from->navigationController() : nullptr; own && own->viewControllers().size() > 1) {
+    own->popToRootViewController(false);
+  }
+  // Pushed once the tab switch and the pop have taken effect.
+  std::weak_ptr<QKLSessionListViewController> weak = list;
+  MainQueue::current()->postAfter(std::chrono::milliseconds(10), [weak, title, chatter, isGroup] {
+    auto live = weak.lock();
+    NavigationController* target = live ? live->navigationController() : nullptr;
+    if (!target) return;
+    auto chat = live->services_.instantiate("QKLChatViewController");
+    auto* routed = dynamic_cast<RouteTarget*>(chat.get());
+    if (!routed) return;
+    routed->setRouteValue("isGroup", RouteValue(isGroup));
+    routed->setRouteValue("chatter", RouteValue(chatter));
+    chat->setTitle(title);
+    chat->setHidesBottomBarWhenPushed(true);
+    target->pushViewController(chat, true);
+  });
   return true;
 }
 
@@ -155,6 +171,11 @@ void QKLSessionListViewController::viewDidLoad() {
   if (const auto& chat = services_.model.chat) {
     following_ += chat->imHasLoginSignal().signal().subscribeNext([this, alive](const std::optional<bool>& login) {
       if (!alive.expired() && login && table_) table_->reloadData();
+    });
+  }
+  if (services_.portalBannersChanged) {
+    following_ += services_.portalBannersChanged().subscribeNext([this, alive](const bool&) {
+      if (!alive.expired()) fetchAutoScrollBanner();
     });
   }
 }
@@ -267,6 +288,7 @@ void QKLSessionListViewController::fetchAutoScrollBanner() {
   banner_.fetch([this, alive] {
     if (alive.expired() || !table_ || !bannerView_) return;
     if (banner_.count && banner_.count() > 0) {
+      if (services_.keepPortalBanners) services_.keepPortalBanners(bannerView_);
       const int width = table_->width() > 0 ? table_->width() : 375;
       bannerView_->resize(width, static_cast<int>(std::floor(width * 400.0 / 1080.0)));
       bannerView_->show();
@@ -387,16 +409,13 @@ void QKLSessionListViewController::didSelectRow(TableView& table, const IndexPat
 }
 
 QMenu* QKLSessionListViewController::showEditMenu(int row, const QPoint& globalPosition) {
-  if (!viewModel_->canEditingWithIndexPath(row)) return nullptr;
-  auto* menu = new QMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* remove = menu->addAction(QString::fromUtf8(kDeleteTitle));
+  std::optional<std::string> chatter = viewModel_->chatterToDeleteWithIndexPath(row);
+  if (!chatter) return nullptr;
   std::weak_ptr<bool> alive = alive_;
-  QObject::connect(remove, &QAction::triggered, [this, alive, row] {
-    if (!alive.expired()) commitDelete(row);
+  return popUpDeleteMenu(globalPosition, [this, alive, chatter = *chatter] {
+    if (alive.expired()) return;
+    if (std::optional<int64_t> now = viewModel_->rowOfConversationWithChatter(chatter)) commitDelete(static_cast<int>(*now));
   });
-  menu->popup(globalPosition);
-  return menu;
 }
 
 void QKLSessionListViewController::commitDelete(int row) {

@@ -48,9 +48,11 @@ class QKLSessionListViewController : public ViewController, public TableViewData
   // The messages tab screen that receives chats opened elsewhere: the screen that loaded last,
   // while it lives.
   static void setConversationListCtrl(const std::shared_ptr<QKLSessionListViewController>& screen);
-  // Opens the chat with `chatter` inside the messages tab: its tab becomes current and the chat
-  // is pushed on its stack. False (nothing done) when no messages tab has registered itself; the
-  // caller then pushes the chat on its own stack.
+  // Opens the chat with `chatter` inside the messages tab: its tab becomes current, the stack of
+  // `from` goes back to its root, and the chat is pushed on the messages tab's stack a moment
+  // later. True also when the registered messages tab is in no tab bar: then nothing happens.
+  // False (nothing done) when no messages tab has registered itself; the caller then pushes the
+  // chat on its own stack.
   static bool gotoChatViewControllerWithController(ViewController* from, const std::string& title, const std::string& chatter,
                                                    bool isGroup);
 

@@ -1,6 +1,8 @@
 #include "chat/screens/SessionRowSupport.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QTextLayout>
 
 #include "chat/screens/ChatScreenServices.h"
@@ -67,6 +69,17 @@ bool RowMenuFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ContextMenu) return false;
   menu_(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(event)->globalPos());
   return true;
+}
+
+QMenu* popUpDeleteMenu(const QPoint& globalPosition, std::function<void()> chosen) {
+  auto* menu = new QMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* remove = menu->addAction(QStringLiteral("删除"));
+  QObject::connect(remove, &QAction::triggered, [chosen = std::move(chosen)] {
+    if (chosen) chosen();
+  });
+  menu->popup(globalPosition);
+  return menu;
 }
 
 }  // namespace qkl

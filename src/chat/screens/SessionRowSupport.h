@@ -10,6 +10,8 @@
 
 #include "chat/QKLSessionListViewModel.h"
 
+class QMenu;
+
 namespace qkl {
 
 struct ChatScreenServices;
@@ -27,6 +29,11 @@ void setIcon(ImageView& view, const QKLSessionListViewModel::Icon& icon);
 // nullptr without a registry.
 std::shared_ptr<ViewController> makeDestination(const ChatScreenServices& services,
                                                 const QKLSessionListViewModel::Destination& destination);
+
+// Pops up the deletion menu of a one-to-one conversation at `globalPosition`; "删除" runs
+// `chosen`, which finds the conversation's row as it is then: a message that arrived while the menu
+// was open may have moved every row. The menu deletes itself when closed.
+QMenu* popUpDeleteMenu(const QPoint& globalPosition, std::function<void()> chosen);
 
 // Hands a widget's context-menu click to `menu` (the widget, the global position).
 class RowMenuFilter : public QObject {
