@@ -6,6 +6,7 @@
 #include "core/ClientCore.h"
 #include "foundation/NotificationCenter.h"
 #include "shell/QKLPushManager.h"
+#include "shell/QKLSchemeNavigator.h"
 #include "shell/QKLStatisticManager.h"
 #include "storage/QKLUserProfileManager.h"
 #include "transport/QKLThriftSession.h"
@@ -46,6 +47,14 @@ HomeworkScreenServices homeworkScreenServices(ClientCore& core, std::shared_ptr<
   };
   services.openURL = [](const std::string& url) {
     if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
+  };
+  services.openURLWithHideBrowserToolBar = [](const std::string& url) {
+    auto navigator = LinkNavigator::sharedNavigator();
+    if (auto scheme = std::dynamic_pointer_cast<QKLSchemeNavigator>(navigator)) {
+      scheme->openURLWithHideBrowserToolBar(url);
+    } else if (navigator) {
+      navigator->openURL(url);
+    }
   };
   services.serviceTel = [] { return QKLConfigManager::zorvan_tel().value_or(""); };
   return services;

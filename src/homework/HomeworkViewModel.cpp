@@ -103,35 +103,49 @@ Signal<bool> HomeworkViewModel::fetchHomeworkListRequest() {
       subscriber.sendCompleted();
       return Disposable();
     }
+    const auto page = self->pages_.begin(self->loadMore_);
+    if (!page) {
+      subscriber.sendCompleted();
+      return Disposable();
+    }
     auto request = std::make_shared<QKLGetHomeworkListReq>();
     if (self->classId_ > 0) request->setClassId(self->classId_);
-    if (self->loadMore_ && self->context_) request->setContext(self->context_);
+    if (page->cursor) request->setContext(page->cursor);
     if (self->isMyUnchecked()) request->setIsMyUnchecked(true);
     return self
         ->sendForThisUser(request,
-                          [](HomeworkViewModel& model, const Reply& reply) {
-                            if (auto page = std::dynamic_pointer_cast<QKLGetHomeworkListRsp>(reply)) model.mergeReply(*page);
+                          [page = *page](HomeworkViewModel& model, const Reply& reply) {
+                            auto rsp = std::dynamic_pointer_cast<QKLGetHomeworkListRsp>(reply);
+                            if (!rsp || !model.pages_.accept(page, rsp->context(), rsp->hasMore())) return;
+                            model.mergeReply(*rsp, page.loadMore());
                           })
+        .doError([weak, page = *page](const Error&) {
+          if (auto live = weak.lock()) live->pages_.end(page);
+        })
+        .doCompleted([weak, page = *page] {
+          if (auto live = weak.lock()) live->pages_.end(page);
+        })
         .subscribe(subscriber);
   });
 }
 
-void HomeworkViewModel::mergeReply(const QKLGetHomeworkListRsp& reply) {
-  context_ = reply.context();
-  auto homeworks = homeworks_ && loadMore_ ? copyOf(homeworks_) : std::make_shared<Homeworks>();
-  if (!loadMore_) tip_.reset();
+void HomeworkViewModel::mergeReply(const QKLGetHomeworkListRsp& reply, bool more) {
+  // A reply merged by hand (a test) moves the cursor as a fetched one does.
+  if (pages_.cursor() != reply.context()) pages_.restore(reply.context(), reply.hasMore());
+  auto homeworks = homeworks_ && more ? copyOf(homeworks_) : std::make_shared<Homeworks>();
+  if (!more) tip_.reset();
   if (const auto& list = reply.homeworkList()) {
     for (const auto& homework : *list) {
       if (homework && homework->homeworkId() != 0) homeworks->push_back(homework);
     }
   }
-  if (reply.uncheckCount() > 0 || !loadMore_) uncheckCount_ = std::max<int64_t>(0, reply.uncheckCount());
+  if (reply.uncheckCount() > 0 || !more) uncheckCount_ = std::max<int64_t>(0, reply.uncheckCount());
   publishHomeworkNotice_ = reply.publishHomeworkNotice();
   privilegeStatus_ = reply.privilegeStatus();
   if (reply.tip() && reply.tip()->content() && !reply.tip()->content()->empty()) tip_ = reply.tip();
   if (reply.buyUrl()) buyUrl_ = reply.buyUrl();
   if (privilegeStatus_ == 1) homeworks->clear();
-  if (!loadMore_) countedConfirmations_.clear();
+  if (!more) countedConfirmations_.clear();
   homeworks_ = std::move(homeworks);
   resetCellModelArray();
   save();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/LinkDetector.h"
+#include "common/PagedList.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -89,6 +90,9 @@ class HomeworkViewModel : public ViewModel, public ReactiveViewModel, public std
   const Subject<int64_t>& uncheckHomeworkChanged() const { return uncheckHomeworkChanged_; }
 
   // Fetches one page (the next when loadMore, else the first); completes once the reply is merged.
+  // The kind of page and the cursor are taken when the request is sent; a next page that cannot
+  // be asked now (see PagedList) completes at once without a request, and a reply overtaken by a
+  // later refresh is dropped.
   Signal<bool> fetchHomeworkListRequest();
   Signal<bool> confirmHomeworkWithId(int64_t homeworkId);
   Signal<bool> deleteHomeworkWithId(int64_t homeworkId);
@@ -116,7 +120,9 @@ class HomeworkViewModel : public ViewModel, public ReactiveViewModel, public std
   std::optional<std::string> scopeStringForHomework(const QKLHomework& homework) const;
   // The same with the homework's date already formatted.
   std::optional<std::string> scopeStringForHomework(const QKLHomework& homework, const std::string& date) const;
-  void mergeReply(const QKLGetHomeworkListRsp& reply);
+  // Merges one page reply as a next page when `more`, else as a first page.
+  void mergeReply(const QKLGetHomeworkListRsp& reply, bool more);
+  void mergeReply(const QKLGetHomeworkListRsp& reply) { mergeReply(reply, loadMore_); }
 
   std::string viewModelClassName() const override;
 
@@ -135,7 +141,7 @@ class HomeworkViewModel : public ViewModel, public ReactiveViewModel, public std
   const int64_t classId_;
   bool loadMore_ = false;
   qkl::Property<std::optional<bool>> hasMore_;
-  std::shared_ptr<QKLCommonPageContext> context_;
+  PagedList<QKLCommonPageContext> pages_;
   std::shared_ptr<Homeworks> homeworks_;
   std::shared_ptr<Rows> rows_;
   int64_t uncheckCount_ = 0;

@@ -14,12 +14,16 @@ QKLGradeAnalyzeModel::~QKLGradeAnalyzeModel() { ended_.sendNext(true); }
 int32_t QKLGradeAnalyzeModel::state() const { return serviceStatus_ ? serviceStatus_->state() : 0; }
 
 Signal<std::shared_ptr<ZQGetLearningAnalysisListRsp>> QKLGradeAnalyzeModel::getLearningAnalysisList() {
+  const auto page = pages_.begin(loadMore_);
+  if (!page) return Signal<std::shared_ptr<ZQGetLearningAnalysisListRsp>>::empty();
   auto request = std::make_shared<ZQGetLearningAnalysisListReq>();
-  const bool more = loadMore_;
-  if (more && page_) request->setPage(page_);
+  if (page->cursor) request->setPage(page->cursor);
   return services_.request<ZQGetLearningAnalysisListRsp>(request)
       .takeUntil(ended_.signal())
-      .doNext([this, more](const std::shared_ptr<ZQGetLearningAnalysisListRsp>& reply) {
+      .filter([this, page = *page](const std::shared_ptr<ZQGetLearningAnalysisListRsp>& reply) {
+        return pages_.accept(page, reply->page(), reply->hasMore());
+      })
+      .doNext([this, more = page->loadMore()](const std::shared_ptr<ZQGetLearningAnalysisListRsp>& reply) {
         if (!more) analysisList_.clear();
         if (reply->analysisList()) {
           for (const auto& analysis : *reply->analysisList()) {
@@ -27,10 +31,14 @@ Signal<std::shared_ptr<ZQGetLearningAnalysisListRsp>> QKLGradeAnalyzeModel::getL
           }
         }
         serviceStatus_ = reply->serviceStatus();
-        page_ = reply->page();
         hasMore_.setValue(reply->hasMore());
       })
-      .doError([this](const Error&) { hasMore_.setValue(false); });
+      .doError([this, page = *page](const Error&) {
+        if (!pages_.isCurrent(page)) return;
+        pages_.end(page);
+        hasMore_.setValue(false);
+      })
+      .doCompleted([this, page = *page] { pages_.end(page); });
 }
 
 bool QKLGradeAnalyzeModel::markRead(int64_t analysisId) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PagedList.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Error.h"
 #include "foundation/Property.h"
@@ -45,6 +46,9 @@ class QKLGradeAnalyzeModel : public ReactiveViewModel {
   // None until the first fetch ends; every fetch's end assigns it.
   const Property<std::optional<bool>>& hasMore() const { return hasMore_; }
 
+  // One page: the next when `loadMore`, else the first. The kind and the cursor are taken now; a
+  // next page that cannot be asked now (see PagedList) is an empty signal, and a reply overtaken by
+  // a later refresh is dropped (its signal completes without a value).
   Signal<std::shared_ptr<ZQGetLearningAnalysisListRsp>> getLearningAnalysisList();
   // Marks the analysis read; false when no entry has that id.
   bool markRead(int64_t analysisId);
@@ -67,7 +71,7 @@ class QKLGradeAnalyzeModel : public ReactiveViewModel {
   const HomeworkServices services_;
   Analyses analysisList_;
   std::shared_ptr<ZQServiceStatus> serviceStatus_;
-  std::shared_ptr<ZQPageData> page_;
+  PagedList<ZQPageData> pages_;
   bool loadMore_ = false;
   Property<std::optional<bool>> hasMore_;
   const Subject<bool> ended_;

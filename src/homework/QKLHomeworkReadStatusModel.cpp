@@ -40,7 +40,8 @@ void QKLHomeworkReadStatusModel::split() {
   if (list == lists_.end()) return;
   for (const auto& entry : *list->second) {
     if (!entry) continue;
-    (entry->isView() || entry->finished() ? read_ : unread_).push_back(entry);
+    // Confirming is not looking: a family that confirmed without opening the homework is unread.
+    (entry->isView() ? read_ : unread_).push_back(entry);
   }
 }
 
@@ -66,8 +67,8 @@ std::optional<std::string> QKLHomeworkReadStatusModel::alreadyReadNameWithIndex(
 
 std::optional<std::string> QKLHomeworkReadStatusModel::alreadyReadTagWithIndex(int64_t index) const {
   const auto* entry = at(read_, index);
-  if (!entry) return std::nullopt;
-  return std::string(entry->finished() ? "已完成" : "未完成");
+  if (!entry || !entry->finished()) return std::nullopt;
+  return std::string("确认完成");
 }
 
 std::optional<std::string> QKLHomeworkReadStatusModel::unreadNameWithIndex(int64_t index) const {

@@ -10,7 +10,8 @@
 
 namespace qkl {
 
-// Which pupils of each class of a homework have looked at it and which have finished it; each
+// Which pupils of each class of a homework have looked at it and, of those, which confirmed it
+// done (tagged "确认完成"); a pupil whose family confirmed without looking is unread. Each
 // class is asked once as long as the model lives. Choosing a class empties both lists at once, so
 // counts and rows always belong to the class shown; a reply without a list counts as empty.
 // Main thread only.

@@ -52,6 +52,7 @@ void QKLPageNoticeListModel<Feed>::start() {
     isFetchingData_ = false;
     loadMore_ = false;
     if (!rows_ && notices_) resetCellModelArray();
+    pages_.restore(context_, hasMore_);
   }
   if (services_.channels) services_.channels->postNoticeChannel().leadingTerminal().sendNext(nullptr);
 }
@@ -76,33 +77,45 @@ std::optional<qkl::Signal<bool>> QKLPageNoticeListModel<Feed>::fetchNotification
       return qkl::Disposable();
     }
     self->isFetchingData_ = false;
+    const auto ticket = self->pages_.begin(self->loadMore_);
+    if (!ticket) {
+      subscriber.sendCompleted();
+      return qkl::Disposable();
+    }
     std::shared_ptr<qkl::ProtocolStruct> request;
     if constexpr (kSchool<Feed>) {
       auto page = std::make_shared<QKLGetSchoolNoticeByPageReq>();
-      if (self->loadMore_ && self->context_) page->setContext(self->context_);
+      if (ticket->cursor) page->setContext(ticket->cursor);
       if (self->isMyUnchecked_) page->setIsMyUnchecked(true);
       request = page;
     } else {
       auto page = std::make_shared<QKLGetNoticeFeedReq>();
-      if (self->loadMore_ && self->context_) page->setContext(self->context_);
+      if (ticket->cursor) page->setContext(ticket->cursor);
       if (self->isMyUnchecked_) page->setIsMyUnchecked(true);
       request = page;
     }
     return self
         ->sendForThisUser(request,
-                          [](QKLPageNoticeListModel& model, const Reply& reply) {
+                          [ticket = *ticket](QKLPageNoticeListModel& model, const Reply& reply) {
                             if constexpr (kSchool<Feed>) {
                               auto page = std::dynamic_pointer_cast<QKLGetSchoolNoticeByPageRsp>(reply);
-                              if (!page) return;
+                              if (!page || !model.pages_.accept(ticket, page->context(), page->hasMore())) return;
                               model.mergePage(page->noticeList(), page->hasMore(), page->context(),
-                                              page->uncheckCount(), page->privilegeStatus(), page->tip(), page->buyUrl());
+                                              page->uncheckCount(), page->privilegeStatus(), page->tip(), page->buyUrl(),
+                                              ticket.loadMore());
                             } else {
                               auto page = std::dynamic_pointer_cast<QKLGetNoticeFeedRsp>(reply);
-                              if (!page) return;
+                              if (!page || !model.pages_.accept(ticket, page->context(), page->hasMore())) return;
                               model.mergePage(page->feeds(), page->hasMore(), page->context(), page->uncheckCount(),
-                                              page->privilegeStatus(), page->tip(), page->buyUrl());
+                                              page->privilegeStatus(), page->tip(), page->buyUrl(), ticket.loadMore());
                             }
                           })
+        .doError([weak, ticket = *ticket](const qkl::Error&) {
+          if (auto live = weak.lock()) live->pages_.end(ticket);
+        })
+        .doCompleted([weak, ticket = *ticket] {
+          if (auto live = weak.lock()) live->pages_.end(ticket);
+        })
         .subscribe(subscriber);
   });
 }
@@ -112,9 +125,11 @@ void QKLPageNoticeListModel<Feed>::mergePage(const std::shared_ptr<Notices>& lis
                                              const std::shared_ptr<QKLCommonPageContext>& context,
                                              int32_t uncheckCount, int32_t privilegeStatus,
                                              const std::shared_ptr<QKLTip>& tip,
-                                             const std::optional<std::string>& buyUrl) {
-  auto notices = notices_ && loadMore_ ? copyOf(notices_) : std::make_shared<Notices>();
-  if (!loadMore_) {
+                                             const std::optional<std::string>& buyUrl,
+                                             std::optional<bool> nextPage) {
+  const bool more = nextPage.value_or(loadMore_);
+  auto notices = notices_ && more ? copyOf(notices_) : std::make_shared<Notices>();
+  if (!more) {
     tip_.reset();
     countedConfirmations_.clear();
   }
@@ -124,13 +139,15 @@ void QKLPageNoticeListModel<Feed>::mergePage(const std::shared_ptr<Notices>& lis
       if (notice && notice->noticeId() != 0) notices->push_back(notice);
     }
   }
-  if (uncheckCount > 0 || !loadMore_) uncheckCount_ = uncheckCount;
+  if (uncheckCount > 0 || !more) uncheckCount_ = uncheckCount;
   privilegeStatus_ = privilegeStatus;
   if (tip && tip->content() && !tip->content()->empty()) tip_ = tip;
   if (buyUrl) buyUrl_ = buyUrl;
   if (privilegeStatus_ == 1) notices->clear();
   hasMore_ = hasMore;
   context_ = context;
+  // A page merged by hand (a test) moves the cursor as a fetched one does.
+  if (pages_.cursor() != context_) pages_.restore(context_, hasMore_);
   notices_ = std::move(notices);
   resetCellModelArray();
   save();

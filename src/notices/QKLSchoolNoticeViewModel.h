@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PagedList.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -43,16 +44,20 @@ class QKLPageNoticeListModel : public ViewModel,
 
   // A signal that fetches one page (the first unless `loadMore`); completes without a value once
   // the reply is merged, fails with the request's error and changes nothing. The school list
-  // hands out none while one handed out is not yet subscribed.
+  // hands out none while one handed out is not yet subscribed. The kind of page and the cursor
+  // are taken when the request is sent; a next page that cannot be asked now (see PagedList)
+  // completes at once without a request, and a reply overtaken by a later refresh is dropped.
   std::optional<qkl::Signal<bool>> fetchNotificationSignal();
   // Confirms or deletes on the server, then here.
   qkl::Signal<bool> confirmNoticeWithId(int64_t noticeId);
   qkl::Signal<bool> deleteNotificationWithId(int64_t noticeId);
 
-  // Merges one page reply (what the fetch does with its reply).
+  // Merges one page reply as a next page when `more`, else as a first page; without `more`, as
+  // the `loadMore` flag says.
   void mergePage(const std::shared_ptr<Notices>& list, bool hasMore,
                  const std::shared_ptr<QKLCommonPageContext>& context, int32_t uncheckCount,
-                 int32_t privilegeStatus, const std::shared_ptr<QKLTip>& tip, const std::optional<std::string>& buyUrl);
+                 int32_t privilegeStatus, const std::shared_ptr<QKLTip>& tip, const std::optional<std::string>& buyUrl,
+                 std::optional<bool> more = std::nullopt);
 
   void resetCellModelArray();
   void pushOneNotice(const std::shared_ptr<Feed>& notice);
@@ -105,7 +110,8 @@ class QKLPageNoticeListModel : public ViewModel,
   const bool cached_;
   std::shared_ptr<Notices> notices_;
   std::shared_ptr<Rows> rows_;
-  std::shared_ptr<QKLCommonPageContext> context_;
+  qkl::PagedList<QKLCommonPageContext> pages_;
+  std::shared_ptr<QKLCommonPageContext> context_;  // the cache's copy of the cursor
   bool loadMore_ = false;
   std::optional<bool> hasMore_;
   bool isMyUnchecked_ = false;

@@ -53,6 +53,7 @@ void QKLUnifiedNoticeViewModel::start() {
     isFetchingData_ = false;
     loadMore_ = false;
     hasMore_.setValue(storedHasMore_);
+    pages_.restore(context_, storedHasMore_);
   }
   if (!services_.channels) return;
   const auto& channel = services_.channels->postNoticeChannel();
@@ -83,33 +84,50 @@ std::optional<qkl::Signal<bool>> QKLUnifiedNoticeViewModel::fetchNotificationSig
       return qkl::Disposable();
     }
     self->isFetchingData_ = false;
+    const auto page = self->pages_.begin(self->loadMore_);
+    if (!page) {
+      subscriber.sendCompleted();
+      return qkl::Disposable();
+    }
     auto request = std::make_shared<QKLGetNoticeListByAPPReq>();
-    if (self->loadMore_ && self->context_) request->setContext(self->context_);
+    if (page->cursor) request->setContext(page->cursor);
     if (self->isUnchecked_) request->setIsMyUnchecked(true);
-    return self->sendForThisUser(request, [](QKLUnifiedNoticeViewModel& model, const Reply& reply) {
-                 if (auto page = std::dynamic_pointer_cast<QKLGetNoticeListByAPPRsp>(reply)) model.mergeReply(*page);
-               })
+    return self
+        ->sendForThisUser(request,
+                          [page = *page](QKLUnifiedNoticeViewModel& model, const Reply& reply) {
+                            auto rsp = std::dynamic_pointer_cast<QKLGetNoticeListByAPPRsp>(reply);
+                            if (!rsp || !model.pages_.accept(page, rsp->context(), rsp->hasMore())) return;
+                            model.mergeReply(*rsp, page.loadMore());
+                          })
+        .doError([weak, page = *page](const qkl::Error&) {
+          if (auto live = weak.lock()) live->pages_.end(page);
+        })
+        .doCompleted([weak, page = *page] {
+          if (auto live = weak.lock()) live->pages_.end(page);
+        })
         .subscribe(subscriber);
   });
 }
 
-void QKLUnifiedNoticeViewModel::mergeReply(const QKLGetNoticeListByAPPRsp& reply) {
-  auto notices = notices_ && loadMore_ ? copyOf(notices_) : std::make_shared<Notices>();
-  if (!loadMore_) tip_.reset();
+void QKLUnifiedNoticeViewModel::mergeReply(const QKLGetNoticeListByAPPRsp& reply, bool more) {
+  auto notices = notices_ && more ? copyOf(notices_) : std::make_shared<Notices>();
+  if (!more) tip_.reset();
   if (const auto& list = reply.noticeList()) {
     for (const auto& notice : *list) {
       // A record without the notice of its kind cannot be shown or acted on.
       if (notice && qkl::noticeIdOf(*notice) != 0) notices->push_back(notice);
     }
   }
-  if (reply.uncheckCount() > 0 || !loadMore_) uncheckCount_ = reply.uncheckCount();
+  if (reply.uncheckCount() > 0 || !more) uncheckCount_ = reply.uncheckCount();
   privilegeStatus_ = reply.privilegeStatus();
   if (reply.tip() && reply.tip()->content() && !reply.tip()->content()->empty()) tip_ = reply.tip();
   if (reply.buyUrl()) buyUrl_ = reply.buyUrl();
   if (privilegeStatus_ == 1) notices->clear();
-  if (!loadMore_) countedConfirmations_.clear();
+  if (!more) countedConfirmations_.clear();
   storedHasMore_ = reply.hasMore();
   context_ = reply.context();
+  // A reply merged by hand (a test, a cache) moves the cursor as a fetched one does.
+  if (pages_.cursor() != context_ || pages_.hasMore() != storedHasMore_) pages_.restore(context_, storedHasMore_);
   notices_ = std::move(notices);
   makeCellModelArray();
   hasMore_.setValue(storedHasMore_);

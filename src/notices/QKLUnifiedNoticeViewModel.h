@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/PagedList.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -46,7 +47,9 @@ class QKLUnifiedNoticeViewModel : public ViewModel,
 
   // A signal that fetches one page (the first unless `loadMore`), or none while one handed out
   // is not yet subscribed. Completes without a value once the reply is merged; fails with the
-  // request's error and changes nothing.
+  // request's error and changes nothing. The kind of page and the cursor are taken when the
+  // request is sent; a next page that cannot be asked now (see PagedList) completes at once
+  // without a request, and a reply overtaken by a later refresh is dropped.
   std::optional<qkl::Signal<bool>> fetchNotificationSignal();
 
   void makeCellModelArray();
@@ -91,8 +94,9 @@ class QKLUnifiedNoticeViewModel : public ViewModel,
   bool isFetchingData() const { return isFetchingData_; }
   const qkl::NoticeServices& services() const { return services_; }
 
-  // Merges one page reply (what the fetch does with its reply).
-  void mergeReply(const QKLGetNoticeListByAPPRsp& reply);
+  // Merges one page reply as a next page when `more`, else as a first page.
+  void mergeReply(const QKLGetNoticeListByAPPRsp& reply, bool more);
+  void mergeReply(const QKLGetNoticeListByAPPRsp& reply) { mergeReply(reply, loadMore_); }
 
  private:
   QKLUnifiedNoticeViewModel(bool unchecked, qkl::NoticeServices services);
@@ -107,7 +111,8 @@ class QKLUnifiedNoticeViewModel : public ViewModel,
   const qkl::NoticeServices services_;
   std::shared_ptr<Notices> notices_;
   std::shared_ptr<Rows> rows_;
-  std::shared_ptr<QKLNoticePageContext> context_;
+  qkl::PagedList<QKLNoticePageContext> pages_;
+  std::shared_ptr<QKLNoticePageContext> context_;  // the cache's copy of the cursor
   bool loadMore_ = false;
   qkl::Property<std::optional<bool>> hasMore_;
   std::optional<bool> storedHasMore_;  // the cache's copy of hasMore_

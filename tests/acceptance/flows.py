@@ -1223,5 +1223,150 @@ FLOWS.append(Flow("a person sends feedback and reads the support's reply with it
                   a_person_sends_feedback_and_reads_the_supports_reply, needs=SIGN_IN))
 
 
+# -- The review service reached by taps, the demo purchase, and a list that keeps its order.
+
+def _answer_the_system_notice(app):
+    """The one-time system notice may come a few seconds after a start: answered when it shows."""
+    try:
+        app.press(app.find("push button", "知道了", timeout=5))
+    except Failure:
+        pass
+
+
+def _photo_point(app, photo, x, y):
+    """Where the point (`x`, `y`, fractions) of a 600 x 800 paper shows in the photo view
+    `photo`, which fits the paper with its aspect kept."""
+    box = photo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    scale = min(box.width / 600.0, box.height / 800.0)
+    left = box.x + (box.width - 600 * scale) / 2
+    top = box.y + (box.height - 800 * scale) / 2
+    return int(left + x * 600 * scale), int(top + y * 800 * scale)
+
+
+def a_parent_reaches_the_review_service_by_taps_and_appeals_a_mark(harness):
+    """parent_li taps 作业批改 on the messages tab and finds his reviewed homework; the finished one
+    opens its papers, whose photo a tap enlarges; 错批反馈 shows the paper with its marks, a tap on a
+    mark chooses it and 提交 sends it: "发送成功！"."""
+    app, tabs = signed_in(harness, "parent_li")
+    row = app.find("list item", contains="作业批改", timeout=30)
+    _answer_the_system_notice(app)
+    app.press(row)
+    app.press(app.find("list item", contains="批改完成", timeout=40))
+    app.find("push button", "采纳", timeout=30)
+    expect("GetHomeworkDetailReq" in harness.server_requests(), "no papers request")
+    photo = app.find(name="批改照片", timeout=20)
+    app.harness.xdotool("mousemove", *_photo_point(app, photo, 0.5, 0.42))
+    app.harness.xdotool("click", 1)
+    app.find("label", "1/2", timeout=20)
+    app.harness.xdotool("key", "Escape")
+    app.gone("label", "1/2", timeout=15)
+    app.press(app.find("push button", "错批反馈", timeout=10))
+    mark = app.find(name="第9001处批改", timeout=20)
+    time.sleep(1)  # the photo settles into its place before its marks are tapped
+    app.click(mark)
+    app.press(app.find("push button", "提交", timeout=10))
+    app.find(name="发送成功！", timeout=15)
+    wait_for("the appeal on the server", lambda: "PostAnswerFeedbackReq" in harness.server_requests(), timeout=15)
+    app.gone("push button", "提交", timeout=15)
+
+
+FLOWS.append(Flow("a parent reaches the review service by taps, enlarges a paper and appeals a mark",
+                  a_parent_reaches_the_review_service_by_taps_and_appeals_a_mark, needs=SIGN_IN))
+
+
+def a_parent_buys_the_notice_service_and_reads_the_notices(harness):
+    """parent_li has not opened the school-home service: the notice row shows the buy guide; its
+    立即开通 opens the demo buy page, whose 立即开通 opens the service for him; back on the list,
+    the notices are there."""
+    app, tabs = signed_in(harness, "parent_li")
+    row = app.find("list item", contains="班级通知", timeout=30)
+    _answer_the_system_notice(app)
+    app.press(row)
+    app.find(name="您尚未开通澜汀卡服务", timeout=30)
+    app.press(app.find("push button", "立即开通", timeout=10))
+    app.find("document web", timeout=90)
+    lists = harness.server_requests().count("GetNoticeListByAPPReq")
+    app.click(app.find("push button", "立即开通", timeout=60))
+    app.find(contains="开通成功", timeout=30)
+    wait_for("the list asked again", lambda: harness.server_requests().count("GetNoticeListByAPPReq") > lists, timeout=30)
+    app.press(app.find("push button", "返回", timeout=10))
+    app.find(contains="：明天带好美术用品", timeout=30)
+    expect(not app.find_all(name="您尚未开通澜汀卡服务"), "the buy guide is still shown: " + app.describe())
+
+
+FLOWS.append(Flow("a parent buys the notice service on the demo page and sees the notices",
+                  a_parent_buys_the_notice_service_and_reads_the_notices, needs=SIGN_IN))
+
+
+def _delay_next(harness, request, ms):
+    """The development server answers the next `request` `ms` milliseconds late."""
+    import urllib.request
+    address = "http://127.0.0.1:%d/faults/delay?request=%s&ms=%d" % (harness.ports["message"], request, ms)
+    with urllib.request.urlopen(urllib.request.Request(address, data=b"", method="POST"), timeout=5) as reply:
+        expect(reply.status == 200, "the delay was refused")
+
+
+def _pull_down(app, within):
+    """A person's pull to refresh: a press near the list's top, dragged 250 points down, let go."""
+    box = within.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x, y = box.x + box.width // 2, box.y + 30
+    app.harness.xdotool("mousemove", x, y, "mousedown", 1)
+    for step in range(1, 26):
+        app.harness.xdotool("mousemove", x, y + 10 * step)
+        time.sleep(0.02)
+    app.harness.xdotool("mouseup", 1)
+
+
+def _top_rows(app, count=3):
+    """The names of the rows the list shows first, top down (the tree keeps reused rows in any
+    order)."""
+    rows = app.find_all("list item")
+    rows.sort(key=lambda node: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
+    return [node.name for node in rows][:count]
+
+
+def a_teacher_refreshes_during_a_slow_load_more_and_the_list_keeps_its_order(harness):
+    """teacher_wang's homework list: a scroll to the end asks for the next page, which the
+    server answers late; a pull to refresh meanwhile, answered later still. The late next page
+    belongs to the list the refresh replaced: the list is the first page in its order."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    app.press(app.find("list item", contains="家庭作业", timeout=30))
+    wait_for("the first page", lambda: "GetHomeworkListReq" in harness.server_requests(), timeout=30)
+    homework = app.find("list", timeout=30)
+    app.find("push button", "查看反馈", timeout=30)
+    x, y = app.center(homework)
+    for _ in range(20):
+        app.harness.xdotool("mousemove", x, y, "click", 4)
+    time.sleep(0.5)
+    top = _top_rows(app)
+    expect(top, "no rows: " + app.describe())
+    _delay_next(harness, "GetHomeworkListReq", 12000)
+    _delay_next(harness, "GetHomeworkListReq", 16000)
+    for _ in range(40):
+        app.harness.xdotool("mousemove", x, y, "click", 5)
+    wait_for("the next page asked", lambda: harness.server_requests().count("GetHomeworkListReq") >= 2, timeout=20)
+    # A pull that a loaded desktop lets slip is pulled again, as a person would.
+    for attempt in range(3):
+        for _ in range(60):
+            app.harness.xdotool("mousemove", x, y, "click", 4)
+        time.sleep(0.5)
+        _pull_down(app, homework)
+        try:
+            wait_for("the refresh asked", lambda: harness.server_requests().count("GetHomeworkListReq") >= 3, timeout=3)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+    time.sleep(18)  # both late replies are in
+    for _ in range(60):
+        app.harness.xdotool("mousemove", x, y, "click", 4)
+    time.sleep(0.5)
+    expect(_top_rows(app) == top, "the list's top changed: %s, was %s" % (_top_rows(app), top))
+
+
+FLOWS.append(Flow("a teacher pulls to refresh during a slow load-more and the list keeps its order",
+                  a_teacher_refreshes_during_a_slow_load_more_and_the_list_keeps_its_order, needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)

@@ -201,8 +201,10 @@ TEST_F(SessionListScreenTest, RowsBadgesAndPushedCounts) {
   chatWith({"20011", "20012"});
   counts_->total = VQCount::initWithKey("main.classNotice", 2, std::string("100"), std::string("全部通知"), 0);
   auto screen = show(0);
-  ASSERT_EQ(titles(*screen), (std::vector<std::string>{"班级通知", "家庭作业", "在校表现", "成绩报告", "通讯录", "校园风采",
-                                                       "教育资讯", "张爸爸", "李妈妈"}));
+  // The rows the window shows; the last conversation is below them.
+  ASSERT_EQ(titles(*screen), (std::vector<std::string>{"班级通知", "家庭作业", "在校表现", "成绩报告", "作业批改", "学情分析",
+                                                       "通讯录", "校园风采", "教育资讯", "张爸爸"}));
+  ASSERT_EQ(screen->numberOfRows(*screen->tableView(), 0), 11);
   QKLSessionListTableViewCell* notice = cell(*screen, 0);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->bageView()->text(), QStringLiteral("99+"));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QScrollEvent>
+
 #include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/QKLControl.h"
 #include "common/screens/QKLFileButton.h"
@@ -67,6 +70,21 @@ TEST(RefreshSignalsTest, LoadMoreSendsNoneFirstThenEachTriggerNearTheEnd) {
   EXPECT_EQ(pulls, (std::vector<std::optional<std::string>>{std::nullopt, "PullToRefresh"}));
   EXPECT_EQ(ScrollAttachment::of(&table, ScrollAttachment::Kind::kPullToRefresh)->title(ScrollAttachment::State::kTriggered),
             QStringLiteral("下拉刷新"));
+
+  // A person's pull: a drag that takes the content 60 points past its top, then let go.
+  ScrollAttachment::of(&table, ScrollAttachment::Kind::kPullToRefresh)->stopAnimating();
+  auto drag = [&table](double overshoot) {
+    QScrollEvent moved(QPointF(0, 0), QPointF(0, overshoot), QScrollEvent::ScrollUpdated);
+    QCoreApplication::sendEvent(table.viewport(), &moved);
+    Q_EMIT table.didEndDragging(true);
+  };
+  drag(-40);
+  EXPECT_EQ(pulls.size(), 2u) << "not pulled far enough";
+  drag(-ScrollAttachment::kPullDistance);
+  ASSERT_EQ(pulls.size(), 3u);
+  EXPECT_EQ(pulls.back(), "PullToRefresh");
+  drag(-80);
+  EXPECT_EQ(pulls.size(), 3u) << "no second refresh while one runs";
 }
 
 TEST(SmallViewsTest, RatioFileButtonAndSubviewSearch) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+
 #include "channels/QKLChannelCenter.h"
 #include "devserver/homework/HomeworkService.h"
 #include "foundation/Clock.h"
+#include "foundation/Subject.h"
 #include "storage/StorageTestSupport.h"
 
 namespace qkl::testing {
@@ -37,6 +41,17 @@ class HomeworkListModelTest : public ::testing::Test {
       }
       return Signal<std::shared_ptr<ProtocolStruct>>::just(reply->body);
     };
+    if (held_) {
+      // The server answers at once; the reply is handed over when the test says.
+      auto direct = s.send;
+      s.send = [this, direct](std::shared_ptr<ProtocolStruct> request) {
+        Subject<std::shared_ptr<ProtocolStruct>> later;
+        auto answer = std::make_shared<std::shared_ptr<ProtocolStruct>>();
+        direct(std::move(request)).subscribeNext([answer](const std::shared_ptr<ProtocolStruct>& r) { *answer = r; });
+        heldReplies_.push_back({later, answer});
+        return later.signal();
+      };
+    }
     s.currentUser = [this] { return user_; };
     s.storage = storage_.get();
     s.channels = &channels_;
@@ -77,6 +92,16 @@ class HomeworkListModelTest : public ::testing::Test {
   QKLChannelCenter channels_;
   std::shared_ptr<QKLUserInfo> user_;
   std::vector<std::shared_ptr<ProtocolStruct>> requests_;
+  struct Held {
+    Subject<std::shared_ptr<ProtocolStruct>> subject;
+    std::shared_ptr<std::shared_ptr<ProtocolStruct>> reply;
+    void deliver() const {
+      subject.sendNext(*reply);
+      subject.sendCompleted();
+    }
+  };
+  bool held_ = false;
+  std::vector<Held> heldReplies_;
 };
 
 TEST_F(HomeworkListModelTest, PagesThroughAllClassesAndComesBackFromTheCacheWithIds) {
@@ -188,6 +213,79 @@ TEST_F(HomeworkListModelTest, PublishedHomeworkEntersOnlyTheListsItBelongsTo) {
   EXPECT_TRUE(ids(*unchecked).empty());
   auto later = HomeworkViewModel::initWithClassId(0, services());
   EXPECT_TRUE(ids(*later).empty()) << "a new list does not take the channel's last value again";
+}
+
+// A teacher's list shows its first page; then a load-more (M) and a pull to refresh (R) run side
+// by side, their replies coming in every order the network allows. The list ends as the first two
+// pages in order only when the refresh came back before the load-more was sent (a load-more is not
+// sent while a refresh runs); otherwise it is the refreshed first page, never a page twice, and
+// the next load-more continues from it.
+TEST_F(HomeworkListModelTest, InterleavedRefreshAndLoadMoreKeepTheListInOrder) {
+  signIn(20001);
+  std::vector<std::string> events{"replyM", "replyR", "sendM", "sendR"};
+  int orders = 0;
+  do {
+    auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    if (at("replyM") < at("sendM") || at("replyR") < at("sendR")) continue;
+    ++orders;
+    std::string order;
+    for (const auto& e : events) order += e + " ";
+    SCOPED_TRACE(order);
+
+    held_ = false;
+    std::shared_ptr<HomeworkViewModel> model = HomeworkViewModel::initWithClassId(0, services());
+    ASSERT_FALSE(run(model->fetchHomeworkListRequest()));
+    const std::vector<int64_t> page1 = ids(*model);
+    ASSERT_EQ(page1.size(), static_cast<size_t>(devserver::HomeworkService::kPageSize));
+    held_ = true;
+    heldReplies_.clear();
+    model = HomeworkViewModel::initWithClassId(0, services());
+    // The same first page, shown through the held sender.
+    ASSERT_FALSE(run(model->fetchHomeworkListRequest()));
+    heldReplies_.front().deliver();
+    heldReplies_.clear();
+    ASSERT_EQ(ids(*model), page1);
+
+    std::optional<Held> m;
+    std::optional<Held> r;
+    const size_t before = requests_.size();
+    for (const auto& e : events) {
+      if (e == "sendM") {
+        model->setLoadMore(true);
+        const size_t held = heldReplies_.size();
+        run(model->fetchHomeworkListRequest());
+        if (heldReplies_.size() > held) m = heldReplies_.back();
+      } else if (e == "sendR") {
+        model->setLoadMore(false);
+        run(model->fetchHomeworkListRequest());
+        r = heldReplies_.back();
+      } else if (e == "replyM") {
+        if (m) m->deliver();
+      } else {
+        r->deliver();
+      }
+    }
+    const bool refreshedFirst = at("replyR") < at("sendM");
+    EXPECT_EQ(requests_.size() - before, (refreshedFirst || at("sendM") < at("sendR")) ? 2u : 1u);
+    std::vector<int64_t> shown = ids(*model);
+    EXPECT_EQ(std::vector<int64_t>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(shown.size(), page1.size()))), page1);
+    EXPECT_EQ(shown.size(), refreshedFirst ? 14u : page1.size());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "no homework twice";
+
+    // The next load-more continues after what is shown.
+    model->setLoadMore(true);
+    const size_t held = heldReplies_.size();
+    run(model->fetchHomeworkListRequest());
+    if (!refreshedFirst) {
+      ASSERT_EQ(heldReplies_.size(), held + 1);
+      heldReplies_.back().deliver();
+      EXPECT_EQ(model->homeWorkCount(), 14);
+    } else {
+      EXPECT_EQ(heldReplies_.size(), held) << "the server said there are no more";
+    }
+  } while (std::next_permutation(events.begin(), events.end()));
+  EXPECT_EQ(orders, 6);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <cmath>
 
+#include "common/screens/PhotoBrowser.h"
+#include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLAttributedLabel.h"
 #include "common/screens/QKLPayGuide.h"
 #include "common/screens/QKLReadStatusController.h"
@@ -17,6 +19,10 @@
 #include "foundation/KeyedArchive.h"
 #include "foundation/NotificationCenter.h"
 #include "homework/QKLHomeworkManager.h"
+#include "homework/screens/AnnotateImageView.h"
+#include "homework/screens/Annotation.h"
+#include "homework/screens/AnnotationView.h"
+#include "homework/screens/ZQMarker.h"
 #include "homework/screens/HomeworkImageCell.h"
 #include "homework/screens/HomeworkScreenServices.h"
 #include "homework/screens/HomeworkViewController.h"
@@ -83,6 +89,7 @@ class HomeworkScreensTest : public ::testing::Test {
     s.notifications = &notifications_;
     s.clearCount = [this](const std::string& key) { cleared_.push_back(key); };
     s.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    s.openURLWithHideBrowserToolBar = [this](const std::string& url) { openedWithoutToolBar_.push_back(url); };
     return s;
   }
   std::shared_ptr<HomeworkViewController> showList(int64_t viewer, int64_t classId = 0) {
@@ -128,6 +135,7 @@ class HomeworkScreensTest : public ::testing::Test {
   std::vector<std::string> requests_;
   std::vector<std::shared_ptr<ProtocolStruct>> sent_;
   std::vector<std::string> events_;
+  std::vector<std::string> openedWithoutToolBar_;
   std::vector<std::string> cleared_;
   std::vector<std::string> opened_;
   bool failAll_ = false;
@@ -216,7 +224,7 @@ TEST_F(HomeworkScreensTest, TheTeacherDeletesAndOpensTheCompletionStatusOfHisHom
   auto* cell = rowCell(*screen, 0);
   ASSERT_TRUE(cell);
   const int64_t id = cell->model()->dataId;
-  EXPECT_EQ(cell->confirmButton()->title(), "查看完成情况");
+  EXPECT_EQ(cell->confirmButton()->title(), "查看反馈");
   QTest::mouseClick(cell->confirmButton(), Qt::LeftButton);
   test::settle();
   auto status = std::dynamic_pointer_cast<QKLReadStatusController>(screen->navigationController()->topViewController());
@@ -349,6 +357,28 @@ TEST_F(HomeworkScreensTest, PapersPageOneAtATimeAndOfferTheStatesButtons) {
   EXPECT_FALSE(screen->currentPage()->showMarker());
 }
 
+// A tap on the paper's photo (not on a mark) enlarges it: the browser over every paper, at the
+// tapped one.
+TEST_F(HomeworkScreensTest, TappingAPapersPhotoOpensTheBrowserAtThatPaper) {
+  auto screen = showPapers(900, 2);
+  ASSERT_TRUE(screen->turnPage(1));
+  Button* photo = screen->currentPage()->photoButton();
+  ASSERT_TRUE(photo);
+  EXPECT_FALSE(photo->isHidden());
+  EXPECT_GT(photo->width(), 100) << "it covers the picture";
+  QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(5, 5));
+  test::settle();
+  auto browser = screen->photoBrowser();
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(browser->presentingViewController()) << "shown";
+  ASSERT_EQ(browser->photos().size(), 2u);
+  const auto papers = *screen->viewModel()->paperList().value();
+  EXPECT_EQ(browser->photos()[0].url, papers[0]->imageURL().value_or(""));
+  EXPECT_EQ(browser->photos()[1].url, papers[1]->imageURL().value_or(""));
+  EXPECT_EQ(browser->currentPhotoIndex(), 1);
+  EXPECT_EQ(browser->photos()[0].sourceView.data(), screen->currentPage()->annotateImageView()->imageView());
+}
+
 TEST_F(HomeworkScreensTest, RefusingNeedsAReasonAndMovesTheStateOn) {
   auto screen = showPapers(900, 2);
   std::vector<int64_t> refused;
@@ -397,24 +427,74 @@ TEST_F(HomeworkScreensTest, AdoptingSendsTheRatingAndAWholeCommentOnce) {
   EXPECT_EQ(service_.reviewState(902), 4);
 }
 
-TEST_F(HomeworkScreensTest, AnAppealSendsTheTickedMarksInPaperOrder) {
+// The appeal screen shows the paper on screen with its marks as icons: a state-1 mark is chosen
+// by a tap (the complaint icon) and given back by a second; an explained mark points to its own
+// page; the chosen marks go in the paper's order, the screen closes and says "发送成功！".
+TEST_F(HomeworkScreensTest, AnAppealChoosesMarksOnThePhotoAndSendsThemInPaperOrder) {
+  auto screen = showPapers(900, 2);
+  ASSERT_TRUE(screen->turnPage(1));
+  screen->appealAction();
+  test::settle();
+  auto appeal = std::dynamic_pointer_cast<QKLAnswerFeedbackController>(screen->navigationController()->topViewController());
+  ASSERT_TRUE(appeal);
+  EXPECT_EQ(appeal->paper(), (*screen->viewModel()->paperList().value())[1]) << "the paper on screen";
+  ASSERT_EQ(appeal->markerList().size(), 3u);
+  EXPECT_EQ(appeal->annotateImageView()->annotations().size(), 3u) << "every mark of a state drawn";
+  EXPECT_EQ(appeal->annotateImageView()->imageURL(), appeal->paper()->imageURL().value_or(""));
+
+  // 9011 state 1, 9005 state 5 (text), 9003 state 3 (complaint).
+  const auto ticket = appeal->annotationOf(9011);
+  ASSERT_TRUE(ticket && ticket->view);
+  EXPECT_EQ(ticket->view->accessibleName(), QStringLiteral("第9011处批改"));
+  const Image first = ticket->image;
+  appeal->submit();
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), QKLAnswerFeedbackController::kNoneChosenText);
+  QTest::mouseClick(ticket->view, Qt::LeftButton, {}, ticket->view->rect().center());
+  EXPECT_EQ(appeal->chosenIds(), std::vector<int64_t>{9011});
+  EXPECT_TRUE(ticket->image == Image::named("homework_complain"));
+  QTest::mouseClick(ticket->view, Qt::LeftButton, {}, ticket->view->rect().center());
+  EXPECT_TRUE(appeal->chosenIds().empty());
+  EXPECT_TRUE(ticket->image == first) << "its own icon again";
+  appeal->tapMark(9005);
+  EXPECT_TRUE(appeal->chosenIds().empty()) << "a text mark is not appealed";
+  appeal->tapMark(9011);
+  EXPECT_EQ(appeal->markerList()[0]->state(), 1) << "the choice stays the screen's own";
+
+  const size_t before = sent_.size();
+  appeal->submit();
+  appeal->submit();
+  test::settle();
+  ASSERT_EQ(sent_.size(), before + 1) << "one request however often tapped";
+  auto sent = std::dynamic_pointer_cast<ZQPostAnswerFeedbackReq>(sent_.back());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->homeworkId(), 900);
+  EXPECT_EQ(*sent->markerList(), std::vector<int64_t>{9011});
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->labelText(), QStringLiteral("发送成功！"));
+  EXPECT_EQ(screen->navigationController()->topViewController().get(), screen.get()) << "closed";
+  EXPECT_EQ((*screen->viewModel()->paperList().value())[1]->markList()->front()->isFeedback(), 1) << "announced";
+  // The first paper still has one.
+  EXPECT_EQ(buttons(*screen), (std::vector<std::string>{"采纳", "拒绝", "错批反馈"}));
+}
+
+TEST_F(HomeworkScreensTest, AnExplainedMarkPointsToItsPageAndAFailedAppealKeepsTheChoice) {
   auto screen = showPapers(900, 2);
   screen->appealAction();
   test::settle();
   auto appeal = std::dynamic_pointer_cast<QKLAnswerFeedbackController>(screen->navigationController()->topViewController());
   ASSERT_TRUE(appeal);
-  ASSERT_EQ(appeal->marks().size(), 1u) << "the first paper's one mark open to appeal";
-  EXPECT_FALSE(appeal->submitButton()->isEnabled());
-  appeal->toggle(0);
-  EXPECT_EQ(appeal->marks()[0]->isFeedback(), 0) << "the choice stays the screen's own";
+  appeal->tapMark(9002);  // explained
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), QKLAnswerFeedbackController::kExplainedText);
+  EXPECT_TRUE(appeal->chosenIds().empty());
+  appeal->tapMark(9001);
+  failAll_ = true;
   appeal->submit();
   test::settle();
-  auto sent = std::dynamic_pointer_cast<ZQPostAnswerFeedbackReq>(sent_.back());
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(*sent->markerList(), std::vector<int64_t>{9001});
-  EXPECT_EQ(screen->navigationController()->topViewController().get(), screen.get());
-  // The other paper still has one.
-  EXPECT_EQ(buttons(*screen), (std::vector<std::string>{"采纳", "拒绝", "错批反馈"}));
+  EXPECT_EQ(screen->navigationController()->topViewController().get(), appeal.get()) << "stays open";
+  EXPECT_EQ(appeal->chosenIds(), std::vector<int64_t>{9001});
+  EXPECT_FALSE(appeal->isSending()) << "may send again";
 }
 
 TEST_F(HomeworkScreensTest, MarksMapToTheirIconsAndTheExplanationOpensItsLink) {
@@ -679,8 +759,9 @@ TEST_F(LearningAnalysisScreenTest, AParentOnTrialSeesTheServicePageWithHerCoupon
   EXPECT_EQ(page->headView()->clickBtn()->title(), "立即开通");
   EXPECT_EQ(page->footerView()->height(), 66);
   page->headView()->clickAction();
-  ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_NE(opened_[0].find("/bridge.html"), std::string::npos);
+  EXPECT_TRUE(opened_.empty());
+  ASSERT_EQ(openedWithoutToolBar_.size(), 1u) << "the service's page opens without the browser's toolbar";
+  EXPECT_NE(openedWithoutToolBar_[0].find("/buy.html?service=review"), std::string::npos);
 
   // The service with no analysis yet: the no-analysis page with the service number.
   service_.setServiceState(20002, 2);
@@ -781,6 +862,20 @@ TEST_F(ReviewListScreenTest, AnAccountWithoutHomeworkOrServiceGetsTheServicePage
   EXPECT_FALSE(screen->tableView()->isScrollEnabled());
   EXPECT_EQ(screen->notPayedController()->headView()->clickBtn()->title(), "立即提交作业");
   EXPECT_FALSE(screen->isSubmitButtonShown());
+  for (int row = 0; row < QKLNotPayedController::kServiceRows; ++row) {
+    EXPECT_FALSE(Image::named(QKLNotPayedController::serviceIcon(row)).isNull()) << "a drawing of each service line";
+  }
+
+  // The trial ends: the page shows the status of the new reply, not the one it was made with.
+  service_.setServiceState(20002, 0);
+  screen->fetch(false);
+  test::settle();
+  ASSERT_TRUE(screen->notPayedController());
+  EXPECT_EQ(screen->notPayedController()->headView()->clickBtn()->title(), "立即开通");
+  EXPECT_TRUE(screen->notPayedController()->headView()->ticketImage()->isHidden());
+  screen->notPayedController()->headView()->clickAction();
+  ASSERT_EQ(openedWithoutToolBar_.size(), 1u);
+  EXPECT_NE(openedWithoutToolBar_[0].find("/buy.html?service=review"), std::string::npos);
 }
 
 TEST_F(ReviewListScreenTest, TheYellowBarOfAnExpiringServiceGoesForTheDayOnceTapped) {

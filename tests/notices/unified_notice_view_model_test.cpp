@@ -232,5 +232,32 @@ TEST_F(UnifiedNoticeTest, UncheckedVariantAsksForUnconfirmedAndKeepsNoCache) {
   EXPECT_EQ(rowsOf(*make()), (std::vector<std::pair<bool, int64_t>>{{false, 1}})) << "the cache is not written";
 }
 
+// The screen's flag is read when a request is sent: a next page that was running when the person
+// pulled to refresh, answered first, is dropped; the refresh's first page is the list, and the
+// next load-more sends the refresh's cursor. A load-more while the refresh runs sends nothing.
+TEST_F(UnifiedNoticeTest, ANextPageOvertakenByARefreshIsDropped) {
+  auto model = make();
+  ASSERT_FALSE(load(*model, false, page({classNotice(1, 20001, 3), classNotice(2, 20001, 3)}, true)));
+  auto fetch = [&model](bool more) {
+    model->setLoadMore(more);
+    model->fetchNotificationSignal()->subscribe([](const bool&) {}, [](const Error&) {});
+  };
+  fetch(true);   // the next page, sent with the first page's cursor
+  fetch(false);  // a pull to refresh
+  fetch(true);   // a scroll to the end while the refresh runs
+  EXPECT_EQ(sender_.requests.size(), 3u) << "no next page beside a refresh";
+  sender_.reply(page({classNotice(3, 20001, 3)}, false));  // the overtaken next page
+  EXPECT_EQ(rowsOf(*model), (std::vector<std::pair<bool, int64_t>>{{false, 1}, {false, 2}})) << "dropped";
+  auto fresh = page({classNotice(5, 20001, 3), classNotice(1, 20001, 3)}, true);
+  fresh->context()->noticeContext()->setMember("fresh");
+  sender_.reply(fresh);
+  EXPECT_EQ(rowsOf(*model), (std::vector<std::pair<bool, int64_t>>{{false, 5}, {false, 1}}));
+  EXPECT_EQ(model->hasMore(), true) << "the refresh's word, not the dropped page's";
+  fetch(true);
+  auto next = std::dynamic_pointer_cast<QKLGetNoticeListByAPPReq>(sender_.requests.back());
+  ASSERT_EQ(sender_.requests.size(), 4u);
+  EXPECT_EQ(next->context()->noticeContext()->member(), "fresh");
+}
+
 }  // namespace
 }  // namespace qkl::testing

@@ -291,6 +291,18 @@ TEST_F(ComposerScreenTest, ASchoolNoticeToAllStaffAndOneClassGoesOutAsType4) {
   ASSERT_TRUE(pages_[0]->groups && pages_[1]->groups);
   EXPECT_EQ(pages_[0]->groups->size(), 1u);
   EXPECT_NE(pages_[0]->groups->front(), receiverReply_->organizations()->front()) << "the chooser ticks copies";
+  // The segment bar: a green line centred under the chosen title, a grey line along its bottom.
+  ASSERT_TRUE(chooser->indicator() && chooser->separator());
+  EXPECT_TRUE(chooser->indicator()->isVisible());
+  EXPECT_EQ(chooser->indicator()->backgroundColor(), QColor(0x19, 0xA1, 0x52));
+  EXPECT_EQ(chooser->indicator()->width(), 68);
+  const QRect first = chooser->barItem(0)->geometry();
+  EXPECT_NEAR(chooser->indicator()->geometry().center().x(), first.center().x(), 1);
+  EXPECT_EQ(chooser->indicator()->geometry().bottom(), first.bottom());
+  EXPECT_TRUE(chooser->separator()->isVisible());
+  EXPECT_EQ(chooser->separator()->backgroundColor(), QColor(0xEE, 0xEE, 0xEE));
+  chooser->didSelectItem(1);
+  EXPECT_NEAR(chooser->indicator()->geometry().center().x(), chooser->barItem(1)->geometry().center().x(), 1);
 
   pages_[0]->chosen = *pages_[0]->groups->front()->memberList();
   pages_[0]->all = true;
@@ -463,6 +475,24 @@ TEST_F(ComposerScreenTest, PickerAddsOnlyNewPhotosUpToThree) {
   EXPECT_EQ(composer->assets(),
             (std::vector<std::filesystem::path>{photo("a.jpg"), photo("b.jpg"), photo("c.jpg")}));
   EXPECT_EQ(composer->addImageView()->imageItemsCounts(), 3);
+}
+
+// A file dialog cannot refuse the fourth photo: the first ones are kept and the person is told.
+TEST_F(ComposerScreenTest, PhotosBeyondTheLimitAreLeftOutWithTheLimitsMessage) {
+  auto composer = open(20001, 2);
+  composer->addPhotos({photo("a.jpg")});
+  composer->addImageViewSelected();
+  test::settle();
+  picker_->next = {photo("b.jpg"), photo("c.jpg"), photo("d.jpg")};
+  alert()->performAction(0);
+  test::settle();
+  EXPECT_EQ(picker_->asked, (std::vector<int64_t>{2}));
+  EXPECT_EQ(composer->assets(),
+            (std::vector<std::filesystem::path>{photo("a.jpg"), photo("b.jpg"), photo("c.jpg")}));
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->message(), "最多可选3张图片");
+  ASSERT_EQ(alert()->actions().size(), 1u);
+  EXPECT_EQ(alert()->actions().front().title, "确定");
 }
 
 TEST_F(ComposerScreenTest, AFailedUploadKeepsTheScreenAndCleansTheStagedFiles) {

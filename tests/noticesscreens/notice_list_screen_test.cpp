@@ -103,7 +103,7 @@ TEST_F(NoticeListScreenTest, FirstPageClearsCountsShowsTheTipAndLoadsMore) {
   EXPECT_EQ(tip->messageLabel()->text().toStdString(), "澜汀卡服务将于下月到期，点此续费");
   const int64_t first = screen->viewModel()->notificationCount();
 
-  screen->fetch();  // what a scroll to the end starts
+  screen->paging()->loadMore();  // what a scroll to the end starts
   test::settle();
   EXPECT_GT(screen->viewModel()->notificationCount(), first);
   EXPECT_EQ(cleared_.size(), 2u) << "a later page clears nothing";
@@ -211,8 +211,7 @@ TEST_F(NoticeListScreenTest, ALoadErrorKeepsTheRowsOrShowsItsTextOnAnEmptyList) 
   auto screen = show(20001);
   const int64_t rows = screen->viewModel()->notificationCount();
   failing_ = true;
-  screen->viewModel()->setLoadMore(false);
-  screen->fetch();
+  screen->paging()->refresh();
   test::settle();
   EXPECT_EQ(screen->viewModel()->notificationCount(), rows);
 }

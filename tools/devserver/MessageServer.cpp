@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 
@@ -85,6 +86,25 @@ int MessageServer::listen(int port) {
     Reply reply = handle(request.body);
     response.status = reply.status;
     response.set_content(reply.body, "application/octet-stream");
+  });
+  // Test control, on loopback like the rest: "POST /faults/delay?request=NAME&ms=N&count=C" makes
+  // the next C requests named NAME (default 1) come N milliseconds late, so that a person's
+  // actions can overtake a reply, as a slow network lets them.
+  server->Post("/faults/delay", [this](const httplib::Request& request, httplib::Response& response) {
+    auto number = [&request](const char* key, long fallback) {
+      const std::string text = request.get_param_value(key);
+      char* end = nullptr;
+      const long value = text.empty() ? fallback : std::strtol(text.c_str(), &end, 10);
+      return (text.empty() || (end && *end == '\0')) ? value : -1L;
+    };
+    const long ms = number("ms", -1);
+    const long count = number("count", 1);
+    if (ms < 0 || ms > 60000 || count < 1 || count > 100) {
+      response.status = 400;
+      return;
+    }
+    injectFault(Fault::delayed(std::chrono::milliseconds(ms), request.get_param_value("request"), static_cast<int>(count)));
+    response.set_content("ok", "text/plain");
   });
   const int bound = server_.start(std::move(server), port);
   if (bound != 0) port_ = bound;

@@ -120,7 +120,8 @@ class MessageServer {
   const DemoData& data() const { return *data_; }
 
   // Serves HTTP on 127.0.0.1:`port` (0: any free port). Returns the port, or 0 when it could not
-  // start. "http://127.0.0.1:<port>" is the address for the client.
+  // start. "http://127.0.0.1:<port>" is the address for the client. "POST /faults/delay" on the
+  // same port delays requests for tests that drive the real program (see listen()).
   int listen(int port = 0);
   // Stops serving and wakes delayed replies; nothing when not serving.
   void stop();

@@ -37,6 +37,7 @@
 #include "devserver/notices/NoticesService.h"
 #include "devserver/homework/HomeworkService.h"
 #include "devserver/reports/ReportsService.h"
+#include "DemoPurchase.h"
 #include "devserver/shell/SplashService.h"
 #include "devserver/counts/PushService.h"
 #include "devserver/counts/ShellService.h"
@@ -492,6 +493,16 @@ int main(int argc, char** argv) {
   // The score report page reads the exam of the pupil of the message server's session.
   web.setScoreReportSource([&reports](const std::string& token, const std::string& userId, const std::string& examId) {
     return reports.scoreReportPage(token, userId, examId);
+  });
+  // The demo buy page opens the service for the user of the session that bought it.
+  web.setPurchaseSink([&server, &notices, &homework, &reports](const std::string& token, const std::string& service) {
+    return qkl::devserver::demoPurchase(server, token, service, {
+        [&notices, &homework, &reports](int64_t userId) {
+          notices.openService(userId);
+          homework.openService(userId);
+          reports.openService(userId);
+        },
+        [&homework](int64_t userId) { homework.setServiceState(userId, 2); }});
   });
   if (line->withWeb) {
     const int bound = web.listenHttps(line->cert, line->key, line->webPort);

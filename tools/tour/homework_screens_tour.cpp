@@ -1,7 +1,8 @@
 // Tour entries of the homework screens over the development server's homework, asked in
 // process: the list of a teacher (reminder, publish button) and of a parent (confirm buttons and
 // the count reminder), the unconfirmed list, the buy guide; the reviewed papers in each button
-// state, the explanation of one mark, the refuse and adopt popups and the appeal screen; the
+// state, the explanation of one mark, the refuse and adopt popups, the appeal screen (a mark
+// chosen on the photo) and the photo browser over the papers; the
 // learning analyses (list, trial page, no-analysis page), the review list and its service page,
 // the submission screen and the explanation feedback; an analysis, its tutor's information and a
 // tutor's profile.
@@ -14,10 +15,12 @@
 #include "homework/QKLHomeworkManager.h"
 #include "homework/screens/HomeworkScreenServices.h"
 #include "homework/screens/HomeworkViewController.h"
+#include "homework/screens/QKLAnswerFeedbackController.h"
 #include "homework/screens/QKLExplainFeedbackController.h"
 #include "homework/screens/QKLHomeworkCheckingListController.h"
 #include "homework/screens/QKLHomeworkCheckingSubmitController.h"
 #include "homework/screens/QKLLearningAnalysisController.h"
+#include "homework/screens/QKLZQPaperController.h"
 #include "homework/screens/QKLZQPapersController.h"
 #include "homework/screens/TutorPageModels.h"
 #include "common/screens/Keyboard.h"
@@ -131,6 +134,21 @@ QKL_TOUR_ENTRY("homework_adopt_popup", [] {
 });
 QKL_TOUR_ENTRY("homework_appeal", [] {
   return papersScene(900, 2, [](QKLZQPapersController& screen) { screen.appealAction(); });
+});
+// The appeal with one mark chosen: its icon turned into the complaint icon.
+QKL_TOUR_ENTRY("homework_appeal_chosen", [] {
+  return papersScene(900, 2, [](QKLZQPapersController& screen) {
+    screen.appealAction();
+    NavigationController* navigation = screen.navigationController();
+    auto appeal = navigation ? std::dynamic_pointer_cast<QKLAnswerFeedbackController>(navigation->topViewController()) : nullptr;
+    if (appeal) appeal->tapMark(9001);
+  });
+});
+// A tap on the paper's photo: the photo browser over the papers.
+QKL_TOUR_ENTRY("homework_papers_photo_browser", [] {
+  return papersScene(900, 2, [](QKLZQPapersController& screen) {
+    if (screen.currentPage()) screen.currentPage()->photoButton()->click();
+  });
 });
 
 TourScene analysesScene(int64_t viewer, devserver::HomeworkService& answering = service()) {

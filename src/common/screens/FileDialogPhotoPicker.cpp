@@ -17,10 +17,10 @@ void FileDialogPhotoPicker::pickPhotos(int64_t maxCount, Completion completion) 
       parent_, QStringLiteral("选择照片"), startFolder(),
       QStringLiteral("照片 (*.jpg *.jpeg *.png)"));
   std::vector<std::filesystem::path> paths;
-  for (const QString& file : files) {
-    if (static_cast<int64_t>(paths.size()) >= maxCount) break;
-    paths.emplace_back(file.toStdString());
-  }
+  // All the chosen files go back, even beyond `maxCount`: the caller keeps the first ones and
+  // tells the person why the others were not taken.
+  (void)maxCount;
+  for (const QString& file : files) paths.emplace_back(file.toStdString());
   if (completion) completion(std::move(paths));
 }
 

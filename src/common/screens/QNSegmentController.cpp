@@ -1,6 +1,8 @@
 #include "common/screens/QNSegmentController.h"
 
 #include <QEvent>
+#include <QtMath>
+#include <algorithm>
 #include <QObject>
 
 #include "common/screens/ARSegmentBarItem.h"
@@ -36,7 +38,44 @@ void QNSegmentController::loadView() {
   root_ = new View();
   bar_ = new View(root_);
   pageArea_ = new View(root_);
+  separator_ = new View(bar_);
+  separator_->hide();
+  indicator_ = new View(bar_);
+  indicator_->hide();
   setView(root_);
+  if (indicatorColor_.isValid()) setIndicator(indicatorColor_, indicatorHeight_, indicatorWidth_);
+  if (separatorColor_.isValid()) setSeparatorColor(separatorColor_);
+}
+
+void QNSegmentController::setIndicator(const QColor& color, double height, double width) {
+  indicatorColor_ = color;
+  indicatorHeight_ = height;
+  indicatorWidth_ = width;
+  if (!indicator_) return;
+  indicator_->setBackgroundColor(color);
+  indicator_->setAccessibleName(QStringLiteral("indicator"));
+  placeIndicator();
+}
+
+void QNSegmentController::setSeparatorColor(const QColor& color) {
+  separatorColor_ = color;
+  if (!separator_) return;
+  separator_->setBackgroundColor(color);
+  separator_->show();
+  layoutPages();
+}
+
+void QNSegmentController::placeIndicator() {
+  if (!indicator_ || !indicatorColor_.isValid() || selected_ < 0 || selected_ >= static_cast<int>(items_.size())) {
+    if (indicator_) indicator_->hide();
+    return;
+  }
+  const QRect item = items_[static_cast<size_t>(selected_)]->geometry();
+  const int width = indicatorWidth_ > 0 ? std::min(item.width(), qRound(indicatorWidth_)) : item.width();
+  const int height = std::max(1, qCeil(indicatorHeight_));
+  indicator_->setGeometry(item.x() + (item.width() - width) / 2, item.bottom() + 1 - height, width, height);
+  indicator_->show();
+  indicator_->raise();
 }
 
 void QNSegmentController::viewDidLoad() {
@@ -76,6 +115,11 @@ void QNSegmentController::layoutPages() {
     items_[static_cast<size_t>(i)]->setGeometry(i * w / n, 0, (i + 1) * w / n - i * w / n, static_cast<int>(kBarHeight));
   }
   if (selected_ >= 0) pages_[static_cast<size_t>(selected_)]->view()->setGeometry(pageArea_->rect());
+  if (separator_) {
+    separator_->setGeometry(0, static_cast<int>(kBarHeight) - 1, w, 1);
+    separator_->raise();
+  }
+  placeIndicator();
 }
 
 void QNSegmentController::didSelectItem(int index) {
@@ -98,6 +142,7 @@ void QNSegmentController::scrollToViewWithIndex(int index, bool animated) {
   next->view()->setGeometry(pageArea_->rect());
   next->view()->show();
   selected_ = index;
+  placeIndicator();
   if (live && old) old->endAppearanceTransition();
   if (live) next->endAppearanceTransition();
   pageShown(index);

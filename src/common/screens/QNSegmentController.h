@@ -1,6 +1,7 @@
 #ifndef QKL_COMMON_SCREENS_QNSEGMENTCONTROLLER_H_
 #define QKL_COMMON_SCREENS_QNSEGMENTCONTROLLER_H_
 
+#include <QColor>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,14 @@ class QNSegmentController : public ViewController {
   View* segmentBar() const { return bar_; }
   CollectionViewCell* barItem(int index) const;
 
+  // A line under the selected item, `height` points high and `width` points wide centred under
+  // it (0: the item's width); none until set.
+  void setIndicator(const QColor& color, double height, double width);
+  // A line along the bar's bottom edge; none until set.
+  void setSeparatorColor(const QColor& color);
+  View* indicator() const { return indicator_; }
+  View* separator() const { return separator_; }
+
   // A bar item was tapped: ignored out of range.
   void didSelectItem(int index);
   void scrollToViewWithIndex(int index, bool animated);
@@ -43,6 +52,7 @@ class QNSegmentController : public ViewController {
 
  private:
   void layoutPages();
+  void placeIndicator();
 
   std::vector<std::shared_ptr<ViewController>> pages_;
   int selected_ = -1;
@@ -50,6 +60,12 @@ class QNSegmentController : public ViewController {
   View* bar_ = nullptr;
   View* pageArea_ = nullptr;
   std::vector<CollectionViewCell*> items_;
+  View* indicator_ = nullptr;
+  View* separator_ = nullptr;
+  QColor indicatorColor_;
+  QColor separatorColor_;
+  double indicatorHeight_ = 0;
+  double indicatorWidth_ = 0;
 };
 
 }  // namespace qkl

@@ -1,5 +1,8 @@
 #include "common/screens/ScrollAttachment.h"
 
+#include <QEvent>
+#include <QScrollEvent>
+
 #include "common/InfiniteScrollRule.h"
 #include "ui/ScrollView.h"
 
@@ -17,7 +20,26 @@ ScrollAttachment::ScrollAttachment(ScrollView* scrollView, Kind kind) : QObject(
   if (kind_ == Kind::kInfiniteScrolling) {
     connect(scrollView_, &ScrollView::didScroll, this, &ScrollAttachment::scrolled);
     connect(scrollView_, &ScrollView::didEndDragging, this, &ScrollAttachment::scrolled);
+  } else {
+    // A drag past the top shows as the kinetic scroller's overshoot on the viewport.
+    scrollView_->viewport()->installEventFilter(this);
+    connect(scrollView_, &ScrollView::didEndDragging, this, &ScrollAttachment::dragEnded);
   }
+}
+
+bool ScrollAttachment::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Scroll && watched == scrollView_->viewport()) {
+    const auto* scroll = static_cast<QScrollEvent*>(event);
+    if (scroll->overshootDistance().y() <= -kPullDistance) pulled_ = true;
+    if (scroll->scrollState() == QScrollEvent::ScrollFinished) pulled_ = false;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ScrollAttachment::dragEnded() {
+  const bool pulled = pulled_;
+  pulled_ = false;
+  if (pulled) trigger();
 }
 
 QString ScrollAttachment::title(State state) const {

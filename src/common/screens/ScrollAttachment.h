@@ -12,7 +12,8 @@ class ScrollView;
 
 // A pull-to-refresh or load-more control attached to a scroll view. Load-more triggers when a
 // scroll ends within 2 points of the content's end while the finger is off and no load runs;
-// pull-to-refresh triggers through trigger() (the system refresh control is what lists pull).
+// pull-to-refresh triggers when a drag that pulled the content at least kPullDistance points
+// down past its top is let go, and through trigger().
 // Each triggers its one action handler and stays loading until its list calls stopAnimating().
 // Lists switch load-more off while no more rows remain.
 // Main thread only.
@@ -22,6 +23,7 @@ class ScrollAttachment : public QObject {
  public:
   enum class Kind { kPullToRefresh, kInfiniteScrolling };
   enum class State { kStopped, kTriggered, kLoading };
+  static constexpr double kPullDistance = 60;
 
   // The scroll view's attachment of `kind`, made on first use; it lives with the scroll view.
   static ScrollAttachment* of(ScrollView* scrollView, Kind kind);
@@ -37,15 +39,20 @@ class ScrollAttachment : public QObject {
   void trigger();
   void stopAnimating();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   ScrollAttachment(ScrollView* scrollView, Kind kind);
   void scrolled();
+  void dragEnded();
 
   ScrollView* scrollView_;
   const Kind kind_;
   std::function<void()> handler_;
   bool enabled_ = true;
   State state_ = State::kStopped;
+  bool pulled_ = false;  // the drag under way pulled far enough
   std::map<State, QString> titles_;
 };
 

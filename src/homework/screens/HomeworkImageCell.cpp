@@ -273,7 +273,7 @@ void HomeworkImageCell::setRightButtonStyle(int32_t style) {
       color = kGrey;
       break;
     case 3:
-      title = "查看完成情况";
+      title = "查看反馈";
       break;
     default:
       break;

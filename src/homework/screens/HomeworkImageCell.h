@@ -24,7 +24,7 @@ class View;
 
 // One homework of the homework list: its text (folded to 12 lines behind "查看全文", unfolded with
 // "收起"), up to nine photos, one button per attachment, the scope line, the creator's delete
-// button and the right-hand action ("确认完成", "已完成" or "查看完成情况"). The context menu on
+// button and the right-hand action ("确认完成", "已完成" or "查看反馈"). The context menu on
 // the text offers "复制". Taps are reported through the cell's actions; the list decides.
 // Main thread only.
 class HomeworkImageCell : public TableViewCell {

@@ -31,6 +31,8 @@ struct HomeworkScreenServices {
   std::function<std::shared_ptr<ViewController>(const std::string& url)> makeWebBrowser;
   // Opens a link through the navigator (its routes, and its confirmation for other schemes).
   std::function<void(const std::string& url)> openURL;
+  // The same with the in-app browser's toolbar hidden (the service pages' links); none: openURL.
+  std::function<void(const std::string& url)> openURLWithHideBrowserToolBar;
   // The review service's consultation telephone (the configuration's "zorvan_tel").
   std::function<std::string()> serviceTel;
 

@@ -67,32 +67,31 @@ void HomeworkViewController::viewDidLoad() {
   subscriptions_ += viewModel_->uncheckHomeworkChanged().signal().subscribeNext([this](const int64_t& id) {
     if (didConfirmHomework_) didConfirmHomework_(id);
   });
-  subscriptions_ += triggerPullToRefreshSignal(table_).skip(1).subscribeNext([this](const std::optional<std::string>&) {
-    viewModel_->setLoadMore(false);
-    fetch();
-  });
-  subscriptions_ += triggerInfiniteScrollingSignal(table_).skip(1).subscribeNext([this](const std::optional<std::string>&) {
-    fetch();
-  });
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->setEnabled(viewModel_->hasMore().value().value_or(false));
-  }
+  std::weak_ptr<HomeworkViewModel> model = viewModel_;
+  paging_ = std::make_unique<PagedListControls>(
+      table_, PagedListControls::Hooks{
+                  [model](bool more) -> std::optional<Signal<bool>> {
+                    auto live = model.lock();
+                    if (!live) return std::nullopt;
+                    live->setLoadMore(more);
+                    return live->fetchHomeworkListRequest();
+                  },
+                  [model] {
+                    auto live = model.lock();
+                    return live && live->hasMore().value().value_or(false);
+                  },
+                  [this](bool) { fetchCompleted(); },
+                  [this](const Error& error, bool) { fetchFailed(error); }});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("BaseServiceBuySuccess", [this](const Notification&) {
-      viewModel_->setLoadMore(false);
       serviceBuySuccess_ = true;
-      fetch();
+      paging_->reload();
     });
   }
   subscriptions_ += viewModel_->didBecomeActiveSignal().subscribeNext([this](const bool&) {
     if (updated_) return;
     updated_ = true;
-    viewModel_->setLoadMore(false);
-    if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) {
-      refresh->trigger();
-    } else {
-      fetch();
-    }
+    paging_->refresh();
   });
   // The rows at hand when the view loads are not reloaded here: the table loads them as it first
   // shows, at the width it shows with, so no row is measured for a width it never has.
@@ -113,23 +112,7 @@ void HomeworkViewController::viewDidDisappear(bool) {
   if (services_.cancelPageEvent) services_.cancelPageEvent(kPageEvent);
 }
 
-void HomeworkViewController::fetch() {
-  fetching_ += viewModel_->fetchHomeworkListRequest().subscribe(
-      [](const bool&) {}, [this](const Error& error) { fetchFailed(error); }, [this] { fetchCompleted(); });
-}
-
-void HomeworkViewController::endLoading() {
-  if (!table_) return;
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->stopAnimating();
-    more->setEnabled(viewModel_->hasMore().value().value_or(false));
-  }
-}
-
 void HomeworkViewController::fetchCompleted() {
-  viewModel_->setLoadMore(true);
-  endLoading();
   if (!table_) return;
   table_->setScrollEnabled(true);
   table_->reloadData();
@@ -157,7 +140,6 @@ void HomeworkViewController::fetchCompleted() {
 
 void HomeworkViewController::fetchFailed(const Error& error) {
   removeGuideView();
-  endLoading();
   if (!table_) return;
   const QString text = QString::fromStdString(errorMessage(error));
   if (viewModel_->homeWorkCount() == 0) {

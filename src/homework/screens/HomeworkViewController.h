@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/RouteValue.h"
+#include "common/screens/PagedListControls.h"
 #include "common/screens/QKLPayGuide.h"
 #include "foundation/Disposable.h"
 #include "homework/HomeworkViewModel.h"
@@ -45,8 +46,8 @@ class HomeworkViewController : public ViewController,
   QKLPayGuide* guide() const { return guide_; }
   TableView* tableView() const { return table_; }
 
-  // Starts a fetch of the model's page (the first unless loadMore).
-  void fetch();
+  // The pull and load-more controls (what a pull and a scroll to the end start).
+  PagedListControls* paging() const { return paging_.get(); }
   void removeGuideView();
   void openComposer();
 
@@ -69,7 +70,6 @@ class HomeworkViewController : public ViewController,
   bool showsReminder() const;
   void fetchCompleted();
   void fetchFailed(const Error& error);
-  void endLoading();
   void reloadRows();
   void showEmptyView();
   void confirm(const std::shared_ptr<HomeworkRow>& row, int32_t style);
@@ -88,6 +88,7 @@ class HomeworkViewController : public ViewController,
   std::function<void(int64_t)> didConfirmHomework_;
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
+  std::unique_ptr<PagedListControls> paging_;
 };
 
 }  // namespace qkl

@@ -1,16 +1,28 @@
 #include "homework/screens/QKLAnswerFeedbackController.h"
 
+#include <QPointF>
+#include <cmath>
+
+#include "common/screens/BarTextButton.h"
 #include "common/screens/ProgressOverlay.h"
 #include "foundation/ErrorReason.h"
-#include "homework/QKLHomeworkManager.h"
-#include "homework/screens/PopRadioButton.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "homework/screens/AnnotateImageView.h"
+#include "homework/screens/Annotation.h"
+#include "homework/screens/AnnotationView.h"
+#include "homework/screens/ZQMarker.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Image.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/View.h"
 
 namespace qkl {
+
+namespace {
+
+constexpr const char* kChosenIcon = "homework_complain";
+
+}  // namespace
 
 std::shared_ptr<QKLAnswerFeedbackController> QKLAnswerFeedbackController::instantiate(HomeworkServices services) {
   return std::shared_ptr<QKLAnswerFeedbackController>(new QKLAnswerFeedbackController(std::move(services)));
@@ -22,84 +34,152 @@ QKLAnswerFeedbackController::QKLAnswerFeedbackController(HomeworkServices servic
 
 QKLAnswerFeedbackController::~QKLAnswerFeedbackController() = default;
 
+std::optional<std::string> QKLAnswerFeedbackController::iconName(const ZQCheckMark& mark) {
+  const int16_t state = mark.state();
+  if (state == 0) return std::nullopt;
+  if (mark.isFeedback() >= 1 && state != 2) return std::string(kChosenIcon);
+  switch (state) {
+    case 1:
+      return std::string("homeworkreview_ticket");
+    case 2:
+      return std::string("homeworkreview_review");
+    case 3:
+      return std::string("homework_complain");
+    case 4:
+      return std::string("homework_audio");
+    case 5:
+      return std::string("homework_text");
+    default:
+      return std::nullopt;
+  }
+}
+
 void QKLAnswerFeedbackController::loadView() {
   auto* root = new View;
-  root->setBackgroundColor(Qt::white);
-  auto* tip = new Label(root);
-  tip->setText(std::string("请勾选您认为批改有误的题目："));
-  tip->setTextFont(systemFont(15));
-  if (paper_ && paper_->markList()) {
-    for (const auto& mark : *paper_->markList()) {
-      if (mark && mark->state() == 1 && mark->isFeedback() == 0) marks_.push_back(mark);
-    }
-  }
-  for (size_t i = 0; i < marks_.size(); ++i) {
-    auto* button = new PopRadioButton(root);
-    const std::string title = "第" + std::to_string(marks_[i]->seqId()) + "处批改";
-    button->setTitle(title);
-    button->setAccessibleName(QString::fromStdString(title));
-    button->setSelectedBlock([this, i](PopRadioButton*) { toggle(i); });
-    buttons_.push_back(button);
-  }
-  submit_ = new Button(root);
-  submit_->setTitle("提交");
-  submit_->setAccessibleName("提交");
-  submit_->setTitleFont(systemFont(16));
-  submit_->setTitleColor(Qt::white);
-  submit_->setBackgroundColor(QColor(0x39, 0xb5, 0x4a));
-  submit_->setBackgroundColor(QColor(0xaa, 0xaa, 0xaa), ControlState::kDisabled);
-  submit_->setCornerRadius(4);
-  submit_->setEnabled(false);
-  submit_->setTapAction([this] { submit(); });
-  root->setLayoutBlock([this, tip](View& view) {
-    tip->setGeometry(QRect(15, 15, view.width() - 30, 24));
-    int y = 50;
-    for (PopRadioButton* button : buttons_) {
-      button->setGeometry(QRect(20, y, view.width() - 40, 24));
-      y += 36;
-    }
-    submit_->setGeometry(QRect(15, y + 20, view.width() - 30, 44));
-  });
+  root->setBackgroundColor(QColor::fromRgbF(0.9569f, 0.9569f, 0.9569f));
+  photo_ = new AnnotateImageView(root);
+  photo_->setAccessibleName(QStringLiteral("批改照片"));
+  root->setLayoutBlock([this](View& view) { photo_->setGeometry(view.rect()); });
   setView(root);
 }
 
-void QKLAnswerFeedbackController::toggle(size_t index) {
-  if (index >= marks_.size()) return;
-  const int64_t id = marks_[index]->markId();
-  if (!chosen_.erase(id)) chosen_.insert(id);
-  buttons_[index]->setSelected(chosen_.count(id) > 0);
-  submit_->setEnabled(!chosen_.empty());
+void QKLAnswerFeedbackController::viewDidLoad() {
+  viewModel_ = std::make_shared<QKLAnswerFeedbackViewModel>(services_);
+  if (paper_ && paper_->markList()) {
+    for (const auto& mark : *paper_->markList()) {
+      if (mark) markerList_.push_back(mark);
+    }
+  }
+  submitItem_ = barTextButtonItems("提交", 16, [this] { submit(); }).back();
+  navigationItem()->setRightBarButtonItems({submitItem_});
+
+  if (paper_) {
+    for (const auto& mark : markerList_) {
+      const auto icon = iconName(*mark);
+      if (!icon) continue;
+      // A mark with no real position is not placed.
+      if (!mark->position() || !std::isfinite(mark->position()->x()) || !std::isfinite(mark->position()->y())) continue;
+      auto annotation = std::make_shared<Annotation>();
+      annotation->image = Image::named(*icon);
+      if (mark->state() == 4) {
+        annotation->images = {Image::named("homework_audio_1"), Image::named("homework_audio_2"),
+                              Image::named("homework_audio_3")};
+      }
+      annotation->position = QPointF(mark->position()->x(), mark->position()->y());
+      const int64_t id = mark->markId();
+      annotation->didSelected = [this, id] { tapMark(id); };
+      drawn_[id] = Drawn{annotation, *icon};
+      photo_->addAnnotation(annotation);
+      if (annotation->view) {
+        annotation->view->setAccessibleName(QStringLiteral("第%1处批改").arg(mark->seqId()));
+      }
+    }
+    photo_->setImageHeight(static_cast<double>(paper_->height()));
+    photo_->setImageWidth(static_cast<double>(paper_->width()));
+    photo_->setImageURL(paper_->imageURL().value_or(""));
+  }
+
+  subscriptions_ += viewModel_->hudTips().values().subscribeNext([](const std::optional<std::string>& tip) {
+    if (tip) ProgressOverlay::showWithImage("hud_success", QString::fromStdString(*tip));
+  });
+  subscriptions_ += viewModel_->error().values().subscribeNext([](const std::optional<Error>& error) {
+    if (error) ProgressOverlay::showWithImage("hud_error", QString::fromStdString(errorMessage(*error)));
+  });
+  subscriptions_ += viewModel_->dismiss().values().subscribeNext([this](const std::optional<bool>& dismiss) {
+    if (dismiss && *dismiss) close();
+  });
+}
+
+void QKLAnswerFeedbackController::viewDidAppear(bool) { viewModel_->setActive(true); }
+
+void QKLAnswerFeedbackController::viewDidDisappear(bool) { viewModel_->setActive(false); }
+
+std::shared_ptr<Annotation> QKLAnswerFeedbackController::annotationOf(int64_t markId) const {
+  auto found = drawn_.find(markId);
+  return found == drawn_.end() ? nullptr : found->second.annotation;
+}
+
+void QKLAnswerFeedbackController::tapMark(int64_t markId) {
+  auto found = drawn_.find(markId);
+  if (found == drawn_.end()) return;
+  std::shared_ptr<ZQCheckMark> mark;
+  for (const auto& m : markerList_) {
+    if (m->markId() == markId) mark = m;
+  }
+  if (!mark) return;
+  Drawn& drawn = found->second;
+  if (chosen_.count(markId)) {
+    chosen_.erase(markId);
+    drawn.annotation->image = Image::named(drawn.firstIcon);
+  } else if (mark->state() == 1) {
+    // A mark appealed before may be chosen again.
+    chosen_.insert(markId);
+    drawn.annotation->image = Image::named(kChosenIcon);
+  } else if (mark->state() == 2) {
+    ProgressOverlay::showTip(QString::fromUtf8(kExplainedText));
+    return;
+  } else {
+    return;
+  }
+  photo_->updateAnnotattion(drawn.annotation);
 }
 
 std::vector<int64_t> QKLAnswerFeedbackController::chosenIds() const {
   std::vector<int64_t> ids;
-  for (const auto& mark : marks_) {
+  for (const auto& mark : markerList_) {
     if (chosen_.count(mark->markId())) ids.push_back(mark->markId());
   }
   return ids;
 }
 
 void QKLAnswerFeedbackController::submit() {
+  if (sending_) return;
   const std::vector<int64_t> ids = chosenIds();
-  if (ids.empty()) return;
-  auto request = std::make_shared<ZQPostAnswerFeedbackReq>();
-  request->setHomeworkId(homeworkId_);
-  request->setMarkerList(std::make_shared<std::vector<int64_t>>(ids));
-  submit_->setEnabled(false);
-  ProgressOverlay::showLoading();
-  auto hub = services_.hub;
-  QPointer<Button> button = submit_;
-  subscriptions_ += services_.request<ZQPostAnswerFeedbackRsp>(request).subscribe(
-      [](const auto&) {},
-      [button](const Error& error) {
-        ProgressOverlay::showWithImage("hud_error", QString::fromStdString(errorMessage(error)));
-        if (button) button->setEnabled(true);
-      },
-      [this, hub, ids] {
-        ProgressOverlay::showWithImage("hud_success", QStringLiteral("反馈成功"));
-        if (hub) hub->answerFeedback().sendNext(ids);
-        if (NavigationController* navigation = navigationController()) navigation->popViewController(true);
-      });
+  if (ids.empty()) {
+    ProgressOverlay::showTip(QString::fromUtf8(kNoneChosenText));
+    return;
+  }
+  sending_ = true;
+  submitItem_->enabled = false;
+  navigationItem()->setRightBarButtonItems({submitItem_});
+  // A sent appeal closes the screen, which sends nothing more; a failed one may be sent again.
+  std::weak_ptr<bool> alive = alive_;
+  subscriptions_ += viewModel_->postAppealReview(homeworkId_, ids)
+                        .subscribe([](const auto&) {}, [this, alive](const Error&) {
+                          if (alive.expired()) return;
+                          sending_ = false;
+                          submitItem_->enabled = true;
+                          navigationItem()->setRightBarButtonItems({submitItem_});
+                        });
+}
+
+void QKLAnswerFeedbackController::close() {
+  NavigationController* navigation = navigationController();
+  if (navigation && navigation->topViewController().get() == this) {
+    navigation->popViewController(true);
+  } else if (presentingViewController()) {
+    dismissViewController(true);
+  }
 }
 
 }  // namespace qkl

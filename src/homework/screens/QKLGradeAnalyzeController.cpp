@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "common/screens/LayoutController.h"
+#include "common/screens/PagedListControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLYellowBar.h"
@@ -111,11 +112,27 @@ void QKLGradeAnalyzeController::viewDidLoad() {
       if (viewModel_->markRead(id) && table_) table_->reloadData();
     });
   }
-  subscriptions_ += triggerPullToRefreshSignal(table_).skip(1).subscribeNext(
-      [this](const std::optional<std::string>&) { fetch(false); });
-  subscriptions_ += triggerInfiniteScrollingSignal(table_).skip(1).subscribeNext(
-      [this](const std::optional<std::string>&) { fetch(true); });
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) more->setEnabled(false);
+  std::weak_ptr<QKLGradeAnalyzeModel> model = viewModel_;
+  paging_ = std::make_unique<PagedListControls>(
+      table_, PagedListControls::Hooks{
+                  [model](bool more) -> std::optional<Signal<bool>> {
+                    auto live = model.lock();
+                    if (!live) return std::nullopt;
+                    live->setLoadMore(more);
+                    return live->getLearningAnalysisList().map([](const auto&) { return true; });
+                  },
+                  [model] {
+                    auto live = model.lock();
+                    return live && live->hasMore().value().value_or(false);
+                  },
+                  [this](bool) {
+                    loadedOnce_ = true;
+                    afterFetch(false);
+                  },
+                  [this](const Error& error, bool) {
+                    afterFetch(true);
+                    if (!loadedOnce_ && table_) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
+                  }});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("ServiceBuySuccessNotification", [this](const Notification& note) {
       auto type = note.userInfo.find("ServiceType");
@@ -124,11 +141,7 @@ void QKLGradeAnalyzeController::viewDidLoad() {
       if (text && *text == "ZorVanHomework") fetch(false);
     });
   }
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) {
-    refresh->trigger();
-  } else {
-    fetch(false);
-  }
+  paging_->refresh();
 }
 
 void QKLGradeAnalyzeController::viewWillAppear(bool) {
@@ -140,25 +153,16 @@ void QKLGradeAnalyzeController::viewDidAppear(bool) { viewModel_->setActive(true
 void QKLGradeAnalyzeController::viewDidDisappear(bool) { viewModel_->setActive(false); }
 
 void QKLGradeAnalyzeController::fetch(bool loadMore) {
-  viewModel_->setLoadMore(loadMore);
-  fetching_ += viewModel_->getLearningAnalysisList().subscribe(
-      [](const auto&) {}, [this](const Error& error) {
-        afterFetch(true);
-        if (!loadedOnce_ && table_) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
-      },
-      [this] {
-        loadedOnce_ = true;
-        afterFetch(false);
-      });
+  if (!paging_) return;
+  if (loadMore) {
+    paging_->loadMore();
+  } else {
+    paging_->reload();
+  }
 }
 
 void QKLGradeAnalyzeController::afterFetch(bool failed) {
   if (!table_) return;
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->stopAnimating();
-    more->setEnabled(viewModel_->hasMore().value().value_or(false));
-  }
   // A failure leaves the page in front as it was.
   if (failed) {
     table_->reloadData();

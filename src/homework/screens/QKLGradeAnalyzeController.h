@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/screens/PagedListControls.h"
 #include "foundation/Disposable.h"
 #include "homework/QKLGradeAnalyzeModel.h"
 #include "homework/screens/HomeworkScreenServices.h"
@@ -100,6 +101,7 @@ class QKLGradeAnalyzeController : public ViewController, public TableViewDataSou
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
+  std::unique_ptr<PagedListControls> paging_;
 };
 
 }  // namespace qkl

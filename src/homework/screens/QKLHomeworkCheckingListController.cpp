@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "common/screens/BarTextButton.h"
+#include "common/screens/PagedListControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLYellowBar.h"
@@ -95,11 +96,21 @@ void QKLHomeworkCheckingListController::viewDidLoad() {
   subscriptions_ += viewModel_->hasMore().changes().subscribeNext([this](const std::optional<bool>& more) {
     if (more) redraw();
   });
-  subscriptions_ += triggerPullToRefreshSignal(table_).skip(1).subscribeNext(
-      [this](const std::optional<std::string>&) { fetch(false); });
-  subscriptions_ += triggerInfiniteScrollingSignal(table_).skip(1).subscribeNext(
-      [this](const std::optional<std::string>&) { fetch(true); });
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) more->setEnabled(false);
+  std::weak_ptr<QKLHomeworkCheckingListViewModel> model = viewModel_;
+  paging_ = std::make_unique<PagedListControls>(
+      table_, PagedListControls::Hooks{
+                  [model](bool more) -> std::optional<Signal<bool>> {
+                    auto live = model.lock();
+                    if (!live) return std::nullopt;
+                    live->setLoadMore(more);
+                    return live->fetchHomeworkCheckingList().map([](const auto&) { return true; });
+                  },
+                  [model] {
+                    auto live = model.lock();
+                    return live && live->hasMore().value().value_or(false);
+                  },
+                  {},
+                  {}});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("ServiceBuySuccessNotification", [this](const Notification& note) {
       auto type = note.userInfo.find("ServiceType");
@@ -110,16 +121,10 @@ void QKLHomeworkCheckingListController::viewDidLoad() {
   }
   subscriptions_ += viewModel_->error().changes().subscribeNext([this](const std::optional<Error>& error) {
     if (!error || !table_) return;
-    if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
-    if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) more->stopAnimating();
     ProgressOverlay::showWithImage("hud_error", QString::fromStdString(errorMessage(*error)));
   });
   setSubmitShown(false);
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) {
-    refresh->trigger();
-  } else {
-    fetch(false);
-  }
+  paging_->refresh();
 }
 
 void QKLHomeworkCheckingListController::viewWillAppear(bool) { appeared_ = true; }
@@ -129,8 +134,12 @@ void QKLHomeworkCheckingListController::viewWillDisappear(bool) {
 }
 
 void QKLHomeworkCheckingListController::fetch(bool loadMore) {
-  viewModel_->setLoadMore(loadMore);
-  fetching_ += viewModel_->fetchHomeworkCheckingList().subscribe([](const auto&) {}, [](const Error&) {}, [] {});
+  if (!paging_) return;
+  if (loadMore) {
+    paging_->loadMore();
+  } else {
+    paging_->reload();
+  }
 }
 
 void QKLHomeworkCheckingListController::setSubmitShown(bool shown) {
@@ -154,11 +163,7 @@ void QKLHomeworkCheckingListController::redraw() {
   // Before the list first shows, its table has not loaded: it loads the rows as it shows, at the
   // width it shows with, so no homework is measured for a width it never has.
   if (table_->isVisible() || appeared_) table_->reloadData();
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->stopAnimating();
-    more->setEnabled(viewModel_->hasMore().value().value_or(false));
-  }
+  if (paging_) paging_->updateLoadMore();
   if (viewModel_->isvalidateService()) {
     if (viewModel_->layoutManagerArray().empty()) {
       showTip(table_, QStringLiteral("您尚未提交过作业，快来检查作业吧"), std::string("null_homework"));
@@ -177,19 +182,23 @@ void QKLHomeworkCheckingListController::redraw() {
 }
 
 void QKLHomeworkCheckingListController::showServiceTipView() {
-  if (viewModel_->needShowFullSreenView() && !notPayed_) {
-    hideTopTipView();
-    notPayed_ = QKLNotPayedController::instantiate(services_);
+  if (viewModel_->needShowFullSreenView()) {
+    if (!notPayed_) {
+      hideTopTipView();
+      notPayed_ = QKLNotPayedController::instantiate(services_);
+      addChildViewController(notPayed_);
+      notPayed_->view()->setParent(root_);
+      notPayed_->view()->show();
+      table_->setScrollEnabled(false);
+      placeOverlays();
+    }
+    // Each reply's status, not the first one's: the page follows a purchase or a lapse.
     notPayed_->setServiceStatus(viewModel_->serviceStatus());
-    addChildViewController(notPayed_);
-    notPayed_->view()->setParent(root_);
-    notPayed_->view()->show();
-    table_->setScrollEnabled(false);
-    placeOverlays();
+    notPayed_->reload();
     return;
   }
-  if (topTipView_ || !viewModel_->needShowTipsView()) return;
   hideFullScreenTipView();
+  if (topTipView_ || !viewModel_->needShowTipsView()) return;
   if (viewModel_->isExpiredSoon()) {
     auto* bar = new QKLYellowBar("YellowBar", root_);
     bar->tipsBtn()->setTitle(viewModel_->getTipTitle());

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "common/screens/PagedListControls.h"
 #include "foundation/Disposable.h"
 #include "homework/screens/HomeworkScreenServices.h"
 #include "homework/screens/QKLHomeworkCheckingListViewModel.h"
@@ -72,6 +73,7 @@ class QKLHomeworkCheckingListController : public ViewController, public TableVie
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
+  std::unique_ptr<PagedListControls> paging_;
 };
 
 }  // namespace qkl

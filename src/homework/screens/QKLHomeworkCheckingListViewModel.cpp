@@ -31,12 +31,16 @@ std::shared_ptr<QKLHomeworkCheckingCellLayoutManager> QKLHomeworkCheckingListVie
 }
 
 Signal<std::shared_ptr<ZQGetHomeworkReviewListRsp>> QKLHomeworkCheckingListViewModel::fetchHomeworkCheckingList() {
+  const auto page = pages_.begin(loadMore_);
+  if (!page) return Signal<std::shared_ptr<ZQGetHomeworkReviewListRsp>>::empty();
   auto request = std::make_shared<ZQGetHomeworkReviewListReq>();
-  const bool more = loadMore_ && pageData_;
-  if (more) request->setPage(pageData_);
+  if (page->cursor) request->setPage(page->cursor);
   return services_.request<ZQGetHomeworkReviewListRsp>(request)
       .takeUntil(ended_.signal())
-      .doNext([this, more](const std::shared_ptr<ZQGetHomeworkReviewListRsp>& reply) {
+      .filter([this, page = *page](const std::shared_ptr<ZQGetHomeworkReviewListRsp>& reply) {
+        return pages_.accept(page, reply->page(), reply->hasMore());
+      })
+      .doNext([this, more = page->loadMore()](const std::shared_ptr<ZQGetHomeworkReviewListRsp>& reply) {
         std::vector<std::shared_ptr<ZQHomework>> list;
         if (reply->homeworkList()) {
           for (const auto& homework : *reply->homeworkList()) {
@@ -50,10 +54,14 @@ Signal<std::shared_ptr<ZQGetHomeworkReviewListRsp>> QKLHomeworkCheckingListViewM
         }
         addLayoutManagerWithHomeworkList(list);
         serviceStatus_ = reply->serviceStatus();
-        pageData_ = reply->page();
         hasMore_.setValue(reply->hasMore());
       })
-      .doError([this](const Error& error) { error_.setValue(error); });
+      .doError([this, page = *page](const Error& error) {
+        if (!pages_.isCurrent(page)) return;
+        pages_.end(page);
+        error_.setValue(error);
+      })
+      .doCompleted([this, page = *page] { pages_.end(page); });
 }
 
 void QKLHomeworkCheckingListViewModel::clearLayoutManager() {

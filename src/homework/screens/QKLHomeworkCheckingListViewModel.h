@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PagedList.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Error.h"
@@ -52,6 +53,9 @@ class QKLHomeworkCheckingListViewModel : public ReactiveViewModel {
   const Property<std::optional<bool>>& hasMore() const { return hasMore_; }
   const Property<std::optional<Error>>& error() const { return error_; }
 
+  // One page: the next when `loadMore`, else the first. The kind and the cursor are taken now; a
+  // next page that cannot be asked now (see PagedList) is an empty signal, and a reply overtaken by
+  // a later refresh is dropped (its signal completes without a value).
   Signal<std::shared_ptr<ZQGetHomeworkReviewListRsp>> fetchHomeworkCheckingList();
 
   void clearLayoutManager();
@@ -82,7 +86,7 @@ class QKLHomeworkCheckingListViewModel : public ReactiveViewModel {
   std::vector<std::shared_ptr<ZQHomework>> homeworkCheckingList_;
   Managers layoutManagerArray_;
   std::shared_ptr<QKLHomeworkCheckingCellLayoutManager> serviceLayoutManager_;
-  std::shared_ptr<ZQPageData> pageData_;
+  PagedList<ZQPageData> pages_;
   std::shared_ptr<ZQServiceStatus> serviceStatus_;
   bool loadMore_ = false;
   Property<std::optional<bool>> hasMore_;

@@ -6,6 +6,7 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/BarTextButton.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/screens/PhotoLimitAlert.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/UIColorHexColors.h"
 #include "foundation/ErrorReason.h"
@@ -139,12 +140,24 @@ void QKLHomeworkCheckingSubmitController::addImageViewSelected() {
   sheet->addAction({"相册", AlertActionStyle::kDefault, [this, alive] {
                       if (alive.expired()) return;
                       const int64_t room = QKLHomeworkCheckingSubmitModel::kMaxPhotos - static_cast<int64_t>(assets_.size());
-                      if (room <= 0) return;
+                      ViewController* presenter =
+                          navigationController() ? static_cast<ViewController*>(navigationController()) : this;
+                      if (room <= 0) {
+                        showPhotoLimitAlert(presenter, QKLHomeworkCheckingSubmitModel::kMaxPhotos);
+                        return;
+                      }
                       std::shared_ptr<PhotoPicker> picker = photos_;
                       if (!picker) picker = std::make_shared<FileDialogPhotoPicker>(view());
-                      picker->pickPhotos(room, [this, alive](std::vector<std::filesystem::path> picked) {
+                      picker->pickPhotos(room, [this, alive, room](std::vector<std::filesystem::path> picked) {
                         // Cancelling changes nothing.
-                        if (!alive.expired()) addPhotos(picked);
+                        if (alive.expired()) return;
+                        const bool tooMany = keepFirstPhotos(picked, room);
+                        addPhotos(picked);
+                        if (tooMany) {
+                          showPhotoLimitAlert(
+                              navigationController() ? static_cast<ViewController*>(navigationController()) : this,
+                              QKLHomeworkCheckingSubmitModel::kMaxPhotos);
+                        }
                       });
                     }});
   sheet->addAction({"取消", AlertActionStyle::kCancel, {}});

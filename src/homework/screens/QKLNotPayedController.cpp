@@ -83,7 +83,13 @@ void QKLNotPayedController::viewDidLoad() {
 }
 
 void QKLNotPayedController::openJumpUrl() {
-  if (serviceStatus_ && serviceStatus_->jumpUrl() && services_.openURL) services_.openURL(*serviceStatus_->jumpUrl());
+  if (!serviceStatus_ || !serviceStatus_->jumpUrl()) return;
+  // The service's pages come without the browser's toolbar.
+  if (services_.openURLWithHideBrowserToolBar) {
+    services_.openURLWithHideBrowserToolBar(*serviceStatus_->jumpUrl());
+  } else if (services_.openURL) {
+    services_.openURL(*serviceStatus_->jumpUrl());
+  }
 }
 
 void QKLNotPayedController::openSubmission() {

@@ -1,5 +1,6 @@
 #include "homework/screens/QKLZQPaperController.h"
 
+#include <QEvent>
 #include <cmath>
 
 #include "common/URLParameters.h"
@@ -13,6 +14,8 @@
 #include "media/AudioManager.h"
 #include "media/AudioPlayer.h"
 #include "platform/Crypto.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
 
 namespace qkl {
 
@@ -21,6 +24,16 @@ QKLZQPaperController::QKLZQPaperController(int64_t pageIndex, std::shared_ptr<QK
     : View(parent), pageIndex_(pageIndex), hub_(std::move(hub)), openURL_(std::move(openURL)) {
   setBackgroundColor(QColor::fromRgbF(0.9569f, 0.9569f, 0.9569f));
   photo_ = new AnnotateImageView(this);
+  photo_->setAccessibleName(QStringLiteral("批改照片"));
+  // The photo itself takes taps (the marks above it take theirs): a clear button over the
+  // picture, turned and sized with it.
+  photoButton_ = new Button(photo_->imageView());
+  photoButton_->setAccessibleName(QStringLiteral("查看大图"));
+  photoButton_->show();
+  photoButton_->setTapAction([this] {
+    if (showImage_ && paper_) showImage_(pageIndex_);
+  });
+  photo_->imageView()->installEventFilter(this);
   if (hub_) {
     subscriptions_ += hub_->answerFeedback().signal().subscribeNext([this](const std::vector<int64_t>& ids) {
       if (paper_ && paper_->markList()) {
@@ -36,6 +49,13 @@ QKLZQPaperController::QKLZQPaperController(int64_t pageIndex, std::shared_ptr<QK
 }
 
 QKLZQPaperController::~QKLZQPaperController() { stopVoice(); }
+
+bool QKLZQPaperController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == photo_->imageView() && event->type() == QEvent::Resize) {
+    photoButton_->setGeometry(photo_->imageView()->rect());
+  }
+  return View::eventFilter(watched, event);
+}
 
 void QKLZQPaperController::stopVoice() {
   if (auto playing = playing_.lock()) playing->stop();

@@ -16,13 +16,15 @@ namespace qkl {
 class AnnotateImageView;
 class Annotation;
 class AudioPlayer;
+class Button;
 class QKLHomeworkManager;
 
 // One page of the papers screen: a reviewed photo with one mark per mark of the paper. A tap on
 // an explanation mark opens its explanation through `openURL`, a text mark shows its text full
 // screen, a voice mark plays or stops the tutor's voice (web addresses only) through the shared
 // audio manager, animating while it plays; an appeal announced by the hub shows the appealed
-// marks with the complaint icon. A page that goes stops its voice.
+// marks with the complaint icon. A tap on the photo elsewhere calls `showImage` with the page's
+// index (the papers screen opens the photo browser). A page that goes stops its voice.
 // Main thread only.
 class QKLZQPaperController : public View {
   Q_OBJECT
@@ -37,6 +39,8 @@ class QKLZQPaperController : public View {
   // Builds the marks of `paper`.
   void setPaper(std::shared_ptr<ZQPaper> paper);
   void setShowImage(std::function<void(int64_t pageIndex)> block) { showImage_ = std::move(block); }
+  // The clear button over the photo that calls `showImage`.
+  Button* photoButton() const { return photoButton_; }
   bool showMarker() const { return showMarker_; }
   void setShowMarker(bool show);
   void rotateRight();
@@ -59,6 +63,7 @@ class QKLZQPaperController : public View {
 
  protected:
   void layoutSubviews() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildMarks();
@@ -71,6 +76,7 @@ class QKLZQPaperController : public View {
   std::function<void(int64_t)> showImage_;
   bool showMarker_ = true;
   AnnotateImageView* photo_;
+  Button* photoButton_;
   std::map<int64_t, std::weak_ptr<Annotation>> annotations_;  // by mark id
   std::shared_ptr<AudioPlayer> player_;
   std::weak_ptr<Annotation> playing_;

@@ -3,12 +3,14 @@
 #include <QKeyEvent>
 
 #include "common/screens/PageControl.h"
+#include "common/screens/PhotoBrowser.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
 #include "foundation/KeyedArchive.h"
 #include "homework/QKLHomeworkManager.h"
 #include "homework/screens/QKLAnswerFeedbackController.h"
+#include "homework/screens/AnnotateImageView.h"
 #include "homework/screens/QKLZQPaperController.h"
 #include "homework/screens/ReviewPopups.h"
 #include "platform/Crypto.h"
@@ -216,7 +218,13 @@ void QKLZQPapersController::showPage(int64_t index) {
   // A page made for the one on screen; the one that leaves goes with its marks.
   auto* page = new QKLZQPaperController(index, services_.models.hub, services_.openURL, root_);
   page->setShowMarker(showButton_->isSelected());
-  if (papers && index >= 0 && index < static_cast<int64_t>(papers->size())) page->setPaper((*papers)[static_cast<size_t>(index)]);
+  if (papers && index >= 0 && index < static_cast<int64_t>(papers->size())) {
+    page->setPaper((*papers)[static_cast<size_t>(index)]);
+    QPointer<QKLZQPaperController> source = page;
+    page->setShowImage([this, source](int64_t tapped) {
+      if (source) showPhotoBrowser(tapped, source->annotateImageView()->imageView());
+    });
+  }
   if (page_) {
     page_->stopVoice();
     page_->deleteLater();
@@ -228,6 +236,16 @@ void QKLZQPapersController::showPage(int64_t index) {
   previous_->setEnabled(index > 0);
   next_->setEnabled(index + 1 < numberOfPapers());
   layout();
+}
+
+void QKLZQPapersController::showPhotoBrowser(int64_t index, ImageView* source) {
+  const auto& papers = viewModel_ ? viewModel_->paperList().value() : std::nullopt;
+  if (!papers || index < 0 || index >= static_cast<int64_t>(papers->size())) return;
+  std::vector<PhotoBrowserPhoto> photos;
+  for (const auto& paper : *papers) photos.push_back({paper ? paper->imageURL().value_or("") : std::string(), source});
+  browser_ = std::make_shared<PhotoBrowser>(std::move(photos));
+  browser_->setCurrentPhotoIndex(index);
+  browser_->show(this);
 }
 
 bool QKLZQPapersController::hasAppealableMark(const QKLZQPapersViewModel::Papers& papers) {

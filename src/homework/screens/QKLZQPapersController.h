@@ -17,13 +17,16 @@
 namespace qkl {
 
 class Button;
+class ImageView;
 class PageControl;
+class PhotoBrowser;
 class View;
 
 // The reviewed papers of one homework (homework mode: `homeworkId` above 0), or the paper that
 // explains one mark (single-mark mode: a `marker`), one page at a time with the marks drawn on it.
 // Pages are made when shown, the one before or after the page on screen. Offers what the review
-// state allows: adopt, refuse and appeal; in single-mark mode the explanation feedback.
+// state allows: adopt, refuse and appeal; in single-mark mode the explanation feedback. A tap on a
+// page's photo opens the photo browser over all the papers, at the tapped one.
 // Main thread only.
 class QKLZQPapersController : public ViewController, public RouteTarget {
  public:
@@ -46,6 +49,10 @@ class QKLZQPapersController : public ViewController, public RouteTarget {
   Button* action(int index) const;
   QKLHomeworkCheckingAdoptController* adoptController() const { return adopt_; }
   QKLHomeworkCheckingRefuseController* refuseController() const { return refuse_; }
+
+  // The photo browser over every paper's photo (`source` the tapped picture), at `index`.
+  void showPhotoBrowser(int64_t index, ImageView* source);
+  const std::shared_ptr<PhotoBrowser>& photoBrowser() const { return browser_; }
 
   // Shows the page before (-1) or after (+1) the one on screen; false when there is none.
   bool turnPage(int step);
@@ -86,6 +93,7 @@ class QKLZQPapersController : public ViewController, public RouteTarget {
   std::function<void()> commands_[3];
   QPointer<QKLHomeworkCheckingAdoptController> adopt_;
   QPointer<QKLHomeworkCheckingRefuseController> refuse_;
+  std::shared_ptr<PhotoBrowser> browser_;
   ScopedDisposable subscriptions_;
 };
 

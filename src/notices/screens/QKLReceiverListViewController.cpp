@@ -92,6 +92,8 @@ void QKLReceiverListViewController::updateSelectedCountlabel() {
 
 void QKLReceiverListViewController::loadView() {
   QNSegmentController::loadView();
+  setIndicator(colorWithRGB(0x19A152), 1.5, 68);
+  setSeparatorColor(colorWithRGB(0xEEEEEE));
   selectedCountlabel_ = new Label(view());
   selectedCountlabel_->setTextFont(systemFont(14));
   selectedCountlabel_->setTextAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "common/RouteValue.h"
 #include "common/screens/BarTextButton.h"
 #include "common/screens/FeatureGuideView.h"
+#include "common/screens/PagedListControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLPayGuide.h"
 #include "common/screens/QKLReadStatusController.h"
@@ -74,32 +75,31 @@ void QKLSchoolNoticeController::viewDidLoad() {
     table_->reloadData();
     if (table_->numberOfRows(0) > 0) table_->scrollToRow({0, 0}, TableViewScrollPosition::kTop, false);
   });
-  subscriptions_ += triggerPullToRefreshSignal(table_).skip(1).subscribeNext([this](const std::optional<std::string>&) {
-    viewModel_->setLoadMore(false);
-    fetch();
-  });
-  subscriptions_ += triggerInfiniteScrollingSignal(table_).skip(1).subscribeNext([this](const std::optional<std::string>&) {
-    fetch();
-  });
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->setEnabled(viewModel_->hasMore().value_or(false));
-  }
+  std::weak_ptr<QKLUnifiedNoticeViewModel> model = viewModel_;
+  paging_ = std::make_unique<PagedListControls>(
+      table_, PagedListControls::Hooks{
+                  [model](bool more) -> std::optional<Signal<bool>> {
+                    auto live = model.lock();
+                    if (!live) return std::nullopt;
+                    live->setLoadMore(more);
+                    return live->fetchNotificationSignal();
+                  },
+                  [model] {
+                    auto live = model.lock();
+                    return live && live->hasMore().value_or(false);
+                  },
+                  [this](bool more) { fetchCompleted(more); },
+                  [this](const Error& error, bool) { fetchFailed(error); }});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("BaseServiceBuySuccess", [this](const Notification&) {
-      viewModel_->setLoadMore(false);
       serviceBuySuccess_ = true;
-      fetch();
+      paging_->reload();
     });
   }
   subscriptions_ += viewModel_->didBecomeActiveSignal().subscribeNext([this](const bool&) {
     if (updated_) return;
     updated_ = true;
-    viewModel_->setLoadMore(false);
-    if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) {
-      refresh->trigger();  // shows the refreshing state and starts the load through its handler
-    } else {
-      fetch();
-    }
+    paging_->refresh();
   });
   subscriptions_ += viewModel_->updateNoticeSuccess().subscribeNext(
       [this](const std::shared_ptr<QKLUnifiedNoticeViewModel::Rows>&) { reloadRows(); });
@@ -125,30 +125,12 @@ void QKLSchoolNoticeController::viewDidDisappear(bool) {
 
 std::string QKLSchoolNoticeController::pageEventId() const { return services_.role() == 1 ? "20900_01" : "21000_02"; }
 
-void QKLSchoolNoticeController::fetch() {
-  auto signal = viewModel_->fetchNotificationSignal();
-  if (!signal) return;
-  fetching_ += signal->subscribe([](const bool&) {}, [this](const Error& error) { fetchFailed(error); },
-                                 [this] { fetchCompleted(); });
-}
-
-void QKLSchoolNoticeController::endLoading() {
-  if (!table_) return;
-  if (auto* refresh = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)) refresh->stopAnimating();
-  if (auto* more = ScrollAttachment::of(table_, ScrollAttachment::Kind::kInfiniteScrolling)) {
-    more->stopAnimating();
-    more->setEnabled(viewModel_->hasMore().value_or(false));
-  }
-}
-
-void QKLSchoolNoticeController::fetchCompleted() {
+void QKLSchoolNoticeController::fetchCompleted(bool more) {
   removeGuideView();
-  if (!viewModel_->loadMore() && services_.clearCount) {
+  if (!more && services_.clearCount) {
     services_.clearCount("main.classNotice");
     services_.clearCount("main.schoolNotice");
   }
-  viewModel_->setLoadMore(true);
-  endLoading();
   if (!table_) return;
   if (viewModel_->privilegeStatus() == 1) {
     if (!guide_) {
@@ -173,7 +155,6 @@ void QKLSchoolNoticeController::fetchCompleted() {
 
 void QKLSchoolNoticeController::fetchFailed(const Error& error) {
   removeGuideView();
-  endLoading();
   if (!table_) return;
   const QString text = QString::fromStdString(errorMessage(error));
   if (viewModel_->notificationCount() == 0) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/screens/PagedListControls.h"
 #include "common/screens/QKLPayGuide.h"
 #include "foundation/Disposable.h"
 #include "notices/QKLUnifiedNoticeViewModel.h"
@@ -43,9 +44,8 @@ class QKLSchoolNoticeController : public ViewController, public TableViewDataSou
   void setRightNavButton();
   void showEmptyView();
   void showFeatureGuideViewIfNeed();
-  // Starts a fetch of the model's next page (the first unless loadMore); nothing while one is
-  // handed out.
-  void fetch();
+  // The pull and load-more controls (what a pull and a scroll to the end start).
+  PagedListControls* paging() const { return paging_.get(); }
 
   int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
@@ -64,9 +64,8 @@ class QKLSchoolNoticeController : public ViewController, public TableViewDataSou
 
  private:
   QKLSchoolNoticeController(bool unchecked, NoticeScreenServices services);
-  void fetchCompleted();
+  void fetchCompleted(bool more);
   void fetchFailed(const Error& error);
-  void endLoading();
   void reloadRows();
   void openComposer();
   void confirm(const std::shared_ptr<QKLNoticeCellModel>& row, int64_t style);
@@ -84,6 +83,7 @@ class QKLSchoolNoticeController : public ViewController, public TableViewDataSou
   std::function<void(std::shared_ptr<QKLNoticeCellModel>)> didConfirmNotice_;
   ScopedDisposable subscriptions_;
   ScopedDisposable fetching_;
+  std::unique_ptr<PagedListControls> paging_;
 };
 
 }  // namespace qkl

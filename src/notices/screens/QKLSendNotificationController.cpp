@@ -7,6 +7,7 @@
 
 #include "common/screens/BarTextButton.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/screens/PhotoLimitAlert.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/PhotoPicker.h"
@@ -369,11 +370,23 @@ void QKLSendNotificationController::addImageViewSelected() {
   sheet->addAction({"相册", AlertActionStyle::kDefault, [this, alive] {
                       if (alive.expired()) return;
                       const int64_t room = kMaxPhotos - static_cast<int64_t>(assets_.size());
-                      if (room <= 0) return;
+                      ViewController* presenter =
+                          navigationController() ? static_cast<ViewController*>(navigationController()) : this;
+                      if (room <= 0) {
+                        showPhotoLimitAlert(presenter, kMaxPhotos);
+                        return;
+                      }
                       std::shared_ptr<PhotoPicker> picker = services_.photos;
                       if (!picker) picker = std::make_shared<FileDialogPhotoPicker>(view());
-                      picker->pickPhotos(room, [this, alive](std::vector<std::filesystem::path> picked) {
-                        if (!alive.expired()) addPhotos(picked);
+                      picker->pickPhotos(room, [this, alive, room](std::vector<std::filesystem::path> picked) {
+                        if (alive.expired()) return;
+                        const bool tooMany = keepFirstPhotos(picked, room);
+                        addPhotos(picked);
+                        if (tooMany) {
+                          showPhotoLimitAlert(
+                              navigationController() ? static_cast<ViewController*>(navigationController()) : this,
+                              kMaxPhotos);
+                        }
                       });
                     }});
   sheet->addAction({"取消", AlertActionStyle::kCancel, {}});

@@ -14,6 +14,7 @@ MessageServer::ServiceReply ok(std::shared_ptr<ProtocolStruct> body) { return {0
 const char* const kPluginKeys[] = {"lesson.english", "lesson.math", "lesson.read", "lesson.recommend", "lesson.science",
                                    "lesson.zyjc", "main.addressbook", "main.behavior", "main.behaviorCount",
                                    "main.campus", "main.classNotice", "main.homework", "main.homeworkCount",
+                                   "main.homeworkreview", "main.homeworkanalysis",
                                    "main.news", "main.schoolNotice", "main.score", "profile.feedbackReply"};
 const char* const kBannerPictures[] = {"portal1", "course1", "course2", "news1", "news2", "news3"};
 
@@ -147,7 +148,8 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
         made->setTitle(title);
         made->setContent(content);
         // The client has pictures of its own for notices, homework, behaviour and scores.
-        if (key == "main.addressbook" || key == "main.campus" || key == "main.news") {
+        if (key == "main.addressbook" || key == "main.campus" || key == "main.news" || key == "main.homeworkreview" ||
+            key == "main.homeworkanalysis") {
           made->setIconUrl(pictureBase_ + "icons/" + key + ".png");
         }
         if (auto count = countOf(key)) made->setCount(count->copy());
@@ -163,6 +165,12 @@ std::optional<MessageServer::ServiceReply> ShellService::handle(const std::strin
         if (role == 1 || role == 0) entry("main.behavior", "在校表现", "孩子在学校的表现");
         if (staff) entry("main.behaviorCount", "表现统计", "全校的表现记录");
         if (role != 3) entry("main.score", "成绩报告", "考试成绩");
+        // The homework review service, the families': its list and the weekly analyses (a family
+        // without the service finds its introduction and the way to buy it there).
+        if (role == 0) {
+          entry("main.homeworkreview", "作业批改", "专业老师批改作业")->setJumpUrl("qkl://homeworkreview");
+          entry("main.homeworkanalysis", "学情分析", "每周一份学情分析")->setJumpUrl("qkl://homeworkanalysis");
+        }
         if (role != 2) entry("main.addressbook", "通讯录", "老师和家长");
         entry("main.campus", "校园风采", "学校的网页")->setJumpUrl(webBase_ + "/plain.html");
         entry("main.news", "教育资讯", "最新资讯")->setJumpUrl("qkl://news?newsId=1");

@@ -25,6 +25,16 @@ std::shared_ptr<std::vector<T>> listOf(std::vector<T> items) {
   return std::make_shared<std::vector<T>>(std::move(items));
 }
 
+// A reply taken apart from the records it was built from. A reply is encoded after the service's
+// lock is let go, while another worker may change those records (an adoption, an appeal, an
+// analysis read): one that shares them must be copied, whole, while the lock is still held.
+template <class T>
+MessageServer::ServiceReply copiedUnderLock(const std::shared_ptr<T>& reply) {
+  auto copy = std::make_shared<T>();
+  copy->decode(reply->encode());
+  return {0, "", copy};
+}
+
 std::shared_ptr<ZQCheckMark> makeMark(int64_t id, int16_t state, double x, double y) {
   auto mark = std::make_shared<ZQCheckMark>();
   mark->setMarkId(id);
@@ -256,15 +266,15 @@ MessageServer::ServiceReply HomeworkService::list(const QKLGetHomeworkListReq& r
   if (classId > 0 && !classesOf(userId).count(classId)) return refused("只能查看自己班级的作业");
   auto reply = std::make_shared<QKLGetHomeworkListRsp>();
   reply->setHasMore(false);
-  if (role == 2) {
-    // Pupils have not opened the paid service: the list is withheld.
-    reply->setHomeworkList(listOf(std::vector<std::shared_ptr<QKLHomework>>{}));
-    reply->setPrivilegeStatus(1);
-    reply->setBuyUrl(options_.webBase + "/bridge.html?buy=homework");
-    return {0, "", reply};
-  }
   const int64_t before = request.context() && request.context()->timeStampIsSet() ? request.context()->timeStamp() : 0;
   std::lock_guard lock(mutex_);
+  if (role == 2 && !opened_.count(userId)) {
+    // Pupils have not opened the paid service until a (demo) purchase: the list is withheld.
+    reply->setHomeworkList(listOf(std::vector<std::shared_ptr<QKLHomework>>{}));
+    reply->setPrivilegeStatus(1);
+    reply->setBuyUrl(options_.webBase + "/buy.html?service=base");
+    return {0, "", reply};
+  }
   std::vector<std::shared_ptr<QKLHomework>> page;
   int64_t unchecked = 0;
   bool more = false;
@@ -410,7 +420,7 @@ MessageServer::ServiceReply HomeworkService::reviewList(int64_t userId) {
   reply->setHomeworkList(listOf(std::move(list)));
   reply->setServiceStatus(statusFor(userId));
   reply->setHasMore(false);
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 std::shared_ptr<ZQServiceStatus> HomeworkService::statusFor(int64_t userId) const {
@@ -419,7 +429,7 @@ std::shared_ptr<ZQServiceStatus> HomeworkService::statusFor(int64_t userId) cons
   const int32_t state = set != serviceStates_.end() ? set->second : (userId == kParentLi ? 2 : 1);
   status->setState(state);
   status->setZorvanId(880000 + userId % 1000);
-  const std::string page = options_.webBase + "/bridge.html";
+  const std::string page = options_.webBase + "/buy.html?service=review";
   switch (state) {
     case 2:
       status->setMsg(std::string("作业批改服务有效期至 2027-06-30"));
@@ -454,7 +464,7 @@ MessageServer::ServiceReply HomeworkService::analysisList(int64_t userId) {
   reply->setAnalysisList(listOf(userId == kParentLi ? analyses_ : std::vector<std::shared_ptr<ZQLearningAnalysis>>{}));
   reply->setServiceStatus(statusFor(userId));
   reply->setHasMore(false);
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 MessageServer::ServiceReply HomeworkService::analysis(const ZQGetLearningAnalysisReq& request, int64_t userId) {
@@ -484,7 +494,7 @@ MessageServer::ServiceReply HomeworkService::analysis(const ZQGetLearningAnalysi
   reply->setTeacher(tutor_);
   reply->setCreateTime(found->createTime());
   reply->setInfoList(listOf(std::move(sections)));
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 MessageServer::ServiceReply HomeworkService::tutor(const ZQGetTeacherInfoReq& request) {
@@ -494,7 +504,7 @@ MessageServer::ServiceReply HomeworkService::tutor(const ZQGetTeacherInfoReq& re
   auto reply = std::make_shared<ZQGetTeacherInfoRsp>();
   reply->setTeacher(tutor_);
   reply->setCommentList(listOf(tutorComments_));
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 int HomeworkService::analysisRequests() const {
@@ -549,6 +559,11 @@ void HomeworkService::setServiceState(int64_t userId, int32_t state) {
   serviceStates_[userId] = state;
 }
 
+void HomeworkService::openService(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  opened_.insert(userId);
+}
+
 MessageServer::ServiceReply HomeworkService::detail(const ZQGetHomeworkDetailReq& request, int64_t userId) {
   std::lock_guard lock(mutex_);
   Review* r = review(request.homeworkId(), userId);
@@ -557,7 +572,7 @@ MessageServer::ServiceReply HomeworkService::detail(const ZQGetHomeworkDetailReq
   reply->setPaperList(listOf(r->papers));
   reply->setState(r->homework->state());
   reply->setRefuseReasons(listOf(refuseReasons_));
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 MessageServer::ServiceReply HomeworkService::paper(const ZQGetPaperReq& request, int64_t userId) {
@@ -576,7 +591,7 @@ MessageServer::ServiceReply HomeworkService::paper(const ZQGetPaperReq& request,
   auto reply = std::make_shared<ZQGetPaperRsp>();
   reply->setPaper(explanation);
   reply->setRefuseReasons(listOf(explainReasons_[mark->markId()]));
-  return {0, "", reply};
+  return copiedUnderLock(reply);
 }
 
 MessageServer::ServiceReply HomeworkService::adopt(const ZQAdoptAnswerReq& request, int64_t userId) {

@@ -75,6 +75,8 @@ class HomeworkService {
   // The review service state the lists report for `userId` from now on (2 valid, 4 expiring soon,
   // 1 trial, 0 and 3 none).
   void setServiceState(int64_t userId, int32_t state);
+  // The demo purchase of the school-home service: `userId`'s homework list is no longer withheld.
+  void openService(int64_t userId);
 
  private:
   struct Homework {
@@ -134,6 +136,7 @@ class HomeworkService {
   int analysisRequests_ = 0;                        // guarded by mutex_
   int tutorRequests_ = 0;                           // guarded by mutex_
   std::map<int64_t, int32_t> serviceStates_;        // guarded by mutex_
+  std::set<int64_t> opened_;                        // guarded by mutex_; pupils who bought the service
   std::vector<std::shared_ptr<ZQSubjectInfo>> subjects_;
   int64_t nextReviewId_ = 950;                      // guarded by mutex_
   std::vector<std::shared_ptr<ZQLearningAnalysis>> analyses_;  // parent_li's, newest first

@@ -195,7 +195,7 @@ int32_t NoticesService::privilegeOf(int64_t userId) const {
 template <class Reply>
 void NoticesService::fillService(Reply& reply, int32_t status, int64_t userId) const {
   reply.setPrivilegeStatus(status);
-  if (userId == kParentLi) reply.setBuyUrl(options_.webBase + "/bridge.html?buy=base");
+  if (userId == kParentLi) reply.setBuyUrl(options_.webBase + "/buy.html?service=base");
   if (status == 2) {
     auto tip = std::make_shared<QKLTip>();
     tip->setContent(std::string("澜汀卡服务将于下月到期，点此续费"));

@@ -401,7 +401,7 @@ MessageServer::ServiceReply ReportsService::reports(const QKLGetPerformanceRepor
   if (userId == kParentLi && !opened_.count(userId)) status = 1;
   if (userId == kPupilZhang) status = 2;
   reply->setPrivilegeStatus(status);
-  if (userId == kParentLi) reply->setBuyUrl(options_.webBase + "/bridge.html?buy=base");
+  if (userId == kParentLi) reply->setBuyUrl(options_.webBase + "/buy.html?service=base");
   if (status == 2) {
     auto tip = std::make_shared<QKLTip>();
     tip->setContent(std::string("澜汀卡服务将于下月到期，点此续费"));

@@ -98,6 +98,17 @@ void WebPageServer::mount(httplib::Server& server) {
     }
     response.set_content(nlohmann::json{{"ok", answer.first}, {"text", answer.second}}.dump(), "application/json; charset=utf-8");
   });
+  // The demo purchase: the token travels in the body, never in the recorded query.
+  server.Post("/buy.json", [this](const httplib::Request& request, httplib::Response& response) {
+    std::pair<bool, std::string> answer{false, "服务暂不可用"};
+    const std::string token = request.get_param_value("token");
+    if (token.empty()) {
+      answer = {false, "请在客户端内开通"};
+    } else if (purchases_) {
+      answer = purchases_(token, request.get_param_value("service"));
+    }
+    response.set_content(nlohmann::json{{"ok", answer.first}, {"text", answer.second}}.dump(), "application/json; charset=utf-8");
+  });
   server.Get(R"(/([a-z]+\.html))", [](const httplib::Request& request, httplib::Response& response) {
     // The name is one lower-case word: no path of the request's choosing reaches the disk.
     std::ifstream in(std::string(QKL_WEB_PAGES_DIR) + "/" + request.matches[1].str(), std::ios::binary);

@@ -26,7 +26,9 @@ namespace qkl::devserver {
 // "reloadComment" calls in window.reloadCount, "/applink", which redirects to an app link,
 // and "/connect..." on the open platform, which answers a page showing the query that reached it,
 // and the score report page "/project/report.php?examId=N&userId=N", which asks the client for the
-// session token through the bridge and posts it to "/project/report.json" to fetch what it shows.
+// session token through the bridge and posts it to "/project/report.json" to fetch what it shows,
+// and the demo buy page "/buy.html?service=base|review", which on a tap posts the session token to
+// "/buy.json" to open the service for its user, then tells the client through the bridge.
 // Every request's path and query are recorded.
 // Thread-safe.
 class WebPageServer {
@@ -48,6 +50,13 @@ class WebPageServer {
   // Before listening. None: every score report page shows an error.
   void setScoreReportSource(ScoreReportSource source) { scoreReports_ = std::move(source); }
 
+  // Opens a service for the user of a session token ("base": the school-home service of notices,
+  // homework and behaviour reports; "review": the homework review service): true with the text the
+  // page shows, or false with the reason.
+  using PurchaseSink = std::function<std::pair<bool, std::string>(const std::string& token, const std::string& service)>;
+  // Before listening. None: every purchase fails.
+  void setPurchaseSink(PurchaseSink sink) { purchases_ = std::move(sink); }
+
   // "<path>?<query>" of every request so far, in arrival order.
   std::vector<std::string> requests() const;
 
@@ -60,6 +69,7 @@ class WebPageServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   ScoreReportSource scoreReports_;
+  PurchaseSink purchases_;
 };
 
 }  // namespace qkl::devserver
