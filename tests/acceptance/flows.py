@@ -1225,7 +1225,7 @@ FLOWS.append(Flow("a person sends feedback and reads the support's reply with it
 
 # -- The review service reached by taps, the demo purchase, and a list that keeps its order.
 
-def _answer_the_system_notice(app):
+def _answer_the_system_notice_if_shown(app):
     """The one-time system notice may come a few seconds after a start: answered when it shows."""
     try:
         app.press(app.find("push button", "知道了", timeout=5))
@@ -1249,7 +1249,7 @@ def a_parent_reaches_the_review_service_by_taps_and_appeals_a_mark(harness):
     mark chooses it and 提交 sends it: "发送成功！"."""
     app, tabs = signed_in(harness, "parent_li")
     row = app.find("list item", contains="作业批改", timeout=30)
-    _answer_the_system_notice(app)
+    _answer_the_system_notice_if_shown(app)
     app.press(row)
     app.press(app.find("list item", contains="批改完成", timeout=40))
     app.find("push button", "采纳", timeout=30)
@@ -1280,7 +1280,7 @@ def a_parent_buys_the_notice_service_and_reads_the_notices(harness):
     the notices are there."""
     app, tabs = signed_in(harness, "parent_li")
     row = app.find("list item", contains="班级通知", timeout=30)
-    _answer_the_system_notice(app)
+    _answer_the_system_notice_if_shown(app)
     app.press(row)
     app.find(name="您尚未开通澜汀卡服务", timeout=30)
     app.press(app.find("push button", "立即开通", timeout=10))
