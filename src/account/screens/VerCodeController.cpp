@@ -115,10 +115,7 @@ void VerCodeController::touchedEvent() {
         self->session_ = session;
         self->setPicture(toString(picture));
       },
-      [](const Error& error) {
-        auto message = error.userInfo.find(kQNSDKMessageKey);
-        StatusOverlay::showError(QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason));
-      });
+      [](const Error& error) { StatusOverlay::showError(QString::fromStdString(libraryErrorMessage(error))); });
 }
 
 }  // namespace qkl
