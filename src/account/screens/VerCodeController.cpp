@@ -40,6 +40,7 @@ void VerCodeController::loadView() {
 
   codeImage_ = new Button(root);
   codeImage_->setFixedSize(160, 60);
+  codeImage_->setAccessibleName(QStringLiteral("验证码图片，点击换一张"));
   codeImage_->setBorder(1, QColor(0xdd, 0xdd, 0xdd));
   column->addWidget(codeImage_, 0, Qt::AlignHCenter);
 
