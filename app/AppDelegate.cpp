@@ -235,14 +235,16 @@ bool AppDelegate::didFinishLaunching() {
   QKL_LOG_INFO("app start");
   // The account library's kept records, the counts and the configuration check go out once the
   // window has shown: they open the HTTP library and read files the first frame does not need.
-  // A start that no notification opened still syncs the counts and checks the configuration.
+  // A start that no notification opened still syncs the counts and checks the configuration;
+  // a start with a stored session checked it when the session loaded (before this step), so only
+  // a start without one refreshes here, for the splash pictures.
   // The network watchers (each reads the interfaces and starts a thread) start then too; what asks
   // for the status sooner starts them itself.
   afterFirstFrame([this] {
     core_->startNetworkWatch();
     setupZAVuzuv();
     core_->pushManager()->syncPush();
-    core_->configInfo().refresh();
+    if (!core_->login().hasLogin()) core_->configInfo().refresh();
   });
   followLifeCycle();
   installSystemNoticeAlert(*core_, *window_);
@@ -390,9 +392,12 @@ void AppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
   QKL_LOG_INFO("-----------remote userInfo : {}-------------", withoutSecrets(payload).dump());
   auto jump = payload.is_object() ? payload.find("jumpUrl") : payload.end();
   if (jump == payload.end() || !jump->is_string() || jump->get<std::string>().empty()) return;
-  const bool active = options_.isActive ? options_.isActive()
-                                        : QGuiApplication::applicationState() == Qt::ApplicationActive;
-  if (active || !core_->login().hasLogin()) return;
+  // Only a person coming to the client from the notification, which leaves it inactive (as at
+  // launch), is taken to its page; in front or in the background the client stays where it is.
+  // The desktop's own application state says nothing here: without a window manager nobody
+  // hands out the focus, and it stays inactive while a person uses the window.
+  const bool inactive = !lifeCycle_ || lifeCycle_->state() == DesktopLifeCycle::State::kInactive;
+  if (!inactive || !core_->login().hasLogin()) return;
   std::string link = appendingQueryEntry(jump->get<std::string>(), "navigationButtonsHidden", "1");
   link = appendingQueryEntry(link, "present", "1");
   std::weak_ptr<bool> alive = alive_;

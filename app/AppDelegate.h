@@ -50,9 +50,6 @@ class AppDelegate {
     std::shared_ptr<TabDotSource> dots;                // none: the push manager's
     // The share platforms; none: posts are recorded in "Logs/shares.jsonl" of the data folder.
     std::shared_ptr<ShareSDK> shareSDK;
-    // Whether the window is in front; none: Qt's application state. A notification's link opens
-    // only while the client is not in front (the user came to it from the notification).
-    std::function<bool()> isActive;
     // Hands a confirmed link to the system (web browser, telephone); none: the desktop's.
     std::function<void(const std::string& url)> openExternal;
     std::optional<std::string> fullVersion;            // none: the bundle's

@@ -1,6 +1,7 @@
 #include "account/AccountSignIn.h"
 
 #include "foundation/ErrorReason.h"
+#include "zavuzuv/QNSDKError.h"
 #include "zavuzuv/ZAVuzuv.h"
 
 namespace {
@@ -32,4 +33,10 @@ class LibrarySignIn : public AccountSignIn {
 
 std::shared_ptr<AccountSignIn> AccountSignIn::over(std::weak_ptr<ZAVuzuv> library) {
   return std::make_shared<LibrarySignIn>(std::move(library));
+}
+
+std::string libraryErrorMessage(const qkl::Error& error) {
+  if (error.domain != QNSDKDomain) return errorMessage(error);
+  auto message = error.userInfo.find(kQNSDKMessageKey);
+  return message != error.userInfo.end() ? message->second : error.reason;
 }

@@ -38,4 +38,10 @@ class AccountSignIn {
   static constexpr const char* kUnavailableText = "账号服务不可用";
 };
 
+// The text a person is shown for a failed call of the account library: for the library's own
+// errors the service's "msg" (their reason when they have none, which may be empty); for a failed
+// HTTP exchange errorMessage()'s text ("网络连接失败", "网关错误", ...), never the transport's
+// own detail, which is English and for logs.
+std::string libraryErrorMessage(const qkl::Error& error);
+
 #endif  // QKL_ACCOUNT_ACCOUNTSIGNIN_H_

@@ -86,9 +86,7 @@ void QKLLoginViewModel::libraryFailed(const qkl::Error& error) {
     finish(SignInEvent::needsPictureCode(info(kQNSDKValidatePicKey), info(kQNSDKValidateSessionKey)));
     return;
   }
-  std::string text = info(kQNSDKMessageKey);
-  if (text.empty()) text = error.reason;
-  finish(SignInEvent::failed(std::move(text)));
+  finish(SignInEvent::failed(libraryErrorMessage(error)));
 }
 
 void QKLLoginViewModel::finish(SignInEvent event) {

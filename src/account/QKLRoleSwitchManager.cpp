@@ -26,6 +26,7 @@ void QKLRoleSwitchManager::resetAfterSwitch() {
     QKL_LOG_WARNING("role switch reset without a login user");
     return;
   }
+  if (resetClassList_) resetClassList_();
   if (auto open = storage_.userDB()) open->close();
   storage_.loadUserDB(std::to_string(user->userId()));
   profile_.saveUserInfo();

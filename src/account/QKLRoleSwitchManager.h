@@ -1,6 +1,7 @@
 #ifndef QKL_ACCOUNT_QKLROLESWITCHMANAGER_H_
 #define QKL_ACCOUNT_QKLROLESWITCHMANAGER_H_
 
+#include <functional>
 #include <optional>
 
 #include "foundation/Channel.h"
@@ -33,16 +34,24 @@ class QKLRoleSwitchManager {
 
   const qkl::Channel<std::optional<bool>>& roleSwitchChannel() const { return roleSwitchChannel_; }
 
-  // The running manager's reset after a switch: closes the open user store, opens the login
-  // user's, saves the profile into it, puts the login user first in the history, starts the
-  // configuration fetches, then sends YES on the channel. Does nothing without a login user.
+  // The running manager's reset after a switch: drops the previous role's class list, closes
+  // the open user store, opens the login user's, saves the profile into it, puts the login user
+  // first in the history, starts the configuration fetches, then sends YES on the channel. Does
+  // nothing without a login user.
   static void restUserData();
   void resetAfterSwitch();
+
+  // The class list's reset (the class information's resetClassList()), installed by whoever
+  // holds the class list. It runs before the new role's store opens: the new role is never
+  // served the previous role's classes, and a profile save before its own list arrives cannot
+  // write them into its store. Empty: none.
+  void setResetClassList(std::function<void()> reset) { resetClassList_ = std::move(reset); }
 
  private:
   QKLStorageManager& storage_;
   QKLUserProfileManager& profile_;
   QKLLoginManager& login_;
+  std::function<void()> resetClassList_;
   qkl::Channel<std::optional<bool>> roleSwitchChannel_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "account/QKLRoleSwitchManager.h"
 #include "channels/QKLChannelCenter.h"
+#include "classinfo/QKLClassInfoManager.h"
 #include "addressbook/AddressBookManager.h"
 #include "addressbook/QKLReceiverListManager.h"
 #include "core/ActivityModule.h"
@@ -204,6 +205,9 @@ ClientCore::ClientCore(Environment environment) {
   configuration.fetches[2] = [profile] { return QKLProfileFetches::fectchBehaviourConfig(*profile); };
   configuration.fetches[3] = [profile] { return QKLProfileFetches::fectchScoreConfig(*profile); };
   configInfo_ = std::make_unique<QKLConfigInfoManager>(std::move(configuration));
+  if (ClassInfoModule* classes = module<ClassInfoModule>()) {
+    roleSwitch_->setResetClassList([manager = classes->classes()] { manager->resetClassList(); });
+  }
   if (AddressBookModule* book = module<AddressBookModule>()) {
     configInfo_->setFetch(0, [manager = book->addressBook()] { return manager->asyncFetch(); });
     configInfo_->setFetch(5, [manager = book->receivers()] {

@@ -186,6 +186,9 @@ void NavigationBar::rebuild() {
       backItem.title = "返回";
     }
     back_ = makeButton(backItem, true);
+    // Screens may give it a blank title (an arrow alone); a screen reader still says what it does.
+    const QString shown = QString::fromStdString(backItem.title).trimmed();
+    back_->setAccessibleName(shown.isEmpty() ? QStringLiteral("返回") : shown);
     connect(back_, &QAbstractButton::clicked, this, [this] {
       if (backAction_) backAction_();
     });

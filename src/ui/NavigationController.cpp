@@ -1,6 +1,9 @@
 #include "ui/NavigationController.h"
 
+#include <QTimer>
 #include <algorithm>
+
+#include "foundation/Log.h"
 
 #include "ui/TabBarController.h"
 #include "ui/View.h"
@@ -48,9 +51,19 @@ std::vector<ViewController*> NavigationController::childrenForAppearance() const
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
   if (!controller || controller->parentViewController() || controller->presentingViewController()) return;
+  if (pushPending_) {
+    QKL_LOG_DEBUG("push of another screen while one is being shown: dropped");
+    return;
+  }
   auto stack = viewControllers();
   stack.push_back(std::move(controller));
   transition(std::move(stack), animated);
+  if (!isAppearedOrAppearing()) return;
+  pushPending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, [this, alive] {
+    if (!alive.expired()) pushPending_ = false;
+  });
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {

@@ -19,7 +19,14 @@ class NavigationController : public ViewController {
   explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
 
   // Pushes `controller` on top. Ignored when it is already on a stack or presented.
+  //
+  // A guarded push: once a push has shown its screen, further pushes are dropped until the event
+  // loop has turned, so that two taps or links handled in a row (a row and the link it opens, a
+  // notification and a link) put one screen on top, not two. Pushes onto a stack that is not on
+  // screen (building it) are not guarded.
   void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // True from a guarded push until the event loop has turned.
+  bool isPushPending() const { return pushPending_; }
   // Pops the top screen and returns it; the root is never popped (nullptr then).
   std::shared_ptr<ViewController> popViewController(bool animated);
   // Pops every screen above the root and returns them, bottom first.
@@ -57,6 +64,9 @@ class NavigationController : public ViewController {
 
   NavigationBar* bar_ = nullptr;
   bool barHidden_ = false;
+  bool pushPending_ = false;
+  // Ends with the controller: a pending guard's release then does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qkl

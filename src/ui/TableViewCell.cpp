@@ -141,6 +141,7 @@ void TableViewCell::setSeparator(bool visible, const QColor& color) {
 void TableViewCell::disposeOnReuse(Disposable disposable) { rowDisposables_.add(std::move(disposable)); }
 
 void TableViewCell::prepareForReuse() {
+  pressed_ = false;
   rowDisposables_.dispose();
   rowDisposables_ = CompositeDisposable();
   if (textLabel_) {
@@ -240,6 +241,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
 
 void TableViewCell::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return View::mousePressEvent(event);
+  pressed_ = true;
   TableView* table = tableView();
   if (table && table->allowsSelection()) setHighlighted(true);
   event->accept();
@@ -247,10 +249,18 @@ void TableViewCell::mousePressEvent(QMouseEvent* event) {
 
 void TableViewCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return View::mouseReleaseEvent(event);
-  const bool inside = rect().contains(event->position().toPoint());
+  const bool tapped = pressed_ && rect().contains(event->position().toPoint());
+  pressed_ = false;
   setHighlighted(false);
-  if (!inside) return;
+  if (!tapped) return;
   if (TableView* table = tableView()) table->cellTapped(this);
+}
+
+void TableViewCell::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return View::mouseDoubleClickEvent(event);
+  // Not a press: its release taps nothing.
+  pressed_ = false;
+  event->accept();
 }
 
 }  // namespace qkl

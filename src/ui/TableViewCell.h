@@ -84,8 +84,12 @@ class TableViewCell : public View {
   // Lays out the content view (narrowed by the accessory), then the standard views by style.
   void layoutSubviews() override;
   void paintEvent(QPaintEvent* event) override;
+  // A tap is a press and a release inside the row: one per click. The second click of a double
+  // click is no new tap (it would open the row's screen again, or tap the row that screen shows
+  // in the same place).
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TableView* tableView() const;
@@ -105,6 +109,7 @@ class TableViewCell : public View {
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::kDefault;
   bool selected_ = false;
   bool highlighted_ = false;
+  bool pressed_ = false;  // a left press began here and its release has not come yet
   EdgeInsets separatorInset_{0, 15, 0, 0};
   bool separatorVisible_ = true;
   QColor separatorColor_{0xdd, 0xdd, 0xdd};

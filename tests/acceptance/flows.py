@@ -213,11 +213,12 @@ def call_from_the_address_book(harness):
     app.find("alert", timeout=10)
     app.press(app.find("push button", "呼叫"))
     expect("GetUserProfileInfoReq" in harness.server_requests(), "the particulars came from the server")
-    # Back to the address book (the back buttons have no title), whose second page lists the call.
+    # Back to the address book (the back buttons draw no title; they are named "返回"), whose second
+    # page lists the call.
     app.gone("alert", timeout=10)
-    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("push button", "返回", timeout=10))
     app.gone("label", "个人资料", timeout=10)
-    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("push button", "返回", timeout=10))
     app.gone(name="三年级一班通讯录", timeout=10)
     app.click(app.settled([app.find("list item", "通话记录", timeout=10)])[0])
     app.gone(name="三年级一班", timeout=10)
@@ -767,8 +768,8 @@ def staff_open_the_usage_statistics(harness):
     app.find(contains="今日作业统计", timeout=30)
     app.find(contains="布置班级数", timeout=30)
     expect("GetHomeworkCountReq" in harness.server_requests(), "no homework statistics request")
-    # The back button has no title.
-    app.press(app.find("push button", " ", timeout=10))
+    # The back button draws no title; it is named "返回".
+    app.press(app.find("push button", "返回", timeout=10))
     app.press(app.find("list item", contains="表现统计", timeout=30))
     app.find(contains="使用班级数", timeout=30)
     app.press(app.find("push button", "本周详情", timeout=10))
@@ -1367,6 +1368,59 @@ def a_teacher_refreshes_during_a_slow_load_more_and_the_list_keeps_its_order(har
 FLOWS.append(Flow("a teacher pulls to refresh during a slow load-more and the list keeps its order",
                   a_teacher_refreshes_during_a_slow_load_more_and_the_list_keeps_its_order, needs=SIGN_IN))
 
+
+# -- the shell: a role's classes after a switch, and a double click
+
+
+def _behaviour_page(app):
+    """Opens the behaviour reports from the messages tab's "在校表现" row."""
+    app.press(app.tabs()[0])
+    app.press(app.settled([app.find("list item", contains="在校表现", timeout=30)])[0])
+
+
+def a_switch_to_the_parent_lists_the_parents_classes_only(harness):
+    """teacher_wang's behaviour reports show his first class in the title's class picker; switched
+    to his parent role, the same row opens his child's reports (王小刚 of 三年级二班), with nothing
+    of the teacher's classes."""
+    app, tabs = signed_in(harness, "teacher_wang")
+    _behaviour_page(app)
+    app.find(contains="三年级一班", timeout=30)
+    app.press(app.find("push button", "返回", timeout=10))
+    app.press(app.tabs()[-1])
+    app.press(app.find("push button", "角色切换", timeout=15))
+    app.press(app.settled([app.find("list item", contains="家长", timeout=15)])[0])
+    wait_for("the parent's role", lambda: "SwitchUserReq" in harness.server_requests(), timeout=15)
+    app.find("push button", "角色切换", timeout=15)
+    _behaviour_page(app)
+    app.find(contains="王小刚的在校表现", timeout=30)
+    time.sleep(1)
+    expect(not app.find_all(contains="三年级一班"), "the teacher's class after the switch: " + app.describe())
+
+
+FLOWS.append(Flow("a teacher switches to the parent role and the class picker lists the parent's classes only",
+                  a_switch_to_the_parent_lists_the_parents_classes_only, needs=SIGN_IN))
+
+
+def a_double_click_on_a_row_opens_one_screen(harness):
+    """A double click on a class of the address book opens that class's contacts and nothing
+    more: its second click taps no row of the page it opened."""
+    app = signed_in_with_link(harness, "teacher_wang", "qkl://addressbook")
+    row = app.settled([app.find(name="三年级一班", timeout=30)])[0]
+    x, y = app.center(row)
+    harness.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 120, 1)
+    app.find(name="三年级一班通讯录", timeout=15)
+    time.sleep(2)
+    expect("GetUserProfileInfoReq" not in harness.server_requests(),
+           "the second click opened a person's particulars: " + app.describe())
+    expect(not app.find_all("label", "个人资料"), "a second screen opened: " + app.describe())
+    # One press of the back button returns to the address book.
+    app.press(app.find("push button", "返回", timeout=10))
+    app.gone(name="三年级一班通讯录", timeout=10)
+    app.find(name="三年级一班", timeout=10)
+
+
+FLOWS.append(Flow("a double click on a row opens one screen", a_double_click_on_a_row_opens_one_screen,
+                  needs=SIGN_IN))
 
 if __name__ == "__main__":
     run(FLOWS)

@@ -7,9 +7,12 @@
 
 #include "AccountCoreFixture.h"
 #include "FakeAccountSignIn.h"
+#include "account/ProfileEdits.h"
 #include "account/QKLLoginViewModel.h"
 #include "account/QKLRoleSelectedViewModel.h"
 #include "account/QKLRoleSwitchManager.h"
+#include "classinfo/QKLClassInfoManager.h"
+#include "core/ClassInfoModule.h"
 #include "foundation/ErrorReason.h"
 #include "storage/KeyValueStore.h"
 #include "storage/QKLStorageManager.h"
@@ -169,6 +172,16 @@ TEST_F(SignInFlowTest, EveryFailureEndsWithAText) {
        "帐号或密码错误"},
       {"a reason only", [this] { library_->fail(15, {}, "数据错误"); }, "数据错误"},
       {"no text at all", [this] { library_->fail(-1); }, QKLLoginViewModel::kSignInFailedText},
+      // A failed exchange carries the transport's English detail, which is for logs.
+      {"no connection",
+       [this] {
+         library_->calls.back().failure(
+             Error{kURLErrorDomain, kURLErrorCannotConnectToHost, "Could not connect to the server.", {}});
+       },
+       "网络连接失败"},
+      {"a time-out",
+       [this] { library_->calls.back().failure(Error{kURLErrorDomain, kURLErrorTimedOut, "timed out", {}}); },
+       "网络错误(-1001)"},
       {"a reply without the role",
        [this] {
          library_->succeed();
@@ -324,6 +337,51 @@ TEST_F(RoleSwitchModelTest, TheResetReopensTheRolesDataAndOnlyLaterListenersMiss
   EXPECT_TRUE(late.empty());
   earlyListener.dispose();
   lateListener.dispose();
+  main_->runUntilIdle();
+}
+
+// The teacher's classes stay the teacher's: after a switch the parent waits for the parent's own
+// list (and gets the fetch's error when it fails), and a profile edit meanwhile stores no classes
+// in the parent's store.
+TEST_F(RoleSwitchModelTest, TheNewRoleIsNeverServedThePreviousRolesClasses) {
+  using ClassList = QKLUserProfileManager::ClassList;
+  core_->storage().loadUserDB("20001");
+  auto teachersClass = std::make_shared<QKLClassInfoExtension>();
+  teachersClass->setClassId(501);
+  teachersClass->setClassName("三年级二班");
+  core_->profile().setClassList(std::make_shared<ClassList>(ClassList{teachersClass}));
+  core_->profile().saveClassInfo();
+
+  ASSERT_FALSE(switchTo(1, 20002));
+  QKLRoleSwitchManager::restUserData();
+  EXPECT_FALSE(core_->profile().classList());
+
+  QKLClassInfoManager* classes = core_->module<ClassInfoModule>()->classes();
+  ASSERT_TRUE(classes);
+  std::vector<std::shared_ptr<ClassList>> served;
+  std::optional<Error> failed;
+  Disposable picker = classes->fetchClassList().subscribe(
+      [&](const std::shared_ptr<ClassList>& list) { served.push_back(list); }, [&](const Error& e) { failed = e; }, [] {});
+  EXPECT_TRUE(served.empty()) << "the parent waits for the parent's own list";
+
+  ProfileEdits::applyMobilePhone(core_->profile(), core_->login(), "13900000000", false);
+  ASSERT_EQ(core_->storage().userDB()->name(), "20002");
+  EXPECT_FALSE(core_->storage().userDB()->get<std::shared_ptr<ClassList>>(QKLUserProfileManager::kClassListKey))
+      << "the teacher's classes were written into the parent's store";
+
+  // Every fetch fails (the configurations' and the class list's).
+  for (int i = 0; i < 2000 && !failed; ++i) {
+    if (http_->pendingCount() > 0) http_->enqueue(FakeHttpClient::failure(kURLErrorTimedOut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    main_->runUntilIdle();
+  }
+  for (int i = 0; i < 2000 && http_->pendingCount() > 0; ++i) {
+    http_->enqueue(FakeHttpClient::failure(kURLErrorTimedOut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(failed) << "a failed fetch is an error, not the teacher's list";
+  EXPECT_TRUE(served.empty());
+  picker.dispose();
   main_->runUntilIdle();
 }
 

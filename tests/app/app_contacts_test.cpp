@@ -107,6 +107,9 @@ class AppContactsTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitFor([&] { return (found = dynamic_cast<T*>(delegate_->window().topViewController())) != nullptr; },
                                 10000))
         << "no " << typeid(T).name() << " on top";
+    // As a person's next tap comes: after the event loop has turned (a push in the same turn as
+    // the one that showed this screen is dropped).
+    test::settle();
     return found;
   }
 

@@ -481,5 +481,75 @@ TEST_F(AppFlowTest, TheForgottenPasswordLinkOpensItsScreenWithTheAccount) {
   }
 }
 
+// A start over a stored session checks the configuration once: the session's load does it, and
+// the start's own step leaves it to that.
+TEST_F(AppFlowTest, ASignedInStartChecksTheConfigurationOnce) {
+  launch();
+  signInAs("teacher_wang");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received("CheckConfigUpdate") >= 1; }, 20000));
+  // The tabs' first fetches end before the client does (a banner reply that comes after it
+  // would find its stores gone).
+  QTest::qWait(2000);
+  test::settle();
+  delegate_.reset();
+  test::settle();
+  const size_t checks = received("CheckConfigUpdate");
+  const size_t syncs = countSyncs();
+
+  launch();
+  ASSERT_TRUE(delegate_->core().login().hasLogin()) << "the stored session resumed";
+  // The start's own step syncs the counts; a check it sent would go out with that.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return countSyncs() > syncs && received("CheckConfigUpdate") > checks; }, 20000));
+  QTest::qWait(500);
+  EXPECT_EQ(received("CheckConfigUpdate"), checks + 1);
+}
+
+// A notification's link opens its page only when the person comes to the client from it: the
+// client inactive, as the desktop life cycle has it. In front, or minimised, it stays put.
+TEST_F(AppFlowTest, ANotificationsLinkOpensItsPageOnlyWhenTheClientIsInactive) {
+  launch();
+  signInAs("teacher_wang");
+  DesktopLifeCycle* cycle = delegate_->lifeCycle();
+  ASSERT_TRUE(cycle);
+  struct Case {
+    const char* state;
+    std::function<void()> enter;
+    DesktopLifeCycle::State expected;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"in front", [&] { cycle->setFocused(true); }, DesktopLifeCycle::State::kActive, false},
+      {"minimised",
+       [&] {
+         delegate_->window().showMinimized();
+         test::settle();
+       },
+       DesktopLifeCycle::State::kBackground, false},
+      {"behind another window",
+       [&] {
+         delegate_->window().showNormal();
+         test::settle();
+         cycle->setFocused(false);
+       },
+       DesktopLifeCycle::State::kInactive, true},
+  };
+  const nlohmann::json payload = {{"aps", {{"alert", "找回密码"}}}, {"jumpUrl", "qkl://forgetpassword"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ViewController* before = top();
+    c.enter();
+    // The client decides when the notification arrives: in the state entered, whatever the
+    // desktop does with the focus afterwards.
+    ASSERT_EQ(cycle->state(), c.expected);
+    delegate_->core().pushManager()->didReceiveRemoteNotification(payload);
+    if (c.opens) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<VerCodeViewController*>(top()) != nullptr; }, 20000));
+    } else {
+      QTest::qWait(1500);  // the page would open a second after the notification
+      EXPECT_EQ(top(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qkl

@@ -238,6 +238,9 @@ class AppProfileTest : public ::testing::Test {
         },
         10000))
         << "no table of " << typeid(T).name() << " on top";
+    // As a person's next tap comes: after the event loop has turned (a push in the same turn as
+    // the one that showed this screen is dropped).
+    test::settle();
     return {screen, model};
   }
 

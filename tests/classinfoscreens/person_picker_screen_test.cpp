@@ -6,9 +6,12 @@
 #include <QTest>
 
 #include "addressbook/AddressBookTesting.h"
+#include "addressbook/QKLReceiverListManager.h"
 #include "classinfo/QKLPersonPickerViewModel.h"
 #include "classinfo/screens/QKLCheckListHeaderView.h"
 #include "classinfo/screens/QKLPersonPickerViewController.h"
+#include "common/screens/ProgressOverlay.h"
+#include "storage/KeyValueStore.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -85,6 +88,25 @@ TEST_F(PersonPickerScreenTest, AGroupsCircleTicksItAndItsNameUnfoldsIt) {
   QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(120, middle));
   test::settle();
   EXPECT_EQ(picker_->tableView()->numberOfRows(0), 2) << "unfolded";
+}
+
+// A list that cannot be fetched says so in the person's language, not the transport's.
+TEST(PersonPickerFetchTest, AFailedFetchShowsTheClientsMessage) {
+  test::application();
+  testing::ScriptedSender server;
+  auto receivers = QKLReceiverListManager::create(server.sender(), [] { return std::shared_ptr<KeyValueStore>(); });
+  auto picker = std::make_shared<QKLPersonPickerViewController>(receivers);
+  Window window;
+  window.setRootViewController(std::make_shared<NavigationController>(picker));
+  window.show();
+  test::settle();
+  ASSERT_EQ(server.pendingCount(), 1u);
+  server.fail(Error{kURLErrorDomain, kURLErrorCannotConnectToHost, "Could not connect to the server.", {}});
+  test::settle();
+  ASSERT_TRUE(ProgressOverlay::current());
+  EXPECT_EQ(ProgressOverlay::current()->labelText().toStdString(), "网络连接失败");
+  ProgressOverlay::hide();
+  window.setRootViewController(nullptr);
 }
 
 }  // namespace

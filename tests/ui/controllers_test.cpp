@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "UiTestSupport.h"
@@ -79,10 +80,10 @@ TEST_F(ControllersTest, PopToRootAndPopToReturnThePoppedScreensAndOnlyTheEndsTra
   auto d = screen("D");
   auto nav = std::make_shared<NavigationController>(a);
   window_.setRootViewController(nav);
-  window_.show();
   nav->pushViewController(b, false);
   nav->pushViewController(c, false);
   nav->pushViewController(d, false);
+  window_.show();
   take();
 
   auto popped = nav->popToViewController(b.get(), false);
@@ -115,6 +116,7 @@ TEST_F(ControllersTest, NavigationBarFollowsTheItemsAndHidesPerScreen) {
   EXPECT_TRUE(nav->navigationBar()->isVisible());
   EXPECT_EQ(b->view()->geometry().top(), NavigationBar::kHeight);
   EXPECT_EQ(nav->navigationBar()->backButton()->text(), "") << "the screen below names the back button";
+  EXPECT_EQ(nav->navigationBar()->backButton()->accessibleName(), "返回") << "an arrow alone is still read out";
 
   b->setTitle("新标题");
   EXPECT_EQ(nav->navigationBar()->titleText(), "新标题");
@@ -252,6 +254,37 @@ TEST_F(ControllersTest, AScreenPushedWhileTheStackAppearsGetsItsOwnAppearance) {
   EXPECT_EQ(take(), (Journal{"A willAppear", "A willDisappear", "B load", "B willAppear", "A didDisappear",
                              "B didAppear"}));
   EXPECT_TRUE(window_.topViewController()->isAppeared());
+}
+
+// Two pushes handled in a row (a double tap, a row and the link it opens) put one screen on top;
+// once the event loop has turned the next push goes through. A stack that is not on screen is
+// built without the guard.
+TEST_F(ControllersTest, APushWhileAnotherIsBeingShownIsDropped) {
+  auto nav = std::make_shared<NavigationController>(screen("A"));
+  auto b = screen("B");
+  auto c = screen("C");
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);
+  EXPECT_EQ(nav->viewControllers().size(), 3u) << "off screen: not guarded";
+  EXPECT_FALSE(nav->isPushPending());
+
+  nav->setViewControllers({screen("A")}, false);
+  window_.setRootViewController(nav);
+  window_.show();
+  nav->pushViewController(b, true);
+  EXPECT_TRUE(nav->isPushPending());
+  nav->pushViewController(c, true);
+  EXPECT_EQ(nav->topViewController(), b);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(c->parentViewController(), nullptr);
+
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(nav->isPushPending());
+  nav->pushViewController(c, true);
+  EXPECT_EQ(nav->topViewController(), c);
+  // A pop is never held back.
+  nav->popViewController(true);
+  EXPECT_EQ(nav->topViewController(), b);
 }
 
 TEST_F(ControllersTest, ControllerOfViewFindsTheScreenAboveASubview) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <functional>
 #include <cmath>
@@ -463,6 +465,29 @@ TEST_F(TableViewTest, ATapSelectsTheRowAndTellsTheDelegate) {
   table_->setAllowsSelection(false);
   QTest::mouseClick(table_->cellForRow({0, 3}), Qt::LeftButton);
   EXPECT_EQ(rows.selected.size(), 1u);
+}
+
+// A double click comes as press, release, double click, release: one tap, whether the second
+// half lands on the same row or on a row that took its place.
+TEST_F(TableViewTest, ADoubleClickTapsTheRowOnce) {
+  Rows& rows = make({10});
+  show(rows);
+  TableViewCell* cell = table_->cellForRow({0, 2});
+  const QPoint at = cell->rect().center();
+  QTest::mousePress(cell, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(cell, Qt::LeftButton, {}, at);
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(cell->mapToGlobal(at)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell, &second);
+  QTest::mouseRelease(cell, Qt::LeftButton, {}, at);
+  EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 2}}));
+
+  // A release without its press (the press went to another view) taps nothing; the next click
+  // is a tap again.
+  QTest::mouseRelease(table_->cellForRow({0, 5}), Qt::LeftButton);
+  EXPECT_EQ(rows.selected.size(), 1u);
+  QTest::mouseClick(table_->cellForRow({0, 4}), Qt::LeftButton);
+  EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 2}, {0, 4}}));
 }
 
 TEST_F(TableViewTest, TableHeaderMovesTheRowsAndFollowsItsHeight) {

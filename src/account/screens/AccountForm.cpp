@@ -148,10 +148,7 @@ void setHelpText(const AccountServices& services, QKLAttributedLabel* label, con
   fitHeight(label);
 }
 
-QString libraryMessage(const Error& error) {
-  auto message = error.userInfo.find(kQNSDKMessageKey);
-  return QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason);
-}
+QString libraryMessage(const Error& error) { return QString::fromStdString(libraryErrorMessage(error)); }
 
 std::shared_ptr<HttpTask> sendSmsCode(const std::weak_ptr<ZAVuzuv>& library, const TextField& phoneField,
                                       const std::shared_ptr<ViewController>& screen, Button* codeButton,

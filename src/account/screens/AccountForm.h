@@ -62,7 +62,7 @@ void call(const AccountServices& services, const std::string& tel);
 // `label` shows `text` with the first occurrence of the service number as a call link.
 void setHelpText(const AccountServices& services, QKLAttributedLabel* label, const std::string& text);
 
-// The user's text of an account-library error (its "msg"), else its reason.
+// libraryErrorMessage() of `error`.
 QString libraryMessage(const Error& error);
 
 // Asks the account library to send an SMS code to the phone number in `phoneField`: a number

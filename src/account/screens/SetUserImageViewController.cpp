@@ -1,6 +1,5 @@
 #include "account/screens/SetUserImageViewController.h"
 
-#include <QImageReader>
 #include <QVBoxLayout>
 
 #include "account/AccountSignIn.h"
@@ -9,6 +8,7 @@
 #include "common/PhotoPicker.h"
 #include "common/QNSystemLimitsHelper.h"
 #include "common/screens/FileDialogPhotoPicker.h"
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/RgbImages.h"
 #include "common/screens/StatusOverlay.h"
 #include "foundation/ErrorReason.h"
@@ -24,14 +24,6 @@
 
 namespace qkl {
 namespace {
-
-// The picked photo with its pixels upright: a phone stores a photo as the sensor saw it and
-// says in its EXIF data how to turn it, which a plain decode ignores.
-QImage normalizedImage(const std::filesystem::path& file) {
-  QImageReader reader(QString::fromStdString(file.string()));
-  reader.setAutoTransform(true);
-  return reader.read();
-}
 
 void showMainInterface(QKLLoginManager* login) {
   if (login) login->rebuildInterface();
@@ -125,7 +117,7 @@ void SetUserImageViewController::chooseFromAlbum() {
   imagePicker_->pickPhotos(1, [weak](std::vector<std::filesystem::path> files) {
     auto self = std::static_pointer_cast<SetUserImageViewController>(weak.lock());
     if (!self || files.empty()) return;
-    QImage image = normalizedImage(files.front());
+    QImage image = readPickedPhoto(files.front());
     if (image.isNull()) {
       StatusOverlay::showError("无法读取该图片");
       return;

@@ -40,6 +40,7 @@ void VerCodeController::loadView() {
 
   codeImage_ = new Button(root);
   codeImage_->setFixedSize(160, 60);
+  codeImage_->setAccessibleName(QStringLiteral("验证码图片，点击换一张"));
   codeImage_->setBorder(1, QColor(0xdd, 0xdd, 0xdd));
   column->addWidget(codeImage_, 0, Qt::AlignHCenter);
 
@@ -115,10 +116,7 @@ void VerCodeController::touchedEvent() {
         self->session_ = session;
         self->setPicture(toString(picture));
       },
-      [](const Error& error) {
-        auto message = error.userInfo.find(kQNSDKMessageKey);
-        StatusOverlay::showError(QString::fromStdString(message != error.userInfo.end() ? message->second : error.reason));
-      });
+      [](const Error& error) { StatusOverlay::showError(QString::fromStdString(libraryErrorMessage(error))); });
 }
 
 }  // namespace qkl

@@ -7,6 +7,7 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/BarTextButton.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/StatusOverlay.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
@@ -45,7 +46,7 @@ bool isJpeg(const std::filesystem::path& path) {
 std::vector<std::filesystem::path> asJpegs(const std::vector<std::filesystem::path>& photos, const QTemporaryDir& scratch) {
   std::vector<std::filesystem::path> result;
   for (size_t i = 0; i < photos.size(); ++i) {
-    const QImage image = isJpeg(photos[i]) || !scratch.isValid() ? QImage() : QImage(QString::fromStdString(photos[i].string()));
+    const QImage image = isJpeg(photos[i]) || !scratch.isValid() ? QImage() : readPickedPhoto(photos[i]);
     const std::filesystem::path converted = scratch.path().toStdString() + "/photo" + std::to_string(i) + ".jpg";
     if (!image.isNull() && image.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(converted.string()), "JPEG", 95)) {
       result.push_back(converted);

@@ -5,6 +5,7 @@
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/UIColorHexColors.h"
 #include "common/screens/ViewTips.h"
+#include "foundation/ErrorReason.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
@@ -63,7 +64,7 @@ void QKLPersonPickerViewController::viewDidLoad() {
     ProgressOverlay::showLoading();
     subscriptions_ += viewModel_->fetchReceiverList().subscribe(
         [](const bool&) {},
-        [](const Error& error) { ProgressOverlay::showTip(QString::fromStdString(error.reason)); },
+        [](const Error& error) { ProgressOverlay::showTip(QString::fromStdString(errorMessage(error))); },
         [this] {
           ProgressOverlay::hide();
           viewModel_->selectPersons(alreadySelectedPersons_);

@@ -42,6 +42,7 @@ CollectionViewCell* AddImageView::cellForItem(CollectionView& view, const IndexP
   if (indexPath.row == static_cast<int>(imageItems_.size())) {
     cell->addImageBtn()->setBackgroundImage(Image::named("icon_add_photo"));
     cell->addImageBtn()->setProperty("tag", -1);
+    cell->addImageBtn()->setAccessibleName(QStringLiteral("添加图片"));
     cell->deletedButton()->hide();
     cell->setTouchedBlock([grid] {
       if (grid) grid->addImageAddClickEvent();
@@ -51,6 +52,7 @@ CollectionViewCell* AddImageView::cellForItem(CollectionView& view, const IndexP
     cell->addImageBtn()->setBackgroundImage(imageItems_[static_cast<size_t>(indexPath.row)]);
     cell->addImageBtn()->setImage({});
     cell->addImageBtn()->setProperty("tag", indexPath.row);
+    cell->addImageBtn()->setAccessibleName(QStringLiteral("图片%1").arg(indexPath.row + 1));
     cell->deletedButton()->show();
     // The index is read at the tap: cells are reused.
     cell->setTouchedBlock([grid, weakCell] {

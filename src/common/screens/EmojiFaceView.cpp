@@ -28,6 +28,7 @@ void EmojiFaceView::loadFacialView(int page, QSizeF size, const EmojiGrid& grid)
     button->setProperty("tag", cell.tag);
     if (cell.isDelete) {
       button->setImage(Image::named("dd_emoji_delete"));
+      button->setAccessibleName(QStringLiteral("删除"));
     } else {
       button->setTitleFont(emojiFont());
       button->setTitle(emotions[static_cast<size_t>(cell.tag)]);

@@ -10,6 +10,7 @@ ImageCollectionCell::ImageCollectionCell(QWidget* parent)
       addImageBtn_(new Button(contentView())),
       deletedButton_(new Button(contentView())) {
   deletedButton_->setImage(Image::named("icon_delete_photo"));
+  deletedButton_->setAccessibleName(QStringLiteral("删除"));
   deletedButton_->setHitEdgeInsets({-6, -6, -6, -6});
   addImageBtn_->setTapAction([this] { buttonAction(); });
   deletedButton_->setTapAction([this] { deleteAction(); });

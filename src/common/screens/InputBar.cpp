@@ -17,6 +17,7 @@ InputBar::InputBar(QWidget* parent) : View(parent), textView_(new GrowingTextVie
   textView_->setBorder(0.5, QColor::fromRgbF(0.737, 0.737, 0.737));
   textView_->setCornerRadius(2);
   switchButton_->setBackgroundImage(Image::named("icon_keyboard_mood"));
+  switchButton_->setAccessibleName(QStringLiteral("表情"));
   switchButton_->setFocusPolicy(Qt::NoFocus);
   resize(375, 44);
 }
@@ -45,6 +46,7 @@ void InputBar::setShowEmoji(bool show) {
   if (show == showEmoji_) return;
   showEmoji_ = show;
   switchButton_->setBackgroundImage(Image::named(show ? "icon_keyboard_type" : "icon_keyboard_mood"));
+  switchButton_->setAccessibleName(show ? QStringLiteral("键盘") : QStringLiteral("表情"));
   if (show) {
     auto* emotions = new EmotionsView();
     emotions->setDelegate(this);

@@ -65,6 +65,7 @@ JSMessageInputView::JSMessageInputView(QWidget* parent)
   showEmotionBtn_->setHitEdgeInsets({-10, -10, -10, -10});
   showEmotionBtn_->setBackgroundImage(Image::named("icon_keyboard_mood"));
   showEmotionBtn_->setBackgroundImage(Image::named("icon_keyboard_type"), ControlState::kSelected);
+  showEmotionBtn_->setAccessibleName(QStringLiteral("表情"));
   showEmotionBtn_->setFocusPolicy(Qt::NoFocus);
   showEmotionBtn_->setTapAction([this] { showUtility(); });
   hide();
@@ -142,10 +143,12 @@ void JSMessageInputView::resignFirstResponder() {
 void JSMessageInputView::showUtility() {
   if (textView_->inputView()) {
     showEmotionBtn_->setSelected(false);
+    showEmotionBtn_->setAccessibleName(QStringLiteral("表情"));
     textView_->setInputView(nullptr);
     textView_->reloadInputViews();
   } else {
     showEmotionBtn_->setSelected(true);
+    showEmotionBtn_->setAccessibleName(QStringLiteral("键盘"));
     textView_->resignFirstResponder();
     auto* emotions = new EmotionsView();
     emotions->setDelegate(this);

@@ -1,6 +1,5 @@
 #include "common/screens/PhotoBrowser.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/ViewportWatcher.h"
 #include "foundation/Log.h"
 #include "ui/Fonts.h"
@@ -50,11 +50,10 @@ class PhotoBrowser::Page : public View {
     loaded_ = true;
     const Image placeholder = photo.sourceView ? photo.sourceView->image() : Image();
     if (std::optional<std::string> path = localPath(photo.url)) {
-      QImageReader reader(QString::fromStdString(*path));
-      reader.setAutoTransform(true);
-      const QImage picture = reader.read();
+      QString why;
+      const QImage picture = readPickedPhoto(*path, QSize(), Qt::KeepAspectRatio, &why);
       if (picture.isNull()) {
-        QKL_LOG_ERROR("photo {} cannot be read: {}", *path, reader.errorString().toStdString());
+        QKL_LOG_ERROR("photo {} cannot be read: {}", *path, why.toStdString());
         fail(placeholder);
       } else {
         image_->setImage(Image::fromImage(picture));

@@ -1,7 +1,6 @@
 #include "common/screens/PhotoSourceSheet.h"
 
-#include <QImageReader>
-
+#include "common/screens/PickedPhoto.h"
 #include "foundation/Log.h"
 #include "ui/AlertController.h"
 #include "ui/ViewController.h"
@@ -39,9 +38,7 @@ void PhotoSourceSheet::chooseFromLibrary(ViewController& presenter, int64_t room
     std::string unreadable;
     for (const auto& file : files) {
       if (static_cast<int64_t>(images.size()) >= room) break;
-      QImageReader reader(QString::fromStdString(file.string()));
-      reader.setAutoTransform(true);
-      const QImage image = reader.read();
+      const QImage image = readPickedPhoto(file);
       if (image.isNull()) {
         unreadable += "\n" + file.filename().string();
         continue;

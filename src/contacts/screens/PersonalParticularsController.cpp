@@ -7,6 +7,7 @@
 #include "contacts/ContactRows.h"
 #include "contacts/screens/ContactAlbumCell.h"
 #include "contacts/screens/PersonalFooterView.h"
+#include "foundation/ErrorReason.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -40,7 +41,7 @@ void PersonalParticularsController::viewDidLoad() {
       [this](const Error& error) {
         if (!table_) return;
         dismissTip(table_);
-        if (!viewModel_->userProfileInfo()) showTip(table_, QString::fromStdString(error.reason), std::nullopt);
+        if (!viewModel_->userProfileInfo()) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
       },
       [this] {
         if (!table_) return;

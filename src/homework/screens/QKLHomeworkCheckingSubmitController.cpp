@@ -7,6 +7,7 @@
 #include "common/screens/BarTextButton.h"
 #include "common/screens/FileDialogPhotoPicker.h"
 #include "common/screens/PhotoLimitAlert.h"
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/UIColorHexColors.h"
 #include "foundation/ErrorReason.h"
@@ -176,7 +177,7 @@ void QKLHomeworkCheckingSubmitController::addPhotos(const std::vector<std::files
 void QKLHomeworkCheckingSubmitController::refillStrip() {
   std::vector<Image> thumbnails;
   for (const auto& asset : assets_) {
-    QImage image(QString::fromStdString(asset.string()));
+    const QImage image = readPickedPhoto(asset);
     thumbnails.push_back(image.isNull() ? Image() : Image::fromImage(image.scaled(160, 160, Qt::KeepAspectRatioByExpanding)));
   }
   if (addImageView_) {

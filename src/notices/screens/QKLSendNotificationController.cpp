@@ -9,6 +9,7 @@
 #include "common/screens/FileDialogPhotoPicker.h"
 #include "common/screens/PhotoLimitAlert.h"
 #include "common/screens/PhotoCollectionPreviewController.h"
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/PhotoPicker.h"
 #include "foundation/ErrorReason.h"
@@ -411,7 +412,7 @@ void QKLSendNotificationController::addImageViewClicked(int64_t index) {
   preview->setSelectedIndex(index);
   preview->setImageForIndex([this, alive](int64_t i) -> Image {
     if (alive.expired() || i < 0 || i >= static_cast<int64_t>(assets_.size())) return {};
-    QImage image(QString::fromStdString(assets_[static_cast<size_t>(i)].string()));
+    const QImage image = readPickedPhoto(assets_[static_cast<size_t>(i)]);
     return image.isNull() ? Image() : Image::fromImage(image);
   });
   preview->setRemoveImageAtIndex([this, alive](int64_t i) {

@@ -1,7 +1,6 @@
 #include "profile/screens/ProfileScreenUI.h"
 
 #include <QDate>
-#include <QImageReader>
 
 #include "common/LayoutViewModel.h"
 #include "common/QNSystemLimitsHelper.h"
@@ -10,6 +9,7 @@
 #include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/LayoutController.h"
 #include "common/screens/ParentController.h"
+#include "common/screens/PickedPhoto.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLBaseImage1Cell.h"
 #include "common/screens/QKLBaseImage2Cell.h"
@@ -253,9 +253,7 @@ void ProfileScreenUI::pickPhoto(ViewController* from, double whRatio, std::funct
     limits.canAccessAssetLibrary(nullptr);
     picker->pickPhotos(1, [crop](std::vector<std::filesystem::path> files) {
       if (files.empty()) return;
-      QImageReader reader(QString::fromStdString(files.front().string()));
-      reader.setAutoTransform(true);
-      crop(reader.read());
+      crop(readPickedPhoto(files.front()));
     });
   });
 }

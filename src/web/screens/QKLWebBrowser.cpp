@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -19,6 +18,7 @@
 #include "common/PhotoPicker.h"
 #include "common/screens/CropViewController.h"
 #include "common/screens/PhotoSourceSheet.h"
+#include "common/screens/PickedPhoto.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/AlertController.h"
@@ -502,11 +502,10 @@ void QKLWebBrowser::showSelectLocalActionSheet() {
                             self->cancelSelectLocalPhoto();
                             return;
                           }
-                          QImageReader reader(QString::fromStdString(paths.front().string()));
-                          reader.setAutoTransform(true);
-                          const QImage image = reader.read();
+                          QString why;
+                          const QImage image = readPickedPhoto(paths.front(), QSize(), Qt::KeepAspectRatio, &why);
                           if (image.isNull()) {
-                            QKL_LOG_WARNING("picked photo not readable: {}", reader.errorString().toStdString());
+                            QKL_LOG_WARNING("picked photo not readable: {}", why.toStdString());
                             auto alert = AlertController::alertController(
                                 "提示", PhotoSourceSheet::kUnreadableMessage + ("\n" + paths.front().filename().string()),
                                 AlertControllerStyle::kAlert);
