@@ -1007,7 +1007,7 @@ def reading_a_conversation_clears_its_badges(harness):
     wait_for("李妈妈's two unread texts", lambda: row_badge(app, "李妈妈") == "2", timeout=30)
     app.press(app.find("list item", contains="李妈妈"))
     app.find(contains="祝孩子早日康复", timeout=30)
-    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("push button", "返回", timeout=10))
     wait_for("李妈妈's badge to go", lambda: row_badge(app, "李妈妈") == "", timeout=15)
     # Every other unread chat read too.
     for _ in range(6):
@@ -1016,11 +1016,11 @@ def reading_a_conversation_clears_its_badges(harness):
             break
         app.press(unread[0])
         app.find("text", "输入消息", timeout=15)
-        app.press(app.find("push button", " ", timeout=10))
+        app.press(app.find("push button", "返回", timeout=10))
         app.gone("text", "输入消息", timeout=10)
     expect(not [row.name for row in app.find_all("list item") if badge_of(row)],
            "unread rows left: " + app.describe())
-    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("push button", "返回", timeout=10))
     messages = app.find("list", "消息", timeout=10)
     wait_for("the folded row's count to go", lambda: row_badge(app, "聊天列表") == "", timeout=15)
     log("      the folded row counted %d unread texts before" % total)
@@ -1077,7 +1077,7 @@ def a_chat_from_a_contact_goes_back_to_the_messages_tab(harness):
     app.click(app.settled([app.find(name="李妈妈", timeout=15)])[0])
     app.press(app.settled([app.find("push button", "发消息", timeout=30)])[0])
     app.find("text", "输入消息", timeout=15)
-    app.press(app.find("push button", " ", timeout=10))
+    app.press(app.find("push button", "返回", timeout=10))
     app.gone("text", "输入消息", timeout=10)
     app.find("list item", contains="家庭作业", timeout=10)
     expect(not app.find_all(name="三年级一班通讯录") and not app.find_all("push button", "发消息"),
