@@ -8,6 +8,7 @@ import re
 import subprocess
 import struct
 import time
+import urllib.request
 import zlib
 
 import pyatspi
@@ -1421,6 +1422,138 @@ def a_double_click_on_a_row_opens_one_screen(harness):
 
 FLOWS.append(Flow("a double click on a row opens one screen", a_double_click_on_a_row_opens_one_screen,
                   needs=SIGN_IN))
+
+def _refuse_storage_puts(harness, count):
+    """The object storage answers the next `count` uploads with 403 (0: accepts again)."""
+    request = urllib.request.Request("http://127.0.0.1:%d/_faults/puts?count=%d&status=403" %
+                                     (harness.ports["storage"], count), data=b"", method="POST")
+    with urllib.request.urlopen(request, timeout=5) as reply:
+        expect(reply.status == 204, "the storage did not take the fault: %d" % reply.status)
+
+
+def _back(app):
+    """The navigation bar's back button (named "返回", or by its blank title)."""
+    def button():
+        found = app.find_all("push button", "返回") or app.find_all("push button", " ")
+        return found[0] if found else None
+    app.press(wait_for("a back button", button, timeout=10))
+
+
+def _parent_in_the_activity_from_the_circle(harness):
+    """parent_li opens the running activity 7 by the shared-link row of a post in his class-circle
+    tab: the activity is pushed in the tab, and going back returns to it."""
+    app, tabs = signed_in(harness, "parent_li")
+    app.find(name="系统通知", timeout=30)
+    app.press(app.find("push button", "知道了", timeout=10))
+    app.press(tabs[1])
+    app.find(contains="春游通知", timeout=30)
+    circle = app.find("list", "班级圈动态", timeout=10)
+    app.scroll_to(circle, contains="亲子阅读月活动", timeout=60)
+    # A row just come into the tree may still stand under the tab bar: rolled on until it is clear.
+    bar = app.find("page tab list", timeout=10).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for _ in range(10):
+        share = app.settled([app.find(contains="亲子阅读月活动", timeout=10)])[0]
+        if app.center(share)[1] < bar.y - 30:
+            break
+        x, y = app.center(circle)
+        harness.xdotool("mousemove", x, y, "click", 5)
+        time.sleep(0.5)
+    app.click(share)
+    app.find("push button", "立即参加", timeout=30)
+    return app, tabs
+
+
+def _join_with_a_post(harness, app, text, picture=None):
+    """Writes a post for the open activity through "立即参加", with `picture` when given."""
+    _press_settled(app, "push button", "立即参加", 20)
+    app.type_into(app.find("text", "动态内容", timeout=15), text)
+    if picture:
+        # The photo strip starts with its add cell alone: a square as high as the strip.
+        strip = app.find(name="图片", timeout=10)
+        extents = strip.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        side = extents.height
+        harness.xdotool("mousemove", extents.x + side // 2, extents.y + side // 2, "click", 1)
+        app.press(app.find("push button", "从相册选取", timeout=10))
+        pick_file(app, picture)
+        wait_for("the photo in the strip", lambda: app.find(name="图片").queryComponent().getExtents(
+            pyatspi.DESKTOP_COORDS).height != side or len([n for n in app.nodes() if _inside(n, strip)]) > 3, timeout=15)
+    app.press(app.find("push button", "发布", timeout=10))
+
+
+def a_refused_activity_post_is_resent_from_its_row(harness):
+    """parent_li joins the running activity with a post with a photo while the object storage
+    refuses every upload: the queue gives the post up and its row says "发送失败" with a resend.
+    Once the storage accepts again, "重新发送" sends it, and the row is an ordinary post."""
+    picture = os.path.join(harness.folder, "joined.png")
+    write_picture(picture)
+    app, tabs = _parent_in_the_activity_from_the_circle(harness)
+    _refuse_storage_puts(harness, 1000)
+    _join_with_a_post(harness, app, "Refused 42", picture)
+    app.find(contains="Refused 42", timeout=30)
+    app.find(contains="发送失败", timeout=120)
+    expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
+    _refuse_storage_puts(harness, 0)
+    _press_settled(app, "push button", "重新发送", 10)
+    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
+    wait_for("the row to be an ordinary post",
+             lambda: not app.find_all(contains="发送失败") and not app.find_all(contains="发送中") and
+             not app.find_all("push button", "重新发送"), timeout=30)
+    app.find(contains="Refused 42", timeout=10)
+
+
+FLOWS.append(Flow("a parent's activity post that the object storage refuses shows as failed and is resent from its row",
+                  a_refused_activity_post_is_resent_from_its_row, needs=SIGN_IN))
+
+
+def _like_line_below(app, text, name):
+    """Whether a like line naming `name` stands between the row of `text` and the next post's
+    header below it, by their places on the screen (the tree keeps rows in no screen order)."""
+    rows = [(node, node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y) for node in app.find_all("list item")]
+    tops = [y for node, y in rows if text in (node.name or "")]
+    if not tops:
+        return False
+    top = tops[0]
+    bottom = min([y for node, y in rows if "发布到" in (node.name or "") and y > top] or [1 << 30])
+    return any(top < y < bottom and name in (node.name or "").split("，") for node, y in rows)
+
+
+def a_like_in_the_activity_shows_in_the_circle(harness):
+    """parent_li joins the running activity, opened from his class-circle tab, with a post and
+    likes it in the activity; back on the tab, the post's row names him in its like line."""
+    app, tabs = _parent_in_the_activity_from_the_circle(harness)
+    _join_with_a_post(harness, app, "Liked 42")
+    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
+    app.find(contains="Liked 42", timeout=30)
+    time.sleep(2)
+    # The post's own like button is the first after its text.
+    def like_button():
+        nodes = app.nodes()
+        at = next((i for i, node in enumerate(nodes) if "Liked 42" in (node.name or "")), None)
+        if at is None:
+            return None
+        return next((node for node in nodes[at:] if node.getRoleName() == "push button" and node.name == "赞"), None)
+    app.press(app.settled([wait_for("the post's like button", like_button, timeout=15)])[0])
+    wait_for("the like on the server", lambda: "PostFeedActionReq" in harness.server_requests(), timeout=30)
+    _back(app)
+    # The tab is where he left it, at the shared post: rolled back up to the newest.
+    circle = app.find("list", "班级圈动态", timeout=30)
+    def rolled_up():
+        if app.find_all(contains="Liked 42"):
+            return True
+        x, y = app.center(circle)
+        harness.xdotool("mousemove", x, y, "click", 4)
+        return False
+    wait_for("the post at the top of the tab", rolled_up, timeout=60, interval=0.5)
+    try:
+        wait_for("the like line naming 李妈妈 on the post's row",
+                 lambda: _like_line_below(app, "Liked 42", "李妈妈"), timeout=20)
+    except Failure:
+        raise Failure("no like line naming 李妈妈 on the post's row; the tree shows:\n" + app.describe())
+
+
+FLOWS.append(Flow("a like in the activity detail shows in the class circle's row of the same post",
+                  a_like_in_the_activity_shows_in_the_circle, needs=SIGN_IN))
+
 
 if __name__ == "__main__":
     run(FLOWS)

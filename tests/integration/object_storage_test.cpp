@@ -101,6 +101,32 @@ TEST_F(ObjectStorageTest, ServerFailuresAreRetriedTwice) {
   EXPECT_EQ(service_->puts().size(), 6u);
 }
 
+TEST_F(ObjectStorageTest, PutFaultsAreSwitchedOverHttp) {
+  const auto post = [&](const std::string& query) {
+    std::promise<int> done;
+    qkl::HttpRequest request;
+    request.url = config_.endpoint + "/_faults/puts?" + query;
+    http_->send(request, *queue_, [&](qkl::HttpResponse response, std::optional<qkl::Error>) {
+      done.set_value(response.statusCode);
+    });
+    return done.get_future().get();
+  };
+  EXPECT_EQ(post("count=100&status=403"), 204);
+  auto error = put(config_, "image_6", "x");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 403);
+  EXPECT_FALSE(service_->object("images", "image_6"));
+
+  EXPECT_EQ(post("count=0"), 204);
+  EXPECT_EQ(put(config_, "image_6", "x"), std::nullopt);
+  EXPECT_TRUE(service_->object("images", "image_6"));
+
+  for (const char* wrong : {"count=", "count=-1", "count=1&status=200", "status=500", "count=x"}) {
+    EXPECT_EQ(post(wrong), 400) << wrong;
+  }
+  EXPECT_EQ(put(config_, "image_7", "x"), std::nullopt) << "a refused switch changes nothing";
+}
+
 TEST_F(ObjectStorageTest, AnUnconfiguredClientPutsNothing) {
   qkl::ObjectStorageConfig empty = config_;
   empty.accessKeySecret.clear();

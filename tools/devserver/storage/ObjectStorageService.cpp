@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "devserver/http/GuardedServer.h"
 #include "platform/ObjectStorageSignature.h"
@@ -27,6 +29,25 @@ ObjectStorageService::~ObjectStorageService() { stop(); }
 void ObjectStorageService::mount(httplib::Server& server) {
   server.Put(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) { handlePut(request, response); });
   server.Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) { handleGet(request, response); });
+  // Tests outside the process (the acceptance flows) switch the put faults here:
+  // "count" puts (0 clears) are answered with "status" (default 500).
+  server.Post("/_faults/puts", [this](const httplib::Request& request, httplib::Response& response) {
+    int count = 0;
+    int status = 500;
+    try {
+      count = std::stoi(request.get_param_value("count"));
+      if (request.has_param("status")) status = std::stoi(request.get_param_value("status"));
+    } catch (const std::exception&) {
+      refuse(response, 400, "InvalidArgument", "count and status are numbers");
+      return;
+    }
+    if (count < 0 || status < 400 || status > 599) {
+      refuse(response, 400, "InvalidArgument", "count is not negative and status is an error status");
+      return;
+    }
+    failNextPuts(count, status);
+    response.status = 204;
+  });
 }
 
 int ObjectStorageService::listen(int port) {

@@ -63,7 +63,8 @@ class ObjectStorageService {
   ObjectStorageService(const ObjectStorageService&) = delete;
   ObjectStorageService& operator=(const ObjectStorageService&) = delete;
 
-  // Registers "PUT /<path>" and "GET /<path>" on `server`, which must outlive them.
+  // Registers "PUT /<path>", "GET /<path>" and "POST /_faults/puts?count=N[&status=S]" (the
+  // failNextPuts of tests in other processes) on `server`, which must outlive them.
   void mount(httplib::Server& server);
 
   // Serves HTTP on 127.0.0.1 at `port` (0: any free port). Returns the port, or 0 when the
