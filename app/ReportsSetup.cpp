@@ -77,10 +77,6 @@ ReportScreenServices reportScreenServices(ClientCore& core, std::shared_ptr<Prog
       manager->cancelPageEvent(eventId);
     }
   };
-  services.pageView = [](const std::string& page, bool begin) {
-    auto manager = std::dynamic_pointer_cast<QKLStatisticManager>(StatisticRecorder::shared());
-    if (manager) manager->logPageView(page, begin);
-  };
   services.roleSwitchChannel = &core.roleSwitch().roleSwitchChannel();
   services.isSessionList = [](const ViewController& screen) {
     return ShellLinkPresenter::classNameOf(screen) == "QKLSessionListViewController";

@@ -66,14 +66,6 @@ void QKLStatisticManager::eventWithJumpUrl(const std::string& url, const Attribu
   }
 }
 
-void QKLStatisticManager::logPageView(const std::string& page, bool begin) {
-  if (begin) {
-    client_->beginLogPageView(page);
-  } else {
-    client_->endLogPageView(page);
-  }
-}
-
 void QKLStatisticManager::pageWillAppear(const std::string& className) {
   client_->beginLogPageView(className);
   startConsumingEventWithControllerName(className);

@@ -44,9 +44,6 @@ class QKLStatisticManager : public StatisticRecorder {
   // "homeworkreview" and "forgetpassword"; nothing for other links.
   void eventWithJumpUrl(const std::string& url, const Attributes& attributes);
 
-  // The analytics client's page view alone, begun (true) or ended, for screens that report one
-  // of their own.
-  void logPageView(const std::string& page, bool begin);
   // Page views and timing, called as a screen appears and disappears.
   void pageWillAppear(const std::string& className);
   void pageWillDisappear(const std::string& className, const std::optional<std::string>& title);

@@ -432,7 +432,8 @@ def messages_tab_lists_the_rows_and_opens_the_publish_menu(harness):
 
 def a_web_row_opens_its_page_and_clears_its_count(harness):
     app, tabs = signed_in(harness, "parent_li")
-    app.press(app.find("list item", contains="校园风采", timeout=30))
+    messages = app.find("list", "消息", timeout=30)
+    app.press(app.settled([app.scroll_to(messages, "list item", contains="校园风采", timeout=60)])[0])
     wait_for("the row's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
 
 
@@ -1429,14 +1430,6 @@ def _refuse_storage_puts(harness, count):
                                      (harness.ports["storage"], count), data=b"", method="POST")
     with urllib.request.urlopen(request, timeout=5) as reply:
         expect(reply.status == 204, "the storage did not take the fault: %d" % reply.status)
-
-
-def _back(app):
-    """The navigation bar's back button (named "返回", or by its blank title)."""
-    def button():
-        found = app.find_all("push button", "返回") or app.find_all("push button", " ")
-        return found[0] if found else None
-    app.press(wait_for("a back button", button, timeout=10))
 
 
 def _parent_in_the_activity_from_the_circle(harness):

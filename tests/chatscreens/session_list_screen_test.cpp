@@ -405,6 +405,7 @@ TEST_F(SessionListScreenTest, AChatOpenedElsewhereOpensInTheMessagesTab) {
   auto group = std::make_shared<ViewController>();
   auto contact = std::make_shared<ViewController>();
   contacts->pushViewController(group, false);
+  test::settle();  // as a person does: one push a turn
   contacts->pushViewController(contact, false);
   test::settle();
 
@@ -425,6 +426,7 @@ TEST_F(SessionListScreenTest, AChatOpenedElsewhereOpensInTheMessagesTab) {
   auto book = std::make_shared<ViewController>();
   auto person = std::make_shared<ViewController>();
   messages->pushViewController(book, false);
+  test::settle();
   messages->pushViewController(person, false);
   test::settle();
   ASSERT_TRUE(QKLSessionListViewController::gotoChatViewControllerWithController(person.get(), "李妈妈", "20011", false));

@@ -41,7 +41,6 @@ class StatisticsScreenTest : public ::testing::Test {
       if (alter_) alter_(body);
       return Signal<std::shared_ptr<ProtocolStruct>>::just(body);
     };
-    s.pageView = [this](const std::string& page, bool begin) { pageViews_.push_back((begin ? "+" : "-") + page); };
     registry_.add("HomeworkViewController", [this]() -> std::shared_ptr<ViewController> {
       auto screen = std::make_shared<ViewController>();
       opened_.push_back(screen);
@@ -74,7 +73,6 @@ class StatisticsScreenTest : public ::testing::Test {
   std::vector<std::shared_ptr<ViewController>> opened_;
   // Changes a reply before the screen gets it.
   std::function<void(std::shared_ptr<ProtocolStruct>&)> alter_;
-  std::vector<std::string> pageViews_;
 };
 
 TEST_F(StatisticsScreenTest, BehaviourFiguresWithTheClassChartAndTheTeachersButtonSwitchesIt) {
@@ -194,9 +192,9 @@ TEST_F(StatisticsScreenTest, AParentAskingStatisticsSeesTheServersRefusal) {
   EXPECT_EQ(StatusOverlay::state(), StatusOverlay::State::kError);
 }
 
-// The legends name the class chart's series whichever figure is drawn; each statistics screen
-// reports its page view while it shows.
-TEST_F(StatisticsScreenTest, LegendsStayTheClassChartsAndEachScreenReportsItsPageView) {
+// The legends name the class chart's series whichever figure is drawn. (Page views are the
+// shell's, logged for every screen under its class name.)
+TEST_F(StatisticsScreenTest, LegendsStayTheClassCharts) {
   alter_ = [](std::shared_ptr<ProtocolStruct>& body) {
     auto rsp = std::dynamic_pointer_cast<QKLGetBehaviorCountRsp>(body);
     if (!rsp || !rsp->behaviorCount()) return;
@@ -213,14 +211,6 @@ TEST_F(StatisticsScreenTest, LegendsStayTheClassChartsAndEachScreenReportsItsPag
   EXPECT_EQ(header->graphicView()->title()->text(), QStringLiteral("使用老师数"));
   EXPECT_EQ(header->graphicView()->thisWeek()->text(), QStringLiteral("班级本周"));
   EXPECT_EQ(header->graphicView()->lastWeek()->text(), QStringLiteral("上周"));
-  EXPECT_EQ(pageViews_, std::vector<std::string>{"+QKLCount4BehaviorController"});
-  screen->openClassList();
-  test::settle();
-  EXPECT_EQ(pageViews_.back(), "-QKLCount4BehaviorController");
-
-  pageViews_.clear();
-  show(HomeworkStatisticsController::instantiate(services(20003)));
-  EXPECT_EQ(pageViews_, std::vector<std::string>{"+HomeworkStatisticsController"});
 }
 
 // A class list answered with a reply of another kind shows the failure, not an empty list.

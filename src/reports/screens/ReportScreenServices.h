@@ -37,8 +37,6 @@ struct ReportScreenServices {
   // The https base of the score report pages ("ScoreReportHost"), and the client identity "qua".
   std::optional<std::string> scoreReportHost;
   std::string qua;
-  // Begins (true) or ends (false) the analytics client's page view of a screen's class name.
-  std::function<void(const std::string& page, bool begin)> pageView;
   // Starts (true) or cancels (false) a page event.
   std::function<void(const std::string& eventId, bool begin)> pageEvent;
   // Whether a screen is the messages tab's session list, to which a saved record returns.

@@ -210,14 +210,6 @@ void QKLCount4BehaviorController::loaded() {
   table_->reloadData();
 }
 
-void QKLCount4BehaviorController::viewWillAppear(bool) {
-  if (services_.pageView) services_.pageView("QKLCount4BehaviorController", true);
-}
-
-void QKLCount4BehaviorController::viewWillDisappear(bool) {
-  if (services_.pageView) services_.pageView("QKLCount4BehaviorController", false);
-}
-
 int QKLCount4BehaviorController::findSelectedItemNo() const {
   return header_ && header_->teachers()->button()->isSelected() ? 2 : 1;
 }
@@ -469,14 +461,6 @@ void HomeworkStatisticsController::viewDidLoad() {
         table_->setTableHeaderView(header_);
         table_->reloadData();
       });
-}
-
-void HomeworkStatisticsController::viewWillAppear(bool) {
-  if (services_.pageView) services_.pageView("HomeworkStatisticsController", true);
-}
-
-void HomeworkStatisticsController::viewWillDisappear(bool) {
-  if (services_.pageView) services_.pageView("HomeworkStatisticsController", false);
 }
 
 void HomeworkStatisticsController::openClassList() {

@@ -128,9 +128,6 @@ class QKLCount4BehaviorController : public ViewController, public TableViewDataS
  protected:
   void loadView() override;
   void viewDidLoad() override;
-  // The analytics page view under the class name, while the screen shows.
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
  private:
   explicit QKLCount4BehaviorController(ReportScreenServices services);
@@ -234,9 +231,6 @@ class HomeworkStatisticsController : public ViewController, public TableViewData
  protected:
   void loadView() override;
   void viewDidLoad() override;
-  // The analytics page view under the class name, while the screen shows.
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
 
  private:
   explicit HomeworkStatisticsController(ReportScreenServices services);
