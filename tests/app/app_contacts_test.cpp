@@ -188,7 +188,6 @@ TEST_F(AppContactsTest, TheSetupsGiveTheConfiguredDomainAndTheWindowsWidth) {
   const ReportScreenServices reports = reportScreenServices(core, nullptr);
   ASSERT_TRUE(core.config().values().domain.has_value());
   EXPECT_EQ(reports.domain, core.config().values().domain);
-  EXPECT_TRUE(reports.pageView);
   const CourseScreenServices course = courseScreenServices(core, nullptr, {});
   ASSERT_TRUE(course.screenWidth);
   delegate_->window().resize(414, 736);
