@@ -22,6 +22,7 @@ import time
 import urllib.request
 
 import pyatspi
+from gi.repository import GLib
 
 SOURCE_DIR = os.environ["QKL_SOURCE_DIR"]
 PROGRAM = os.environ["QKL_PROGRAM"]
@@ -58,7 +59,12 @@ def wait_for(what, probe, timeout=10.0, interval=0.1):
     """Polls `probe` until it answers something true; fails with `what` after `timeout` s."""
     deadline = time.monotonic() + timeout * SLOWNESS
     while True:
-        value = probe()
+        try:
+            value = probe()
+        except GLib.Error:
+            # A node left the tree while the probe read it (a row remade as the list changes):
+            # not yet, ask again.
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:
