@@ -413,6 +413,10 @@ class App:
             nodes = self.find_all(role, name, contains)
             if nodes:
                 return nodes[0]
+            # The system notice comes a few seconds after the window does and holds the wheel
+            # until it is answered; a person answers it and goes on scrolling.
+            for button in self.find_all("push button", "知道了"):
+                self.press(button)
             x, y = self.center(within)
             self.harness.xdotool("mousemove", x, y, "click", 5)
             return None
@@ -425,7 +429,14 @@ class App:
 
     def press(self, node):
         """Presses a button, row, tab or link as a screen reader does: its first action."""
-        node.queryAction().doAction(0)
+        action = node.queryAction()
+        try:
+            action.doAction(0)
+        except GLib.Error as error:
+            # The call went out, but a busy program (a screen it opens, a loaded machine) answered
+            # after the bus stopped waiting; what the flow waits for next shows whether it worked.
+            if "Did not receive a reply" not in str(error):
+                raise
 
     def type_into(self, field, text):
         """Clicks into the field, clears it, and types `text` key by key."""
@@ -469,9 +480,13 @@ def run(flows):
     accessibility bus and development server, so that nothing one flow leaves behind (a program
     that is slow to go, wrong passwords counted at the server) reaches the next. The process fails
     when a flow fails unexpectedly."""
+    flows = _this_shard(flows)
     only = os.environ.get("QKL_ACCEPTANCE_FLOW")
     if only is not None:
-        flow = next(flow for flow in flows if flow.name == only)
+        flow = next((flow for flow in flows if flow.name == only), None)
+        if flow is None:
+            log("none of this share's flows is named \"%s\"" % only)
+            sys.exit(0)
         sys.exit(0 if _run_one(flow) else 1)
     failed = {}
     unexpected = []
@@ -507,6 +522,19 @@ def run(flows):
     if unexpected:
         log("failed: " + ", ".join(unexpected))
         sys.exit(1)
+
+
+def _this_shard(flows):
+    """The flows of this process's share when QKL_ACCEPTANCE_SHARD is "i/n": every n-th flow from
+    the i-th on, so that each share takes its turn on slow and quick flows alike. A flow whose
+    `needs` is in another share runs whatever that one did."""
+    shard = os.environ.get("QKL_ACCEPTANCE_SHARD")
+    if not shard:
+        return flows
+    index, count = (int(part) for part in shard.split("/"))
+    if not 1 <= index <= count:
+        raise SystemExit("QKL_ACCEPTANCE_SHARD: %s is not i/n with 1 <= i <= n" % shard)
+    return flows[index - 1::count]
 
 
 def _run_one(flow):
