@@ -438,7 +438,12 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   skipGuide();
   launch();
   signIn();
-  launch(false);  // started again on the session the sign-in stored
+  // The sign-in screen keeps the history the next start resumes from; the request alone does not.
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(delegate_->core().login().cookie()->userId());
+  user->setRole(1);
+  delegate_->core().login().setLoginHistorys({user});
+  launch(false);  // started again on that session
   auto* tabs = dynamic_cast<MainTabBarController*>(root());
   ASSERT_TRUE(tabs);
   auto tab = [&](size_t index) {
