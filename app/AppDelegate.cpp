@@ -88,6 +88,7 @@
 #include "ui/AlertController.h"
 #include "ui/ImageLoader.h"
 #include "ui/BarButtonItem.h"
+#include "ui/FirstFrameGate.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 #include "ui/TabBar.h"
@@ -129,6 +130,7 @@ nlohmann::json withoutSecrets(const nlohmann::json& value) {
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
 
 AppDelegate::~AppDelegate() {
+  setFirstFrameGate(nullptr);
   lifeCycle_.reset();
   exchangeUISlot_.dispose();
   ViewController::setAppearanceObserver(nullptr);
@@ -167,6 +169,11 @@ bool AppDelegate::didFinishLaunching() {
                   ? options_.userDefaults
                   : std::shared_ptr<UserDefaults>(&UserDefaults::standardUserDefaults(), [](auto*) {});
 
+  // What screens start that their first frame does not show waits for that frame with the rest.
+  std::weak_ptr<bool> alive = alive_;
+  setFirstFrameGate([this, alive](std::function<void()> step) {
+    if (!alive.expired()) afterFirstFrame(std::move(step));
+  });
   setUpNavigator();
   initSwizzle();
   setUpPush();

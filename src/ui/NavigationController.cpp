@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Log.h"
 
@@ -19,6 +20,7 @@ void NavigationController::loadView() {
   view->setBackgroundColor(Qt::white);
   bar_ = new NavigationBar(view);
   bar_->setBackAction([this] { popViewController(true); });
+  for (auto& style : std::exchange(barStyles_, {})) style(*bar_);
   view->setLayoutBlock([this](View&) { layoutContent(); });
   setView(view);
   if (auto top = topViewController()) {
@@ -31,6 +33,14 @@ void NavigationController::loadView() {
 NavigationBar* NavigationController::navigationBar() {
   view();
   return bar_;
+}
+
+void NavigationController::styleNavigationBar(std::function<void(NavigationBar&)> style) {
+  if (bar_ != nullptr) {
+    style(*bar_);
+  } else {
+    barStyles_.push_back(std::move(style));
+  }
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {

@@ -1,6 +1,7 @@
 #ifndef QKL_UI_NAVIGATIONCONTROLLER_H_
 #define QKL_UI_NAVIGATIONCONTROLLER_H_
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ class NavigationController : public ViewController {
   ViewController* visibleViewController() const;
 
   NavigationBar* navigationBar();
+  // Runs `style` on the bar: now when the view is loaded, else once it is made. Styling a stack
+  // that is not shown yet (a tab not chosen) then builds neither its bar nor its screens.
+  void styleNavigationBar(std::function<void(NavigationBar&)> style);
   // The bar is hidden when this is set or when the top screen prefers it hidden. Default: false.
   bool isNavigationBarHidden() const;
   void setNavigationBarHidden(bool hidden, bool animated);
@@ -63,6 +67,7 @@ class NavigationController : public ViewController {
   void updateBar();
 
   NavigationBar* bar_ = nullptr;
+  std::vector<std::function<void(NavigationBar&)>> barStyles_;  // until the bar is made
   bool barHidden_ = false;
   bool pushPending_ = false;
   // Ends with the controller: a pending guard's release then does nothing.

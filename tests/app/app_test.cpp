@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/CoreTesting.h"
 #include "MessageServer.h"
@@ -126,6 +128,10 @@ class AppTest : public ::testing::Test {
     defaults_ = std::make_shared<UserDefaults>(dir_ / "defaults.json");
     devserver::MessageServer::Options options;
     options.bodyKey = devserver::MessageServer::bodyKeyFromBundle().value_or("");
+    options.onRequest = [this](const std::string& name) {
+      std::lock_guard lock(requestsMutex_);
+      requests_.push_back(name);
+    };
     server_ = std::make_unique<devserver::MessageServer>(options);
     server_->addService(splashService_.asService());
     ASSERT_GT(server_->listen(), 0);
@@ -178,6 +184,12 @@ class AppTest : public ::testing::Test {
     test::settle();
   }
 
+  // How many requests named `name` the server has had.
+  size_t requested(const std::string& name) {
+    std::lock_guard lock(requestsMutex_);
+    return static_cast<size_t>(std::count(requests_.begin(), requests_.end(), name));
+  }
+
   ViewController* root() { return delegate_->window().rootViewController().get(); }
   ViewController* top() { return delegate_->window().topViewController(); }
 
@@ -192,6 +204,8 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<InstantLoader> splashLoader_ = std::make_shared<InstantLoader>();
   std::shared_ptr<FakeKeyValueStore> userStore_ = FakeKeyValueStore::create("user");
   std::vector<std::string> opened_;
+  std::mutex requestsMutex_;
+  std::vector<std::string> requests_;  // by the server's threads
   std::filesystem::path webModule_;
   std::unique_ptr<AppDelegate> delegate_;
 };
@@ -416,6 +430,37 @@ TEST_F(AppTest, AStartBehindTheGuideResumesTheStoredSessionAfterItsFirstFrame) {
   QTest::mouseClick(guide->currentPage()->inButton(), Qt::LeftButton);
   test::settle();
   EXPECT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+}
+
+// A signed-in start builds the tab it shows and no other (the others are built when chosen), and
+// the messages tab asks for its rows once its first frame has painted.
+TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFirstFrame) {
+  skipGuide();
+  launch();
+  signIn();
+  // The sign-in screen keeps the history the next start resumes from; the request alone does not.
+  auto user = std::make_shared<QKLUserInfo>();
+  user->setUserId(delegate_->core().login().cookie()->userId());
+  user->setRole(1);
+  delegate_->core().login().setLoginHistorys({user});
+  launch(false);  // started again on that session
+  auto* tabs = dynamic_cast<MainTabBarController*>(root());
+  ASSERT_TRUE(tabs);
+  auto tab = [&](size_t index) {
+    auto* navigation = dynamic_cast<NavigationController*>(tabs->viewControllers().at(index).get());
+    return navigation ? navigation->viewControllers().front() : nullptr;
+  };
+  ASSERT_EQ(tabs->viewControllers().size(), 4u);
+  EXPECT_TRUE(tab(0)->isViewLoaded());
+  for (size_t index = 1; index < 4; ++index) EXPECT_FALSE(tab(index)->isViewLoaded()) << "tab " << index;
+  // Without the event loop no frame paints: a request made before it would reach the server meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(requested("GetMainPluginListReq"), 0u) << "the rows were asked for before the first frame";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GetMainPluginListReq") > 0; }, 20000));
+
+  tabs->setSelectedIndex(1);
+  test::settle();
+  EXPECT_TRUE(tab(1)->isViewLoaded());
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {

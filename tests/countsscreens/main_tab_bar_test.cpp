@@ -102,5 +102,20 @@ TEST_F(MainTabBarTest, NoRoleSwitchButtonForOneRoleOrForAVisitor) {
   }
 }
 
+// The tabs not chosen are not built (their stacks, bars and screens); one is built when chosen,
+// its bar in the look of the others even where the application set no look of its own.
+TEST_F(MainTabBarTest, ATabIsBuiltWhenChosenWithTheBarsLook) {
+  MainTabBarController& tabs = show(0, 1);  // on the profile tab
+  auto navigation = [&](size_t index) { return dynamic_cast<NavigationController*>(tabs.viewControllers().at(index).get()); };
+  EXPECT_FALSE(navigation(1)->isViewLoaded());
+  EXPECT_FALSE(navigation(2)->viewControllers().front()->isViewLoaded());
+  tabs.setSelectedIndex(1);
+  test::settle();
+  ASSERT_TRUE(navigation(1)->viewControllers().front()->isViewLoaded());
+  EXPECT_EQ(navigation(1)->navigationBar()->tintColor(), QColor(0x39, 0xb5, 0x4a));
+  EXPECT_EQ(profileBar()->tintColor(), QColor(0x39, 0xb5, 0x4a));
+  EXPECT_FALSE(navigation(2)->isViewLoaded());
+}
+
 }  // namespace
 }  // namespace qkl

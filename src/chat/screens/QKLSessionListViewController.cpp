@@ -24,6 +24,7 @@
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/vq/VQPluginExtension.h"
 #include "ui/BarButtonItem.h"
+#include "ui/FirstFrameGate.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -167,7 +168,11 @@ void QKLSessionListViewController::viewDidLoad() {
       dismissTip(table_);
     });
   });
-  pull->trigger();
+  // The rows and the banner are asked for once the first frame has shown the tab with its
+  // loading tip: the first exchange opens the HTTP library.
+  afterFirstFrame([this, alive] {
+    if (!alive.expired() && table_) ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh)->trigger();
+  });
   if (const auto& chat = services_.model.chat) {
     following_ += chat->imHasLoginSignal().signal().subscribeNext([this, alive](const std::optional<bool>& login) {
       if (!alive.expired() && login && table_) table_->reloadData();

@@ -30,9 +30,10 @@ void initAppearance() {
 }
 
 void applyBarLook(NavigationController& navigation) {
-  NavigationBar* bar = navigation.navigationBar();
-  bar->setBarTintColor(kBar);
-  bar->setTintColor(kGreen);
+  navigation.styleNavigationBar([](NavigationBar& bar) {
+    bar.setBarTintColor(kBar);
+    bar.setTintColor(kGreen);
+  });
 }
 
 void applyBarLook(TabBar& bar) { bar.setTintColor(kGreen); }
