@@ -22,7 +22,8 @@ int toPixel(double y) { return static_cast<int>(std::lround(y)); }
 // Gives the pages of freed memory back to the system, when megabytes lie free. Scrolling frees
 // the pictures the image cache lets go and the cells of rows that left, and other allocations
 // land between the holes: without this the allocator keeps those pages. It walks the free
-// memory (a few tenths of a millisecond), so it runs when a scroll settles, not every frame.
+// memory and hands the pages back (a few tenths of a millisecond, and every page used again
+// after it faults in anew), so it runs when a scroll settles, not every frame.
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
   constexpr size_t kWorthReleasing = 2 * 1024 * 1024;
@@ -42,9 +43,12 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   if (style_ == TableViewStyle::kGrouped) setBackgroundColor(QColor(0xef, 0xef, 0xf4));
   contentView()->hide();
   registerHeaderFooter(kDefaultSectionView, [] { return new TableViewHeaderFooterView(kDefaultSectionView); });
+  scrollSettle_.setSingleShot(true);
+  scrollSettle_.setInterval(kScrollSettleMs);
+  connect(&scrollSettle_, &QTimer::timeout, this, &TableView::scheduleTrim);
   connect(this, &ScrollView::didScroll, this, [this] {
     scrolledSinceTrim_ = true;
-    scheduleTrim();
+    scrollSettle_.start();
     if (delegate_) delegate_->didScroll(*this);
   });
   connect(this, &ScrollView::didEndDragging, this, [this](bool willDecelerate) {
