@@ -4,7 +4,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cmath>
+#include <set>
 #include <utility>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -369,14 +371,18 @@ void TableView::placeTableHeaderFooter() {
 
 // --- Recycling and placing --------------------------------------------------------------------
 
-void TableView::recycleCell(TableViewCell* cell) {
+void TableView::recycleCell(TableViewCell* cell, bool hide) {
   if (cell->reuseIdentifier().empty()) {
     // A cell without identifier cannot be handed out again.
     cell->hide();
     cell->deleteLater();
     return;
   }
-  cells_.enqueue(cell);
+  if (hide) {
+    cells_.enqueue(cell);
+  } else {
+    cells_.enqueueShown(cell);
+  }
 }
 
 void TableView::recycleSectionView(TableViewHeaderFooterView* view) {
@@ -492,13 +498,18 @@ void TableView::layoutContent() {
   const double bottom = offset + height + kPreloadMargin;
   auto rows = layout_.rowsIn(top, bottom);
 
+  // The cells leaving stay shown until the rows entering have taken what they reuse: a cell
+  // that leaves and is taken again in this pass only moves (hiding and showing a cell with its
+  // subtree cost a sixth of a scroll step of short rows).
+  std::vector<TableViewCell*> leaving;
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (!rows || it->first < rows->first || rows->second < it->first) {
       // A cell the blit moved off the screen: its old place shows other rows already.
       if (quietCells_.count(it->second)) {
         quietly(it->second, [&] { recycleCell(it->second); });
       } else {
-        recycleCell(it->second);
+        recycleCell(it->second, false);
+        leaving.push_back(it->second);
       }
       it = visible_.erase(it);
     } else {
@@ -523,6 +534,13 @@ void TableView::layoutContent() {
       } else {
         placeCell(cell, *path);
       }
+    }
+  }
+  if (!leaving.empty()) {
+    std::set<const TableViewCell*> taken;
+    for (const auto& [path, cell] : visible_) taken.insert(cell);
+    for (TableViewCell* cell : leaving) {
+      if (!taken.count(cell)) cell->hide();
     }
   }
   placeSectionViews(top, bottom);

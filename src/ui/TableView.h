@@ -163,7 +163,8 @@ class TableView : public ScrollView {
   // the queue for the next change.
   void scheduleTrim();
   void trimReuseQueue();
-  void recycleCell(TableViewCell* cell);
+  // `hide`: false when the caller hides the cell later unless it was taken again meanwhile.
+  void recycleCell(TableViewCell* cell, bool hide = true);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
   // The geometry after a change, asking the data source and delegate only about the sections
