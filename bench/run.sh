@@ -61,6 +61,7 @@ program_path() {
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
     activity_bench) echo "$build/bench/activity/activity_bench" ;;
     homework_bench) echo "$build/bench/homework/homework_bench" ;;
+    contacts_bench) echo "$build/bench/contacts/contacts_bench" ;;
   esac
 }
 
@@ -141,12 +142,14 @@ pairs=(
   "homework list of 10,000, scroll step / same homework, one widget|homework_bench|BM_HomeworkListScrollStep/10000/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/10000/iterations:2000"
   "review list first screen / same rows, one widget|homework_bench|BM_ReviewListFirstScreen|homework_bench|BM_ReviewFloorFirstPaint"
   "review list scroll step / same rows, one widget|homework_bench|BM_ReviewListScrollStep/iterations:2000|homework_bench|BM_ReviewFloorScrollStep/iterations:2000"
+  "person list of 2,000, first screen / same persons, one widget|contacts_bench|BM_PersonListFirstScreen|contacts_bench|BM_PersonFloorFirstPaint"
+  "person list of 2,000, scroll step / same persons, one widget|contacts_bench|BM_PersonListScrollStep/iterations:2000|contacts_bench|BM_PersonFloorScrollStep/iterations:2000"
   "paper of 200 marks, layout pass / one painting widget|homework_bench|BM_PaperLayoutPass|homework_bench|BM_PaintedPaperLayoutPass"
   "paper of 200 marks, quarter turn / one painting widget|homework_bench|BM_PaperQuarterTurn|homework_bench|BM_PaintedPaperQuarterTurn"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench contacts_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then
