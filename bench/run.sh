@@ -61,6 +61,7 @@ program_path() {
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
     activity_bench) echo "$build/bench/activity/activity_bench" ;;
     homework_bench) echo "$build/bench/homework/homework_bench" ;;
+    contacts_bench) echo "$build/bench/contacts/contacts_bench" ;;
   esac
 }
 
@@ -111,6 +112,8 @@ pairs=(
   "notice list scroll step / base table|notices_bench|BM_NoticeListScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "notice list first screen / same notices, one widget|notices_bench|BM_NoticeListFirstScreen|notices_bench|BM_NoticeFloorFirstPaint"
   "notice list scroll step / same notices, one widget|notices_bench|BM_NoticeListScrollStep/iterations:2000|notices_bench|BM_NoticeFloorScrollStep/iterations:2000"
+  "notice list of 10,000, first screen / same notices, one widget|notices_bench|BM_NoticeListFirstScreen_10000|notices_bench|BM_NoticeFloorFirstPaint_10000"
+  "notice list of 10,000, scroll step / same notices, one widget|notices_bench|BM_NoticeListScrollStep_10000/iterations:2000|notices_bench|BM_NoticeFloorScrollStep_10000/iterations:2000"
   "1,000 notice rows put / 1,000 user records put|notices_bench|BM_NoticeRowsPut|storage_bench|BM_StorePutUserList"
   "1,000 notice rows get / 1,000 user records get|notices_bench|BM_NoticeRowsGet|storage_bench|BM_StoreGetUserList"
   "news list of 500, first height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/0|news_bench|BM_QtLayoutFloor/500"
@@ -135,14 +138,18 @@ pairs=(
   "homework list first screen / same homework, one widget|homework_bench|BM_HomeworkListFirstScreen|homework_bench|BM_HomeworkFloorFirstPaint"
   "homework list scroll step / same homework, one widget|homework_bench|BM_HomeworkListScrollStep/0/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/0/iterations:2000"
   "homework list, nine photos each, scroll step / same, one widget|homework_bench|BM_HomeworkListScrollStep/9/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/9/iterations:2000"
+  "homework list of 10,000, first screen / same homework, one widget|homework_bench|BM_HomeworkListFirstScreen_10000|homework_bench|BM_HomeworkFloorFirstPaint_10000"
+  "homework list of 10,000, scroll step / same homework, one widget|homework_bench|BM_HomeworkListScrollStep/10000/iterations:2000|homework_bench|BM_HomeworkFloorScrollStep/10000/iterations:2000"
   "review list first screen / same rows, one widget|homework_bench|BM_ReviewListFirstScreen|homework_bench|BM_ReviewFloorFirstPaint"
   "review list scroll step / same rows, one widget|homework_bench|BM_ReviewListScrollStep/iterations:2000|homework_bench|BM_ReviewFloorScrollStep/iterations:2000"
+  "person list of 2,000, first screen / same persons, one widget|contacts_bench|BM_PersonListFirstScreen|contacts_bench|BM_PersonFloorFirstPaint"
+  "person list of 2,000, scroll step / same persons, one widget|contacts_bench|BM_PersonListScrollStep/iterations:2000|contacts_bench|BM_PersonFloorScrollStep/iterations:2000"
   "paper of 200 marks, layout pass / one painting widget|homework_bench|BM_PaperLayoutPass|homework_bench|BM_PaintedPaperLayoutPass"
   "paper of 200 marks, quarter turn / one painting widget|homework_bench|BM_PaperQuarterTurn|homework_bench|BM_PaintedPaperQuarterTurn"
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench contacts_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

@@ -6,6 +6,9 @@
 // - BM_HomeworkListScrollStep/0: one screen-height scroll step of that list, layout and paint;
 //   /9: the same with nine photos on every homework. Median and worst step as counters; peer:
 //   BM_TableScrollStep of bench/ui (targets: within 2x, resp. 3x; worst under one 16.7 ms frame).
+// - BM_HomeworkListFirstScreen_10000, BM_HomeworkListScrollStep/10000 and their floors
+//   BM_HomeworkFloorFirstPaint_10000, BM_HomeworkFloorScrollStep/10000: the mixed list with
+//   10,000 homework (a school year of a busy class), cached in a class of its own; same targets.
 // - BM_ReviewListFirstScreen: the review list of 1,000 reviewed homework (five or six rows each)
 //   from making the screen, its reply already at hand, to its first painted frame; peer as above.
 // - BM_ReviewListScrollStep: a scroll step of that list; peer and targets as the homework list's.
@@ -77,6 +80,8 @@ namespace {
 constexpr int kHomework = 1000;
 constexpr int64_t kMixedClass = 301;
 constexpr int64_t kNinePhotoClass = 302;
+constexpr int kBusyHomework = 10000;
+constexpr int64_t kBusyClass = 303;
 constexpr int kMarks = 200;
 
 const char* const kLongText =
@@ -122,9 +127,9 @@ std::shared_ptr<QKLHomework> makeHomework(int i, int photos, int64_t classId) {
   return homework;
 }
 
-std::shared_ptr<QKLGetHomeworkListRsp> listReply(int photosMode, int64_t classId) {
+std::shared_ptr<QKLGetHomeworkListRsp> listReply(int photosMode, int64_t classId, int count = kHomework) {
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLHomework>>>();
-  for (int i = 0; i < kHomework; ++i) list->push_back(makeHomework(i, photosMode == 9 ? 9 : i % 10, classId));
+  for (int i = 0; i < count; ++i) list->push_back(makeHomework(i, photosMode == 9 ? 9 : i % 10, classId));
   auto reply = std::make_shared<QKLGetHomeworkListRsp>();
   reply->setHomeworkList(list);
   reply->setHasMore(true);
@@ -205,6 +210,15 @@ class Phone {
 
   // The screens' services: the homework list's server never answers (the list shows its cache);
   // the review list's answers with the 1,000 reviewed homework at once.
+  // The busy class's 10,000 homework, cached on first use (the other cases do without).
+  void cacheBusyClass() {
+    if (busyCached_) return;
+    busyCached_ = true;
+    auto model = HomeworkViewModel::initWithClassId(kBusyClass, services().models);
+    model->setLoadMore(false);
+    model->mergeReply(*listReply(0, kBusyClass, kBusyHomework));
+  }
+
   HomeworkScreenServices services() {
     HomeworkScreenServices s;
     s.models.send = [](std::shared_ptr<ProtocolStruct> request) {
@@ -224,6 +238,7 @@ class Phone {
   std::filesystem::path folder_;
   std::unique_ptr<UserDefaults> defaults_;
   std::unique_ptr<QKLStorageManager> storage_;
+  bool busyCached_ = false;
 };
 
 Phone& phone() {
@@ -265,32 +280,47 @@ void scrollSteps(benchmark::State& state, Window& window, TableView* table) {
   state.counters["worst_ms"] = steps.back();
 }
 
-void BM_HomeworkListFirstScreen(benchmark::State& state) {
-  // The phone's stores are made before the timing, as the review list's are.
+// The class of a case's argument: 0 for the mixed list, 9 for nine photos on every homework,
+// 10000 for the busy class (cached now, before any timing); and how many homework it holds.
+int64_t classOf(int64_t arg) {
+  if (arg == kBusyHomework) {
+    phone().cacheBusyClass();
+    return kBusyClass;
+  }
   phone();
+  return arg == 9 ? kNinePhotoClass : kMixedClass;
+}
+int homeworkIn(int64_t classId) { return classId == kBusyClass ? kBusyHomework : kHomework; }
+
+void listFirstScreen(benchmark::State& state, int64_t classId) {
   for (auto _ : state) {
     Window window;
-    auto screen = homeworkList(kMixedClass);
+    auto screen = homeworkList(classId);
     showIn(window, screen);
-    if (screen->viewModel()->homeWorkCount() != kHomework) state.SkipWithError("the cache did not come back");
+    if (screen->viewModel()->homeWorkCount() != homeworkIn(classId)) state.SkipWithError("the cache did not come back");
     window.setRootViewController(nullptr);
   }
 }
+// The phone's stores are made before the timing, as the review list's are.
+void BM_HomeworkListFirstScreen(benchmark::State& state) { listFirstScreen(state, classOf(0)); }
 BENCHMARK(BM_HomeworkListFirstScreen)->Unit(benchmark::kMillisecond);
+void BM_HomeworkListFirstScreen_10000(benchmark::State& state) { listFirstScreen(state, classOf(kBusyHomework)); }
+BENCHMARK(BM_HomeworkListFirstScreen_10000)->Unit(benchmark::kMillisecond);
 
-// Arg: 0 for the mixed list, 9 for nine photos on every homework.
+// Arg: as classOf()'s.
 void BM_HomeworkListScrollStep(benchmark::State& state) {
   Window window;
-  auto screen = homeworkList(state.range(0) == 9 ? kNinePhotoClass : kMixedClass);
+  const int64_t classId = classOf(state.range(0));
+  auto screen = homeworkList(classId);
   showIn(window, screen);
-  if (screen->viewModel()->homeWorkCount() != kHomework) {
+  if (screen->viewModel()->homeWorkCount() != homeworkIn(classId)) {
     state.SkipWithError("the cache did not come back");
     return;
   }
   scrollSteps(state, window, screen->tableView());
   window.setRootViewController(nullptr);
 }
-BENCHMARK(BM_HomeworkListScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+BENCHMARK(BM_HomeworkListScrollStep)->Arg(0)->Arg(9)->Arg(kBusyHomework)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 int reviewRows(QKLHomeworkCheckingListController& screen) {
   TableView* table = screen.tableView();
@@ -563,21 +593,23 @@ class PaintedHomework : public PaintedList {
   Image attachmentArrow_ = Image::named("attachment_arrow");
 };
 
-void BM_HomeworkFloorFirstPaint(benchmark::State& state) {
-  phone();
+void floorFirstPaint(benchmark::State& state, int64_t classId) {
   for (auto _ : state) {
-    PaintedHomework floor(kMixedClass);
+    PaintedHomework floor(classId);
     floor.show();
     QCoreApplication::processEvents();
     floor.repaint();
-    if (floor.rows() != static_cast<size_t>(kHomework)) state.SkipWithError("the cache did not come back");
+    if (floor.rows() != static_cast<size_t>(homeworkIn(classId))) state.SkipWithError("the cache did not come back");
   }
 }
+void BM_HomeworkFloorFirstPaint(benchmark::State& state) { floorFirstPaint(state, classOf(0)); }
 BENCHMARK(BM_HomeworkFloorFirstPaint)->Unit(benchmark::kMillisecond);
+void BM_HomeworkFloorFirstPaint_10000(benchmark::State& state) { floorFirstPaint(state, classOf(kBusyHomework)); }
+BENCHMARK(BM_HomeworkFloorFirstPaint_10000)->Unit(benchmark::kMillisecond);
 
-// Arg: 0 for the mixed list, 9 for nine photos on every homework.
+// Arg: as classOf()'s.
 void BM_HomeworkFloorScrollStep(benchmark::State& state) {
-  const int64_t classId = state.range(0) == 9 ? kNinePhotoClass : kMixedClass;
+  const int64_t classId = classOf(state.range(0));
   PaintedHomework floor(classId);
   floor.show();
   QCoreApplication::processEvents();
@@ -586,12 +618,12 @@ void BM_HomeworkFloorScrollStep(benchmark::State& state) {
     Window list;
     showIn(list, homeworkList(classId));
     state.counters["differing_pixels_pct"] =
-        differingPixels(list, floor, state.range(0) == 9 ? "homework-nine" : "homework");
+        differingPixels(list, floor, state.range(0) == 9 ? "homework-nine" : state.range(0) == 0 ? "homework" : "homework-busy");
     list.setRootViewController(nullptr);
   }
   floorSteps(state, floor);
 }
-BENCHMARK(BM_HomeworkFloorScrollStep)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+BENCHMARK(BM_HomeworkFloorScrollStep)->Arg(0)->Arg(9)->Arg(kBusyHomework)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The review list drawn by one widget from the rows its model builds from the same reply,
 // measured by the same layout managers: each homework's date and state with its photo tiles, the

@@ -10,6 +10,9 @@
 //   titles and hairlines) from the row models, in the same window; the first paint restores
 //   the same rows from the same store. The scroll step's counter differing_pixels_pct compares
 //   its first frame with the list's.
+// - BM_NoticeListFirstScreen_10000, BM_NoticeListScrollStep_10000 and their floors
+//   BM_NoticeFloorFirstPaint_10000, BM_NoticeFloorScrollStep_10000: the same with 10,000 notices
+//   (a school year of a busy class) in a store of their own; same targets.
 // - BM_NoticeMergePageAt1000: a next page merged into 1,000 rows, every row rebuilt and the list
 //   stored (target under 100 ms).
 // - BM_NoticeRowsPut / BM_NoticeRowsGet: 1,000 row models into and out of the user store; peers:
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -121,10 +125,12 @@ std::shared_ptr<QKLGetNoticeListByAPPRsp> pageOf(int first, int count) {
 }
 
 // A phone's stores in a folder of their own, signed in as a parent, with the list's cache
-// holding 1,000 notices.
+// holding `notices` notices.
 class Phone {
  public:
-  Phone() : folder_(std::filesystem::temp_directory_path() / ("qkl-bench-notices-" + std::to_string(::getpid()))) {
+  explicit Phone(int notices)
+      : folder_(std::filesystem::temp_directory_path() /
+                ("qkl-bench-notices-" + std::to_string(::getpid()) + "-" + std::to_string(notices))) {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     defaults_ = std::make_unique<UserDefaults>(folder_ / "defaults.json");
@@ -140,7 +146,7 @@ class Phone {
     storage_->loadUserDB("20002");
     auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, services().models);
     model->setLoadMore(false);
-    model->mergeReply(*pageOf(0, kNotices));
+    model->mergeReply(*pageOf(0, notices));
   }
   ~Phone() {
     storage_.reset();
@@ -167,13 +173,17 @@ class Phone {
   std::unique_ptr<QKLStorageManager> storage_;
 };
 
-Phone& phone() {
-  static Phone instance;
-  return instance;
+constexpr int kBusyNotices = 10000;
+
+Phone& phone(int notices = kNotices) {
+  static std::map<int, std::unique_ptr<Phone>> phones;
+  auto& instance = phones[notices];
+  if (!instance) instance = std::make_unique<Phone>(notices);
+  return *instance;
 }
 
-void BM_NoticeListFirstScreen(benchmark::State& state) {
-  auto services = phone().services();
+void listFirstScreen(benchmark::State& state, int notices) {
+  auto services = phone(notices).services();
   for (auto _ : state) {
     Window window;
     auto screen = QKLSchoolNoticeController::instantiate(services);
@@ -181,15 +191,18 @@ void BM_NoticeListFirstScreen(benchmark::State& state) {
     window.show();
     QCoreApplication::processEvents();
     window.repaint();
-    if (screen->viewModel()->notificationCount() != kNotices) state.SkipWithError("the cache did not come back");
+    if (screen->viewModel()->notificationCount() != notices) state.SkipWithError("the cache did not come back");
     window.setRootViewController(nullptr);
   }
 }
+void BM_NoticeListFirstScreen(benchmark::State& state) { listFirstScreen(state, kNotices); }
 BENCHMARK(BM_NoticeListFirstScreen)->Unit(benchmark::kMillisecond);
+void BM_NoticeListFirstScreen_10000(benchmark::State& state) { listFirstScreen(state, kBusyNotices); }
+BENCHMARK(BM_NoticeListFirstScreen_10000)->Unit(benchmark::kMillisecond);
 
-void BM_NoticeListScrollStep(benchmark::State& state) {
+void listScrollStep(benchmark::State& state, int notices) {
   Window window;
-  auto screen = QKLSchoolNoticeController::instantiate(phone().services());
+  auto screen = QKLSchoolNoticeController::instantiate(phone(notices).services());
   window.setRootViewController(std::make_shared<NavigationController>(screen));
   window.show();
   QCoreApplication::processEvents();
@@ -211,9 +224,13 @@ void BM_NoticeListScrollStep(benchmark::State& state) {
   state.counters["median_ms"] = steps[steps.size() / 2];
   state.counters["worst_ms"] = steps.back();
   state.counters["rows"] = static_cast<double>(screen->viewModel()->notificationCount());
+  if (screen->viewModel()->notificationCount() != notices) state.SkipWithError("the cache did not come back");
   window.setRootViewController(nullptr);
 }
+void BM_NoticeListScrollStep(benchmark::State& state) { listScrollStep(state, kNotices); }
 BENCHMARK(BM_NoticeListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+void BM_NoticeListScrollStep_10000(benchmark::State& state) { listScrollStep(state, kBusyNotices); }
+BENCHMARK(BM_NoticeListScrollStep_10000)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The floor: the notice rows drawn by one widget from the row models, each text laid out anew
 // when drawn, at the places and in the fonts and colours of the list's cells.
@@ -357,24 +374,28 @@ class PaintedNotices : public QWidget {
 
 // The rows as the list restores them: the row models read back from the user store, and
 // measured as the list measures them.
-std::shared_ptr<const std::vector<std::shared_ptr<QKLNoticeCellModel>>> restoredRows() {
-  const auto services = phone().services();
+std::shared_ptr<const std::vector<std::shared_ptr<QKLNoticeCellModel>>> restoredRows(int notices) {
+  const auto services = phone(notices).services();
   auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, services.models);
   auto rows = model->noticeCellModelArray();
   for (const auto& row : *rows) row->cellHeight(services.models.metrics);
   return rows;
 }
 
-void BM_NoticeFloorFirstPaint(benchmark::State& state) {
+void floorFirstPaint(benchmark::State& state, int notices) {
+  phone(notices);
   for (auto _ : state) {
-    PaintedNotices window(restoredRows());
+    PaintedNotices window(restoredRows(notices));
     window.resize(Window::kDefaultSize);
     window.show();
     QCoreApplication::processEvents();
     window.repaint();
   }
 }
+void BM_NoticeFloorFirstPaint(benchmark::State& state) { floorFirstPaint(state, kNotices); }
 BENCHMARK(BM_NoticeFloorFirstPaint)->Unit(benchmark::kMillisecond);
+void BM_NoticeFloorFirstPaint_10000(benchmark::State& state) { floorFirstPaint(state, kBusyNotices); }
+BENCHMARK(BM_NoticeFloorFirstPaint_10000)->Unit(benchmark::kMillisecond);
 
 QImage grab(QWidget& widget) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
@@ -383,8 +404,8 @@ QImage grab(QWidget& widget) {
   return image;
 }
 
-void BM_NoticeFloorScrollStep(benchmark::State& state) {
-  PaintedNotices window(restoredRows());
+void floorScrollStep(benchmark::State& state, int notices) {
+  PaintedNotices window(restoredRows(notices));
   window.resize(Window::kDefaultSize);
   window.show();
   QCoreApplication::processEvents();
@@ -392,7 +413,7 @@ void BM_NoticeFloorScrollStep(benchmark::State& state) {
   {
     // How far the floor's picture is from the list's, first screen against first screen.
     Window list;
-    auto screen = QKLSchoolNoticeController::instantiate(phone().services());
+    auto screen = QKLSchoolNoticeController::instantiate(phone(notices).services());
     list.setRootViewController(std::make_shared<NavigationController>(screen));
     list.show();
     QCoreApplication::processEvents();
@@ -413,7 +434,10 @@ void BM_NoticeFloorScrollStep(benchmark::State& state) {
       state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
       [&](double y) { window.setOffset(y); }, bench::settleFrame);
 }
+void BM_NoticeFloorScrollStep(benchmark::State& state) { floorScrollStep(state, kNotices); }
 BENCHMARK(BM_NoticeFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+void BM_NoticeFloorScrollStep_10000(benchmark::State& state) { floorScrollStep(state, kBusyNotices); }
+BENCHMARK(BM_NoticeFloorScrollStep_10000)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 void BM_NoticeMergePageAt1000(benchmark::State& state) {
   auto model = QKLUnifiedNoticeViewModel::initWithUnchecked(false, phone().services().models);

@@ -81,6 +81,10 @@ bool DrawnText::setFormats(QList<QTextLayout::FormatRange> formats) {
 
 std::shared_ptr<DrawnText::Laid> DrawnText::layoutFor(double width) const {
   if (cache_ && cache_->width == width) return cache_;
+  // One line is laid out without a width and cut only when it overflows: a line that was not
+  // cut and fits this width too lies out the same (a label sized to fit its text, measured at
+  // one width and drawn at another, lays it out once).
+  if (cache_ && numberOfLines_ == 1 && cache_->elidedLast.isEmpty() && cache_->naturalWidth <= width + 0.5) return cache_;
   auto laid = std::make_shared<Laid>();
   laid->width = width;
   const QFontMetricsF metrics(font_);

@@ -26,8 +26,11 @@ class ReuseQueue {
 
   void enqueue(T* view) {
     view->hide();
-    queues_[view->reuseIdentifier()].push_back(view);
+    enqueueShown(view);
   }
+  // Queues `view` still shown: the caller hides it unless it is handed out again first (a view
+  // that leaves and comes back in one pass is then never hidden and shown again).
+  void enqueueShown(T* view) { queues_[view->reuseIdentifier()].push_back(view); }
 
   // A queued view of `identifier`, else nullptr.
   T* dequeue(const std::string& identifier) {

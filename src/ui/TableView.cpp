@@ -4,7 +4,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cmath>
+#include <set>
 #include <utility>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -22,7 +24,8 @@ int toPixel(double y) { return static_cast<int>(std::lround(y)); }
 // Gives the pages of freed memory back to the system, when megabytes lie free. Scrolling frees
 // the pictures the image cache lets go and the cells of rows that left, and other allocations
 // land between the holes: without this the allocator keeps those pages. It walks the free
-// memory (a few tenths of a millisecond), so it runs when a scroll settles, not every frame.
+// memory and hands the pages back (a few tenths of a millisecond, and every page used again
+// after it faults in anew), so it runs when a scroll settles, not every frame.
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
   constexpr size_t kWorthReleasing = 2 * 1024 * 1024;
@@ -42,9 +45,12 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   if (style_ == TableViewStyle::kGrouped) setBackgroundColor(QColor(0xef, 0xef, 0xf4));
   contentView()->hide();
   registerHeaderFooter(kDefaultSectionView, [] { return new TableViewHeaderFooterView(kDefaultSectionView); });
+  scrollSettle_.setSingleShot(true);
+  scrollSettle_.setInterval(kScrollSettleMs);
+  connect(&scrollSettle_, &QTimer::timeout, this, &TableView::scheduleTrim);
   connect(this, &ScrollView::didScroll, this, [this] {
     scrolledSinceTrim_ = true;
-    scheduleTrim();
+    scrollSettle_.start();
     if (delegate_) delegate_->didScroll(*this);
   });
   connect(this, &ScrollView::didEndDragging, this, [this](bool willDecelerate) {
@@ -365,14 +371,18 @@ void TableView::placeTableHeaderFooter() {
 
 // --- Recycling and placing --------------------------------------------------------------------
 
-void TableView::recycleCell(TableViewCell* cell) {
+void TableView::recycleCell(TableViewCell* cell, bool hide) {
   if (cell->reuseIdentifier().empty()) {
     // A cell without identifier cannot be handed out again.
     cell->hide();
     cell->deleteLater();
     return;
   }
-  cells_.enqueue(cell);
+  if (hide) {
+    cells_.enqueue(cell);
+  } else {
+    cells_.enqueueShown(cell);
+  }
 }
 
 void TableView::recycleSectionView(TableViewHeaderFooterView* view) {
@@ -488,13 +498,18 @@ void TableView::layoutContent() {
   const double bottom = offset + height + kPreloadMargin;
   auto rows = layout_.rowsIn(top, bottom);
 
+  // The cells leaving stay shown until the rows entering have taken what they reuse: a cell
+  // that leaves and is taken again in this pass only moves (hiding and showing a cell with its
+  // subtree cost a sixth of a scroll step of short rows).
+  std::vector<TableViewCell*> leaving;
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (!rows || it->first < rows->first || rows->second < it->first) {
       // A cell the blit moved off the screen: its old place shows other rows already.
       if (quietCells_.count(it->second)) {
         quietly(it->second, [&] { recycleCell(it->second); });
       } else {
-        recycleCell(it->second);
+        recycleCell(it->second, false);
+        leaving.push_back(it->second);
       }
       it = visible_.erase(it);
     } else {
@@ -519,6 +534,13 @@ void TableView::layoutContent() {
       } else {
         placeCell(cell, *path);
       }
+    }
+  }
+  if (!leaving.empty()) {
+    std::set<const TableViewCell*> taken;
+    for (const auto& [path, cell] : visible_) taken.insert(cell);
+    for (TableViewCell* cell : leaving) {
+      if (!taken.count(cell)) cell->hide();
     }
   }
   placeSectionViews(top, bottom);

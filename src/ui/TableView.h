@@ -2,6 +2,7 @@
 #define QKL_UI_TABLEVIEW_H_
 
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,6 +45,8 @@ class TableView : public ScrollView {
  public:
   // Rows this far (points) above and below the visible area have cells too.
   static constexpr double kPreloadMargin = 44;
+  // How long a scroll without a drag stays still before it counts as settled.
+  static constexpr int kScrollSettleMs = 250;
 
   explicit TableView(TableViewStyle style = TableViewStyle::kPlain, QWidget* parent = nullptr);
   ~TableView() override;
@@ -151,13 +154,17 @@ class TableView : public ScrollView {
   // After a table header or footer changed height: the rows move, the data source is not asked.
   void placeRowsBetweenEndViews();
   void recycleAll();
-  // Once a scroll (or a change of size) settles, on the next turn of the event loop after it or
-  // after the drag or fling ends, deletes the queued cells: a queued cell keeps its whole subtree
-  // alive, and making one again costs less than keeping many. Changes of rows in place (a like,
-  // a post arriving) keep the queue for the next change.
+  // Once a scroll (or a change of size) settles, deletes the queued cells: a queued cell keeps
+  // its whole subtree alive, and making one again costs less than keeping many. A change of size
+  // settles on the next turn of the event loop, a drag or fling when it ends, and a scroll that
+  // moves the table without one (a wheel, a key, a jump) when it has not moved for
+  // kScrollSettleMs: scroll steps coming one after another keep their cells and leave the freed
+  // memory where it is until they stop. Changes of rows in place (a like, a post arriving) keep
+  // the queue for the next change.
   void scheduleTrim();
   void trimReuseQueue();
-  void recycleCell(TableViewCell* cell);
+  // `hide`: false when the caller hides the cell later unless it was taken again meanwhile.
+  void recycleCell(TableViewCell* cell, bool hide = true);
   void recycleSectionView(TableViewHeaderFooterView* view);
   void applyUpdates();
   // The geometry after a change, asking the data source and delegate only about the sections
@@ -220,6 +227,7 @@ class TableView : public ScrollView {
   TableViewCell* heldCell_ = nullptr;
   bool trimScheduled_ = false;
   bool scrolledSinceTrim_ = false;
+  QTimer scrollSettle_;
 };
 
 template <typename T>

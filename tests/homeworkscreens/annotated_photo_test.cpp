@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsView>
+#include <QImage>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -139,6 +140,29 @@ TEST_F(AnnotatedPhotoTest, AQuarterTurnCarriesMarksAndTapsAndFourComeBack) {
   const QPointF back = onScreen(*topRight);
   EXPECT_NEAR(back.x(), before.x(), 1);
   EXPECT_NEAR(back.y(), before.y(), 1);
+}
+
+// The badge paints its parts itself: the red square with the number in white, then the title.
+TEST_F(AnnotatedPhotoTest, TheBadgeShowsItsNumberOnTheRedSquareAndItsTitle) {
+  ZQMarker badge;
+  badge.setNumber(7);
+  badge.setTitle("计算");
+  badge.resize(badge.sizeThatFits(QSizeF()).toSize());
+  QImage image(badge.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  badge.render(&image);
+  auto whiteIn = [&](int from, int to) {
+    int white = 0;
+    for (int x = from; x < to; ++x) {
+      for (int y = 3; y < 15; ++y) white += qGray(image.pixel(x, y)) > 200;
+    }
+    return white;
+  };
+  const QColor square = image.pixelColor(4, 9);
+  EXPECT_GT(square.red(), 200);
+  EXPECT_LT(square.green(), 140);
+  EXPECT_GT(whiteIn(5, 13), 3) << "the number";
+  EXPECT_GT(whiteIn(18, badge.width() - 3), 10) << "the title";
 }
 
 TEST_F(AnnotatedPhotoTest, VoiceMarksAnimateOnlyWhilePlaying) {

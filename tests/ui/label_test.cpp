@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "UiTestSupport.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
@@ -55,6 +58,30 @@ TEST(LabelTest, OtherFormatsLayTheTextOutAgain) {
   EXPECT_EQ(label.sizeThatFits(QSizeF(1000, 0)), large);
   label.setFormats(sized(14));
   EXPECT_EQ(label.sizeThatFits(QSizeF(1000, 0)), small);
+}
+
+// One line measured at one width and drawn at another: cut where it overflows the width it is
+// drawn at, whatever width it was measured at first.
+TEST(LabelTest, OneLineIsCutByTheWidthItIsDrawnAtNotTheOneItWasMeasuredAt) {
+  test::ApplicationScope app;
+  const QString text = QString::fromUtf8("家校通知已发送给三年级二班全体家长");
+  auto drawn = [&](Label& label, double width) {
+    QImage image(static_cast<int>(width), 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    label.draw(painter, QRectF(0, 0, width, 30));
+    return image;
+  };
+  Label measured;
+  measured.setTextFont(systemFont(14));
+  measured.setText(text);
+  const double full = measured.sizeThatFits(QSizeF(1000, 0)).width();
+  for (double width : {full + 20, full / 2, full + 20}) {
+    Label fresh;
+    fresh.setTextFont(systemFont(14));
+    fresh.setText(text);
+    EXPECT_EQ(drawn(measured, width), drawn(fresh, width)) << "drawn " << width << " wide";
+  }
 }
 
 TEST(LabelTest, CharacterIndexCountsUtf16UnitsUnderThePoint) {

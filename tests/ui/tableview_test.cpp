@@ -142,6 +142,45 @@ TEST_F(TableViewTest, LeftOverQueuedCellsGoOnceTheScreenSettles) {
   EXPECT_EQ(rows.live, table_->liveCellCount()) << "deleted cells ended their rows' followers";
 }
 
+// Counts the hide events of the widgets it watches.
+struct HideCounter : QObject {
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+// Scroll steps one after another: a cell leaving is taken by a row entering without being hidden
+// and shown again, and the cells left over stay queued until the scroll has stood still.
+TEST_F(TableViewTest, ScrollStepsMoveTheirCellsAndLeftOversGoOnceTheScrollStandsStill) {
+  Rows& rows = make({200});
+  for (int row = 0; row < 5; ++row) rows.heights[{0, row}] = 300;
+  show(rows);
+  table_->setContentOffset(QPointF(0, 300 * 5 + 44 * 20));
+  test::settle();
+  HideCounter counter;
+  for (TableViewCell* cell : table_->findChildren<TableViewCell*>()) cell->installEventFilter(&counter);
+  const int made = rows.made;
+  table_->setContentOffset(QPointF(0, table_->contentOffset().y() + 44 * 3));
+  EXPECT_EQ(counter.hides, 0) << "the three cells leaving were taken by the three rows entering";
+  EXPECT_EQ(rows.made, made);
+  expectCellsShowTheirRows(rows);
+
+  // Back to the tall rows: a few cells show them, the others are left over.
+  table_->setContentOffset(QPointF(0, 0));
+  test::settle();
+  const int onScreen = static_cast<int>(table_->indexPathsForVisibleRows().size());
+  const int margin = 2 * static_cast<int>(TableView::kPreloadMargin / 44) + 2;
+  EXPECT_EQ(counter.hides, table_->liveCellCount() - onScreen) << "each cell left over is hidden once";
+  ASSERT_GT(table_->liveCellCount(), onScreen + margin) << "queued while the scroll may go on";
+  QTest::qWait(TableView::kScrollSettleMs + 150);
+  test::settle();
+  EXPECT_LE(table_->liveCellCount(), onScreen + margin) << "gone once it stood still";
+  expectCellsShowTheirRows(rows);
+  EXPECT_EQ(rows.live, table_->liveCellCount());
+}
+
 TEST_F(TableViewTest, AReusedCellShowsOnlyItsNewRowAndDropsTheOldRowsFollower) {
   Rows& rows = make({200});
   show(rows);

@@ -8,10 +8,11 @@ namespace qkl {
 
 ContactPersonCell::ContactPersonCell(std::string identifier)
     : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
-  nameLabel_ = new Label(contentView());
+  // The cell draws its two texts itself: a screenful of rows is then a widget and a button a row.
+  nameLabel_ = textLabel();
   nameLabel_->setTextFont(systemFont(15));
   nameLabel_->setTextColor(colorWithRGB(0x333333));
-  subLabel_ = new Label(kNoNumber, contentView());
+  subLabel_ = detailTextLabel();
   subLabel_->setTextFont(systemFont(12));
   subLabel_->setTextColor(colorWithRGB(0x999999));
   subLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -19,11 +20,12 @@ ContactPersonCell::ContactPersonCell(std::string identifier)
   callButton_->setImage(Image::named("contact_call"));
   callButton_->setAccessibleName("打电话");
   callButton_->setHitEdgeInsets(EdgeInsets{-10, -10, -10, -10});
+  setCallable(false);
 }
 
 void ContactPersonCell::setCallable(bool callable) {
   callButton_->setVisible(callable);
-  subLabel_->setVisible(!callable);
+  subLabel_->setText(std::string(callable ? "" : kNoNumber));
 }
 
 void ContactPersonCell::prepareForReuse() {

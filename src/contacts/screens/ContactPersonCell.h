@@ -19,7 +19,8 @@ class ContactPersonCell : public TableViewCell {
   Label* nameLabel() const { return nameLabel_; }
   Label* subLabel() const { return subLabel_; }
   Button* callButton() const { return callButton_; }
-  // Shows the call button when `callable`, else the sub label.
+  // Shows the call button when `callable`, else the sub label's "未留电话". Both texts are drawn
+  // by the cell (its standard labels), not shown as widgets of their own.
   void setCallable(bool callable);
   void prepareForReuse() override;
 

@@ -166,9 +166,9 @@ void AnnotateImageView::layoutContent() {
     auto coordinate = [](double value) { return static_cast<int>(std::lround(std::clamp(value, -1e6, 1e6))); };
     view->setGeometry(coordinate(origin.x() + fitted.width() * p.x()), coordinate(origin.y() + fitted.height() * p.y()),
                       static_cast<int>(std::ceil(icon.width())), static_cast<int>(std::ceil(icon.height())));
+    // Later marks lie above earlier ones by the order they were added in (each view with its
+    // badge right above it), which a layout pass leaves as it is.
     view->setMarkHidden(hideAnnotation_);
-    view->raise();
-    if (view->marker()) view->marker()->raise();
   }
 }
 

@@ -1,9 +1,10 @@
 #include "homework/screens/AnnotationView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 
-#include "homework/screens/AnimatedImageView.h"
 #include "homework/screens/Annotation.h"
 #include "homework/screens/ZQMarker.h"
 
@@ -22,10 +23,12 @@ void Annotation::stop() {
 bool Annotation::isPlaying() const { return view && view->isPlaying(); }
 
 AnnotationView::AnnotationView(std::shared_ptr<Annotation> annotation, QWidget* parent)
-    : View(parent), annotation_(std::move(annotation)), icon_(new AnimatedImageView(this)), marker_(new ZQMarker(parent)) {
-  icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  icon_->setContentMode(ContentMode::kScaleToFill);
-  icon_->setAnimationDuration(1.3);
+    : View(parent), annotation_(std::move(annotation)), marker_(new ZQMarker(parent)) {
+  connect(&frames_, &QTimer::timeout, this, [this] {
+    const int count = static_cast<int>(annotation_->images.size());
+    frame_ = count == 0 ? 0 : (frame_ + 1) % count;
+    update();
+  });
   resize(iconSize().toSize());
   if (annotation_->title) setAccessibleName(QString::fromStdString(*annotation_->title));
 }
@@ -49,15 +52,41 @@ void AnnotationView::setMarkHidden(bool hidden) {
   if (marker_) marker_->setHidden(hidden || !annotation_->showMarker);
 }
 
-void AnnotationView::play() { icon_->startAnimating(); }
-void AnnotationView::stop() { icon_->stopAnimating(); }
-bool AnnotationView::isPlaying() const { return icon_->isAnimating(); }
+void AnnotationView::play() {
+  const auto count = annotation_->images.size();
+  if (count == 0 || frames_.isActive()) return;
+  frame_ = 0;
+  frames_.start(std::max(1, static_cast<int>(1300 / static_cast<double>(count))));
+  update();
+}
 
-void AnnotationView::layoutSubviews() {
-  icon_->setImage(annotation_->image);
-  icon_->setAnimationImages(annotation_->images);
-  icon_->setGeometry(rect());
-  placeMarker();
+void AnnotationView::stop() {
+  if (!frames_.isActive()) return;
+  frames_.stop();
+  update();
+}
+
+bool AnnotationView::isPlaying() const { return frames_.isActive(); }
+
+void AnnotationView::layoutSubviews() { placeMarker(); }
+
+void AnnotationView::paintEvent(QPaintEvent*) {
+  const std::vector<Image>& frames = annotation_->images;
+  if (!isPlaying() || frames.empty()) {
+    // The icon fills the view.
+    if (annotation_->image.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    annotation_->image.draw(painter, QRectF(rect()));
+    return;
+  }
+  // A voice frame fits the view, centred.
+  const Image& frame = frames[static_cast<size_t>(frame_) % frames.size()];
+  QSizeF size = frame.size();
+  if (size.isEmpty()) return;
+  QPainter painter(this);
+  size *= std::min(width() / size.width(), height() / size.height());
+  frame.draw(painter, QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()));
 }
 
 void AnnotationView::moveEvent(QMoveEvent* event) {
@@ -73,7 +102,6 @@ void AnnotationView::placeMarker() {
   marker_->setGeometry(x() + width() - 5, y() + 5 - static_cast<int>(size.height()), static_cast<int>(std::ceil(size.width())),
                        static_cast<int>(size.height()));
   marker_->setHidden(isHidden() || !annotation_->showMarker);
-  marker_->raise();
 }
 
 void AnnotationView::mousePressEvent(QMouseEvent* event) {

@@ -2,13 +2,13 @@
 #define QKL_HOMEWORK_SCREENS_ANNOTATIONVIEW_H_
 
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 #include "ui/View.h"
 
 namespace qkl {
 
-class AnimatedImageView;
 class Annotation;
 class ZQMarker;
 
@@ -16,6 +16,8 @@ class ZQMarker;
 // while playing) and, when the annotation asks for it, its badge standing out above its top-right
 // corner by 5 points each way. A finished tap runs the annotation's didSelected.
 // The badge lies outside the icon, so it lives beside the view in the same parent and follows it.
+// The view paints its icon itself: a paper holds hundreds of marks, each a widget to place and
+// paint on every frame of a turn.
 // Main thread only.
 class AnnotationView : public View {
   Q_OBJECT
@@ -25,7 +27,6 @@ class AnnotationView : public View {
   ~AnnotationView() override;
 
   const std::shared_ptr<Annotation>& annotation() const { return annotation_; }
-  AnimatedImageView* icon() const { return icon_; }
   ZQMarker* marker() const { return marker_; }
   // The icon's size: the view's size.
   QSizeF iconSize() const;
@@ -41,6 +42,7 @@ class AnnotationView : public View {
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -49,7 +51,9 @@ class AnnotationView : public View {
   void placeMarker();
 
   const std::shared_ptr<Annotation> annotation_;
-  AnimatedImageView* icon_;
+  // While playing: the voice frame shown, one after another over 1.3 s, round and round.
+  QTimer frames_;
+  int frame_ = 0;
   QPointer<ZQMarker> marker_;
   bool pressed_ = false;
 };

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/DrawnText.h"
+#include "ui/Image.h"
 #include "ui/View.h"
 
 namespace qkl {
 
-class ImageView;
-class Label;
-
 // The badge beside a mark: its number on a small red square and its title, on a dark strip.
+// It paints its parts itself: a paper shows up to a badge per mark, and a badge of child views
+// was four widgets to place and paint on every frame of a turn.
 // Main thread only.
 class ZQMarker : public View {
   Q_OBJECT
@@ -28,20 +29,22 @@ class ZQMarker : public View {
   QSizeF sizeThatFits(const QSizeF& size) const override;
   QSize sizeHint() const override { return QSize(0, 18); }
 
-  View* iconBackground() const { return iconBackground_; }
-  Label* numberLabel() const { return numberLabel_; }
-  Label* titleLabel() const { return titleLabel_; }
+  // What the badge shows, as drawn.
+  const DrawnText& numberText() const { return numberText_; }
+  const DrawnText& titleText() const { return titleText_; }
 
  protected:
-  void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The number's square: 3 points in from the left, as wide as the number needs (at least 12).
+  double squareWidth() const;
+
   int64_t number_ = 0;
   std::string title_;
-  ImageView* background_;
-  View* iconBackground_;
-  Label* numberLabel_;
-  Label* titleLabel_;
+  Image background_;
+  DrawnText numberText_;
+  DrawnText titleText_;
 };
 
 }  // namespace qkl
