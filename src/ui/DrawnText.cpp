@@ -17,6 +17,7 @@ struct DrawnText::Laid {
   QString elidedLast;     // when not empty, drawn in place of the last shown line
   double height = 0;
   double naturalWidth = 0;
+  bool leftToRight = true;
 };
 
 DrawnText::DrawnText() : font_(systemFont(17)) {}
@@ -81,8 +82,16 @@ bool DrawnText::setFormats(QList<QTextLayout::FormatRange> formats) {
 
 std::shared_ptr<DrawnText::Laid> DrawnText::layoutFor(double width) const {
   if (cache_ && cache_->width == width) return cache_;
+  // Lines broken at one width break alike at any narrower width their longest line still fits
+  // (a label measured at its greatest width and then given just the width it asked for): they
+  // are kept unless a shortened last line or a right-to-left paragraph depends on the width.
+  if (cache_ && cache_->leftToRight && cache_->elidedLast.isEmpty() && width < cache_->width &&
+      width >= cache_->naturalWidth) {
+    return cache_;
+  }
   auto laid = std::make_shared<Laid>();
   laid->width = width;
+  laid->leftToRight = !text_.isRightToLeft();
   const QFontMetricsF metrics(font_);
   QString text = text_;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);

@@ -600,4 +600,11 @@ void TableView::reloadData() {
   layoutContent();
 }
 
+void TableView::reloadData(const std::function<QPointF()>& offset) {
+  loaded_ = false;
+  updates_ = Updates();
+  ensureLoaded();
+  setContentOffset(offset());
+}
+
 }  // namespace qkl
