@@ -107,7 +107,9 @@ bool ImLocalData::markAllRead(const ImConversationPtr& conversation) {
   if (!conversation) return false;
   const bool hadUnread = conversation->unreadMessagesCount > 0;
   conversation->unreadMessagesCount = 0;
-  if (store_->conversation(conversation->chatter)) save(conversation);
+  // Written only when the stored record changes: opening a read conversation writes nothing.
+  const auto record = store_->conversation(conversation->chatter);
+  if (record && (record->unread != 0 || record->hidden || record->type != conversation->conversationType)) save(conversation);
   return hadUnread;
 }
 

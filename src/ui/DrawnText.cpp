@@ -17,6 +17,7 @@ struct DrawnText::Laid {
   QString elidedLast;     // when not empty, drawn in place of the last shown line
   double height = 0;
   double naturalWidth = 0;
+  bool leftToRight = true;
 };
 
 DrawnText::DrawnText() : font_(systemFont(17)) {}
@@ -81,12 +82,19 @@ bool DrawnText::setFormats(QList<QTextLayout::FormatRange> formats) {
 
 std::shared_ptr<DrawnText::Laid> DrawnText::layoutFor(double width) const {
   if (cache_ && cache_->width == width) return cache_;
-  // One line is laid out without a width and cut only when it overflows: a line that was not
-  // cut and fits this width too lies out the same (a label sized to fit its text, measured at
-  // one width and drawn at another, lays it out once).
-  if (cache_ && numberOfLines_ == 1 && cache_->elidedLast.isEmpty() && cache_->naturalWidth <= width + 0.5) return cache_;
+  if (cache_ && cache_->elidedLast.isEmpty()) {
+    // One line is laid out without a width and cut only when it overflows: a line that was not
+    // cut and fits this width too lies out the same (a label sized to fit its text, measured at
+    // one width and drawn at another, lays it out once).
+    if (numberOfLines_ == 1 && cache_->naturalWidth <= width + 0.5) return cache_;
+    // Lines broken at one width break alike at any narrower width their longest line still fits
+    // (a label measured at its greatest width and then given just the width it asked for): they
+    // are kept unless a right-to-left paragraph depends on the width.
+    if (cache_->leftToRight && width < cache_->width && width >= cache_->naturalWidth) return cache_;
+  }
   auto laid = std::make_shared<Laid>();
   laid->width = width;
+  laid->leftToRight = !text_.isRightToLeft();
   const QFontMetricsF metrics(font_);
   QString text = text_;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);

@@ -622,4 +622,11 @@ void TableView::reloadData() {
   layoutContent();
 }
 
+void TableView::reloadData(const std::function<QPointF()>& offset) {
+  loaded_ = false;
+  updates_ = Updates();
+  ensureLoaded();
+  setContentOffset(offset());
+}
+
 }  // namespace qkl

@@ -70,6 +70,9 @@ class TableView : public ScrollView {
 
   // Asks the data source and delegate again for everything; clears the selection.
   void reloadData();
+  // Loads the rows again and shows them from `offset()`, asked once the new rows have their
+  // places (a list that keeps its place as rows come in above it): the rows are laid out once.
+  void reloadData(const std::function<QPointF()>& offset);
   // Changes between these calls are applied together at endUpdates().
   void beginUpdates();
   void endUpdates();

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, ImStoreTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LevelDb" : "Memory"; });
 
 TEST(ImLocalDataTest, CountsUnreadHidesRemovedConversationsUntilTheirNextMessage) {
-  ImLocalData local(std::make_shared<ImStore>(OrderedStore::inMemory()));
+  auto store = std::make_shared<ImStore>(OrderedStore::inMemory());
+  ImLocalData local(store);
   EXPECT_TRUE(local.addIncoming(text("1", "20011", 10)));
   EXPECT_TRUE(local.addIncoming(text("2", "20011", 20)));
   EXPECT_FALSE(local.addIncoming(text("2", "20011", 20))) << "a repeated id is not counted again";
@@ -133,6 +134,9 @@ TEST(ImLocalDataTest, CountsUnreadHidesRemovedConversationsUntilTheirNextMessage
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]->chatter, "20011");
   EXPECT_EQ(all[0]->unreadMessagesCount, 0);
+  EXPECT_EQ(store->conversation("20011")->unread, 0) << "the read state is stored";
+  local.markAllRead(conversation);
+  EXPECT_EQ(store->conversation("20011")->unread, 0) << "marking it read again keeps it read";
   EXPECT_EQ(local.load(local.conversationFor("20002", kImChat), 10, INT64_MAX).size(), 1u) << "its messages are kept";
 
   local.addIncoming(text("4", "20002", 40));

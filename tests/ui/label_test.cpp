@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "UiTestSupport.h"
 #include "ui/Fonts.h"
@@ -81,6 +82,52 @@ TEST(LabelTest, OneLineIsCutByTheWidthItIsDrawnAtNotTheOneItWasMeasuredAt) {
     fresh.setTextFont(systemFont(14));
     fresh.setText(text);
     EXPECT_EQ(drawn(measured, width), drawn(fresh, width)) << "drawn " << width << " wide";
+// A label measured at a greater width and then given the width it asked for (a bubble sized to
+// its text) draws what a label laid out at that width alone draws.
+TEST(LabelTest, AMeasuredLabelGivenItsFittingWidthDrawsAsOneLaidOutThere) {
+  test::ApplicationScope app;
+  struct Case {
+    const char* name;
+    const char* text;
+    int lines;
+    LineBreakMode mode;
+    double measured;  // the width it is measured at
+    int shown;        // the width it is given, 0: the width it asked for
+  };
+  const Case cases[] = {
+      {"wrapped", "孩子这周的作业完成得不错，字迹比上周工整多了，请家长继续督促每天的阅读打卡。", 0,
+       LineBreakMode::kCharWrap, 260, 0},
+      {"one short line", "收到，谢谢王老师！", 0, LineBreakMode::kCharWrap, 260, 0},
+      {"right to left", "שלום לכולם, מחר בבוקר יש אסיפת הורים בכיתה", 0, LineBreakMode::kWordWrap, 1000, 0},
+      {"narrower than its lines", "孩子这周的作业完成得不错，字迹比上周工整多了，请家长继续督促每天的阅读打卡。", 0,
+       LineBreakMode::kCharWrap, 300, 150},
+      {"shortened", "家校通知已发送给三年级二班全体家长，请家长及时确认并回复老师的问题。", 2,
+       LineBreakMode::kTruncateTail, 300, 150},
+  };
+  auto picture = [](Label& label) {
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    label.render(&image);
+    return image;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto make = [&](Label& label) {
+      label.setTextFont(systemFont(15));
+      label.setNumberOfLines(c.lines);
+      label.setLineBreakMode(c.mode);
+      label.setLineSpacing(6);
+      label.setText(QString::fromUtf8(c.text));
+    };
+    Label measured;
+    make(measured);
+    const QSizeF fits = measured.sizeThatFits(QSizeF(c.measured, 0));
+    const QSize size(c.shown > 0 ? c.shown : static_cast<int>(std::ceil(fits.width())), static_cast<int>(std::ceil(fits.height())) + 4);
+    measured.resize(size);
+    Label fresh;
+    make(fresh);
+    fresh.resize(size);
+    EXPECT_EQ(picture(measured), picture(fresh));
   }
 }
 

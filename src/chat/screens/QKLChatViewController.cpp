@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -53,6 +54,11 @@ void QKLChatTableView::mousePressEvent(QMouseEvent* event) {
     }
   }
   TableView::mousePressEvent(event);
+}
+
+void QKLChatTableView::resizeEvent(QResizeEvent* event) {
+  TableView::resizeEvent(event);
+  if (auto run = resized_) run();
 }
 
 QKLChatViewController::QKLChatViewController(ChatScreenServices services) : services_(std::move(services)) {}
@@ -176,6 +182,15 @@ void QKLChatViewController::viewDidLoad() {
   }
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
+  // The first page is in the model already: the first frame shows it from its newest row, under
+  // the loading header when there is more, and the page's announcement finds nothing to change.
+  if (viewModel_ && !viewModel_->rows().empty()) {
+    if (viewModel_->hasMore().value_or(false)) tableView_->setTableHeaderView(loadingHistory_);
+    shownRows_ = currentRows();
+  }
+  tableView_->setResized([this, alive] {
+    if (!alive.expired() && !hasScollToBottom_) scrollToBottom();
+  });
   if (chat) {
     following_ += chat->messageWillSendChannel().followingTerminal().signal().subscribe(
         [this, alive](const std::optional<bool>& value) {
@@ -337,7 +352,7 @@ void QKLChatViewController::relogin() {
   if (services_.model.chat) services_.model.chat->asyncLogin();
 }
 
-void QKLChatViewController::reload() {
+void QKLChatViewController::reload(const std::function<QPointF()>& offset) {
   if (!tableView_ || !viewModel_) return;
   // Managers stay with their messages so that each row is laid out once. Each holds its message,
   // so no other message takes its key while it is kept; those of rows gone are let go only once
@@ -352,7 +367,20 @@ void QKLChatViewController::reload() {
     }
     managers_ = std::move(kept);
   }
-  tableView_->reloadData();
+  if (offset) {
+    tableView_->reloadData(offset);
+  } else {
+    tableView_->reloadData();
+  }
+  shownRows_ = currentRows();
+}
+
+std::vector<const ImMessage*> QKLChatViewController::currentRows() const {
+  std::vector<const ImMessage*> shown;
+  if (!viewModel_) return shown;
+  shown.reserve(viewModel_->rows().size());
+  for (const auto& row : viewModel_->rows()) shown.push_back(row.get());
+  return shown;
 }
 
 void QKLChatViewController::messagesChanged(bool scrollToNewest) {
@@ -360,21 +388,28 @@ void QKLChatViewController::messagesChanged(bool scrollToNewest) {
   // Set again, the same header would have the table measure every row once more.
   QWidget* header = viewModel_->hasMore().value_or(false) ? loadingHistory_.data() : nullptr;
   if (tableView_->tableHeaderView() != header) tableView_->setTableHeaderView(header);
-  reload();
+  // A page that brought no rows (the first, shown already, or an empty last one) leaves the
+  // table's cells as they are. An older page keeps the rows shown where they were: the table is
+  // laid out once, there.
+  const bool unchanged = !scrollToNewest && shownRows_ == currentRows();
+  const int rows = static_cast<int>(viewModel_->rows().size());
+  const int64_t before = viewModel_->preMessageCount();
+  const bool olderPage = !unchanged && !scrollToNewest && hasScollToBottom_ && before < rows && rows > 0;
+  if (olderPage) {
+    reload([this, rows, before] {
+      const int added = static_cast<int>(rows - before);
+      const QRectF rect = tableView_->rectForRow(IndexPath{0, std::min(added, rows - 1)});
+      const double header = tableView_->tableHeaderView() ? tableView_->tableHeaderView()->height() : 0;
+      return QPointF(rect.x(), std::max(0.0, rect.y() - header));
+    });
+  } else if (!unchanged) {
+    reload();
+  }
   if (loadingHistoryActivity_) loadingHistoryActivity_->stopAnimating();
   loadingMore_ = false;
-  const int rows = static_cast<int>(viewModel_->rows().size());
   if (scrollToNewest || !hasScollToBottom_) {
     scrollToBottom();
     hasScollToBottom_ = true;
-    return;
-  }
-  const int64_t before = viewModel_->preMessageCount();
-  if (before < rows && rows > 0) {
-    const int added = static_cast<int>(rows - before);
-    const QRectF rect = tableView_->rectForRow(IndexPath{0, std::min(added, rows - 1)});
-    const double header = tableView_->tableHeaderView() ? tableView_->tableHeaderView()->height() : 0;
-    tableView_->setContentOffset(QPointF(rect.x(), std::max(0.0, rect.y() - header)), false);
   }
 }
 

@@ -4,10 +4,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "chat/QKLChatViewModel.h"
 #include "chat/screens/ChatScreenServices.h"
@@ -35,8 +37,15 @@ class QKLChatTableView : public TableView {
  public:
   explicit QKLChatTableView(QWidget* parent = nullptr);
 
+  // Run after each change of the table's size, once the rows have their new places.
+  void setResized(std::function<void()> resized) { resized_ = std::move(resized); }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::function<void()> resized_;
 };
 
 // One conversation: its messages (time rows, text and image bubbles with their delivery states),
@@ -110,7 +119,8 @@ class QKLChatViewController : public ViewController,
   void willChangeHeight(GrowingTextView& view, double height) override;
 
   void messagesChanged(bool scrollToNewest);
-  void reload();
+  // Loads the table again, from `offset` when given (see TableView::reloadData).
+  void reload(const std::function<QPointF()>& offset = nullptr);
   void scrollToBottom();
   void showLogin(bool loggedIn);
   void layout();
@@ -134,6 +144,9 @@ class QKLChatViewController : public ViewController,
   double bottomHeight_ = 0;
   double inputBarHeight_ = 50;
   bool hasScollToBottom_ = false;
+  // The rows the table holds since it last loaded them.
+  std::vector<const ImMessage*> shownRows_;
+  std::vector<const ImMessage*> currentRows() const;
   bool isKeyboadOpenning_ = false;
   bool loadingMore_ = false;
   QMetaObject::Connection keyboardShow_;
