@@ -129,7 +129,7 @@ CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLS
   services.makeBanner = bannerStripMaker(std::move(banners));
   services.topics.sender = models.send;
   services.topics.storage = storage;
-  services.topics.openURL = rows->openURL;
+  services.topics.openURL = services.rows->openURL;
   services.topics.statistic = models.statistic;
   services.userDefaults = defaults;
   return services;

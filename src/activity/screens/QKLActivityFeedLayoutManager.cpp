@@ -57,14 +57,21 @@ void QKLActivityFeedLayoutManager::updateRow(ActivityFeedRow row) {
   // same row may hold other comments): the rows measured stand.
   const bool measuredStands = row.feed == row_.feed && measured_.matches(row) && row.sendFailed == row_.sendFailed;
   if (measuredStands && row == row_) return;
-  const bool laidOut = hasLayout;
   row_ = std::move(row);
-  fill();
   if (measuredStands) {
-    hasLayout = laidOut;
-  } else {
-    measured_ = measuredOf(row_);
+    // The rows made again for every post (a like elsewhere in the list): only the flags are
+    // taken, the texts and heights stand.
+    canEditFeed = row_.canEditFeed;
+    isMine = row_.isMine;
+    timeString = row_.timeString;
+    if (feed) {
+      isLiked = feed->isLiked();
+      isCollected = feed->isCollected();
+    }
+    return;
   }
+  fill();
+  measured_ = measuredOf(row_);
 }
 
 void QKLActivityFeedLayoutManager::keepRow(const ActivityFeedRow& row) {
