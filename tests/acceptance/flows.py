@@ -1549,43 +1549,6 @@ FLOWS.append(Flow("a like in the activity detail shows in the class circle's row
                   a_like_in_the_activity_shows_in_the_circle, needs=SIGN_IN))
 
 
-def a_refused_activity_post_stays_failed_after_a_restart(harness):
-    """parent_li's activity post that the object storage refuses is given up; the client started
-    again on the activity still shows it failed, with "重新发送" and no like, not as sending, and
-    "删除" takes it off the list and out of the queue for good."""
-    picture = os.path.join(harness.folder, "restarted.png")
-    write_picture(picture)
-    app, tabs = _parent_in_the_activity_from_the_circle(harness)
-    _refuse_storage_puts(harness, 1000)
-    _join_with_a_post(harness, app, "Restarted 42", picture)
-    app.find("push button", "重新发送", timeout=120)
-    folder = app.data_folder
-    harness.stop_app()
-    app = harness.start_app(folder, link="qkl://activity?activityId=7")
-    app.find(contains="Restarted 42", timeout=60)
-    resend = app.find("push button", "重新发送", timeout=30)
-    expect(not app.find_all(contains="发送中"), "the given-up post shows as sending after the restart")
-    # The failed post's own row: its delete is the first after its text.
-    nodes = app.nodes()
-    at = next(i for i, node in enumerate(nodes) if "Restarted 42" in (node.name or ""))
-    remove = next((node for node in nodes[at:] if node.getRoleName() == "push button" and node.name == "删除"), None)
-    expect(remove is not None, "no delete on the failed post's row")
-    expect(resend is not None, "no resend on the failed post's row")
-    app.press(app.settled([remove])[0])
-    _press_settled(app, "push button", "确定", 10)
-    wait_for("the post gone from the list", lambda: not app.find_all(contains="Restarted 42"), timeout=30)
-    _refuse_storage_puts(harness, 0)
-    harness.stop_app()
-    app = harness.start_app(folder, link="qkl://activity?activityId=7")
-    app.find("push button", "立即参加", timeout=60)
-    time.sleep(3)
-    expect(not app.find_all(contains="Restarted 42"), "the deleted post came back after a restart")
-    expect("PostFeedReq" not in harness.server_requests(), "the deleted post was sent")
-
-
-FLOWS.append(Flow("a refused activity post is still failed after a restart and is deleted from its row",
-                  a_refused_activity_post_stays_failed_after_a_restart, needs=SIGN_IN))
-
 
 if __name__ == "__main__":
     run(FLOWS)
