@@ -1,5 +1,7 @@
 #include "app/ActivitySetup.h"
 
+#include "app/CircleSetup.h"
+
 #include "addressbook/QKLReceiverListManager.h"
 #include "circle/QKLCirclePostService.h"
 #include "circle/QKLPostFeedTask.h"
@@ -39,17 +41,10 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
   if (auto* circle = core.module<CircleModule>()) {
     model.feeds = circle->feeds();
     std::weak_ptr<QKLCirclePostService> posts = circle->posts();
-    std::weak_ptr<QKLTaskManager> tasks = core.tasks();
     // The posts whose chains the queue gave up: their placeholders show as failed, with resend.
-    model.givenUpPosts = [tasks] {
-      std::vector<std::string> fakeIds;
-      auto queue = tasks.lock();
-      if (!queue) return fakeIds;
-      for (const auto& head : queue->pendingTasks()) {
-        auto post = QKLCirclePostService::postTaskOfChain(head);
-        if (post && post->postRequest() && post->postRequest()->fakeId()) fakeIds.push_back(*post->postRequest()->fakeId());
-      }
-      return fakeIds;
+    model.givenUpPosts = [posts] {
+      auto live = posts.lock();
+      return live ? live->givenUpFakeIds() : std::vector<std::string>();
     };
     model.resendFakeFeed = [posts](const std::string& uuid) {
       if (auto live = posts.lock()) live->resendFakeFeed(uuid);
@@ -123,6 +118,7 @@ ActivityScreenServices activityScreenServices(ClientCore& core, std::shared_ptr<
   services.hideStatus = [] { ProgressOverlay::hide(); };
   services.userDefaults = defaults;
   services.drafts = &core.drafts();
+  services.rows = feedRowServices(core);
   services.presentShare = [session, profile](std::shared_ptr<QKLShare> item, bool classCircle, QWidget* host,
                                              std::function<void(const std::string&)> chosen) -> std::shared_ptr<void> {
     if (!host || !item) return nullptr;

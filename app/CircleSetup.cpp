@@ -42,6 +42,36 @@ std::vector<std::string> trustedFeedPhotoHosts(const ObjectStorageConfig& storag
   return hosts;
 }
 
+std::shared_ptr<FeedRowServices> feedRowServices(ClientCore& core) {
+  auto rows = std::make_shared<FeedRowServices>();
+  QKLUserProfileManager* profile = &core.profile();
+  rows->loginUserId = [profile] {
+    auto user = profile->loginUser();
+    return user ? user->userId() : int64_t{0};
+  };
+  rows->loginUser = [profile] { return profile->loginUser(); };
+  rows->drafts = &core.drafts();
+  if (auto* circle = core.module<CircleModule>()) {
+    rows->feeds = circle->feeds();
+    std::weak_ptr<QKLCirclePostService> posts = circle->posts();
+    rows->resendFakeFeed = [posts](const std::string& uuid) {
+      if (auto live = posts.lock()) live->resendFakeFeed(uuid);
+    };
+    rows->removePostFeedTask = [posts](const std::string& uuid) {
+      if (auto live = posts.lock()) live->removePostFeedTask(uuid);
+    };
+  }
+  rows->openURL = [](const std::string& url) {
+    if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
+  };
+  const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
+  rows->trustedPhotoHosts =
+      trustedFeedPhotoHosts(ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object()));
+  rows->stagingFolder = QKLUploadTask::stagingFolder();
+  rows->measurer = std::make_shared<QtTextMeasurer>();
+  return rows;
+}
+
 CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,
                                           UserDefaults* defaults, QKLAutoScrollBannerModel::Services banners) {
   CircleScreenServices services;
@@ -83,29 +113,7 @@ CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLS
     if (auto recorder = StatisticRecorder::shared()) recorder->event(eventId, attributes);
   };
 
-  auto rows = std::make_shared<FeedRowServices>();
-  rows->feeds = models.feeds;
-  rows->drafts = models.drafts;
-  rows->loginUserId = [profile] {
-    auto user = profile->loginUser();
-    return user ? user->userId() : int64_t{0};
-  };
-  std::weak_ptr<QKLCirclePostService> posts = models.posts;
-  rows->resendFakeFeed = [posts](const std::string& uuid) {
-    if (auto live = posts.lock()) live->resendFakeFeed(uuid);
-  };
-  rows->removePostFeedTask = [posts](const std::string& uuid) {
-    if (auto live = posts.lock()) live->removePostFeedTask(uuid);
-  };
-  rows->openURL = [](const std::string& url) {
-    if (auto navigator = LinkNavigator::sharedNavigator()) navigator->openURL(url);
-  };
-  const nlohmann::json* appConfig = Bundle::mainBundle()->objectForInfoDictionaryKey("AppConfig");
-  rows->trustedPhotoHosts =
-      trustedFeedPhotoHosts(ObjectStorageConfig::fromAppConfig(appConfig ? *appConfig : nlohmann::json::object()));
-  rows->stagingFolder = QKLUploadTask::stagingFolder();
-  rows->measurer = std::make_shared<QtTextMeasurer>();
-  services.rows = rows;
+  services.rows = feedRowServices(core);
   services.photos = std::make_shared<FileDialogPhotoPicker>();
   services.doubleTaps = core.pushManager() ? &core.pushManager()->doubleTapTabbarChannel() : nullptr;
   std::weak_ptr<QKLStatisticManager> weakStatistics = statistics;
@@ -121,7 +129,7 @@ CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLS
   services.makeBanner = bannerStripMaker(std::move(banners));
   services.topics.sender = models.send;
   services.topics.storage = storage;
-  services.topics.openURL = rows->openURL;
+  services.topics.openURL = services.rows->openURL;
   services.topics.statistic = models.statistic;
   services.userDefaults = defaults;
   return services;

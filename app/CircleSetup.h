@@ -20,6 +20,9 @@ struct ObjectStorageConfig;
 // its network: the object storage's endpoint and its avatar and image buckets.
 std::vector<std::string> trustedFeedPhotoHosts(const ObjectStorageConfig& storage);
 
+// What the post rows of the class circle and the activities use, from the running `core`.
+std::shared_ptr<FeedRowServices> feedRowServices(ClientCore& core);
+
 // What the class circle's screens use, from the running `core` (which outlives the screens), the
 // user defaults of the feature guides and the shell's banners (`banners`).
 CircleScreenServices circleScreenServices(ClientCore& core, std::shared_ptr<QKLStatisticManager> statistics,

@@ -127,6 +127,8 @@ pairs=(
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "circle tab first screen / same posts, one widget|circle_bench|BM_CircleFirstScreen|circle_bench|BM_CircleFloorFirstPaint"
   "circle tab scroll step / same posts, one widget|circle_bench|BM_CircleScrollStep/iterations:2000|circle_bench|BM_CircleFloorScrollStep/iterations:2000"
+  "circle tab first screen, 10,000 posts / same posts, one widget|circle_bench|BM_CircleFirstScreenOf/10000|circle_bench|BM_CircleFloorFirstPaintOf/10000"
+  "circle tab scroll step, 10,000 posts / same posts, one widget|circle_bench|BM_CircleScrollStepOf/10000/iterations:2000|circle_bench|BM_CircleFloorScrollStepOf/10000/iterations:2000"
   "activity detail first screen, 1,000 laid-out posts / base table|activity_bench|BM_ActivityFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "activity detail scroll step / base table|activity_bench|BM_ActivityScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "activity detail first screen / same posts, one widget|activity_bench|BM_ActivityFirstScreen|activity_bench|BM_ActivityFloorFirstPaint"

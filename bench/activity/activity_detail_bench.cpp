@@ -9,9 +9,10 @@
 //   the resident memory after scrolling to the end against the first screen's, with the image
 //   loader's memory cache printed beside it;
 // - the fair peer of the first screen and the scroll step: the same pixels with the least Qt
-//   work, one widget that paints the rows on screen itself (author, time, texts laid out anew
-//   each frame, photos from the same image loader, the action line, comments, the join button)
-//   from the same laid-out posts, under the same header; BM_ActivityFloorScrollStep's counter
+//   work, one widget that paints the rows on screen itself as the shared post rows draw them
+//   (avatar, name, time, texts laid out anew each frame, photos from the same image loader, the
+//   action line, likers, comments), the join button over them, from the same laid-out posts,
+//   under the same header; BM_ActivityFloorScrollStep's counter
 //   differing_pixels_pct compares its first frame with the detail's (QKL_BENCH_DUMP=dir saves
 //   both).
 
@@ -26,10 +27,11 @@
 #include <vector>
 
 #include "BenchSteps.h"
-#include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/ActivityScreenServices.h"
 #include "activity/screens/QKLActivityController.h"
+#include "activity/screens/QKLActivityInfoView.h"
 #include "common/QKLLinkTextAddition.h"
+#include "BenchFeedRows.h"
 #include "BenchPainted.h"
 #include "BenchPhotos.h"
 #include "BenchScroll.h"
@@ -225,185 +227,38 @@ void BM_ActivityScrollStep(benchmark::State& state) {
 BENCHMARK(BM_ActivityScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // The floor: the detail's header, then the posts' rows drawn by one widget from the laid-out
-// posts, each text laid out anew when drawn, at the places and in the fonts and colours of the
-// detail's cells, and the join button over them.
-class PaintedActivity : public QWidget {
- public:
-  PaintedActivity(const QKLAmusement& activity, std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts)
-      : layouts_(std::move(layouts)), photos_(this) {
+// posts as the shared post rows draw them (BenchFeedRows.h), the photos across the whole width,
+// and the join button over them.
+struct PaintedActivity {
+  PaintedActivity(const QKLAmusement& activity, const std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>>& layouts)
+      : header(std::make_unique<QKLActivityInfoView>()), floor(layouts, headerHeight(*header, activity),
+                                                             QString::fromUtf8(QKLActivityViewModel::kWholeActivity), true) {
+    floor.drawHeader = [view = header.get()](QPainter& painter, double top) {
+      view->render(&painter, QPoint(0, static_cast<int>(top)), QRegion(), QWidget::DrawChildren);
+    };
+    floor.drawOver = [this](QPainter& painter, double top, double viewportHeight) {
+      static const Image join = Image::named("activity_join");
+      const QSizeF size = join.isNull() ? QSizeF(140, 44) : QSizeF(join.size().toSize());
+      join.draw(painter, QRectF(std::floor((floor.width() - size.width()) / 2), top + viewportHeight - size.height() - 20,
+                                size.width(), size.height()));
+    };
+  }
+  static double headerHeight(QKLActivityInfoView& view, const QKLAmusement& activity) {
     const double width = Window::kDefaultSize.width();
-    header_.update(activity);
-    header_.resize(static_cast<int>(width), static_cast<int>(header_.heightFittingWidth(width)));
-    double y = header_.height();
-    sections_.reserve(layouts_.size());
-    for (const auto& layout : layouts_) {
-      sections_.push_back({layout.get(), y});
-      for (int64_t row = 0; row < layout->rowCount(); ++row) y += layout->heightForRow(row);
-    }
-    contentHeight_ = y;
+    view.update(activity);
+    view.resize(static_cast<int>(width), static_cast<int>(view.heightFittingWidth(width)));
+    return view.height();
   }
-  double viewportHeight() const { return height() - NavigationBar::kHeight; }
-  double contentHeight() const { return contentHeight_; }
-  double offset() const { return offset_; }
-  void setOffset(double offset) { offset_ = offset; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    photos_.dropOlderThan(64);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const double top = NavigationBar::kHeight;
-    painter.save();
-    painter.setClipRect(QRectF(0, top, width(), height() - top));
-    if (offset_ < header_.height()) {
-      header_.render(&painter, QPoint(0, static_cast<int>(top - std::lround(offset_))), QRegion(), QWidget::DrawChildren);
-    }
-    const auto first = std::upper_bound(sections_.begin(), sections_.end(), offset_,
-                                        [](double y, const Section& section) { return y < section.top; });
-    for (auto it = first == sections_.begin() ? first : first - 1; it != sections_.end(); ++it) {
-      double rowTop = it->top;
-      if (rowTop - offset_ >= viewportHeight()) break;
-      for (int64_t row = 0; row < it->layout->rowCount(); ++row) {
-        const double rowBottom = rowTop + it->layout->heightForRow(row);
-        if (rowBottom > offset_ && rowTop - offset_ < viewportHeight()) {
-          const int y0 = static_cast<int>(std::lround(rowTop - offset_));
-          const int y1 = static_cast<int>(std::lround(rowBottom - offset_));
-          painter.save();
-          painter.translate(0, top + y0);
-          drawRow(painter, *it->layout, row, y1 - y0);
-          painter.restore();
-        }
-        rowTop = rowBottom;
-      }
-    }
-    const Image join = Image::named("activity_join");
-    const QSizeF size = join.isNull() ? QSizeF(140, 44) : QSizeF(join.size().toSize());
-    join.draw(painter, QRectF(std::floor((width() - size.width()) / 2), top + viewportHeight() - size.height() - 20, size.width(), size.height()));
-    painter.restore();
-    bench::drawBar(painter, width(), QString::fromUtf8(QKLActivityViewModel::kWholeActivity));
-  }
-
- private:
-  struct Section {
-    QKLActivityFeedLayoutManager* layout;
-    double top;
-  };
-
-  static bench::TextLook look(double size, QColor color, int lines, Qt::Alignment alignment = Qt::AlignLeft) {
-    bench::TextLook look;
-    look.font = systemFont(size);
-    look.color = color;
-    look.lines = lines;
-    look.alignment = alignment;
-    return look;
-  }
-
-  // `rowHeight`: the post row's height as measured, which holds the text's.
-  void drawPost(QPainter& painter, const ActivityFeedRow& row, double rowHeight) {
-    constexpr double kMargin = 12;
-    const double w = width();
-    const QKLFeed& feed = *row.feed;
-    const QString name = feed.user() ? QString::fromStdString(feed.user()->nickName().value_or("") + feed.user()->tag().value_or(""))
-                                     : QString();
-    static const Image avatar = Image::named("avatar_default");
-    avatar.draw(painter, QRectF(kMargin, 5, ActivityFeedCell::kAvatarSide, ActivityFeedCell::kAvatarSide));
-    bench::drawText(painter, name, look(15, QColor(0x33, 0x7f, 0xa6), 1),
-                    QRectF(ActivityFeedCell::kNameLeft, 4, static_cast<int>(w / 2), 20));
-    bench::drawText(painter, QString::fromStdString(row.timeString), look(12, QColor(0x99, 0x99, 0x99), 1),
-                    QRectF(ActivityFeedCell::kNameLeft, 24, static_cast<int>(w / 2), 16));
-    if (row.placeholder) {
-      bench::drawText(painter, row.sendFailed ? QStringLiteral("发送失败") : QStringLiteral("发送中..."),
-                      look(12, QColor(0xe6, 0x43, 0x40), 1, Qt::AlignRight), QRectF(static_cast<int>(w / 2), 6, static_cast<int>(w / 2 - kMargin), 20));
-    }
-    const std::string content = feed.content() ? feed.content()->text().value_or("") : std::string();
-    const std::vector<std::string> photos = feed.photoList() ? *feed.photoList() : std::vector<std::string>();
-    const std::vector<ActivityPhotoRow> photoRows = activityPhotoRows(photos, w, ActivityFeedCell::kPadding);
-    // The like line: its text laid out anew, as every text here.
-    std::string likes;
-    if (feed.likeList()) {
-      const auto& likers = *feed.likeList();
-      for (size_t i = 0; i < likers.size() && i < 3; ++i) {
-        if (i > 0) likes += "，";
-        likes += likers[i] ? likers[i]->nickName().value_or("") + likers[i]->tag().value_or("") : std::string();
-      }
-      if (likers.size() > 3) likes += "等" + std::to_string(likers.size()) + "人";
-    }
-    const double likesHeight = ActivityFeedCell::likeLineHeight(likes, w);
-    double textHeight = rowHeight - 44 - 36 - ActivityFeedCell::kPadding - likesHeight;
-    for (const auto& photoRow : photoRows) textHeight -= photoRow.height;
-    textHeight = std::max(0.0, std::round(textHeight));
-    bench::drawText(painter, QString::fromStdString(content), look(15, QColor(0x33, 0x33, 0x33), 0),
-                    QRectF(kMargin, 44, static_cast<int>(w - 2 * kMargin), static_cast<int>(textHeight)));
-    double y = 44 + textHeight;
-    for (const auto& photoRow : photoRows) {
-      const bool single = photoRow.identifier == "QKLSinglePhotoCell";
-      const int across = single ? 1 : photoRow.identifier == "QKLDoublePhotoCell" ? 2 : 3;
-      const double cellWidth = (w - (across - 1) * ActivityFeedCell::kPadding) / across;
-      double x = 0;
-      for (const std::string& url : photoRow.urls) {
-        const double h = photoRow.height - (photoRow.urls.size() == 1 && single ? 0 : ActivityFeedCell::kPadding);
-        photos_.draw(painter, url, QRectF(static_cast<int>(x), static_cast<int>(y), static_cast<int>(cellWidth), static_cast<int>(h)));
-        x += cellWidth + ActivityFeedCell::kPadding;
-      }
-      y += photoRow.height;
-    }
-    const QFont font = systemFont(13);
-    const QColor grey(0x66, 0x66, 0x66);
-    const QColor green(0x39, 0xb5, 0x4a);
-    const QColor blue(0x42, 0x73, 0x9a);
-    if (!row.placeholder && feed.feedId() > 0) {
-      bench::drawTitle(painter, QString::fromStdString((feed.isLiked() ? "已赞 " : "赞 ") + std::to_string(feed.likeCount())), font,
-                       feed.isLiked() ? green : grey, QRectF(kMargin, static_cast<int>(y + 4), 80, 28));
-      bench::drawTitle(painter, QString::fromStdString("评论 " + std::to_string(feed.commentCount())), font, grey,
-                       QRectF(kMargin + 90, static_cast<int>(y + 4), 80, 28));
-      if (row.isMine) {
-        bench::drawTitle(painter, QStringLiteral("删除"), font, blue, QRectF(static_cast<int>(w - kMargin - 50), static_cast<int>(y + 4), 50, 28));
-      } else {
-        bench::drawTitle(painter, feed.isCollected() ? QStringLiteral("已收藏") : QStringLiteral("收藏"), font,
-                         feed.isCollected() ? green : grey, QRectF(static_cast<int>(w - kMargin - 70), static_cast<int>(y + 4), 70, 28));
-      }
-    }
-    y += 36;
-    if (likesHeight > 0) {
-      const QRectF box(kMargin, static_cast<int>(y), static_cast<int>(w - 2 * kMargin), static_cast<int>(likesHeight));
-      painter.fillRect(box.toRect(), QColor(0xf3, 0xf3, 0xf5));
-      const double inset = ActivityFeedCell::kLikeInset;
-      bench::drawText(painter, QString::fromStdString(likes), look(13, blue, 0), box.adjusted(inset, inset, -inset, -inset).toRect());
-    }
-  }
-
-  void drawRow(QPainter& painter, QKLActivityFeedLayoutManager& layout, int64_t row, double h) {
-    constexpr double kCommentMargin = 15;
-    const double w = width();
-    if (row == 0) {
-      drawPost(painter, layout.row(), layout.heightForRow(0));
-      return;
-    }
-    painter.fillRect(QRectF(0, 0, w, h), QColor(0xf7, 0xf7, 0xf7));
-    if (auto comment = layout.commentForRow(row)) {
-      bench::drawText(painter, QString::fromStdString(QKLActivityCommentCell::textOf(*comment)), look(14, QColor(0x33, 0x33, 0x33), 0),
-                      QRectF(kCommentMargin, 4, static_cast<int>(w - 2 * kCommentMargin), static_cast<int>(layout.heightForRow(row) - 8)));
-      return;
-    }
-    const size_t total = layout.row().feed && layout.row().feed->commentList() ? layout.row().feed->commentList()->size() : 0;
-    bench::drawText(painter,
-                    layout.showAllComment() ? QStringLiteral("收起评论") : QStringLiteral("查看全部%1条评论").arg(total),
-                    look(13, QColor(0x39, 0xb5, 0x4a), 1), QRectF(kCommentMargin, 0, static_cast<int>(w - 2 * kCommentMargin), 32));
-  }
-
-  std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts_;
-  QKLActivityInfoView header_;
-  bench::PaintedPhotos photos_;
-  std::vector<Section> sections_;
-  double contentHeight_ = 0;
-  double offset_ = 0;
+  std::unique_ptr<QKLActivityInfoView> header;
+  bench::PaintedFeeds floor;
 };
 
 void BM_ActivityFloorFirstPaint(benchmark::State& state) {
   const ActivityScreenServices made = services();
   const LaidOut posts = laidOut(made);
   for (auto _ : state) {
-    PaintedActivity window(*posts.model->activity(), posts.layouts);
+    PaintedActivity painted(*posts.model->activity(), posts.layouts);
+    bench::PaintedFeeds& window = painted.floor;
     window.resize(Window::kDefaultSize);
     window.show();
     QCoreApplication::processEvents();
@@ -415,7 +270,8 @@ BENCHMARK(BM_ActivityFloorFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_ActivityFloorScrollStep(benchmark::State& state) {
   const ActivityScreenServices made = services();
   const LaidOut posts = laidOut(made);
-  PaintedActivity window(*posts.model->activity(), posts.layouts);
+  PaintedActivity painted(*posts.model->activity(), posts.layouts);
+  bench::PaintedFeeds& window = painted.floor;
   window.resize(Window::kDefaultSize);
   window.show();
   settle();

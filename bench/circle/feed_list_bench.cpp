@@ -1,4 +1,4 @@
-// The class-circle tab with 1,000 posts (texts of one to eight lines, 0-9 photos served by an
+// The class-circle tab with 1,000 posts, and 10,000 for the first screen and the scroll step (texts of one to eight lines, 0-9 photos served by an
 // in-memory HTTP client through the image loader, 0-25 comments, 0-5 likers), offscreen, to set
 // beside the 10,000-row base table of bench/ui/table_bench.cpp:
 // - the layout of all 1,000 posts, on its own (the tab's load: every post measured once);
@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -34,11 +35,12 @@
 #include "circlemodel/QKLFeedManager.h"
 #include "common/QKLLinkTextAddition.h"
 #include "foundation/RunningInstance.h"
+#include "BenchFeedRows.h"
 #include "BenchPainted.h"
 #include "BenchPhotos.h"
 #include "BenchScroll.h"
 #include "BenchUpdates.h"
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 #include "protocol/circle/CircleTypes.h"
 #include "storage/QKLStorageManager.h"
 #include "storage/QKLUserProfileManager.h"
@@ -113,15 +115,17 @@ std::shared_ptr<QKLFeed> post(int64_t id) {
   return feed;
 }
 
-std::shared_ptr<QKLGetFeedListRsp> page() {
-  static auto made = [] {
-    auto reply = std::make_shared<QKLGetFeedListRsp>();
+// `count` posts, made once per count.
+std::shared_ptr<QKLGetFeedListRsp> page(int count) {
+  static std::map<int, std::shared_ptr<QKLGetFeedListRsp>> pages;
+  std::shared_ptr<QKLGetFeedListRsp>& made = pages[count];
+  if (!made) {
+    made = std::make_shared<QKLGetFeedListRsp>();
     auto list = std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>();
-    for (int i = 1; i <= kPosts; ++i) list->push_back(post(i));
-    reply->setFeedList(list);
-    reply->setHasMore(false);
-    return reply;
-  }();
+    for (int i = 1; i <= count; ++i) list->push_back(post(i));
+    made->setFeedList(list);
+    made->setHasMore(false);
+  }
   // Each tab gets its own copies: the tab edits the posts it shows.
   auto reply = std::make_shared<QKLGetFeedListRsp>();
   auto list = std::make_shared<std::vector<std::shared_ptr<QKLFeed>>>();
@@ -164,14 +168,14 @@ struct Circle {
   std::shared_ptr<QKLFeedManager> feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
   CircleScreenServices services;
 
-  Circle() {
+  explicit Circle(int posts = kPosts) {
     photos();
     static SignedIn signedIn;
     auto me = person(kMe);
     services.models.loginUser = [me] { return me; };
     services.models.feeds = feeds;
-    services.models.send = [](std::shared_ptr<ProtocolStruct> request) -> Signal<std::shared_ptr<ProtocolStruct>> {
-      if (std::dynamic_pointer_cast<QKLGetFeedListReq>(request)) return Signal<std::shared_ptr<ProtocolStruct>>::just(page());
+    services.models.send = [posts](std::shared_ptr<ProtocolStruct> request) -> Signal<std::shared_ptr<ProtocolStruct>> {
+      if (std::dynamic_pointer_cast<QKLGetFeedListReq>(request)) return Signal<std::shared_ptr<ProtocolStruct>>::just(page(posts));
       return Signal<std::shared_ptr<ProtocolStruct>>::just(std::make_shared<QKLPostFeedActionRsp>());
     };
     auto rows = std::make_shared<FeedRowServices>();
@@ -217,8 +221,8 @@ std::vector<std::shared_ptr<FeedLayoutManager>> laidOut(const Circle& circle) {
 }
 
 // The first screen from laid-out posts: what a return to the tab with its posts costs.
-void BM_CircleFirstScreen(benchmark::State& state) {
-  Circle circle;
+void circleFirstScreen(benchmark::State& state, int posts) {
+  Circle circle(posts);
   const auto layouts = laidOut(circle);
   for (auto _ : state) {
     Window window;
@@ -231,10 +235,14 @@ void BM_CircleFirstScreen(benchmark::State& state) {
     window.repaint();
   }
 }
+void BM_CircleFirstScreen(benchmark::State& state) { circleFirstScreen(state, kPosts); }
 BENCHMARK(BM_CircleFirstScreen)->Unit(benchmark::kMillisecond);
+// A school year of a busy class.
+void BM_CircleFirstScreenOf(benchmark::State& state) { circleFirstScreen(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CircleFirstScreenOf)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_CircleScrollStep(benchmark::State& state) {
-  Circle circle;
+void circleScrollStep(benchmark::State& state, int posts) {
+  Circle circle(posts);
   Window window;
   auto tab = std::make_shared<ClassCircleViewController>(circle.services);
   window.setRootViewController(std::make_shared<NavigationController>(tab));
@@ -244,224 +252,29 @@ void BM_CircleScrollStep(benchmark::State& state) {
   const double firstScreen = residentBytes();
   bench::scrollSteps(state, window, tab->tableView(), firstScreen, photos().memoryCacheBytes());
 }
+void BM_CircleScrollStep(benchmark::State& state) { circleScrollStep(state, kPosts); }
 BENCHMARK(BM_CircleScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+void BM_CircleScrollStepOf(benchmark::State& state) { circleScrollStep(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CircleScrollStepOf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
-// The floor: the posts' rows drawn by one widget from the laid-out posts, each text laid out
-// anew when drawn, at the places and in the fonts and colours of the feed cells.
-class PaintedFeeds : public QWidget {
- public:
-  PaintedFeeds(std::vector<std::shared_ptr<FeedLayoutManager>> layouts, double headerHeight, QString title)
-      : layouts_(std::move(layouts)), title_(std::move(title)), photos_(this) {
-    double y = headerHeight;
-    sections_.reserve(layouts_.size());
-    for (const auto& layout : layouts_) {
-      sections_.push_back({layout.get(), y});
-      for (int64_t row = 0; row < layout->rowCount(); ++row) y += layout->heightForRow(row);
-    }
-    contentHeight_ = y;
-  }
-  double viewportHeight() const { return height() - NavigationBar::kHeight; }
-  double contentHeight() const { return contentHeight_; }
-  double offset() const { return offset_; }
-  void setOffset(double offset) { offset_ = offset; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    photos_.dropOlderThan(64);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const double top = NavigationBar::kHeight;
-    painter.save();
-    painter.setClipRect(QRectF(0, top, width(), height() - top));
-    const auto first = std::upper_bound(sections_.begin(), sections_.end(), offset_,
-                                        [](double y, const Section& section) { return y < section.top; });
-    for (auto it = first == sections_.begin() ? first : first - 1; it != sections_.end(); ++it) {
-      double rowTop = it->top;
-      if (rowTop - offset_ >= viewportHeight()) break;
-      for (int64_t row = 0; row < it->layout->rowCount(); ++row) {
-        const double rowBottom = rowTop + it->layout->heightForRow(row);
-        if (rowBottom > offset_ && rowTop - offset_ < viewportHeight()) {
-          const int y0 = static_cast<int>(std::lround(rowTop - offset_));
-          const int y1 = static_cast<int>(std::lround(rowBottom - offset_));
-          painter.save();
-          painter.translate(0, top + y0);
-          drawRow(painter, *it->layout, row, y1 - y0);
-          painter.restore();
-        }
-        rowTop = rowBottom;
-      }
-    }
-    painter.restore();
-    bench::drawBar(painter, width(), title_);
-  }
-
- private:
-  struct Section {
-    FeedLayoutManager* layout;
-    double top;
-  };
-
-  static bench::TextLook look(const AttributedText& text, const QKLLinkText& links, int lines) {
-    bench::TextLook look;
-    look.font = systemFont(text.style.fontSize);
-    look.color = text.style.color ? QColor::fromRgb(*text.style.color) : QColor(Qt::black);
-    look.spacing = text.style.lineSpacing;
-    look.mode = text.style.lineBreak == LineBreak::kWordWrap ? LineBreakMode::kWordWrap : LineBreakMode::kCharWrap;
-    look.lines = lines;
-    for (const LabelLink& link : labelLinks(links)) {
-      QTextLayout::FormatRange range;
-      range.start = link.location;
-      range.length = link.length;
-      range.format.setForeground(QColor::fromRgbF(0.259f, 0.451f, 0.604f));
-      range.format.setFontUnderline(false);
-      look.formats.append(range);
-    }
-    return look;
-  }
-
-  static bench::TextLook plain(double size, QColor color, Qt::Alignment alignment = Qt::AlignLeft) {
-    bench::TextLook look;
-    look.font = systemFont(size);
-    look.color = color;
-    look.alignment = alignment;
-    return look;
-  }
-
-  static QRectF frame(double x, double y, double w, double h) { return QRectF(QRectF(x, y, w, h).toRect()); }
-
-  // The author line; returns the top of what follows it.
-  double drawHead(QPainter& painter, FeedLayoutManager& layout) {
-    const double w = width();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    Image::named("avatar_default").draw(painter, frame(feedcell::kPadding, feedcell::kPadding, feedcell::kAvatarSide, feedcell::kAvatarSide));
-    painter.restore();
-    const double titleWidth = std::max(0.0, w - feedcell::kLeftMargin - feedcell::kRightMargin - 110);
-    double titleHeight = 0;
-    if (layout.title) {
-      bench::LaidText title(QString::fromStdString(layout.title->text().value_or("")),
-                            look(bodyAttributeString(*layout.title), *layout.title, 0), titleWidth);
-      const QRectF place = frame(feedcell::kLeftMargin, feedcell::kTitleY, titleWidth, title.height());
-      title.draw(painter, place);
-      titleHeight = place.height();
-    }
-    bench::drawText(painter, QString::fromStdString(layout.timeString), plain(11, QColor(0x99, 0x99, 0x99), Qt::AlignRight),
-                    frame(w - feedcell::kRightMargin - 100, feedcell::kTitleY, 100, 20));
-    return feedcell::kTitleY + titleHeight + feedcell::kPadding + 3;
-  }
-
-  void drawPhotos(QPainter& painter, const std::vector<std::string>& urls, double top) {
-    const double side = (width() - feedcell::kLeftMargin - feedcell::kRightMargin - 2 * feedcell::kPadding) / 3;
-    for (size_t i = 0; i < urls.size(); ++i) {
-      photos_.draw(painter, urls[i], frame(feedcell::kLeftMargin + static_cast<double>(i) * (side + feedcell::kPadding), top, side, side));
-    }
-  }
-
-  void drawBox(QPainter& painter, double h) {
-    painter.fillRect(frame(feedcell::kLeftMargin, 0, width() - feedcell::kLeftMargin - feedcell::kRightMargin, h), QColor(0xf3, 0xf3, 0xf5));
-  }
-
-  void drawRow(QPainter& painter, FeedLayoutManager& layout, int64_t row, double h) {
-    const double w = width();
-    const LayoutContainer& container = layout.containers[static_cast<size_t>(row)];
-    const std::string& id = container.identifer;
-    const QColor grey(0x66, 0x66, 0x66);
-    const QColor blue(0x42, 0x73, 0x9a);
-    const QFont small = systemFont(12);
-    const double inner = w - feedcell::kLeftMargin - feedcell::kRightMargin;
-    if (id == "QKLUserInfoFeedCell") {
-      drawHead(painter, layout);
-    } else if (id == "QKLSummaryFeedCell" || id == "QKLSummaryCell") {
-      const double top = id == "QKLSummaryCell" ? 2 : drawHead(painter, layout);
-      if (layout.summary && layout.summary->text()) {
-        bench::drawText(painter, QString::fromStdString(*layout.summary->text()),
-                        look(bodyAttributeString(*layout.summary), *layout.summary,
-                             layout.showAllSummary ? 0 : FeedRowLayout::kFoldedSummaryLines),
-                        frame(feedcell::kLeftMargin, top, inner, std::max(0.0, h - top - feedcell::kPadding)));
-      }
-    } else if (id == "QKLSinglePhotoFeedCell" || id == "QKLTreblePhotoFeedCell") {
-      const double top = drawHead(painter, layout);
-      if (const auto* url = std::any_cast<std::string>(&container.content)) drawPhotos(painter, {*url}, top);
-      if (const auto* urls = std::any_cast<std::vector<std::string>>(&container.content)) drawPhotos(painter, *urls, top);
-    } else if (id == "QKLSinglePhotoCell") {
-      if (const auto* url = std::any_cast<std::string>(&container.content)) drawPhotos(painter, {*url}, 0);
-    } else if (id == "QKLDoublePhotoCell" || id == "QKLTreblePhotoCell") {
-      if (const auto* urls = std::any_cast<std::vector<std::string>>(&container.content)) drawPhotos(painter, *urls, 0);
-    } else if (id == "QKLFullSummaryCell") {
-      bench::drawTitle(painter, layout.showAllSummary ? QStringLiteral("收起") : QStringLiteral("全文"), small, blue,
-                       frame(feedcell::kLeftMargin, 0, 40, 22));
-    } else if (id == "QKLFeedActionCell") {
-      if (layout.isMine) {
-        bench::drawTitle(painter, QStringLiteral("删除"), small, grey, frame(feedcell::kLeftMargin, 2, 40, 22));
-      } else {
-        bench::drawTitle(painter, layout.isCollected ? QStringLiteral("已收藏") : QStringLiteral("收藏到相册"), small,
-                         layout.isCollected ? blue : grey, frame(feedcell::kLeftMargin, 2, 70, 22));
-        const int64_t collected = layout.feed ? layout.feed->collectedCount() : 0;
-        if (collected >= 1) {
-          bench::drawText(painter, QString::number(collected), plain(12, QColor(0x99, 0x99, 0x99)),
-                          frame(feedcell::kLeftMargin + 72, 2, 40, 22));
-        }
-      }
-      if (layout.sendFailed) {
-        bench::drawTitle(painter, QStringLiteral("重新发送"), small, QColor(0xe6, 0x43, 0x40), frame(feedcell::kLeftMargin + 50, 2, 70, 22));
-        return;
-      }
-      const int64_t likes = layout.feed ? layout.feed->likeCount() : 0;
-      bench::drawTitle(painter, likes == 0 ? QStringLiteral("赞") : QString::number(likes), small, layout.isLiked ? blue : grey,
-                       frame(w - feedcell::kRightMargin - 120, 2, 56, 22));
-      const size_t comments = layout.commentList ? layout.commentList->size() : 0;
-      bench::drawTitle(painter, comments == 0 ? QStringLiteral("评论") : QString::number(comments), small, grey,
-                       frame(w - feedcell::kRightMargin - 60, 2, 60, 22));
-    } else if (id == "QKLLikeListCell") {
-      drawBox(painter, h);
-      if (layout.likeList && layout.likeList->text()) {
-        bench::drawText(painter, QString::fromStdString(*layout.likeList->text()),
-                        look(subheadAttributeString(*layout.likeList), *layout.likeList, 0),
-                        frame(feedcell::kLeftMargin + 16, feedcell::kLikeMargin, inner - 16, h - 2 * feedcell::kLikeMargin));
-      }
-    } else if (id == "QKLCommentCell") {
-      drawBox(painter, h);
-      const auto* content = std::any_cast<FeedCommentRow>(&container.content);
-      if (content && content->showIcon) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        Image::named("icon_comment").draw(painter, frame(feedcell::kLeftMargin + 3, feedcell::kCommentMargin + 2, 10, 10));
-        painter.restore();
-      }
-      if (content && content->text && content->text->text()) {
-        bench::drawText(painter, QString::fromStdString(*content->text->text()),
-                        look(subheadAttributeString(*content->text), *content->text, 0),
-                        frame(feedcell::kLeftMargin + 16, feedcell::kCommentMargin, inner - 16, h - 2 * feedcell::kCommentMargin));
-      }
-    } else if (id == "QKLMoreCommentCell") {
-      drawBox(painter, h);
-      bench::drawText(painter, QStringLiteral("查看更多评论"), plain(12, blue), frame(feedcell::kLeftMargin + 16, 0, inner - 16, h));
-    }
-  }
-
-  std::vector<std::shared_ptr<FeedLayoutManager>> layouts_;
-  QString title_;
-  bench::PaintedPhotos photos_;
-  std::vector<Section> sections_;
-  double contentHeight_ = 0;
-  double offset_ = 0;
-};
-
-void BM_CircleFloorFirstPaint(benchmark::State& state) {
-  Circle circle;
+void circleFloorFirstPaint(benchmark::State& state, int posts) {
+  Circle circle(posts);
   const auto layouts = laidOut(circle);
   for (auto _ : state) {
-    PaintedFeeds window(layouts, 0, QStringLiteral("班级圈"));
+    bench::PaintedFeeds window(layouts, 0, QStringLiteral("班级圈"));
     window.resize(Window::kDefaultSize);
     window.show();
     QCoreApplication::processEvents();
     window.repaint();
   }
 }
+void BM_CircleFloorFirstPaint(benchmark::State& state) { circleFloorFirstPaint(state, kPosts); }
 BENCHMARK(BM_CircleFloorFirstPaint)->Unit(benchmark::kMillisecond);
+void BM_CircleFloorFirstPaintOf(benchmark::State& state) { circleFloorFirstPaint(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CircleFloorFirstPaintOf)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_CircleFloorScrollStep(benchmark::State& state) {
-  Circle circle;
+void circleFloorScrollStep(benchmark::State& state, int posts) {
+  Circle circle(posts);
   const auto layouts = laidOut(circle);
   {
     // How far the floor's picture is from the tab's, first screen against first screen.
@@ -472,7 +285,7 @@ void BM_CircleFloorScrollStep(benchmark::State& state) {
     list.setRootViewController(std::make_shared<NavigationController>(screen));
     list.show();
     settle();
-    PaintedFeeds floor(layouts, 0, QStringLiteral("班级圈"));
+    bench::PaintedFeeds floor(layouts, 0, QStringLiteral("班级圈"));
     floor.resize(Window::kDefaultSize);
     floor.show();
     settle();
@@ -480,7 +293,7 @@ void BM_CircleFloorScrollStep(benchmark::State& state) {
     list.setRootViewController(nullptr);
   }
   // The tab's header above the posts, as in BM_CircleScrollStep.
-  PaintedFeeds window(layouts, 38, QStringLiteral("班级圈"));
+  bench::PaintedFeeds window(layouts, 38, QStringLiteral("班级圈"));
   window.resize(Window::kDefaultSize);
   window.show();
   settle();
@@ -488,7 +301,10 @@ void BM_CircleFloorScrollStep(benchmark::State& state) {
   bench::floorScrollSteps(state, window, window.viewportHeight(), window.contentHeight(), [&] { return window.offset(); },
                           [&](double y) { window.setOffset(y); });
 }
+void BM_CircleFloorScrollStep(benchmark::State& state) { circleFloorScrollStep(state, kPosts); }
 BENCHMARK(BM_CircleFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+void BM_CircleFloorScrollStepOf(benchmark::State& state) { circleFloorScrollStep(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CircleFloorScrollStepOf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
 // A like on the first post on screen, and a post arriving at the top, as the window shows them:
 // from the change to the event loop having repainted what it dirtied (BenchUpdates.h), never a

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "activity/QKLActivityManager.h"
+#include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/QKLTimeAgo.h"
 #include "foundation/SameEnds.h"
@@ -256,9 +257,36 @@ void QKLActivityViewModel::sendFeedAction(int32_t actionType, int64_t actionId, 
       [] {});
 }
 
-void QKLActivityViewModel::likeFeed(int64_t feedId, bool like) { sendFeedAction(like ? kLike : kUnlike, feedId, nullptr); }
+std::shared_ptr<QKLFeed> QKLActivityViewModel::shownFeed(int64_t feedId) const {
+  for (const ActivityFeedRow& row : rows_) {
+    if (row.feed && row.feed->feedId() == feedId) return row.feed;
+  }
+  return nullptr;
+}
+
+void QKLActivityViewModel::undoRefused(int64_t feedId, const std::function<void(const std::shared_ptr<QKLFeed>&)>& undo,
+                                       const Error& error) {
+  // The rows changed the post before the request went: a refusal changes it back, for every
+  // screen that shows it, and says why.
+  if (auto feed = shownFeed(feedId)) {
+    undo(feed);
+    if (services_.feeds) services_.feeds->updateChannel().leadingTerminal().sendNext(feed);
+  }
+  actionRefused_.sendNext(error);
+}
+
+void QKLActivityViewModel::likeFeed(int64_t feedId, bool like) {
+  sendFeedAction(like ? kLike : kUnlike, feedId, [this, feedId, like](const Error& error) {
+    undoRefused(
+        feedId, [this, like](const std::shared_ptr<QKLFeed>& feed) { FeedProvdier::udpateFeed(feed, !like, services_.me()); },
+        error);
+  });
+}
 void QKLActivityViewModel::collectFeed(int64_t feedId, bool collected) {
-  sendFeedAction(collected ? kCollect : kUncollect, feedId, nullptr);
+  sendFeedAction(collected ? kCollect : kUncollect, feedId, [this, feedId, collected](const Error& error) {
+    undoRefused(
+        feedId, [collected](const std::shared_ptr<QKLFeed>& feed) { FeedProvdier::updateFeed(feed, !collected); }, error);
+  });
 }
 void QKLActivityViewModel::deleteFeed(int64_t feedId) {
   if (feedId <= 0) return;
@@ -266,8 +294,8 @@ void QKLActivityViewModel::deleteFeed(int64_t feedId) {
 }
 void QKLActivityViewModel::deleteComment(int64_t commentId) { sendFeedAction(kDeleteComment, commentId, nullptr); }
 
-void QKLActivityViewModel::commentFeed(int64_t feedId, const std::shared_ptr<QKLComment>& comment,
-                                       const std::shared_ptr<QKLUserInfo>& reply) {
+void QKLActivityViewModel::commentFeed(int64_t feedId, std::shared_ptr<QKLComment> comment,
+                                       std::shared_ptr<QKLUserInfo> reply) {
   if (!comment) return;
   auto request = std::make_shared<QKLPostCommentReq>();
   request->setFeedId(feedId);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "activity/ActivityServices.h"
+#include "common/FeedActionViewModel.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Property.h"
@@ -86,7 +87,7 @@ std::vector<ActivityPhotoRow> activityPhotoRows(const std::vector<std::string>& 
 // the posts written, deleted or changed elsewhere (the feed channels). Sends the post actions of
 // the rows and the deletion of the activity.
 // Main thread only.
-class QKLActivityViewModel : public ReactiveViewModel {
+class QKLActivityViewModel : public ReactiveViewModel, public FeedActionViewModel {
  public:
   static constexpr const char* kWholeActivity = "全部活动详情";
   static constexpr const char* kReadOnlyTip = "您不在活动范围内，不可以参与活动";
@@ -108,12 +109,14 @@ class QKLActivityViewModel : public ReactiveViewModel {
   Signal<int64_t> deleteActivityWithId(int64_t actId);
 
   // The post actions; only the request is sent (the rows change the post themselves).
-  void likeFeed(int64_t feedId, bool like);
-  void collectFeed(int64_t feedId, bool collected);
-  void deleteFeed(int64_t feedId);
-  void deleteComment(int64_t commentId);
+  void likeFeed(int64_t feedId, bool like) override;
+  void collectFeed(int64_t feedId, bool collected) override;
+  void deleteFeed(int64_t feedId) override;
+  void deleteComment(int64_t commentId) override;
   // The comment gets the stored id, or -1 when the request failed.
-  void commentFeed(int64_t feedId, const std::shared_ptr<QKLComment>& comment, const std::shared_ptr<QKLUserInfo>& reply);
+  void commentFeed(int64_t feedId, std::shared_ptr<QKLComment> comment, std::shared_ptr<QKLUserInfo> reply) override;
+  // A like or collection the server refused, after the post was changed back.
+  Signal<Error> actionRefused() const { return actionRefused_.signal(); }
   // Sends a like, collection or deletion and calls `failed` with the error when it is refused.
   void sendFeedAction(int32_t actionType, int64_t actionId, std::function<void(const Error&)> failed);
 
@@ -157,6 +160,8 @@ class QKLActivityViewModel : public ReactiveViewModel {
   ActivityFeedRow createFeedLayout(const std::shared_ptr<QKLFeed>& feed, bool placeholder);
   std::vector<std::shared_ptr<QKLFeed>> placeholders() const;
   QKLActivityFeedsHelper& helperOfType(int16_t type);
+  std::shared_ptr<QKLFeed> shownFeed(int64_t feedId) const;
+  void undoRefused(int64_t feedId, const std::function<void(const std::shared_ptr<QKLFeed>&)>& undo, const Error& error);
 
   const ActivityServices services_;
   std::shared_ptr<QKLAmusement> activity_;
@@ -176,6 +181,7 @@ class QKLActivityViewModel : public ReactiveViewModel {
   std::set<std::string> shownPlaceholders_;
   Subject<bool> fetchFeedList_;
   Subject<bool> classesChanged_;
+  Subject<Error> actionRefused_;
   ScopedDisposable channels_;
   ScopedDisposable requests_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -9,7 +9,7 @@
 
 #include "circle/CircleServices.h"
 #include "circle/FeedPaging.h"
-#include "circle/FeedActionViewModel.h"
+#include "common/FeedActionViewModel.h"
 #include "circle/FeedRequests.h"
 #include "common/ReactiveViewModel.h"
 #include "foundation/Disposable.h"

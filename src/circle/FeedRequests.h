@@ -7,7 +7,7 @@
 #include <string>
 
 #include "circle/CircleServices.h"
-#include "circle/FeedActionViewModel.h"
+#include "common/FeedActionViewModel.h"
 #include "foundation/Disposable.h"
 #include "foundation/Signal.h"
 #include "protocol/circle/CircleTypes.h"

@@ -41,6 +41,15 @@ std::shared_ptr<QKLPostFeedTask> QKLCirclePostService::postTaskOfChain(const std
   return nullptr;
 }
 
+std::vector<std::string> QKLCirclePostService::givenUpFakeIds() const {
+  std::vector<std::string> fakeIds;
+  for (const auto& head : tasks_->pendingTasks()) {
+    auto post = postTaskOfChain(head);
+    if (post && !post->fakeId().empty()) fakeIds.push_back(post->fakeId());
+  }
+  return fakeIds;
+}
+
 std::vector<std::shared_ptr<QKLTask>> QKLCirclePostService::chainsWithFakeId(const std::string& fakeId) const {
   std::vector<std::shared_ptr<QKLTask>> chains;
   for (const auto& head : tasks_->taskQueue()) {

@@ -40,6 +40,10 @@ class QKLCirclePostService : public QKLTaskResultSink, public std::enable_shared
   // post is never sent.
   void removePostFeedTask(const std::string& fakeId);
 
+  // The placeholder ids (fakeId) of the posts whose chains the queue gave up, in queue order: the
+  // rows that show them failed, with resend and delete.
+  std::vector<std::string> givenUpFakeIds() const;
+
   // The post task a chain stands for: the first task itself, or for a chain of uploads the first
   // post task behind them; none otherwise.
   static std::shared_ptr<QKLPostFeedTask> postTaskOfChain(const std::shared_ptr<QKLTask>& head);

@@ -27,10 +27,16 @@ std::shared_ptr<QKLFeed> FeedProvdier::createFeedWithContent(std::shared_ptr<QKL
 std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed, const std::string& addCommentString,
                                                   std::shared_ptr<QKLUserInfo> reply) {
   if (!feed) return feed;
+  return udpateFeed(std::move(feed), addCommentString, std::move(reply), loginUser());
+}
+
+std::shared_ptr<QKLFeed> FeedProvdier::udpateFeed(std::shared_ptr<QKLFeed> feed, const std::string& addCommentString,
+                                                  std::shared_ptr<QKLUserInfo> reply, std::shared_ptr<QKLUserInfo> author) {
+  if (!feed) return feed;
   if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
   auto comment = std::make_shared<QKLComment>();
   comment->setCommentId(0);
-  comment->setUser(loginUser());
+  comment->setUser(std::move(author));
   auto content = std::make_shared<QKLLinkText>();
   content->setText(addCommentString);
   comment->setContent(std::move(content));

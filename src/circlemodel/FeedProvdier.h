@@ -24,6 +24,9 @@ class FeedProvdier {
   // (or nobody); creates the comment list when missing. The comment count stays as it was.
   static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, const std::string& addCommentString,
                                              std::shared_ptr<QKLUserInfo> reply);
+  // The same, written by `author` (a screen that knows the signed-in user without the profile).
+  static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, const std::string& addCommentString,
+                                             std::shared_ptr<QKLUserInfo> reply, std::shared_ptr<QKLUserInfo> author);
   // Removes every comment equal to `delComment` field by field.
   static std::shared_ptr<QKLFeed> udpateFeed(std::shared_ptr<QKLFeed> feed, const std::shared_ptr<QKLComment>& delComment);
   // Sets or clears the signed-in user's like: a like puts the user first in the like list and

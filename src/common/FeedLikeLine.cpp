@@ -8,13 +8,10 @@
 #include "protocol/circle/CircleTypes.h"
 
 namespace qkl {
-namespace {
 
-std::shared_ptr<QKLLinkText> userPiece(const QKLUserInfo* user, bool canViewUserInfo) {
+std::shared_ptr<QKLLinkText> feedUserName(const QKLUserInfo* user, bool canViewUserInfo) {
   return canViewUserInfo ? roleTailLinkTextWithUser(user) : roleTailFakeLinkTextWithUser(user);
 }
-
-}  // namespace
 
 std::shared_ptr<QKLLinkText> feedLikeLine(const std::vector<std::shared_ptr<QKLUserInfo>>* likers, bool showAll, int64_t most,
                                           bool canViewUserInfo) {
@@ -23,7 +20,7 @@ std::shared_ptr<QKLLinkText> feedLikeLine(const std::vector<std::shared_ptr<QKLU
   const size_t n = likers->size();
   if (!showAll && most >= 0 && static_cast<uint64_t>(most) < n) {
     for (int64_t i = 0; i < most; ++i) {
-      appendText(*line, *userPiece((*likers)[static_cast<size_t>(i)].get(), canViewUserInfo));
+      appendText(*line, *feedUserName((*likers)[static_cast<size_t>(i)].get(), canViewUserInfo));
       if (i != most - 1) appendText(*line, *linkTextWithString("，"));
     }
     const std::string count = "等" + std::to_string(n) + "人";
@@ -37,7 +34,7 @@ std::shared_ptr<QKLLinkText> feedLikeLine(const std::vector<std::shared_ptr<QKLU
   }
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) appendText(*line, *linkTextWithString("，"));
-    appendText(*line, *userPiece((*likers)[i].get(), canViewUserInfo));
+    appendText(*line, *feedUserName((*likers)[i].get(), canViewUserInfo));
   }
   return line;
 }

@@ -15,6 +15,10 @@ namespace qkl {
 // `canViewUserInfo` (else styled alike and opening nothing). With `showAll` NO and more than
 // `most` likers, only the first `most` names, then "等N人" (N all likers) as one link without a
 // target. None when nobody likes the post.
+// A user's name with its role tag as the post rows show it in the like line and the comments: a
+// link to the user when `canViewUserInfo`, else styled alike and opening nothing.
+std::shared_ptr<QKLLinkText> feedUserName(const QKLUserInfo* user, bool canViewUserInfo);
+
 std::shared_ptr<QKLLinkText> feedLikeLine(const std::vector<std::shared_ptr<QKLUserInfo>>* likers, bool showAll, int64_t most,
                                           bool canViewUserInfo);
 

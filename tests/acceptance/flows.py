@@ -1475,15 +1475,16 @@ def _join_with_a_post(harness, app, text, picture=None):
 
 def a_refused_activity_post_is_resent_from_its_row(harness):
     """parent_li joins the running activity with a post with a photo while the object storage
-    refuses every upload: the queue gives the post up and its row says "发送失败" with a resend.
-    Once the storage accepts again, "重新发送" sends it, and the row is an ordinary post."""
+    refuses every upload: the queue gives the post up and its row offers "重新发送" in place of
+    its like and comment buttons. Once the storage accepts again, "重新发送" sends it, and the row
+    is an ordinary post."""
     picture = os.path.join(harness.folder, "joined.png")
     write_picture(picture)
     app, tabs = _parent_in_the_activity_from_the_circle(harness)
     _refuse_storage_puts(harness, 1000)
     _join_with_a_post(harness, app, "Refused 42", picture)
     app.find(contains="Refused 42", timeout=30)
-    app.find(contains="发送失败", timeout=120)
+    app.find("push button", "重新发送", timeout=120)
     expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
     _refuse_storage_puts(harness, 0)
     _press_settled(app, "push button", "重新发送", 10)
@@ -1546,6 +1547,7 @@ def a_like_in_the_activity_shows_in_the_circle(harness):
 
 FLOWS.append(Flow("a like in the activity detail shows in the class circle's row of the same post",
                   a_like_in_the_activity_shows_in_the_circle, needs=SIGN_IN))
+
 
 
 if __name__ == "__main__":

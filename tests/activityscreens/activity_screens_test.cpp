@@ -27,7 +27,6 @@
 #include "platform/UserDefaults.h"
 #include "activity/screens/ActivityScreenServices.h"
 #include "activity/screens/ActivityScreens.h"
-#include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityCell.h"
 #include "activity/screens/QKLActivityController.h"
 #include "circlemodel/QKLFeedManager.h"
@@ -45,6 +44,8 @@
 #include "platform/DevicePermissions.h"
 #include "common/screens/PhotoBrowser.h"
 #include "common/screens/QKLTouchedImageView.h"
+#include "common/screens/FeedCells.h"
+#include "common/screens/StatusOverlay.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "protocol/accounts/AccountsTypes.h"
@@ -181,6 +182,12 @@ class ActivityScreensTest : public ::testing::Test {
     storage_->setUserDB(store_);
     drafts_ = std::make_unique<DraftManager>(*storage_);
     services_.drafts = drafts_.get();
+    // The feed channels every screen showing posts follows, as in the program.
+    services_.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+    // The demo activity's picture host, trusted as the program's configuration names it.
+    auto rows = std::make_shared<FeedRowServices>();
+    rows->trustedPhotoHosts = {"localhost:8082"};
+    services_.rows = rows;
     services_.status = [this](bool, const std::string& text) { statuses_.push_back(text); };
     registry_.add("ClassCircleWriteViewController", [] { return std::make_shared<FakeWriter>(); });
     registerActivityScreens(registry_, services_);
@@ -272,6 +279,42 @@ class ActivityScreensTest : public ::testing::Test {
   Window window_;
 };
 
+// The row of a post's first comment, once the post is laid out for the table.
+int64_t firstCommentRow(QKLActivityController& detail, int section) {
+  detail.numberOfRows(*detail.tableView(), section);
+  return detail.layoutAt(static_cast<size_t>(section))->commentOffset;
+}
+
+// The row of a post that shows `comment`; -1 when none does.
+int64_t rowOfComment(QKLActivityController& detail, int section, const std::shared_ptr<QKLComment>& comment) {
+  const int rows = detail.numberOfRows(*detail.tableView(), section);
+  for (int64_t row = 0; row < rows; ++row) {
+    if (detail.layoutAt(static_cast<size_t>(section))->commentForRow(row) == comment) return row;
+  }
+  return -1;
+}
+
+// The first row of a post with the identifier; -1 when it has none.
+int rowOf(QKLActivityController& detail, int section, const std::string& identifier) {
+  const int rows = detail.numberOfRows(*detail.tableView(), section);
+  for (int row = 0; row < rows; ++row) {
+    if (detail.layoutAt(static_cast<size_t>(section))->identifierForRow(row) == identifier) return row;
+  }
+  return -1;
+}
+
+// A post's action row, scrolled to the top of the list when it is not on screen.
+QKLFeedActionCell* actionCell(QKLActivityController& detail, int section) {
+  const int row = rowOf(detail, section, "QKLFeedActionCell");
+  if (row < 0) return nullptr;
+  TableView& table = *detail.tableView();
+  if (!table.cellForRow({section, row})) {
+    table.scrollToRow({section, row}, TableViewScrollPosition::kTop, false);
+    test::settle();
+  }
+  return dynamic_cast<QKLFeedActionCell*>(table.cellForRow({section, row}));
+}
+
 TEST_F(ActivityScreensTest, RoleButtonsAndTheEmptyList) {
   auto navigation = show("QKLActivityListController");
   auto list = top<QKLActivityListController>(*navigation);
@@ -350,42 +393,34 @@ TEST_F(ActivityScreensTest, TheFirstVisitsGuideCirclesTheButtonTheFirstLoadPutsU
   test::settle();
 }
 
-TEST_F(ActivityScreensTest, ACommentRowIsAsHighAsItsLabelDrawsTheText) {
-  const std::string link = "https://school.example.test/activity/photos/" + std::string(160, 'a') + ".html";
-  const std::string texts[] = {"好", "今天的活动很精彩，孩子们玩得很开心，谢谢老师们的精心准备！今天的活动很精彩，孩子们玩得很开心。",
-                               link, "第一行\n第二行\n第三行", "看这里 " + link + " 好看"};
-  for (const std::string& text : texts) {
-    auto user = std::make_shared<QKLUserInfo>();
-    user->setNickName("王老师");
-    auto content = std::make_shared<QKLLinkText>();
-    content->setText(text);
-    QKLComment comment;
-    comment.setUser(user);
-    comment.setContent(content);
-    QKLActivityCommentCell cell;
-    cell.configWithComment(comment, 375);
-    const QRect frame = cell.labelFrame();
-    const double needed = cell.label().sizeThatFits(QSizeF(frame.width(), 0)).height();
-    EXPECT_GE(frame.height(), needed) << text;
-    EXPECT_LE(frame.height(), needed + 1) << text;
-  }
-}
-
-// The rows hand their cells the heights they measured: the post's text and each comment's label
-// come out as high as when the cell measures them itself, with and without photos.
-TEST_F(ActivityScreensTest, CellsTakeTheirTextHeightsFromTheMeasuredRows) {
-  for (int photos : {0, 1, 2, 3, 4, 6, 9}) {
+// A post's rows are the shared post rows in the activity's order: the author's row, the text,
+// the photos across the whole width (one square, rows of two for two and four, else of three),
+// the actions, the comments and the footer; the photo cells place their photos as measured.
+TEST_F(ActivityScreensTest, APostsRowsAreTheSharedRowsWithPhotosAcrossTheWholeWidth) {
+  struct Case {
+    int photos;
+    std::vector<std::string> photoRows;
+  };
+  const Case cases[] = {{0, {}},
+                        {1, {"QKLSinglePhotoCell"}},
+                        {2, {"QKLDoublePhotoCell"}},
+                        {3, {"QKLTreblePhotoCell"}},
+                        {4, {"QKLDoublePhotoCell", "QKLDoublePhotoCell"}},
+                        {6, {"QKLTreblePhotoCell", "QKLTreblePhotoCell"}},
+                        {9, {"QKLTreblePhotoCell", "QKLTreblePhotoCell", "QKLTreblePhotoCell"}}};
+  for (const Case& each : cases) {
     auto post = std::make_shared<QKLFeed>();
-    post->setFeedId(9200 + photos);
+    post->setFeedId(9200 + each.photos);
     post->setUser(ActivityTestServer::userInfo(kParentOf301));
-    post->setCreateTime(server_.now - photos);
+    post->setCreateTime(server_.now - each.photos);
     auto text = std::make_shared<QKLLinkText>();
-    text->setText(std::string(photos + 1, '\n') + "今天读完了《夏洛的网》，孩子说最喜欢小猪威尔伯。");
+    text->setText("今天读完了《夏洛的网》，孩子说最喜欢小猪威尔伯。");
     post->setContent(text);
     auto urls = std::make_shared<std::vector<std::string>>();
-    for (int i = 0; i < photos; ++i) urls->push_back("http://images.localhost:1/p" + std::to_string(i) + ".jpg");
+    for (int i = 0; i < each.photos; ++i) urls->push_back("http://images.localhost:1/p" + std::to_string(i) + ".jpg");
     post->setPhotoList(urls);
     auto comment = std::make_shared<QKLComment>();
+    comment->setCommentId(1);
     comment->setUser(ActivityTestServer::userInfo(kParentOf301));
     comment->setContent(text);
     post->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>(1, comment));
@@ -394,21 +429,35 @@ TEST_F(ActivityScreensTest, CellsTakeTheirTextHeightsFromTheMeasuredRows) {
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);
   TableView& table = *detail->tableView();
+  const double width = table.width();
   int checked = 0;
   for (int section = 0; section < detail->numberOfSections(table); ++section) {
-    const ActivityFeedRow& row = detail->layoutAt(static_cast<size_t>(section))->row();
-    if (!row.feed || row.feed->feedId() < 9200) continue;
-    auto* cell = dynamic_cast<ActivityFeedCell*>(detail->cellForRow(table, {section, 0}));
-    ASSERT_TRUE(cell);
-    ActivityFeedCell alone;
-    alone.configCell(row, table.width());
-    EXPECT_EQ(cell->textFrame(), alone.textFrame()) << row.feed->feedId();
-    EXPECT_EQ(cell->photos().size(), row.feed->photoList()->size()) << "a view per photo";
-    auto* each = dynamic_cast<QKLActivityCommentCell*>(detail->cellForRow(table, {section, 1}));
-    ASSERT_TRUE(each);
-    QKLActivityCommentCell aloneComment;
-    aloneComment.configWithComment(*(*row.feed->commentList())[0], table.width());
-    EXPECT_EQ(each->labelFrame(), aloneComment.labelFrame()) << row.feed->feedId();
+    const auto& feed = detail->layoutAt(static_cast<size_t>(section))->row().feed;
+    if (!feed || feed->feedId() < 9200) continue;
+    const Case& each = *std::find_if(std::begin(cases), std::end(cases),
+                                     [&](const Case& c) { return 9200 + c.photos == feed->feedId(); });
+    std::vector<std::string> expected{"QKLUserInfoFeedCell", "QKLSummaryCell"};
+    expected.insert(expected.end(), each.photoRows.begin(), each.photoRows.end());
+    for (const char* id : {"QKLFeedActionCell", "QKLCommentCell", "QKLFooterCell"}) expected.push_back(id);
+    std::vector<std::string> shown;
+    for (int row = 0; row < detail->numberOfRows(table, section); ++row) {
+      shown.push_back(detail->layoutAt(static_cast<size_t>(section))->identifierForRow(row));
+    }
+    EXPECT_EQ(shown, expected) << each.photos << " photos";
+    for (size_t i = 0; i < each.photoRows.size(); ++i) {
+      const int row = static_cast<int>(2 + i);
+      const double across = each.photos == 1 ? 1 : (each.photos == 2 || each.photos == 4 ? 2 : 3);
+      const double side = (width - (across - 1) * 10) / across;
+      EXPECT_EQ(detail->heightForRow(table, {section, row}), each.photos == 1 ? width : std::floor(side + 10 + 0.5))
+          << each.photos << " photos, row " << i;
+      table.scrollToRow({section, row}, TableViewScrollPosition::kTop, false);
+      test::settle();
+      auto* cell = dynamic_cast<QKLPhotoRowCell*>(table.cellForRow({section, row}));
+      ASSERT_TRUE(cell) << each.photos;
+      ASSERT_FALSE(cell->photos().empty());
+      EXPECT_EQ(cell->photos().front()->x(), 0) << "from the table's edge";
+      EXPECT_NEAR(cell->photos().front()->width(), side, 1) << each.photos << " photos";
+    }
     ++checked;
   }
   EXPECT_EQ(checked, 7);
@@ -625,22 +674,25 @@ TEST_F(ActivityScreensTest, ATappedPhotoOpensTheBrowserAtIt) {
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);
   TableView& table = *detail->tableView();
-  ActivityFeedCell* cell = nullptr;
+  QKLPhotoRowCell* cell = nullptr;
+  size_t photos = 0;
   for (int section = 0; section < detail->numberOfSections(table) && !cell; ++section) {
     const ActivityFeedRow& row = detail->layoutAt(static_cast<size_t>(section))->row();
-    if (!row.feed || !row.feed->photoList() || row.feed->photoList()->size() < 2) continue;
-    table.scrollToRow({section, 0}, TableViewScrollPosition::kTop, false);
+    if (!row.feed || !row.feed->photoList() || row.feed->photoList()->size() < 2 || row.feed->photoList()->size() > 3) continue;
+    const int photoRow = std::max(rowOf(*detail, section, "QKLDoublePhotoCell"), rowOf(*detail, section, "QKLTreblePhotoCell"));
+    table.scrollToRow({section, photoRow}, TableViewScrollPosition::kTop, false);
     test::settle();
-    cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({section, 0}));
+    cell = dynamic_cast<QKLPhotoRowCell*>(table.cellForRow({section, photoRow}));
+    photos = row.feed->photoList()->size();
   }
-  ASSERT_TRUE(cell) << "a post of the demo activity shows two photos or more";
-  ASSERT_GE(cell->photos().size(), 2u);
+  ASSERT_TRUE(cell) << "a post of the demo activity shows two or three photos";
+  ASSERT_EQ(cell->photos().size(), photos);
   QTest::mouseClick(cell->photos()[1], Qt::LeftButton);
   test::settle();
   auto browser = cell->photos()[1]->lastBrowser();
   ASSERT_TRUE(browser);
   EXPECT_EQ(browser->currentPhotoIndex(), 1);
-  EXPECT_EQ(browser->photos().size(), cell->photos().size());
+  EXPECT_EQ(browser->photos().size(), photos);
 }
 
 // The header paints its cover, texts and underlines: its only widgets are the unfold button and
@@ -736,16 +788,17 @@ TEST_F(ActivityScreensTest, ReadOnlyRowsAnswerTheTipAndAFailedLikeIsUndone) {
   auto readOnly = top<QKLActivityController>(*other);
   ASSERT_TRUE(readOnly->viewModel()->isReadOnly());
   ASSERT_EQ(readOnly->viewModel()->rows().size(), 1u);
-  statuses_.clear();
+  StatusOverlay::dismiss();
   const size_t before = count("PostFeedActionReq");
   readOnly->toggleLike(0);
   EXPECT_EQ(count("PostFeedActionReq"), before) << "nothing sent for a read-only user";
-  EXPECT_EQ(statuses_, (std::vector<std::string>{QKLActivityViewModel::kReadOnlyTip}));
+  EXPECT_EQ(StatusOverlay::text().toStdString(), QKLActivityViewModel::kReadOnlyTip);
   EXPECT_FALSE(readOnly->viewModel()->rows()[0].feed->isLiked());
   // Nor comment.
+  StatusOverlay::dismiss();
   readOnly->commentOnPost(0);
-  EXPECT_EQ(statuses_.size(), 2u);
-  EXPECT_EQ(statuses_.back(), QKLActivityViewModel::kReadOnlyTip);
+  EXPECT_EQ(StatusOverlay::text().toStdString(), QKLActivityViewModel::kReadOnlyTip);
+  EXPECT_FALSE(JSMessageInputView::sharedInstance().isAddKeyboardObserver()) << "no comment bar";
 }
 
 TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
@@ -768,11 +821,12 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   test::settle();
   ASSERT_EQ(count("PostCommentReq"), 1u);
   ASSERT_EQ(detail->numberOfRows(table, 0), before + 1);
-  const auto mine = detail->layoutAt(0)->commentForRow(before);
+  // The new comment is the last, above the footer.
+  const auto mine = detail->layoutAt(0)->commentForRow(before - 1);
   ASSERT_TRUE(mine && mine->user());
   EXPECT_EQ(mine->user()->userId(), kTeacher);
   EXPECT_GT(mine->commentId(), 0) << "the stored id";
-  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(before), "QKLCommentCell");
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(before - 1), "QKLCommentCell");
 
   // Someone else's comment is answered through the bar, naming whom it answers.
   auto other = std::make_shared<QKLComment>();
@@ -783,7 +837,7 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   other->setContent(text);
   feed->commentList()->insert(feed->commentList()->begin(), other);
   table.reloadData();
-  detail->tapComment(0, 1);
+  detail->tapComment(0, firstCommentRow(*detail, 0));
   bar.setText("欢迎");
   bar.emotionViewClickSendButton();
   test::settle();
@@ -794,7 +848,7 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
 
   // One's own comment is deleted after asking; one not yet stored (id 0) offers nothing.
   const int withBoth = detail->numberOfRows(table, 0);
-  detail->tapComment(0, before + 1);  // "好活动", below the inserted one
+  detail->tapComment(0, rowOfComment(*detail, 0, mine));
   ASSERT_TRUE(presented(*detail));
   EXPECT_EQ(presented(*detail)->message(), "确定删除吗？");
   choose(*presented(*detail), "确定");
@@ -804,18 +858,20 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   EXPECT_EQ(deleted->actionId(), mine->commentId());
   EXPECT_EQ(detail->numberOfRows(table, 0), withBoth - 1);
   feed->commentList()->back()->setCommentId(0);
-  detail->tapComment(0, detail->numberOfRows(table, 0) - 1);
+  detail->tapComment(0, rowOfComment(*detail, 0, feed->commentList()->back()));
   EXPECT_FALSE(presented(*detail));
 
-  // Past 50 comments a fold row appears; tapping it shows them all, again folds them.
+  // Sending a comment unfolded the post's comments: folded again, past 50 comments a
+  // more-comments row follows them; tapping it shows them all.
+  EXPECT_TRUE(detail->layoutAt(0)->showAllComment);
+  detail->layoutAt(0)->showAllComment = false;
   while (feed->commentList()->size() < 60) feed->commentList()->push_back(other);
   table.reloadData();
-  ASSERT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
-  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(51), "QKLMoreCommentCell");
-  detail->didSelectRow(table, {0, 51});
-  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
-  detail->didSelectRow(table, {0, 61});
-  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 50 + 1);
+  const int64_t first = firstCommentRow(*detail, 0);
+  ASSERT_EQ(detail->numberOfRows(table, 0), first + 50 + 1 + 1);
+  EXPECT_EQ(detail->layoutAt(0)->identifierForRow(first + 50), "QKLMoreCommentCell");
+  detail->didSelectRow(table, {0, static_cast<int>(first + 50)});
+  EXPECT_EQ(detail->numberOfRows(table, 0), first + 60 + 1);
 }
 
 TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
@@ -879,9 +935,9 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
               table.reloadData();
             }),
             1);
-  EXPECT_EQ(measuredBy([&] { detail->didSelectRow(table, {0, 51}); }), 1);
-  EXPECT_EQ(detail->numberOfRows(table, 0), 1 + 60 + 1);
-  EXPECT_EQ(measuredBy([&] { detail->didSelectRow(table, {0, 61}); }), 1);
+  const int64_t first = firstCommentRow(*detail, 0);
+  EXPECT_EQ(measuredBy([&] { detail->didSelectRow(table, {0, static_cast<int>(first + 50)}); }), 1);
+  EXPECT_EQ(detail->numberOfRows(table, 0), first + 60 + 1);
 
   // A new width measures every post once.
   EXPECT_EQ(measuredBy([&] {
@@ -907,7 +963,8 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   ASSERT_TRUE(waitUntil([&] { return detail->viewModel() && !detail->viewModel()->rows().empty(); }));
   test::settle();
   TableView& table = *detail->tableView();
-  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  const int actionRow = rowOf(*detail, 0, "QKLFeedActionCell");
+  auto* cell = actionCell(*detail, 0);
   ASSERT_NE(cell, nullptr);
   const auto first = detail->viewModel()->rows()[0].feed;
 
@@ -922,15 +979,14 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   services.model.feeds->postChannel().leadingTerminal().sendNext(placeholder);
   test::settle();
   ASSERT_EQ(detail->viewModel()->rows()[0].feed, placeholder);
-  EXPECT_EQ(table.cellForRow({1, 0}), cell) << "moved with its post, not filled again";
+  EXPECT_EQ(table.cellForRow({1, actionRow}), cell) << "moved with its post, not filled again";
 
   const bool liked = first->isLiked();
   cell->likeButton()->click();
   test::settle();
   EXPECT_NE(first->isLiked(), liked) << "the like reached the cell's own post";
   EXPECT_FALSE(placeholder->isLiked());
-  // The like line changed the post's height: its row is shown again.
-  cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({1, 0}));
+  cell = actionCell(*detail, 1);
   ASSERT_NE(cell, nullptr);
 
   // The stored post takes the placeholder's place; the posts below keep their cells, and every
@@ -943,15 +999,15 @@ TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActO
   const auto& rows = detail->viewModel()->rows();
   ASSERT_EQ(rows.size(), listed);
   EXPECT_EQ(rows[0].feed, stored);
-  EXPECT_EQ(table.cellForRow({1, 0}), cell);
+  EXPECT_EQ(actionCell(*detail, 1), cell);
   ASSERT_EQ(table.numberOfSections(), static_cast<int>(rows.size()));
   for (size_t section = 0; section < rows.size(); ++section) {
-    QKLActivityFeedLayoutManager fresh(rows[section]);
-    fresh.layoutWithContainer(&table);
+    auto fresh = std::make_shared<QKLActivityFeedLayoutManager>(nullptr, rows[section]);
+    fresh->layoutWithContainer(&table);
     ASSERT_EQ(detail->layoutAt(section)->row().feed, rows[section].feed);
-    ASSERT_EQ(table.numberOfRows(static_cast<int>(section)), fresh.rowCount());
-    for (int64_t row = 0; row < fresh.rowCount(); ++row) {
-      EXPECT_EQ(table.rectForRow({static_cast<int>(section), static_cast<int>(row)}).height(), fresh.heightForRow(row));
+    ASSERT_EQ(table.numberOfRows(static_cast<int>(section)), fresh->rowCount());
+    for (int64_t row = 0; row < fresh->rowCount(); ++row) {
+      EXPECT_EQ(table.rectForRow({static_cast<int>(section), static_cast<int>(row)}).height(), fresh->heightForRow(row));
     }
   }
   window_.setRootViewController(nullptr);
@@ -1009,7 +1065,7 @@ TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsT
   EXPECT_EQ(drafts_->getDraftOfFeedCommentWithFeedId(feedId).value_or(""), "写了一半");
 
   // An answer has a draft of its own.
-  detail->tapComment(0, 1);
+  detail->tapComment(0, firstCommentRow(*detail, 0));
   EXPECT_EQ(bar.text(), "");
   bar.setText("回复草稿");
   bar.dismissInputBar();
@@ -1022,7 +1078,7 @@ TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsT
   test::settle();
   EXPECT_EQ(count("PostCommentReq"), 1u);
   EXPECT_FALSE(drafts_->getDraftOfFeedCommentWithFeedId(feedId)) << "no draft once sent";
-  detail->tapComment(0, 1);
+  detail->tapComment(0, firstCommentRow(*detail, 0));
   EXPECT_EQ(bar.text(), "回复草稿");
   // Emptied and put away: the draft goes. Leaving the screen puts an open bar away too.
   bar.setText("");
@@ -1054,7 +1110,7 @@ TEST_F(ActivityScreensTest, TheCommentMenuCopiesAnyCommentAndDeletesOnlyOnesOwn)
   table.reloadData();
   const int rows = detail->numberOfRows(table, 0);
   auto menuOf = [&](int row) -> std::pair<QMenu*, std::vector<std::string>> {
-    auto* cell = dynamic_cast<QKLActivityCommentCell*>(detail->cellForRow(table, {0, row}));
+    auto* cell = dynamic_cast<QKLCommentCell*>(detail->cellForRow(table, {0, row}));
     if (!cell) return {nullptr, {}};
     QMenu* menu = cell->showMenu();
     std::vector<std::string> titles;
@@ -1068,13 +1124,14 @@ TEST_F(ActivityScreensTest, TheCommentMenuCopiesAnyCommentAndDeletesOnlyOnesOwn)
     test::settle();
   };
 
-  auto [theirs, theirTitles] = menuOf(1);
+  const int firstComment = static_cast<int>(firstCommentRow(*detail, 0));
+  auto [theirs, theirTitles] = menuOf(firstComment);
   ASSERT_TRUE(theirs);
   EXPECT_EQ(theirTitles, (std::vector<std::string>{"复制"}));
   trigger(theirs, "复制");
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "我们也参加") << "the comment's text alone";
 
-  auto [mine, myTitles] = menuOf(2);
+  auto [mine, myTitles] = menuOf(firstComment + 1);
   ASSERT_TRUE(mine);
   EXPECT_EQ(myTitles, (std::vector<std::string>{"复制", "删除"}));
   const size_t loads = count("GetAmusementReq");
@@ -1209,10 +1266,9 @@ TEST_F(ActivityScreensTest, ALikeNamesTheUserAndGoesOutOnTheUpdateChannel) {
   ASSERT_FALSE(feed->isLiked());
   const int64_t likes = feed->likeCount();
   const QString figure = detail->activityInfo()->likeInfo().text();
-  TableView& table = *detail->tableView();
-  const double before = table.rectForRow({0, 0}).height();
+  ASSERT_EQ(rowOf(*detail, 0, "QKLLikeListCell"), -1) << "nobody likes it yet";
 
-  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  auto* cell = actionCell(*detail, 0);
   ASSERT_NE(cell, nullptr);
   cell->likeButton()->click();
   test::settle();
@@ -1222,11 +1278,15 @@ TEST_F(ActivityScreensTest, ALikeNamesTheUserAndGoesOutOnTheUpdateChannel) {
   EXPECT_EQ(feed->likeList()->front()->userId(), kTeacher) << "the user heads the like line";
   ASSERT_EQ(announced.size(), 1u);
   EXPECT_EQ(announced.back(), feed);
-  auto* shown = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
-  ASSERT_NE(shown, nullptr);
+  const int likeRow = rowOf(*detail, 0, "QKLLikeListCell");
+  ASSERT_GE(likeRow, 0) << "the like line has its row";
+  auto* line = dynamic_cast<QKLLikeListCell*>(detail->tableView()->cellForRow({0, likeRow}));
+  ASSERT_NE(line, nullptr);
   const std::string name = ActivityTestServer::userInfo(kTeacher)->nickName().value_or("");
-  EXPECT_NE(shown->likeLine().text().toStdString().find(name), std::string::npos);
-  EXPECT_GT(table.rectForRow({0, 0}).height(), before) << "the like line has its place";
+  EXPECT_NE(line->text().text().toStdString().find(name), std::string::npos);
+  auto* shown = actionCell(*detail, 0);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->collectButton(), nullptr) << "another user's post";
   EXPECT_NE(detail->activityInfo()->likeInfo().text(), figure) << "the activity's likes count it";
 
   shown->collectButton()->click();
@@ -1238,23 +1298,36 @@ TEST_F(ActivityScreensTest, ALikeNamesTheUserAndGoesOutOnTheUpdateChannel) {
   EXPECT_EQ(action->actionType(), 3);
 }
 
-// The like line names at most three likers, then how many like the post in all.
+// The like line names at most three likers, then how many like the post in all; no name opens
+// the user.
 TEST_F(ActivityScreensTest, TheLikeLineNamesThreeThenTheCount) {
-  QKLFeed feed;
+  auto feed = std::make_shared<QKLFeed>();
+  feed->setFeedId(1);
   auto likers = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
   for (int64_t id : {kTeacher, kParentOf301, kParentOf302}) likers->push_back(ActivityTestServer::userInfo(id));
-  feed.setLikeList(likers);
-  const std::string three = ActivityFeedCell::likeLineOf(feed);
+  feed->setLikeList(likers);
+  auto lineOf = [&feed] {
+    ActivityFeedRow row;
+    row.feed = feed;
+    auto layout = std::make_shared<QKLActivityFeedLayoutManager>(nullptr, row);
+    return layout->likeList;
+  };
+  ASSERT_TRUE(lineOf());
+  const std::string three = lineOf()->text().value_or("");
   EXPECT_EQ(three.find("等"), std::string::npos);
   likers->push_back(ActivityTestServer::userInfo(kStaff));
   likers->push_back(ActivityTestServer::userInfo(kTeacher));
-  const std::string five = ActivityFeedCell::likeLineOf(feed);
+  const auto line = lineOf();
+  const std::string five = line->text().value_or("");
   EXPECT_EQ(five.substr(five.size() - std::string("等5人").size()), "等5人");
   size_t separators = 0;
   for (size_t at = five.find("，"); at != std::string::npos; at = five.find("，", at + 1)) ++separators;
   EXPECT_EQ(separators, 2u) << "three names";
-  feed.setLikeList(nullptr);
-  EXPECT_EQ(ActivityFeedCell::likeLineOf(feed), "");
+  if (line->links()) {
+    for (const auto& link : *line->links()) EXPECT_FALSE(link && link->link() && !link->link()->empty()) << "opens nobody";
+  }
+  feed->setLikeList(nullptr);
+  EXPECT_FALSE(lineOf());
 }
 
 // A post the queue gave up shows failed, with resend; resent it shows sending again. The user's
@@ -1292,27 +1365,29 @@ TEST_F(ActivityScreensTest, AGivenUpPostIsResentOrDeletedFromItsRow) {
   test::settle();
   ASSERT_EQ(detail->viewModel()->rows()[0].feed, placeholder);
   EXPECT_TRUE(detail->viewModel()->rows()[0].sendFailed);
-  TableView& table = *detail->tableView();
-  auto* cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  auto* cell = actionCell(*detail, 0);
   ASSERT_NE(cell, nullptr);
-  EXPECT_TRUE(cell->drawnTexts().contains(QStringLiteral("发送失败")));
+  ASSERT_TRUE(cell->hasResendButton());
   EXPECT_TRUE(cell->resendButton()->isVisibleTo(cell));
   EXPECT_FALSE(cell->likeButton()->isVisibleTo(cell));
-  EXPECT_TRUE(cell->deleteButton()->isVisibleTo(cell)) << "the user's own post";
+  ASSERT_TRUE(cell->deleteButton()) << "the user's own post";
+  EXPECT_TRUE(cell->deleteButton()->isVisibleTo(cell));
 
   cell->resendButton()->click();
   test::settle();
   EXPECT_EQ(resent, (std::vector<std::string>{"given-up-post"}));
   EXPECT_FALSE(detail->viewModel()->rows()[0].sendFailed);
-  cell = dynamic_cast<ActivityFeedCell*>(table.cellForRow({0, 0}));
+  cell = actionCell(*detail, 0);
   ASSERT_NE(cell, nullptr);
-  EXPECT_TRUE(cell->drawnTexts().contains(QStringLiteral("发送中...")));
-  EXPECT_FALSE(cell->resendButton()->isVisibleTo(cell));
+  EXPECT_FALSE(cell->hasResendButton() && cell->resendButton()->isVisibleTo(cell)) << "sending again";
+  EXPECT_TRUE(cell->likeButton()->isVisibleTo(cell));
 
   // Another user's stored post offers no delete; the user's own placeholder does.
-  auto* other = dynamic_cast<ActivityFeedCell*>(table.cellForRow({1, 0}));
+  auto* other = actionCell(*detail, 1);
   ASSERT_NE(other, nullptr);
-  if (!detail->viewModel()->rows()[1].isMine) EXPECT_FALSE(other->deleteButton()->isVisibleTo(other));
+  if (!detail->viewModel()->rows()[1].isMine) EXPECT_FALSE(other->deleteButton());
+  cell = actionCell(*detail, 0);
+  ASSERT_NE(cell, nullptr);
   cell->deleteButton()->click();
   test::settle();
   AlertController* ask = presented(*detail);

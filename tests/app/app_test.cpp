@@ -30,7 +30,7 @@
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
 #include "devserver/shell/SplashService.h"
-#include "circle/FeedPhotoPolicy.h"
+#include "common/FeedPhotoPolicy.h"
 #include "foundation/Clock.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NotificationCenter.h"

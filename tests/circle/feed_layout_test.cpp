@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "circle/FeedRowLayout.h"
+#include "common/FeedRowLayout.h"
 #include "common/AttributedTextSize.h"
 #include "common/QKLLinkTextAddition.h"
 #include "foundation/Utf16.h"

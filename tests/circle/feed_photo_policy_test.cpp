@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "circle/FeedPhotoPolicy.h"
+#include "common/FeedPhotoPolicy.h"
 
 namespace {
 

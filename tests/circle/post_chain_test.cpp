@@ -249,6 +249,58 @@ TEST_F(PostChainTest, ARestoredChainCarriesOnAfterARestart) {
   EXPECT_TRUE(std::filesystem::is_empty(QKLUploadTask::stagingFolder()));
 }
 
+// Posts the queue gave up are still given up after a restart (the store, the queue and the
+// placeholders read again from the same files): their placeholders and activity come back, and
+// they are neither sent by themselves nor shown as waiting, until one is resent and the other
+// deleted.
+TEST_F(PostChainTest, GivenUpPostsStayGivenUpAcrossARestartUntilResentOrDeleted) {
+  answerPosts(6);
+  std::string resent;
+  std::string deleted;
+  {
+    auto manager = makeManager();
+    Post first = makePost(0, "resend me");
+    Post second = makePost(0, "delete me");
+    resent = *first.placeholder->uuid();
+    deleted = *second.placeholder->uuid();
+    feeds_->setActID(7, resent);
+    manager->addTask(first.head);
+    manager->addTask(second.head);
+    manager->resume();
+    run();
+    ASSERT_EQ(posts_->givenUpFakeIds(), (std::vector<std::string>{resent, deleted}));
+    QKLTaskManager::setSharedManager(nullptr);
+    posts_.reset();
+  }
+  run();
+  feeds_.reset();
+  current_.reset();
+  storeA_.reset();
+  storeA_ = KeyValueStore::openAt(folder_, "1001");
+  current_ = storeA_;
+  feeds_ = QKLFeedManager::create([this] { return current_; });
+  const size_t sent = sentPosts_.size();
+  auto manager = makeManager();
+  manager->resume();
+  run();
+  EXPECT_EQ(sentPosts_.size(), sent) << "not sent by itself";
+  EXPECT_EQ(posts_->givenUpFakeIds(), (std::vector<std::string>{resent, deleted})) << "failed, not waiting";
+  ASSERT_TRUE(feeds_->fakeFeedWithFakeId(resent));
+  ASSERT_TRUE(feeds_->fakeFeedWithFakeId(deleted));
+  EXPECT_EQ(feeds_->actIDForFakeFeedID(resent), 7);
+
+  answerPosts();
+  posts_->resendFakeFeed(resent);
+  run();
+  ASSERT_EQ(sentPosts_.size(), sent + 1);
+  EXPECT_EQ(posts_->givenUpFakeIds(), (std::vector<std::string>{deleted}));
+  posts_->removePostFeedTask(deleted);
+  run();
+  EXPECT_TRUE(posts_->givenUpFakeIds().empty());
+  EXPECT_TRUE(manager->taskQueue().empty());
+  EXPECT_EQ(sentPosts_.size(), sent + 1) << "the deleted post is never sent";
+}
+
 TEST_F(PostChainTest, RemovingAPostDeletesItsStagedFiles) {
   auto manager = makeManager();
   Post post = makePost(2);

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "circle/screens/CircleScreenServices.h"
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"

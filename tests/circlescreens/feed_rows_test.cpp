@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 #include "circle/screens/FeedTableController.h"
 #include "circlemodel/FeedProvdier.h"
-#include "circle/screens/FeedLayoutManager.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/FeedLayoutManager.h"
+#include "common/screens/LayoutTableView.h"
 #include "common/LinkNavigator.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAttributedLabel.h"

@@ -128,7 +128,7 @@ devserver::ActivityService& demoService() {
       return out;
     };
     options.classInfo = [](int64_t classId) { return demoClass(classId); };
-    options.pictureBase = "tour:";
+    options.pictureBase = "http://img.demo.cn/activity/";
     return options;
   }());
   return service;
@@ -270,7 +270,8 @@ QKL_TOUR_ENTRY("activity_detail_comments", [] {
     comment(901, kParentOf302, 0, "孩子今天读了三本绘本，很开心！");
     comment(902, kTeacher, kParentOf302, "坚持下去，给你们点赞");
     screen->tableView()->reloadData();
-    screen->tableView()->scrollToRow({0, 2}, TableViewScrollPosition::kBottom);
+    const int rows = screen->numberOfRows(*screen->tableView(), 0);
+    screen->tableView()->scrollToRow({0, rows - 1}, TableViewScrollPosition::kBottom);
   });
 });
 
@@ -291,7 +292,7 @@ QKL_TOUR_ENTRY("activity_detail_liked", [] {
   });
 });
 
-// The user's post whose sending was given up: "发送失败", with resend and delete on its row.
+// The user's post whose sending was given up: resend and delete on its row.
 QKL_TOUR_ENTRY("activity_detail_failed_post", [] {
   ActivityScreenServices services = demo(kTeacher).services;
   static std::shared_ptr<QKLFeedManager> feeds;

@@ -13,7 +13,7 @@
 #include "TourRegistry.h"
 #include "circle/screens/ClassCircleViewController.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 #include "circle/screens/FeedTableController.h"
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/QKLFeedDetailController.h"

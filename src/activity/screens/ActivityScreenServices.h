@@ -17,6 +17,7 @@ class DraftManager;
 
 namespace qkl {
 
+struct FeedRowServices;
 class DevicePermissions;
 class PhotoPicker;
 class ScreenRegistry;
@@ -69,6 +70,9 @@ struct ActivityScreenServices {
   // Where the detail keeps what was typed into the comment bar and not sent, per post and per
   // answered comment; none: nothing is kept.
   DraftManager* drafts = nullptr;
+  // What the post rows use beyond the model's services (photo hosts, links, measuring); none:
+  // what the model offers.
+  std::shared_ptr<const FeedRowServices> rows;
   // Where the one-time guides record that they were shown; none: they are never shown.
   UserDefaults* userDefaults = nullptr;
   // Where the screens make one another and the screens of other subsystems (the class circle's

@@ -1,7 +1,5 @@
 #include "activity/screens/QKLActivityController.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -11,14 +9,16 @@
 
 #include "activity/ActivityTimes.h"
 #include "activity/QKLActivityManager.h"
-#include "activity/screens/ActivityFeedCell.h"
 #include "activity/screens/QKLActivityFeedLayoutManager.h"
 #include "activity/screens/QKLActivityInfoView.h"
 #include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/LinkNavigator.h"
 #include "common/PathParameters.h"
+#include "common/screens/FeedCells.h"
+#include "common/screens/FeedCommentTaps.h"
 #include "common/screens/JSMessageInputView.h"
+#include "common/screens/LayoutTableView.h"
 #include "common/screens/QKLNavigationTitleView.h"
 #include "common/screens/QKLSelectedPopView.h"
 #include "common/screens/ScrollAttachment.h"
@@ -42,7 +42,46 @@ QKLActivityController::QKLActivityController(ActivityScreenServices services, st
                                              std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts)
     : services_(std::move(services)), viewModel_(std::move(model)), layouts_(std::move(layouts)) {
   if (viewModel_) activity_ = viewModel_->activity();
-  for (const auto& layout : layouts_) layout->setParentController(this);
+  for (const auto& layout : layouts_) layout->delegate = rowsDelegate_;
+}
+
+// Told by the post rows after a like, a comment or a deletion: the header's counts follow.
+class QKLActivityController::RowsDelegate : public FeedLayoutManagerDelegate {
+ public:
+  explicit RowsDelegate(std::function<void()> changed) : changed_(std::move(changed)) {}
+  void feedLike(bool) override { changed_(); }
+  void feedComment() override { changed_(); }
+  void deleteFeed() override { changed_(); }
+
+ private:
+  std::function<void()> changed_;
+};
+
+std::shared_ptr<FeedLayoutManagerDelegate> QKLActivityController::makeRowsDelegate() {
+  std::weak_ptr<bool> alive = alive_;
+  return std::make_shared<RowsDelegate>([this, alive] {
+    if (!alive.expired()) fetchActivity();
+  });
+}
+
+std::shared_ptr<const FeedRowServices> QKLActivityController::makeRowServices() {
+  auto rows = services_.rows ? std::make_shared<FeedRowServices>(*services_.rows) : std::make_shared<FeedRowServices>();
+  const ActivityServices& model = services_.model;
+  if (!rows->feeds) rows->feeds = model.feeds;
+  if (!rows->drafts) rows->drafts = services_.drafts;
+  if (!rows->loginUserId) rows->loginUserId = [model] { return model.myId(); };
+  if (!rows->loginUser) rows->loginUser = [model] { return model.me(); };
+  if (!rows->removePostFeedTask) rows->removePostFeedTask = model.removePostFeedTask;
+  // A post sent again shows sending at once: its row is made anew as no longer given up.
+  std::weak_ptr<bool> alive = alive_;
+  rows->resendFakeFeed = [this, alive, resend = rows->resendFakeFeed ? rows->resendFakeFeed : model.resendFakeFeed](
+                             const std::string& uuid) {
+    if (resend) resend(uuid);
+    if (alive.expired() || !viewModel_) return;
+    viewModel_->reLayout();
+    afterFeedsChanged();
+  };
+  return rows;
 }
 
 QKLActivityController::~QKLActivityController() {
@@ -55,16 +94,20 @@ void QKLActivityController::setRouteValue(const std::string& name, const RouteVa
 }
 
 void QKLActivityController::loadView() {
-  table_ = new TableView(TableViewStyle::kPlain);
-  table_->registerCell(ActivityFeedCell::kIdentifier, [] { return new ActivityFeedCell; });
-  table_->registerCell(QKLActivityCommentCell::kIdentifier, [] { return new QKLActivityCommentCell; });
-  table_->registerCell(QKLActivityMoreCommentCell::kIdentifier, [] { return new QKLActivityMoreCommentCell; });
+  auto* table = new LayoutTableView();
+  table->padding = feedcell::kPadding;
+  table->leftMargin = feedcell::kLeftMargin;
+  table->rightMargin = feedcell::kRightMargin;
+  table_ = table;
   table_->setBackgroundColor(Qt::white);
   setView(table_);
 }
 
 void QKLActivityController::viewDidLoad() {
   setTitle(QKLActivityViewModel::kWholeActivity);
+  // Rows measured by another detail of the activity act for this one now (held weakly: only
+  // once the screen is owned).
+  for (const auto& layout : layouts_) layout->setParentController(this);
   table_->setDataSource(this);
   table_->setDelegate(this);
   table_->setTableFooterView(new QWidget());
@@ -109,6 +152,9 @@ void QKLActivityController::viewDidLoad() {
   following_ += viewModel_->fetchFeedListSignal().subscribeNext([this, alive](const bool&) {
     if (alive.expired()) return;
     afterFeedsChanged();
+  });
+  following_ += viewModel_->actionRefused().subscribeNext([this, alive](const Error& error) {
+    if (!alive.expired()) services_.showStatus(false, errorMessage(error));
   });
   following_ += viewModel_->hasMore().changes().subscribeNext([this, alive](const std::optional<bool>& hasMore) {
     if (alive.expired() || !hasMore || !table_) return;
@@ -437,100 +483,21 @@ void QKLActivityController::viewDidLayoutSubviews() {
   if (activityInfo_ && table_ && headerWidth_ != table_->width()) updateActivityUI();
 }
 
-void QKLActivityController::toggleLike(size_t row) {
-  if (!viewModel_ || row >= viewModel_->rows().size()) return;
-  const ActivityFeedRow& entry = viewModel_->rows()[row];
-  if (!entry.canEditFeed) {
-    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
-    return;
-  }
-  std::shared_ptr<QKLFeed> feed = entry.feed;
-  const bool like = !feed->isLiked();
-  // The user's name comes to the head of the like line (or goes from it) and the count follows.
-  FeedProvdier::udpateFeed(feed, like, services_.model.me());
-  std::weak_ptr<bool> alive = alive_;
-  viewModel_->sendFeedAction(like ? 0 : 1, feed->feedId(), [this, alive, feed, like](const Error& error) {
-    if (alive.expired()) return;
-    // Refused: the like is undone, announced again and the reason shown.
-    FeedProvdier::udpateFeed(feed, !like, services_.model.me());
-    announcePostChange(feed);
-    services_.showStatus(false, errorMessage(error));
-  });
-  announcePostChange(feed);
+QKLActivityFeedLayoutManager* QKLActivityController::editableLayoutAt(size_t section) const {
+  QKLActivityFeedLayoutManager* layout = layoutAt(section);
+  return layout && layout->feed ? layout : nullptr;
 }
 
-void QKLActivityController::toggleCollect(size_t row) {
-  if (!viewModel_ || row >= viewModel_->rows().size()) return;
-  const ActivityFeedRow& entry = viewModel_->rows()[row];
-  if (!entry.canEditFeed) {
-    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
-    return;
-  }
-  std::shared_ptr<QKLFeed> feed = entry.feed;
-  const bool collect = !feed->isCollected();
-  FeedProvdier::updateFeed(feed, collect);
-  std::weak_ptr<bool> alive = alive_;
-  viewModel_->sendFeedAction(collect ? 3 : 4, feed->feedId(), [this, alive, feed, collect](const Error& error) {
-    if (alive.expired()) return;
-    FeedProvdier::updateFeed(feed, !collect);
-    announcePostChange(feed);
-    services_.showStatus(false, errorMessage(error));
-  });
-  announcePostChange(feed);
+void QKLActivityController::toggleLike(size_t section) {
+  if (auto* layout = editableLayoutAt(section)) layout->likeAction(nullptr);
 }
 
-void QKLActivityController::askToDeletePost(size_t row) {
-  if (!viewModel_ || row >= viewModel_->rows().size()) return;
-  std::shared_ptr<QKLFeed> feed = viewModel_->rows()[row].feed;
-  if (!feed) return;
-  std::weak_ptr<bool> alive = alive_;
-  auto ask = AlertController::alertController("确定删除吗？", "", AlertControllerStyle::kAlert);
-  ask->addAction({"取消", AlertActionStyle::kCancel, nullptr});
-  // The rows may be rebuilt while the alert shows: the action keeps the post it deletes.
-  ask->addAction({"确定", AlertActionStyle::kDefault, [this, alive, feed] {
-                    if (!alive.expired()) deletePost(feed);
-                  }});
-  presentViewController(ask, true);
+void QKLActivityController::toggleCollect(size_t section) {
+  if (auto* layout = editableLayoutAt(section)) layout->collectAction(nullptr);
 }
 
-void QKLActivityController::deletePost(const std::shared_ptr<QKLFeed>& feed) {
-  if (!feed || !viewModel_) return;
-  viewModel_->deleteFeed(feed->feedId());
-  // Every list drops the post (this one too, through the channel); a post still waiting to be
-  // sent is never sent.
-  if (services_.model.feeds) services_.model.feeds->deleteChannel().leadingTerminal().sendNext(feed);
-  if (services_.model.removePostFeedTask && feed->uuid()) services_.model.removePostFeedTask(*feed->uuid());
-  fetchActivity();
-}
-
-void QKLActivityController::resendPost(size_t row) {
-  if (!viewModel_ || row >= viewModel_->rows().size()) return;
-  const ActivityFeedRow& entry = viewModel_->rows()[row];
-  if (!entry.placeholder || !entry.feed || !entry.feed->uuid()) return;
-  const std::string uuid = *entry.feed->uuid();
-  if (services_.model.resendFakeFeed) services_.model.resendFakeFeed(uuid);
-  // The row shows it sending again.
-  viewModel_->reLayout();
-  afterFeedsChanged();
-}
-
-void QKLActivityController::openSharedLink(size_t row) {
-  if (!viewModel_ || row >= viewModel_->rows().size()) return;
-  const auto& feed = viewModel_->rows()[row].feed;
-  const auto& share = feed ? feed->share() : nullptr;
-  if (!share || !share->jumpUrl()) return;
-  // Only a web page or one of the app's own routes opens.
-  const std::string& url = *share->jumpUrl();
-  const auto colon = url.find(':');
-  std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https" && scheme != "qkl") return;
-  std::map<std::string, std::string> values;
-  if (share->title()) values["newsTitle"] = *share->title();
-  if (share->coverURL()) values["bannerUrl"] = *share->coverURL();
-  if (auto navigator = LinkNavigator::sharedNavigator()) {
-    navigator->openURL(values.empty() ? url : URLByAppendingParameters(url, values));
-  }
+void QKLActivityController::commentOnPost(size_t section) {
+  if (auto* layout = editableLayoutAt(section); layout && layout->feedId > 0) layout->commentAction();
 }
 
 void QKLActivityController::rebuildLayouts() {
@@ -541,11 +508,7 @@ void QKLActivityController::rebuildLayouts() {
       std::equal(layouts_.begin(), layouts_.end(), viewModel_->rows().begin(),
                  [](const auto& layout, const ActivityFeedRow& row) { return row.feed && layout->row().feed == row.feed; })) {
     // The same posts in the same order: each keeps its manager.
-    for (size_t i = 0; i < layouts_.size(); ++i) {
-      const ActivityFeedRow& row = viewModel_->rows()[i];
-      layouts_[i]->updateRow(row);
-      layouts_[i]->setShowAllComment(unfolded_.count(row.feed.get()) > 0);
-    }
+    for (size_t i = 0; i < layouts_.size(); ++i) layouts_[i]->updateRow(viewModel_->rows()[i]);
     noteShownRows();
     return;
   }
@@ -569,10 +532,11 @@ std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> QKLActivityController
       kept.erase(found);
       layout->updateRow(row);
     } else {
-      layout = std::make_shared<QKLActivityFeedLayoutManager>(row);
+      if (!rowServices_) rowServices_ = makeRowServices();
+      layout = std::make_shared<QKLActivityFeedLayoutManager>(rowServices_, row);
       layout->setParentController(this);
+      layout->delegate = rowsDelegate_;
     }
-    layout->setShowAllComment(row.feed && unfolded_.count(row.feed.get()) > 0);
     taken.push_back(std::move(layout));
   }
   return taken;
@@ -648,7 +612,7 @@ void QKLActivityController::showChangedRows(bool reloadWhenSame) {
   const size_t came = layouts_.size() - head - tail;
   bool measured = true;
   for (size_t i = 0; i < layouts_.size() && measured && !spliced; ++i) {
-    if (i < head || i >= head + came) measured = layouts_[i]->hasLayout();
+    if (i < head || i >= head + came) measured = layouts_[i]->hasLayout;
   }
   if (gone == 0 && came == 0 && measured) {
     if (reloadWhenSame) table_->reloadData();
@@ -679,10 +643,16 @@ int QKLActivityController::numberOfSections(TableView&) {
   return static_cast<int>(layouts_.size());
 }
 
+void QKLActivityController::layOut(QKLActivityFeedLayoutManager& layout, TableView& table) {
+  // A new width measures the rows again.
+  if (layout.hasLayout && layout.measuredWidth != table.width()) layout.hasLayout = false;
+  layout.layoutWithContainer(&table);
+}
+
 int QKLActivityController::numberOfRows(TableView& table, int section) {
   QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(section));
   if (!layout) return 0;
-  layout->layoutWithContainer(&table);
+  layOut(*layout, table);
   return static_cast<int>(layout->rowCount());
 }
 
@@ -690,215 +660,25 @@ TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPa
   QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
   auto* cell = table.dequeueReusableCell(layout->identifierForRow(indexPath.row));
   layout->configCell(cell, indexPath.row, &table);
-  if (auto* post = dynamic_cast<ActivityFeedCell*>(cell)) {
-    std::weak_ptr<bool> alive = alive_;
-    // The post is the cell's row when tapped: a post arriving above moves the cell to another
-    // section without filling it again.
-    auto section = [this, post]() -> std::optional<size_t> {
-      auto path = table_ ? table_->indexPathForCell(post) : std::nullopt;
-      if (!path) return std::nullopt;
-      return static_cast<size_t>(path->section);
-    };
-    post->setLikeAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) toggleLike(*index);
-    });
-    post->setCollectAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) toggleCollect(*index);
-    });
-    post->setCommentAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) commentOnPost(*index);
-    });
-    post->setDeleteAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) askToDeletePost(*index);
-    });
-    post->setResendAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) resendPost(*index);
-    });
-    post->setShareAction([this, alive, section] {
-      if (alive.expired()) return;
-      if (auto index = section()) openSharedLink(*index);
-    });
-  } else if (auto* row = dynamic_cast<QKLActivityCommentCell*>(cell)) {
-    std::shared_ptr<QKLComment> comment = layout->commentForRow(indexPath.row);
-    std::shared_ptr<QKLFeed> feed = layout->row().feed;
-    const int64_t me = services_.model.myId();
-    row->setCanDeleted(comment && comment->user() && comment->user()->userId() == me);
-    std::weak_ptr<bool> alive = alive_;
-    row->setMenuAction([this, alive, feed, comment](QKLActivityCommentCell::MenuAction action) {
-      if (!alive.expired()) commentMenuAction(feed, comment, action);
-    });
-  }
   return cell;
 }
 
 double QKLActivityController::heightForRow(TableView& table, const IndexPath& indexPath) {
   QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
   if (!layout) return 0;
-  layout->layoutWithContainer(&table);
+  layOut(*layout, table);
   return layout->heightForRow(indexPath.row);
 }
 
 void QKLActivityController::didSelectRow(TableView& table, const IndexPath& indexPath) {
   table.deselectRow(indexPath, true);
-  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(indexPath.section));
-  if (!layout) return;
-  if (layout->isMoreCommentRow(indexPath.row)) {
-    const QKLFeed* feed = layout->row().feed.get();
-    if (unfolded_.count(feed)) {
-      unfolded_.erase(feed);
-    } else {
-      unfolded_.insert(feed);
-    }
-    table.reloadData();
-    return;
-  }
-  if (layout->commentForRow(indexPath.row)) tapComment(static_cast<size_t>(indexPath.section), indexPath.row);
+  tapComment(static_cast<size_t>(indexPath.section), indexPath.row);
 }
 
 void QKLActivityController::tapComment(size_t section, int64_t row) {
-  QKLActivityFeedLayoutManager* layout = layoutAt(section);
-  if (!layout) return;
-  std::shared_ptr<QKLComment> comment = layout->commentForRow(row);
-  // A comment not yet stored can be neither answered nor deleted.
-  if (!comment || comment->commentId() == 0) return;
-  std::shared_ptr<QKLFeed> feed = layout->row().feed;
-  const int64_t me = services_.model.myId();
-  if (comment->user() && comment->user()->userId() == me) {
-    std::weak_ptr<bool> alive = alive_;
-    auto ask = AlertController::alertController("", "确定删除吗？", AlertControllerStyle::kAlert);
-    ask->addAction({"取消", AlertActionStyle::kCancel, nullptr});
-    ask->addAction({"确定", AlertActionStyle::kDefault, [this, alive, feed, comment] {
-                      if (!alive.expired()) removeComment(feed, comment);
-                    }});
-    presentViewController(ask, true);
-    return;
-  }
-  if (!layout->row().canEditFeed) {
-    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
-    return;
-  }
-  openCommentBar(feed, comment);
-}
-
-void QKLActivityController::removeComment(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment) {
-  if (!feed || !comment || comment->commentId() <= 0) return;
-  viewModel_->deleteComment(comment->commentId());
-  if (auto list = feed->commentList()) {
-    list->erase(std::remove(list->begin(), list->end(), comment), list->end());
-    feed->setCommentCount(std::max<int64_t>(0, feed->commentCount() - 1));
-  }
-  announceChanged(feed);
-}
-
-void QKLActivityController::commentMenuAction(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment,
-                                              QKLActivityCommentCell::MenuAction action) {
-  if (!comment) return;
-  if (action == QKLActivityCommentCell::MenuAction::kCopy) {
-    if (comment->content() && comment->content()->text()) {
-      QApplication::clipboard()->setText(QString::fromStdString(*comment->content()->text()));
-    }
-    return;
-  }
-  // Deleting from the menu asks nothing more: the menu item was the choice.
-  if (comment->commentId() > 0) removeComment(feed, comment);
-}
-
-void QKLActivityController::commentOnPost(size_t index) {
-  QKLActivityFeedLayoutManager* layout = layoutAt(index);
-  if (!layout || !layout->row().feed || layout->row().feed->feedId() <= 0) return;
-  if (!layout->row().canEditFeed) {
-    services_.showStatus(false, QKLActivityViewModel::kReadOnlyTip);
-    return;
-  }
-  openCommentBar(layout->row().feed, nullptr);
-}
-
-void QKLActivityController::openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLComment> answered) {
-  JSMessageInputView& bar = JSMessageInputView::sharedInstance();
-  DraftManager* drafts = services_.drafts;
-  const int64_t feedId = feed->feedId();
-  const int64_t commentId = answered ? answered->commentId() : 0;
-  std::shared_ptr<QKLUserInfo> reply = answered ? answered->user() : nullptr;
-  // What was typed and put away unsent for this post (or this comment) comes back.
-  std::optional<std::string> draft;
-  if (drafts) {
-    draft = answered ? drafts->getDraftOfFeedCommentReplyWithFeedId(feedId, commentId)
-                     : drafts->getDraftOfFeedCommentWithFeedId(feedId);
-  }
-  if (draft && !draft->empty()) {
-    bar.setText(*draft);
-    bar.setPlaceholderString(std::string());
-  } else {
-    bar.setText(std::string());
-    std::string placeholder = "评论";
-    if (answered) {
-      placeholder.clear();
-      if (reply) placeholder = "回复:" + reply->nickName().value_or("") + reply->tag().value_or("");
-    }
-    bar.setPlaceholderString(placeholder);
-  }
-  bar.setMaxTextLength(500);
-  std::weak_ptr<bool> alive = alive_;
-  bar.showInputBarWithCompleteHandler(
-      [this, alive, feed, reply](const std::string& text) {
-        if (alive.expired()) return;
-        // Blank text (spaces and tabs only) is not sent.
-        if (text.find_first_not_of(" \t") == std::string::npos) return;
-        // The signed-in user's comment shows at once, not stored yet (id 0) until the answer.
-        auto comment = std::make_shared<QKLComment>();
-        comment->setUser(services_.model.me());
-        auto content = std::make_shared<QKLLinkText>();
-        content->setText(text);
-        comment->setContent(content);
-        if (reply) comment->setReply(reply);
-        comment->setFeedId(feed->feedId());
-        comment->setCreateTime(services_.model.nowSeconds());
-        if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
-        feed->commentList()->push_back(comment);
-        feed->setCommentCount(feed->commentCount() + 1);
-        viewModel_->commentFeed(feed->feedId(), comment, reply);
-        announceChanged(feed);
-      },
-      // Put away with a text keeps it for the next time; put away empty (or sent) drops it.
-      [drafts, feedId, commentId, answering = answered != nullptr](const std::string& text) {
-        if (!drafts) return;
-        if (answering) {
-          if (!text.empty()) {
-            drafts->setDraftOfFeedCommentReplyWithContent(text, feedId, commentId);
-          } else if (drafts->getDraftOfFeedCommentReplyWithFeedId(feedId, commentId)) {
-            drafts->removeDraftOfFeedCommentReplyWithFeedId(feedId, commentId);
-          }
-        } else if (!text.empty()) {
-          drafts->setDraftOfFeedCommentWithContent(text, feedId);
-        } else if (drafts->getDraftOfFeedCommentWithFeedId(feedId)) {
-          drafts->removeDraftOfFeedCommentWithFeedId(feedId);
-        }
-      });
-}
-
-void QKLActivityController::announcePostChange(const std::shared_ptr<QKLFeed>& feed) {
-  // The model follows the update channel as every screen that shows the post does: its rows
-  // and the activity's figures follow from there.
-  if (services_.model.feeds) {
-    services_.model.feeds->updateChannel().leadingTerminal().sendNext(feed);
-    return;
-  }
-  if (!viewModel_) return;
-  viewModel_->reLayout();
-  afterFeedsChanged();
-}
-
-void QKLActivityController::announceChanged(const std::shared_ptr<QKLFeed>& feed) {
-  if (services_.model.feeds) {
-    services_.model.feeds->updateChannel().leadingTerminal().sendNext(feed);
-  }
-  if (table_) table_->reloadData();
-  fetchActivity();
+  if (section >= layouts_.size() || !table_) return;
+  if (!rowServices_) rowServices_ = makeRowServices();
+  feedRowTapped(*this, *table_, layouts_[section], row, *rowServices_, viewModel_);
 }
 
 }  // namespace qkl

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,7 @@ class QKLNavigationTitleView;
 // until the first load answers there is no join button, share or more item.
 // Main thread only.
 class QKLActivityController : public ViewController,
+                              public FeedActionHost,
                               public TableViewDataSource,
                               public TableViewDelegate,
                               public RouteTarget,
@@ -72,20 +72,10 @@ class QKLActivityController : public ViewController,
   // Asks, then deletes.
   void deleteActivity();
   void openWriter();
-  // A like or collection from a post row: the post changes at once (the like line names the
-  // user, the counts follow) and goes out on the update channel, so every screen that shows it
-  // follows; a refusal undoes it.
-  void toggleLike(size_t row);
-  void toggleCollect(size_t row);
-  // The user's own post: asks "确定删除吗？", then deletes it everywhere (a waiting post is never
-  // sent). A post whose sending was given up is sent again.
-  void askToDeletePost(size_t row);
-  // A post changed here (a like, a collection) goes out on the update channel.
-  void announcePostChange(const std::shared_ptr<QKLFeed>& feed);
-  void deletePost(const std::shared_ptr<QKLFeed>& feed);
-  void resendPost(size_t row);
-  // A link post's shared link (a web page or an app route), with its title.
-  void openSharedLink(size_t row);
+  // A post row's like, collect and comment buttons, as a tap runs them.
+  void toggleLike(size_t section);
+  void toggleCollect(size_t section);
+  void commentOnPost(size_t section);
   // Puts the class range into the navigation bar once the classes are known (half a second after
   // they change).
   void setUpRangeChoice();
@@ -95,19 +85,16 @@ class QKLActivityController : public ViewController,
   Button* postButton() const { return postButton_; }
   const std::shared_ptr<QKLActivityViewModel>& viewModel() const { return viewModel_; }
 
-  // Comments: the post's comment button, a tap on a comment (answer someone else's, delete one's
-  // own after asking), and the shared comment bar that sends the text.
-  void commentOnPost(size_t index);
+  // A tap on a post's row: a comment is answered, or deleted after asking when it is the user's
+  // own; the more-comments row unfolds them.
   void tapComment(size_t section, int64_t row);
-  // The comment row's menu: copy puts the comment's text on the clipboard; delete removes one's
-  // own stored comment without asking again.
-  void commentMenuAction(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment,
-                         QKLActivityCommentCell::MenuAction action);
   // Puts the comment bar away when it is up; what it holds is kept as the draft of its post or
   // comment.
   void putCommentBarAway();
   QKLActivityFeedLayoutManager* layoutAt(size_t section) const;
   const std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>>& layouts() const { return layouts_; }
+
+  FeedActionViewModel* feedActionViewModel() override { return viewModel_.get(); }
 
   int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
@@ -139,11 +126,13 @@ class QKLActivityController : public ViewController,
   void showChangedRows(bool reloadWhenSame);
   // The same posts' rows, after a load of the activity: flags taken, nothing shown anew.
   void keepRows();
-  // The bar for a comment on `feed`, or for an answer to `answered`, with its kept draft.
-  void openCommentBar(std::shared_ptr<QKLFeed> feed, std::shared_ptr<QKLComment> answered);
-  void removeComment(const std::shared_ptr<QKLFeed>& feed, const std::shared_ptr<QKLComment>& comment);
-  // A post changed here (a comment sent or deleted): the feed channels, the rows and the counts.
-  void announceChanged(const std::shared_ptr<QKLFeed>& feed);
+  class RowsDelegate;
+  std::shared_ptr<FeedLayoutManagerDelegate> makeRowsDelegate();
+  // The shared rows' services: the screen's, completed from the activity's model.
+  std::shared_ptr<const FeedRowServices> makeRowServices();
+  QKLActivityFeedLayoutManager* editableLayoutAt(size_t section) const;
+  // The post's rows for the table's width.
+  static void layOut(QKLActivityFeedLayoutManager& layout, TableView& table);
 
   ActivityScreenServices services_;
   std::shared_ptr<QKLAmusement> activity_;
@@ -164,8 +153,6 @@ class QKLActivityController : public ViewController,
     uint64_t version = 0;
   };
   std::vector<ShownRow> shownRows_;
-  // The posts whose comments are unfolded past the first 50.
-  std::set<const QKLFeed*> unfolded_;
   // The width the header's height was last fitted to.
   double headerWidth_ = -1;
   // The record, user and width the header, join button and bar items were last made for by a
@@ -178,6 +165,9 @@ class QKLActivityController : public ViewController,
   ScopedDisposable following_;
   ScopedDisposable loads_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Made after alive_, which they follow.
+  std::shared_ptr<FeedLayoutManagerDelegate> rowsDelegate_ = makeRowsDelegate();
+  std::shared_ptr<const FeedRowServices> rowServices_;
 };
 
 }  // namespace qkl

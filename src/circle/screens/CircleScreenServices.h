@@ -9,7 +9,7 @@
 #include <string>
 
 #include "circle/CircleServices.h"
-#include "circle/screens/FeedLayoutManager.h"
+#include "common/screens/FeedLayoutManager.h"
 #include "common/QKLTopicCollectionViewModel.h"
 #include "common/screens/BannerStrip.h"
 #include "foundation/Channel.h"
@@ -44,6 +44,10 @@ struct CircleScreenServices {
   std::function<void(const std::string& eventId)> pageEvent;
   std::function<void(const std::string& eventId)> cancelPageEvent;
 };
+
+// The feed rows' services with the models' feed channels, drafts and user where the rows' own
+// leave them out (what a tap on a comment uses).
+FeedRowServices rowServicesOf(const CircleScreenServices& services);
 
 // Registers the class circle's screens under their class names.
 void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices& services);

@@ -8,6 +8,14 @@
 
 namespace qkl {
 
+FeedRowServices rowServicesOf(const CircleScreenServices& services) {
+  FeedRowServices rows = services.rows ? *services.rows : FeedRowServices();
+  if (!rows.feeds) rows.feeds = services.models.feeds;
+  if (!rows.drafts) rows.drafts = services.models.drafts;
+  if (!rows.loginUserId) rows.loginUserId = [models = services.models] { return models.loginUserId(); };
+  return rows;
+}
+
 void registerCircleScreens(ScreenRegistry& registry, const CircleScreenServices& given) {
   CircleScreenServices services = given;
   if (services.userDefaults && services.rows && !services.rows->collectionGuide) {

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "circle/screens/ClassCircleWriteViewController.h"
-#include "circle/screens/FeedCells.h"
-#include "circle/screens/FeedCommentTaps.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/FeedCells.h"
+#include "common/screens/FeedCommentTaps.h"
+#include "common/screens/LayoutTableView.h"
 #include "circle/screens/MyMessageViewController.h"
 #include "circle/screens/NewMessageLayoutManager.h"
 #include "circlemodel/FeedProvdier.h"
@@ -435,7 +435,7 @@ void ClassCircleViewController::didSelectRow(TableView& table, const IndexPath& 
   table.deselectRow(indexPath, true);
   if (indexPath.section < 0 || static_cast<size_t>(indexPath.section) >= cellLayouts().size()) return;
   auto layout = std::dynamic_pointer_cast<FeedLayoutManager>(cellLayouts()[static_cast<size_t>(indexPath.section)]);
-  feedRowTapped(*this, table, layout, indexPath.row, services_.models, viewModel_);
+  feedRowTapped(*this, table, layout, indexPath.row, rowServicesOf(services_), viewModel_);
 }
 
 void ClassCircleViewController::openWriter() {

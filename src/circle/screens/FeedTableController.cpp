@@ -1,7 +1,7 @@
 #include "circle/screens/FeedTableController.h"
 
-#include "circle/screens/FeedCells.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/FeedCells.h"
+#include "common/screens/LayoutTableView.h"
 #include "foundation/SameEnds.h"
 #include "ui/TableViewCell.h"
 

@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "circle/screens/FeedLayoutManager.h"
+#include "common/screens/FeedLayoutManager.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/LayoutTableView.h"
 #include "ui/ViewController.h"
 
 namespace qkl {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "circle/FeedPhotoPolicy.h"
+#include "common/FeedPhotoPolicy.h"
 #include "circle/screens/QKLFeedDetailController.h"
 #include "ui/NavigationController.h"
 #include "common/AttributedTextSize.h"

@@ -1,7 +1,7 @@
 #include "circle/screens/QKLFeedDetailController.h"
 
-#include "circle/screens/FeedCommentTaps.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/FeedCommentTaps.h"
+#include "common/screens/LayoutTableView.h"
 #include "common/screens/JSMessageInputView.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/StatusOverlay.h"
@@ -93,7 +93,7 @@ void QKLFeedDetailController::viewWillDisappear(bool) { JSMessageInputView::shar
 
 void QKLFeedDetailController::didSelectRow(TableView& table, const IndexPath& indexPath) {
   table.deselectRow(indexPath, true);
-  feedRowTapped(*this, table, layout_, indexPath.row, services_.models, viewModel_);
+  feedRowTapped(*this, table, layout_, indexPath.row, rowServicesOf(services_), viewModel_);
 }
 
 }  // namespace qkl

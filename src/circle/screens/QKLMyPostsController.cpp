@@ -5,7 +5,7 @@
 #include <QTextLayout>
 #include <chrono>
 
-#include "circle/FeedPhotoPolicy.h"
+#include "common/FeedPhotoPolicy.h"
 #include "circle/MyPostRowLayout.h"
 #include "circle/screens/ClassCircleWriteViewController.h"
 #include "circle/screens/MyMessageViewController.h"

@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_SCREENS_FEEDCELLS_H_
-#define QKL_CIRCLE_SCREENS_FEEDCELLS_H_
+#ifndef QKL_COMMON_SCREENS_FEEDCELLS_H_
+#define QKL_COMMON_SCREENS_FEEDCELLS_H_
 
 #include <string>
 #include <vector>
@@ -111,6 +111,9 @@ class QKLPhotoFeedCell : public QKLFeedHeadCell {
   // first has that many, and those past them deleted, so the cell holds a view per photo shown.
   const std::vector<QKLFeedImageView*>& photosFor(size_t count);
   const std::vector<QKLFeedImageView*>& photos() const { return photos_; }
+  // The row's photos across the cell's whole width, `padding` apart (a lone photo square), rather
+  // than in the text's column; until the cell is reused.
+  void setAcrossWholeWidth(double padding);
   void prepareForReuse() override;
 
  protected:
@@ -119,6 +122,8 @@ class QKLPhotoFeedCell : public QKLFeedHeadCell {
  private:
   const size_t photoCount_;
   std::vector<QKLFeedImageView*> photos_;
+  // Below 0: in the text's column.
+  double wholeWidthPadding_ = -1;
 };
 
 class QKLSinglePhotoFeedCell : public QKLPhotoFeedCell {
@@ -165,6 +170,9 @@ class QKLPhotoRowCell : public TableViewCell {
   // As QKLPhotoFeedCell::photosFor.
   const std::vector<QKLFeedImageView*>& photosFor(size_t count);
   const std::vector<QKLFeedImageView*>& photos() const { return photos_; }
+  // The row's photos across the cell's whole width, `padding` apart (a lone photo square), rather
+  // than in the text's column; until the cell is reused.
+  void setAcrossWholeWidth(double padding);
   void prepareForReuse() override;
 
  protected:
@@ -173,6 +181,8 @@ class QKLPhotoRowCell : public TableViewCell {
  private:
   const size_t photoCount_;
   std::vector<QKLFeedImageView*> photos_;
+  // Below 0: in the text's column.
+  double wholeWidthPadding_ = -1;
 };
 
 class QKLSinglePhotoCell : public QKLPhotoRowCell {
@@ -326,4 +336,4 @@ void registerFeedCells(class TableView& table);
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_SCREENS_FEEDCELLS_H_
+#endif  // QKL_COMMON_SCREENS_FEEDCELLS_H_

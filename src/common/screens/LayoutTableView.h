@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_SCREENS_LAYOUTTABLEVIEW_H_
-#define QKL_CIRCLE_SCREENS_LAYOUTTABLEVIEW_H_
+#ifndef QKL_COMMON_SCREENS_LAYOUTTABLEVIEW_H_
+#define QKL_COMMON_SCREENS_LAYOUTTABLEVIEW_H_
 
 #include "ui/TableView.h"
 
@@ -20,4 +20,4 @@ class LayoutTableView : public TableView {
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_SCREENS_LAYOUTTABLEVIEW_H_
+#endif  // QKL_COMMON_SCREENS_LAYOUTTABLEVIEW_H_

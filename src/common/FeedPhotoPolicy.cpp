@@ -1,4 +1,4 @@
-#include "circle/FeedPhotoPolicy.h"
+#include "common/FeedPhotoPolicy.h"
 
 #include <algorithm>
 #include <cctype>

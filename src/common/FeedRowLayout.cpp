@@ -1,4 +1,4 @@
-#include "circle/FeedRowLayout.h"
+#include "common/FeedRowLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +18,6 @@ double nearest(double x) { return std::floor(x + 0.5); }
 double measure(const FeedLayoutMetrics& metrics, const AttributedText& text, double width, int lines = 0,
                bool* cut = nullptr) {
   return sizeThatFitsAttributedString(*metrics.measurer, text, {width, 0}, lines, cut).height;
-}
-
-std::shared_ptr<QKLLinkText> userPiece(const QKLUserInfo* user, bool canViewUserInfo) {
-  return canViewUserInfo ? roleTailLinkTextWithUser(user) : roleTailFakeLinkTextWithUser(user);
 }
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix) {
@@ -83,10 +79,10 @@ void FeedRowLayout::createCommentLayout() {
   commentsMadeViewing_ = canViewUserInfo;
   commentList.emplace();
   for (const auto& comment : *comments) {
-    auto text = userPiece(comment ? comment->user().get() : nullptr, canViewUserInfo);
+    auto text = feedUserName(comment ? comment->user().get() : nullptr, canViewUserInfo);
     if (comment && comment->reply()) {
       appendText(*text, *linkTextWithString("回复"));
-      appendText(*text, *userPiece(comment->reply().get(), canViewUserInfo));
+      appendText(*text, *feedUserName(comment->reply().get(), canViewUserInfo));
     }
     appendText(*text, *linkTextWithString("："));
     if (comment && comment->content()) {
@@ -140,6 +136,21 @@ void FeedRowLayout::layoutWithMetrics(const FeedLayoutMetrics& metrics) {
     previousRows_ = nullptr;
   }
   photoOffset_ = 0;
+  layoutRows(metrics);
+  previousRows_ = nullptr;
+}
+
+void FeedRowLayout::layoutRows(const FeedLayoutMetrics& metrics) {
+  layoutHeadRows(metrics);
+  layoutPhotos(metrics);
+  if (feed && feed->feedType() == 1) layoutShare(metrics);
+  layoutAction(metrics);
+  layoutLikeList(metrics);
+  layoutComment(metrics);
+  layoutFooter(metrics);
+}
+
+void FeedRowLayout::layoutHeadRows(const FeedLayoutMetrics& metrics) {
   if (hasText(subTitle)) {
     layoutUserInfo(metrics);
     if (hasText(summary)) layoutSummary(metrics);
@@ -152,13 +163,6 @@ void FeedRowLayout::layoutWithMetrics(const FeedLayoutMetrics& metrics) {
   } else {
     layoutSummaryFeed(metrics);
   }
-  layoutPhotos(metrics);
-  if (feed && feed->feedType() == 1) layoutShare(metrics);
-  layoutAction(metrics);
-  layoutLikeList(metrics);
-  layoutComment(metrics);
-  layoutFooter(metrics);
-  previousRows_ = nullptr;
 }
 
 std::string FeedRowLayout::identifierForRow(int64_t row) const {

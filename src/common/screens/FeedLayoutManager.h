@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_SCREENS_FEEDLAYOUTMANAGER_H_
-#define QKL_CIRCLE_SCREENS_FEEDLAYOUTMANAGER_H_
+#ifndef QKL_COMMON_SCREENS_FEEDLAYOUTMANAGER_H_
+#define QKL_COMMON_SCREENS_FEEDLAYOUTMANAGER_H_
 
 #include <filesystem>
 #include <functional>
@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "circle/FeedActionViewModel.h"
-#include "circle/FeedRowLayout.h"
+#include "common/FeedActionViewModel.h"
+#include "common/FeedRowLayout.h"
 #include "common/CellLayout.h"
 
 class DraftManager;
 class QKLFeedManager;
+class QKLUserInfo;
 
 namespace qkl {
 
@@ -34,6 +35,8 @@ struct FeedRowServices {
   std::shared_ptr<QKLFeedManager> feeds;          // the feed channels
   DraftManager* drafts = nullptr;                  // comment drafts
   std::function<int64_t()> loginUserId;            // the signed-in user
+  // The signed-in user's record, named in the user's likes and comments; none: the profile's.
+  std::function<std::shared_ptr<QKLUserInfo>()> loginUser;
   std::function<void(const std::string& uuid)> resendFakeFeed;
   std::function<void(const std::string& uuid)> removePostFeedTask;
   std::function<void(const std::string& url)> openURL;
@@ -97,13 +100,18 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
   // Deletes the comment (stored: id above 0) from the post without asking, and announces the
   // post; the comment menu's "删除".
   void deleteComment(const std::shared_ptr<QKLComment>& comment);
+  // With `canEditFeed` NO: shows why the user may not act on the post, and says YES.
+  bool refused();
+  // Appends the signed-in user's comment (not stored yet) answering `reply` (or nobody), and
+  // returns it.
+  static std::shared_ptr<QKLComment> addOwnComment(const FeedRowServices& services, const std::shared_ptr<QKLFeed>& feed,
+                                                   const std::string& text, std::shared_ptr<QKLUserInfo> reply);
 
  private:
   FeedActionViewModel* viewModel() const;
   void announce(bool deleted);
   void fillHead(QKLFeedHeadCell& cell);
   void fillPhoto(QKLFeedImageView& view, const std::string& url, bool keepImage);
-  bool refused();
 
   std::shared_ptr<const FeedRowServices> services_;
   std::weak_ptr<ViewController> parent_;
@@ -111,4 +119,4 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_SCREENS_FEEDLAYOUTMANAGER_H_
+#endif  // QKL_COMMON_SCREENS_FEEDLAYOUTMANAGER_H_

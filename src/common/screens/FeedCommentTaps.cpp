@@ -1,4 +1,4 @@
-#include "circle/screens/FeedCommentTaps.h"
+#include "common/screens/FeedCommentTaps.h"
 
 #include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
@@ -16,7 +16,7 @@ namespace {
 bool blankReply(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 void replyToComment(const std::shared_ptr<FeedLayoutManager>& layout, const std::shared_ptr<QKLComment>& comment,
-                    const CircleServices& services, std::weak_ptr<FeedActionViewModel> model) {
+                    const FeedRowServices& services, std::weak_ptr<FeedActionViewModel> model) {
   JSMessageInputView& bar = JSMessageInputView::sharedInstance();
   DraftManager* drafts = services.drafts;
   const int64_t feedId = layout->feedId;
@@ -34,14 +34,13 @@ void replyToComment(const std::shared_ptr<FeedLayoutManager>& layout, const std:
   }
   bar.setMaxTextLength(500);
   std::weak_ptr<FeedLayoutManager> weakLayout = layout;
-  auto feeds = services.feeds;
   bar.showInputBarWithCompleteHandler(
-      [weakLayout, model, feeds, comment](const std::string& text) {
+      [weakLayout, model, services, comment](const std::string& text) {
         auto live = weakLayout.lock();
         if (!live || !live->feed || blankReply(text)) return;
-        FeedProvdier::udpateFeed(live->feed, text, comment->user());
-        if (auto sender = model.lock()) sender->commentFeed(live->feedId, live->feed->commentList()->back(), comment->user());
-        if (feeds) feeds->updateChannel().leadingTerminal().sendNext(live->feed);
+        auto answer = FeedLayoutManager::addOwnComment(services, live->feed, text, comment->user());
+        if (auto sender = model.lock()) sender->commentFeed(live->feedId, answer, comment->user());
+        if (services.feeds) services.feeds->updateChannel().leadingTerminal().sendNext(live->feed);
       },
       [drafts, feedId, commentId](const std::string& text) {
         if (!drafts) return;
@@ -56,7 +55,7 @@ void replyToComment(const std::shared_ptr<FeedLayoutManager>& layout, const std:
 }  // namespace
 
 void deleteFeedComment(FeedLayoutManager& layout, const std::shared_ptr<QKLComment>& comment,
-                       const CircleServices& services, FeedActionViewModel* model) {
+                       const FeedRowServices& services, FeedActionViewModel* model) {
   if (!comment || comment->commentId() <= 0 || !layout.feed) return;
   if (model) model->deleteComment(comment->commentId());
   FeedProvdier::udpateFeed(layout.feed, comment);
@@ -64,7 +63,7 @@ void deleteFeedComment(FeedLayoutManager& layout, const std::shared_ptr<QKLComme
 }
 
 void feedRowTapped(ViewController& host, TableView& table, const std::shared_ptr<FeedLayoutManager>& layout, int64_t row,
-                   const CircleServices& services, std::weak_ptr<FeedActionViewModel> model) {
+                   const FeedRowServices& services, std::weak_ptr<FeedActionViewModel> model) {
   JSMessageInputView& bar = JSMessageInputView::sharedInstance();
   if (bar.textView()->isFirstResponder()) {
     bar.dismissInputBar();
@@ -85,7 +84,7 @@ void feedRowTapped(ViewController& host, TableView& table, const std::shared_ptr
   if (!comments || index < 0 || index >= static_cast<int64_t>(comments->size())) return;
   const std::shared_ptr<QKLComment> comment = (*comments)[static_cast<size_t>(index)];
   if (!comment || comment->commentId() == 0) return;
-  const int64_t me = services.loginUserId();
+  const int64_t me = services.loginUserId ? services.loginUserId() : 0;
   if (comment->user() && me != 0 && comment->user()->userId() == me) {
     auto alert = AlertController::alertController(std::string(), "确定删除吗？", AlertControllerStyle::kAlert);
     alert->addAction({"取消", AlertActionStyle::kCancel, {}});
@@ -98,6 +97,7 @@ void feedRowTapped(ViewController& host, TableView& table, const std::shared_ptr
     host.presentViewController(alert, true);
     return;
   }
+  if (layout->refused()) return;
   replyToComment(layout, comment, services, std::move(model));
 }
 

@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_FEEDPHOTOPOLICY_H_
-#define QKL_CIRCLE_FEEDPHOTOPOLICY_H_
+#ifndef QKL_COMMON_FEEDPHOTOPOLICY_H_
+#define QKL_COMMON_FEEDPHOTOPOLICY_H_
 
 #include <filesystem>
 #include <string>
@@ -23,4 +23,4 @@ std::string httpAuthority(std::string_view url);
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_FEEDPHOTOPOLICY_H_
+#endif  // QKL_COMMON_FEEDPHOTOPOLICY_H_

@@ -1,6 +1,6 @@
-#include "circle/screens/LayoutTableView.h"
+#include "common/screens/LayoutTableView.h"
 
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 
 namespace qkl {
 

@@ -1,4 +1,4 @@
-#include "circle/screens/FeedLayoutManager.h"
+#include "common/screens/FeedLayoutManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,9 +7,9 @@
 #include <chrono>
 #include <map>
 
-#include "circle/FeedPhotoPolicy.h"
-#include "circle/screens/FeedCells.h"
-#include "circle/screens/LayoutTableView.h"
+#include "common/FeedPhotoPolicy.h"
+#include "common/screens/FeedCells.h"
+#include "common/screens/LayoutTableView.h"
 #include "circlemodel/FeedProvdier.h"
 #include "circlemodel/QKLFeedManager.h"
 #include "common/PathParameters.h"
@@ -392,14 +392,20 @@ void FeedLayoutManager::announce(bool deleted) {
 
 void FeedLayoutManager::likeAction(Button* likeButton) {
   if (refused()) return;
-  isLiked = !isLiked;
-  if (likeButton) likeButton->setSelected(isLiked);
-  if (auto* model = viewModel()) model->likeFeed(feedId, isLiked);
+  // The post changes before the request goes: a refusal answered at once changes it back.
+  const bool liked = !isLiked;
+  isLiked = liked;
+  if (likeButton) likeButton->setSelected(liked);
   if (feed) {
-    FeedProvdier::udpateFeed(feed, isLiked);
-    announce(false);
+    if (services_->loginUser) {
+      FeedProvdier::udpateFeed(feed, liked, services_->loginUser());
+    } else {
+      FeedProvdier::udpateFeed(feed, liked);
+    }
   }
-  if (auto listener = delegate.lock()) listener->feedLike(isLiked);
+  if (auto* model = viewModel()) model->likeFeed(feedId, liked);
+  announce(false);
+  if (auto listener = delegate.lock()) listener->feedLike(liked);
 }
 
 void FeedLayoutManager::commentAction() {
@@ -425,8 +431,8 @@ void FeedLayoutManager::commentAction() {
         auto manager = self.lock();
         if (!manager || trimSpacesAndTabs(text).empty() || !manager->feed) return;
         manager->showAllComment = true;
-        FeedProvdier::udpateFeed(manager->feed, text, nullptr);
-        if (auto* model = manager->viewModel()) model->commentFeed(manager->feedId, manager->feed->commentList()->back(), nullptr);
+        auto comment = addOwnComment(*manager->services_, manager->feed, text, nullptr);
+        if (auto* model = manager->viewModel()) model->commentFeed(manager->feedId, comment, nullptr);
         manager->announce(false);
       },
       [drafts = services_->drafts, id](const std::string& text) {
@@ -445,14 +451,12 @@ void FeedLayoutManager::collectAction(Button* collectButton) {
   if (!isCollected && services_->collectionGuide) {
     if (ViewController* host = parentController()) services_->collectionGuide(*host);
   }
-  isCollected = !isCollected;
-  if (feed) feed->setIsCollected(isCollected);
-  if (collectButton) collectButton->setSelected(isCollected);
-  if (auto* model = viewModel()) model->collectFeed(feedId, isCollected);
-  if (feed) {
-    FeedProvdier::updateFeed(feed, isCollected);
-    announce(false);
-  }
+  const bool collected = !isCollected;
+  isCollected = collected;
+  if (collectButton) collectButton->setSelected(collected);
+  if (feed) FeedProvdier::updateFeed(feed, collected);
+  if (auto* model = viewModel()) model->collectFeed(feedId, collected);
+  announce(false);
 }
 
 void FeedLayoutManager::deleteAction() {
@@ -489,6 +493,17 @@ void FeedLayoutManager::resendAction(QKLFeedActionCell* cell) {
     }
   }
   if (services_->resendFakeFeed && feed && feed->uuid()) services_->resendFakeFeed(*feed->uuid());
+}
+
+std::shared_ptr<QKLComment> FeedLayoutManager::addOwnComment(const FeedRowServices& services,
+                                                             const std::shared_ptr<QKLFeed>& feed, const std::string& text,
+                                                             std::shared_ptr<QKLUserInfo> reply) {
+  if (services.loginUser) {
+    FeedProvdier::udpateFeed(feed, text, std::move(reply), services.loginUser());
+  } else {
+    FeedProvdier::udpateFeed(feed, text, std::move(reply));
+  }
+  return feed->commentList()->back();
 }
 
 void FeedLayoutManager::deleteComment(const std::shared_ptr<QKLComment>& comment) {

@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_FEEDACTIONVIEWMODEL_H_
-#define QKL_CIRCLE_FEEDACTIONVIEWMODEL_H_
+#ifndef QKL_COMMON_FEEDACTIONVIEWMODEL_H_
+#define QKL_COMMON_FEEDACTIONVIEWMODEL_H_
 
 #include <cstdint>
 #include <memory>
@@ -31,4 +31,4 @@ class FeedLayoutManagerDelegate {
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_FEEDACTIONVIEWMODEL_H_
+#endif  // QKL_COMMON_FEEDACTIONVIEWMODEL_H_

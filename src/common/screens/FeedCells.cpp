@@ -1,4 +1,4 @@
-#include "circle/screens/FeedCells.h"
+#include "common/screens/FeedCells.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -309,14 +309,29 @@ const std::vector<QKLFeedImageView*>& QKLPhotoRowCell::photosFor(size_t count) {
   return photos_;
 }
 
+void QKLPhotoRowCell::setAcrossWholeWidth(double padding) {
+  if (wholeWidthPadding_ == padding) return;
+  wholeWidthPadding_ = padding;
+  setNeedsLayout();
+}
+
 void QKLPhotoRowCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  placePhotos(photos_, width(), 0);
+  if (wholeWidthPadding_ < 0) {
+    placePhotos(photos_, width(), 0);
+    return;
+  }
+  const double across = static_cast<double>(std::max<size_t>(1, photoCount_));
+  const double side = photoCount_ <= 1 ? width() : (width() - (across - 1) * wholeWidthPadding_) / across;
+  for (size_t i = 0; i < photos_.size(); ++i) {
+    photos_[i]->setGeometry(QRectF(static_cast<double>(i) * (side + wholeWidthPadding_), 0, side, side).toRect());
+  }
 }
 
 void QKLPhotoRowCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   dropPhotos(photos_);
+  wholeWidthPadding_ = -1;
 }
 
 QKLShareDefaultCell::QKLShareDefaultCell(std::string identifier)

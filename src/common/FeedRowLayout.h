@@ -1,5 +1,5 @@
-#ifndef QKL_CIRCLE_FEEDROWLAYOUT_H_
-#define QKL_CIRCLE_FEEDROWLAYOUT_H_
+#ifndef QKL_COMMON_FEEDROWLAYOUT_H_
+#define QKL_COMMON_FEEDROWLAYOUT_H_
 
 #include <cstdint>
 #include <memory>
@@ -87,7 +87,7 @@ class FeedRowLayout {
   void createCommentLayout();
 
   // Computes the rows once; does nothing while `hasLayout` is set.
-  virtual void layoutWithMetrics(const FeedLayoutMetrics& metrics);
+  void layoutWithMetrics(const FeedLayoutMetrics& metrics);
 
   int64_t rowCount() const { return static_cast<int64_t>(containers.size()); }
   std::string identifierForRow(int64_t row) const;
@@ -97,6 +97,14 @@ class FeedRowLayout {
   static std::shared_ptr<QKLLinkText> safeScope(const QKLLinkText* scope);
   // The photo side: a third of the width inside the margins and two gaps.
   static double photoSide(const FeedLayoutMetrics& metrics);
+
+  // The rows in their order: the head rows, the photos, the shared link of a link post, the
+  // actions, the likes, the comments and the footer.
+  void layoutRows(const FeedLayoutMetrics& metrics);
+  // The rows before the photos: the class circle's author line shares its row with the text or
+  // the first photos unless there is a scope line. A screen that heads a post otherwise
+  // replaces it.
+  virtual void layoutHeadRows(const FeedLayoutMetrics& metrics);
 
   // The layout steps, each appending rows; subclasses call them from their own layout.
   void layoutUserInfo(const FeedLayoutMetrics& metrics);
@@ -156,4 +164,4 @@ class FeedRowLayout {
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_FEEDROWLAYOUT_H_
+#endif  // QKL_COMMON_FEEDROWLAYOUT_H_

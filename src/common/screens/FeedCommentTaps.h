@@ -1,12 +1,11 @@
-#ifndef QKL_CIRCLE_SCREENS_FEEDCOMMENTTAPS_H_
-#define QKL_CIRCLE_SCREENS_FEEDCOMMENTTAPS_H_
+#ifndef QKL_COMMON_SCREENS_FEEDCOMMENTTAPS_H_
+#define QKL_COMMON_SCREENS_FEEDCOMMENTTAPS_H_
 
 #include <cstdint>
 #include <memory>
 
-#include "circle/CircleServices.h"
-#include "circle/FeedActionViewModel.h"
-#include "circle/screens/FeedLayoutManager.h"
+#include "common/FeedActionViewModel.h"
+#include "common/screens/FeedLayoutManager.h"
 
 namespace qkl {
 
@@ -19,12 +18,12 @@ class ViewController;
 // (with its draft). `host` presents the alert; `model` sends the requests.
 // Main thread only.
 void feedRowTapped(ViewController& host, TableView& table, const std::shared_ptr<FeedLayoutManager>& layout, int64_t row,
-                   const CircleServices& services, std::weak_ptr<FeedActionViewModel> model);
+                   const FeedRowServices& services, std::weak_ptr<FeedActionViewModel> model);
 
 // Deletes the comment (id above 0) from the post and announces the post.
 void deleteFeedComment(FeedLayoutManager& layout, const std::shared_ptr<QKLComment>& comment,
-                       const CircleServices& services, FeedActionViewModel* model);
+                       const FeedRowServices& services, FeedActionViewModel* model);
 
 }  // namespace qkl
 
-#endif  // QKL_CIRCLE_SCREENS_FEEDCOMMENTTAPS_H_
+#endif  // QKL_COMMON_SCREENS_FEEDCOMMENTTAPS_H_
