@@ -10,6 +10,7 @@
 #include "foundation/MainQueue.h"
 #include "foundation/Uuid.h"
 #include "platform/AtomicFile.h"
+#include "platform/JsonRequest.h"
 
 namespace qkl {
 namespace {
@@ -24,21 +25,7 @@ Error serviceError(const std::string& detail) {
   return Error{kAppErrorDomain, -1, "反馈服务暂时无法使用", {{"detail", detail}}};
 }
 
-std::optional<Error> statusError(const HttpResponse& response, const std::optional<Error>& error) {
-  if (error) return error;
-  if (response.statusCode != 200) return serviceError("feedback service answered " + std::to_string(response.statusCode));
-  return std::nullopt;
-}
-
-HttpRequest jsonPost(const std::string& url, const nlohmann::json& body) {
-  HttpRequest request;
-  request.method = HttpMethod::kPost;
-  request.url = url;
-  request.headers = {{"Content-Type", "application/json"}};
-  request.body = toBytes(body.dump());
-  request.timeout = std::chrono::seconds(15);
-  return request;
-}
+Error serviceStatusError(int status) { return serviceError("feedback service answered " + std::to_string(status)); }
 
 // The entries of a conversation reply, or none when it is not the JSON asked for.
 std::optional<std::vector<FeedbackClient::Entry>> entriesOf(const std::string& body) {
@@ -176,7 +163,7 @@ void HttpFeedbackClient::sendNext() {
               [weak, next = *next](HttpResponse response, std::optional<Error> error) {
                 auto self = weak.lock();
                 if (!self) return;
-                if (auto failure = statusError(response, error)) {
+                if (auto failure = statusError(response, error, serviceStatusError)) {
                   QKL_LOG_WARNING("feedback: a message waits to be sent again: {}", failure->reason);
                   self->finishDelivery(failure);
                   return;
@@ -213,7 +200,7 @@ void HttpFeedbackClient::fetch(Completion done) {
   http_->send(std::move(request), *queue, [weak, done = std::move(done)](HttpResponse response, std::optional<Error> error) {
     auto self = weak.lock();
     if (!self) return;
-    std::optional<Error> failure = statusError(response, error);
+    std::optional<Error> failure = statusError(response, error, serviceStatusError);
     std::optional<std::vector<Entry>> entries;
     if (!failure) {
       entries = entriesOf(toString(response.body));
@@ -262,7 +249,7 @@ void HttpFeedbackClient::updateContact(const Message& contact, Completion done) 
   }
   http_->send(jsonPost(endpoint_ + "/feedback/contact", {{"user", user_}, {"contact", contact}}), *queue,
               [done = std::move(done)](HttpResponse response, std::optional<Error> error) {
-                if (done) done(statusError(response, error));
+                if (done) done(statusError(response, error, serviceStatusError));
               });
 }
 

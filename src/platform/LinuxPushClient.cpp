@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
+#include "platform/JsonRequest.h"
 
 namespace qkl {
 namespace {
@@ -25,21 +26,7 @@ std::optional<Bytes> unhex(const std::string& text) {
 
 Error endpointError(const std::string& reason) { return Error{kAppErrorDomain, -1, reason, {}}; }
 
-std::optional<Error> statusError(const HttpResponse& response, const std::optional<Error>& error) {
-  if (error) return error;
-  if (response.statusCode != 200) return endpointError("push endpoint answered " + std::to_string(response.statusCode));
-  return std::nullopt;
-}
-
-HttpRequest jsonPost(const std::string& url, const nlohmann::json& body) {
-  HttpRequest request;
-  request.method = HttpMethod::kPost;
-  request.url = url;
-  request.headers = {{"Content-Type", "application/json"}};
-  request.body = toBytes(body.dump());
-  request.timeout = std::chrono::seconds(15);
-  return request;
-}
+Error endpointStatusError(int status) { return endpointError("push endpoint answered " + std::to_string(status)); }
 
 }  // namespace
 
@@ -102,7 +89,7 @@ void LinuxPushClient::registerForRemoteNotifications(std::function<void(const By
   if (!main) return;
   http_->send(jsonPost(endpoint_ + "/push/device", nlohmann::json::object()), *main,
               [token = std::move(token)](HttpResponse response, std::optional<Error> error) {
-                if (auto failure = statusError(response, error)) {
+                if (auto failure = statusError(response, error, endpointStatusError)) {
                   QKL_LOG_WARNING("push device token failed: {}", failure->reason);
                   return;
                 }
@@ -134,7 +121,7 @@ void LinuxPushClient::registerDevice(const Bytes& deviceToken, Done done) {
   const std::string token = hexString(deviceToken);
   http_->send(jsonPost(endpoint_ + "/push/register", body), *main,
               [weak, token, done = std::move(done)](HttpResponse response, std::optional<Error> error) {
-                auto failure = statusError(response, error);
+                auto failure = statusError(response, error, endpointStatusError);
                 if (auto self = weak.lock(); self && !failure) {
                   bool start = false;
                   {
@@ -176,7 +163,7 @@ void LinuxPushClient::handlePoll(const HttpResponse& response, const std::option
     if (!polling_) return;
     handler = handler_;
   }
-  std::optional<Error> failure = statusError(response, error);
+  std::optional<Error> failure = statusError(response, error, endpointStatusError);
   if (!failure) {
     const auto payloads = nlohmann::json::parse(toString(response.body), nullptr, false);
     if (!payloads.is_array()) {

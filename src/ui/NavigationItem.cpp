@@ -1,5 +1,7 @@
 #include "ui/NavigationItem.h"
 
+#include <QWidget>
+
 namespace qkl {
 
 void NavigationItem::setTitle(std::string title) {
@@ -7,7 +9,12 @@ void NavigationItem::setTitle(std::string title) {
   Q_EMIT changed();
 }
 
+NavigationItem::~NavigationItem() { delete titleView_.data(); }
+
 void NavigationItem::setTitleView(QWidget* view) {
+  // The bar shows the view only while this item is on top and gives it back when another is:
+  // the item keeps it. Later, since it may be replaced from its own tap.
+  if (titleView_ && titleView_ != view) titleView_->deleteLater();
   titleView_ = view;
   Q_EMIT changed();
 }

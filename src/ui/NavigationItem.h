@@ -21,12 +21,13 @@ class NavigationItem : public QObject {
 
  public:
   NavigationItem() = default;
+  ~NavigationItem() override;
 
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
 
-  // A view shown in place of the title; the item does not own it (the bar does while it shows
-  // it). Default: none.
+  // A view shown in place of the title, kept by the item: a replaced view and the item's last
+  // one are deleted (the bar only shows it while the item is on top). Default: none.
   QWidget* titleView() const { return titleView_; }
   void setTitleView(QWidget* view);
 

@@ -65,5 +65,38 @@ TEST_F(BannerModelTest, IndexesWrapAndATapOpensTheDecodedLink) {
   EXPECT_EQ(empty->didTouchedItemWithIndex(0), std::nullopt);
 }
 
+// The strip that owns a model may end with its fetch out, and the client core with a strip still
+// shown (the program's end): the late reply touches neither.
+TEST_F(BannerModelTest, AReplyAfterTheModelOrTheClientEndedTouchesNeither) {
+  auto delayReply = [&] { server_->injectFault(Fault::delayed(std::chrono::milliseconds(300), "GetBannerListReq")); };
+  auto waitForLateReply = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    drainMain();
+  };
+
+  auto owned = make(0);
+  delayReply();
+  onMain([&] {
+    owned->fetchBannersWithType().subscribeNext([](const QKLBannerList&) {});
+    owned.reset();
+  });
+  waitForLateReply();
+
+  auto shown = make(2);
+  delayReply();
+  bool ended = false;
+  onMain([&] {
+    shown->fetchBannersWithType().subscribe([](const QKLBannerList&) {}, [&](const qkl::Error&) { ended = true; },
+                                            [&] { ended = true; });
+  });
+  dropClientCore();
+  waitForLateReply();
+  onMain([&] {
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(shown->bannerCount(), 0) << "nothing came to keep";
+    shown.reset();
+  });
+}
+
 }  // namespace
 }  // namespace qkl::testing

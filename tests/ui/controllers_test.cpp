@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 
 #include "UiTestSupport.h"
 #include "ui/NavigationController.h"
@@ -137,6 +138,29 @@ TEST_F(ControllersTest, NavigationBarFollowsTheItemsAndHidesPerScreen) {
   nav->popViewController(false);
   EXPECT_TRUE(nav->navigationBar()->isVisible());
   EXPECT_EQ(nav->navigationBar()->titleText(), "A");
+}
+
+// The bar only shows a screen's title view while the screen is on top; the screen's item keeps
+// it, so a replaced view and the last one of a popped screen are freed.
+TEST_F(ControllersTest, AScreensTitleViewsGoWithItsItem) {
+  auto a = screen("A");
+  auto b = screen("B");
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  window_.show();
+  QPointer<QWidget> first = new QWidget();
+  QPointer<QWidget> second = new QWidget();
+  b->navigationItem()->setTitleView(first);
+  nav->pushViewController(b, false);
+  EXPECT_EQ(first->parentWidget(), nav->navigationBar());
+  b->navigationItem()->setTitleView(second);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  nav->popViewController(false);
+  ASSERT_TRUE(second) << "freed with the screen, not before";
+  b.reset();
+  test::settle();
+  EXPECT_FALSE(second);
 }
 
 TEST_F(ControllersTest, TabsSwitchWithTheLifeCycleAndReportARetapToTheTopScreen) {

@@ -33,7 +33,11 @@ QString roleName(QAccessible::Role role) {
 }
 
 // One line per shown interface: role, "name", then the description and value when there are.
-void printTree(QAccessibleInterface* node, int depth) {
+// The in-app browser's page is a tree of the web engine's own interfaces, which come without
+// run-time type information: the sanitizer's type check of a member call cannot read them and
+// reports a bad object where there is none (as the accessibility factory notes), so the walk is
+// left out of that check.
+__attribute__((no_sanitize("vptr"))) void printTree(QAccessibleInterface* node, int depth) {
   if (!node || !node->isValid() || node->state().invisible) return;
   QString line = QString(depth * 2, QLatin1Char(' ')) + roleName(node->role());
   line += QStringLiteral(" \"%1\"").arg(node->text(QAccessible::Name));
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
       ++written;
     }
     window.setRootViewController(nullptr);
+    // Each entry's lines are out before the next starts: a fault then names its own entry.
+    std::fflush(stdout);
   }
   qkl::MainQueue::setCurrent(nullptr);
   if (!blank.isEmpty()) {

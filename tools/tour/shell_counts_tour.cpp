@@ -25,9 +25,12 @@ std::shared_ptr<ViewController> makePingScreen() {
   config.sleep = [clock](std::chrono::milliseconds duration) { *clock += duration; };
   auto screen = std::make_shared<PingController>(config);
   auto rounds = std::make_shared<int>(0);
-  socket->setOnEmpty([socket, clock, rounds, weak = std::weak_ptr<PingController>(screen)] {
+  // The socket keeps its handler: the handler must not keep the socket.
+  socket->setOnEmpty([weakSocket = std::weak_ptr<FakePingSocket>(socket), clock, rounds,
+                      weak = std::weak_ptr<PingController>(screen)] {
     auto ping = weak.lock();
-    if (!ping) return;
+    auto socket = weakSocket.lock();
+    if (!ping || !socket) return;
     if (++*rounds > 3) {
       ping->pinger().requestStop();
       return;

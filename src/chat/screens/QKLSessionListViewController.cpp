@@ -286,7 +286,12 @@ void QKLSessionListViewController::fetchAutoScrollBanner() {
       if (jumpEvent) jumpEvent(url, {{"name", "消息banner入口"}});
     });
     bannerView_ = banner_.view;
-    if (bannerView_) bannerView_->hide();
+    // The table keeps the strip, hidden, until it becomes the header: a strip whose fetch brings
+    // nothing, or that is still fetching when the list ends, goes with the table.
+    if (bannerView_) {
+      bannerView_->setParent(table_);
+      bannerView_->hide();
+    }
   }
   if (!bannerView_ || !banner_.fetch) return;
   std::weak_ptr<bool> alive = alive_;

@@ -4,8 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "common/screens/ProgressOverlay.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ScrollViewRefreshSignals.h"
+#include "common/screens/ViewTips.h"
+#include "foundation/ErrorReason.h"
 #include "ui/ScrollView.h"
 
 namespace qkl {
@@ -48,21 +51,47 @@ void PagedListControls::updateLoadMore() {
 }
 
 void PagedListControls::start(bool more) {
+  if (more && isLoading()) return;
+  ++generation_;
+  const uint64_t generation = generation_;
+  if (more) {
+    moreRunning_ = true;
+  } else {
+    // A next page still running belongs to the list this page replaces.
+    firstRunning_ = true;
+    moreRunning_ = false;
+  }
   std::optional<Signal<bool>> load = hooks_.load ? hooks_.load(more) : std::nullopt;
   if (!load) {
-    ended(more);
+    if (generation == generation_) {
+      (more ? moreRunning_ : firstRunning_) = false;
+      ended(more);
+    }
     return;
   }
   // The load may end before subscribe returns; `this` outlives every load it keeps.
   loads_ += load->subscribe([](const bool&) {},
-                            [this, more](const Error& error) {
-                              ended(more);
-                              if (hooks_.failed) hooks_.failed(error, more);
-                            },
-                            [this, more] {
-                              ended(more);
-                              if (hooks_.completed) hooks_.completed(more);
-                            });
+                            [this, more, generation](const Error& error) { finished(more, generation, error); },
+                            [this, more, generation] { finished(more, generation, std::nullopt); });
+}
+
+void PagedListControls::finished(bool more, uint64_t generation, const std::optional<Error>& error) {
+  if (generation != generation_) return;
+  (more ? moreRunning_ : firstRunning_) = false;
+  ended(more);
+  if (error) {
+    if (hooks_.isEmpty && scrollView_) {
+      const QString text = QString::fromStdString(errorMessage(*error));
+      if (hooks_.isEmpty()) {
+        showOverlayTip(scrollView_, text);
+      } else {
+        ProgressOverlay::showWithImage("hud_error", text);
+      }
+    }
+    if (hooks_.failed) hooks_.failed(*error, more);
+  } else if (hooks_.completed) {
+    hooks_.completed(more);
+  }
 }
 
 void PagedListControls::ended(bool more) {

@@ -15,9 +15,13 @@ class ScrollView;
 
 // The pull-to-refresh and load-more controls of a paged list screen, tied to its model: a pull
 // loads the first page, a scroll to the end the next one, and each control stops when its load
-// ends (a first page stops both: a next page that ran beside it is dropped by the model). The
-// load-more control is offered while the model says there are more pages. The screen says what a
-// load is and what it does when one ends; the model decides whether a next page can be asked.
+// ends. The load-more control is offered while the model says there are more pages. The screen
+// says what a load is and what it does when one ends; the model decides whether a next page can
+// be asked (PagedModelControls.h builds the hooks of a model that pages with PagedList).
+//
+// One load at a time per list: a next page asked while a load runs starts nothing (the running
+// one ends the controls), and a first page makes every load before it stale, so a next page that
+// ran beside a refresh ends neither the controls nor the screen's hooks.
 // Main thread only; the controls do not keep the scroll view alive.
 class PagedListControls {
  public:
@@ -30,6 +34,9 @@ class PagedListControls {
     // After a load ended, once the controls have stopped (both optional).
     std::function<void(bool more)> completed;
     std::function<void(const Error& error, bool more)> failed;
+    // When set, a failed load shows its reason before `failed` runs: over the list while the list
+    // is empty, else as a passing notice, so the rows already shown stay.
+    std::function<bool()> isEmpty;
   };
 
   PagedListControls(ScrollView* scrollView, Hooks hooks);
@@ -46,15 +53,22 @@ class PagedListControls {
   void loadMore();
   // Offers the load-more control as the model says.
   void updateLoadMore();
+  // Whether a load started here has not ended yet.
+  bool isLoading() const { return firstRunning_ || moreRunning_; }
 
  private:
   void start(bool more);
   void ended(bool more);
+  void finished(bool more, uint64_t generation, const std::optional<Error>& error);
 
   QPointer<ScrollView> scrollView_;
   const Hooks hooks_;
   ScopedDisposable subscriptions_;
   ScopedDisposable loads_;
+  // Each first page starts a generation; the end of a load of an older one is dropped.
+  uint64_t generation_ = 0;
+  bool firstRunning_ = false;
+  bool moreRunning_ = false;
 };
 
 }  // namespace qkl

@@ -128,6 +128,9 @@ void CourseController::setTableHeadView() {
   });
   bannerView_ = banner_.view;
   if (!bannerView_) return;
+  // Kept by the table, hidden, until it becomes the header (or goes with the table).
+  bannerView_->setParent(table_);
+  bannerView_->hide();
   const double width = services_.width();
   bannerView_->resize(static_cast<int>(width), static_cast<int>(width * kBannerRatio));
   std::weak_ptr<bool> alive = alive_;

@@ -1,5 +1,6 @@
 #include "homework/screens/HomeworkViewController.h"
 
+#include "common/screens/PagedModelControls.h"
 #include "common/screens/BarTextButton.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLReadStatusController.h"
@@ -67,21 +68,9 @@ void HomeworkViewController::viewDidLoad() {
   subscriptions_ += viewModel_->uncheckHomeworkChanged().signal().subscribeNext([this](const int64_t& id) {
     if (didConfirmHomework_) didConfirmHomework_(id);
   });
-  std::weak_ptr<HomeworkViewModel> model = viewModel_;
-  paging_ = std::make_unique<PagedListControls>(
-      table_, PagedListControls::Hooks{
-                  [model](bool more) -> std::optional<Signal<bool>> {
-                    auto live = model.lock();
-                    if (!live) return std::nullopt;
-                    live->setLoadMore(more);
-                    return live->fetchHomeworkListRequest();
-                  },
-                  [model] {
-                    auto live = model.lock();
-                    return live && live->hasMore().value().value_or(false);
-                  },
-                  [this](bool) { fetchCompleted(); },
-                  [this](const Error& error, bool) { fetchFailed(error); }});
+  paging_ = pagedModelControls(table_, viewModel_, [](HomeworkViewModel& model) { return model.fetchHomeworkListRequest(); },
+                               {[this](bool) { fetchCompleted(); }, [this](const Error&, bool) { removeGuideView(); },
+                                [this] { return viewModel_->homeWorkCount() == 0; }});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("BaseServiceBuySuccess", [this](const Notification&) {
       serviceBuySuccess_ = true;
@@ -135,17 +124,6 @@ void HomeworkViewController::fetchCompleted() {
     showEmptyView();
   } else {
     dismissTip(table_);
-  }
-}
-
-void HomeworkViewController::fetchFailed(const Error& error) {
-  removeGuideView();
-  if (!table_) return;
-  const QString text = QString::fromStdString(errorMessage(error));
-  if (viewModel_->homeWorkCount() == 0) {
-    showOverlayTip(table_, text);
-  } else {
-    ProgressOverlay::showWithImage("hud_error", text);
   }
 }
 

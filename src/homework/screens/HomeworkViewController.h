@@ -69,7 +69,6 @@ class HomeworkViewController : public ViewController,
   explicit HomeworkViewController(HomeworkScreenServices services);
   bool showsReminder() const;
   void fetchCompleted();
-  void fetchFailed(const Error& error);
   void reloadRows();
   void showEmptyView();
   void confirm(const std::shared_ptr<HomeworkRow>& row, int32_t style);

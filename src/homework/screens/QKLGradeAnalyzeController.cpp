@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "common/screens/LayoutController.h"
-#include "common/screens/PagedListControls.h"
+#include "common/screens/PagedModelControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLYellowBar.h"
@@ -112,27 +112,19 @@ void QKLGradeAnalyzeController::viewDidLoad() {
       if (viewModel_->markRead(id) && table_) table_->reloadData();
     });
   }
-  std::weak_ptr<QKLGradeAnalyzeModel> model = viewModel_;
-  paging_ = std::make_unique<PagedListControls>(
-      table_, PagedListControls::Hooks{
-                  [model](bool more) -> std::optional<Signal<bool>> {
-                    auto live = model.lock();
-                    if (!live) return std::nullopt;
-                    live->setLoadMore(more);
-                    return live->getLearningAnalysisList().map([](const auto&) { return true; });
-                  },
-                  [model] {
-                    auto live = model.lock();
-                    return live && live->hasMore().value().value_or(false);
-                  },
-                  [this](bool) {
-                    loadedOnce_ = true;
-                    afterFetch(false);
-                  },
-                  [this](const Error& error, bool) {
-                    afterFetch(true);
-                    if (!loadedOnce_ && table_) showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
-                  }});
+  paging_ = pagedModelControls(table_, viewModel_, [](QKLGradeAnalyzeModel& model) { return model.getLearningAnalysisList(); },
+                               {[this](bool) {
+                                  loadedOnce_ = true;
+                                  afterFetch(false);
+                                },
+                                [this](const Error& error, bool) {
+                                  afterFetch(true);
+                                  // Before any page came, the reason takes the page's place.
+                                  if (!loadedOnce_ && table_) {
+                                    showTip(table_, QString::fromStdString(errorMessage(error)), std::nullopt);
+                                  }
+                                },
+                                {}});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("ServiceBuySuccessNotification", [this](const Notification& note) {
       auto type = note.userInfo.find("ServiceType");

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "common/screens/BarTextButton.h"
-#include "common/screens/PagedListControls.h"
+#include "common/screens/PagedModelControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLTopTipsView.h"
 #include "common/screens/QKLYellowBar.h"
@@ -96,21 +96,10 @@ void QKLHomeworkCheckingListController::viewDidLoad() {
   subscriptions_ += viewModel_->hasMore().changes().subscribeNext([this](const std::optional<bool>& more) {
     if (more) redraw();
   });
-  std::weak_ptr<QKLHomeworkCheckingListViewModel> model = viewModel_;
-  paging_ = std::make_unique<PagedListControls>(
-      table_, PagedListControls::Hooks{
-                  [model](bool more) -> std::optional<Signal<bool>> {
-                    auto live = model.lock();
-                    if (!live) return std::nullopt;
-                    live->setLoadMore(more);
-                    return live->fetchHomeworkCheckingList().map([](const auto&) { return true; });
-                  },
-                  [model] {
-                    auto live = model.lock();
-                    return live && live->hasMore().value().value_or(false);
-                  },
-                  {},
-                  {}});
+  // Its failures show through the model's error.
+  paging_ = pagedModelControls(table_, viewModel_, [](QKLHomeworkCheckingListViewModel& model) {
+    return model.fetchHomeworkCheckingList();
+  });
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("ServiceBuySuccessNotification", [this](const Notification& note) {
       auto type = note.userInfo.find("ServiceType");

@@ -3,7 +3,7 @@
 #include "common/RouteValue.h"
 #include "common/screens/BarTextButton.h"
 #include "common/screens/FeatureGuideView.h"
-#include "common/screens/PagedListControls.h"
+#include "common/screens/PagedModelControls.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QKLPayGuide.h"
 #include "common/screens/QKLReadStatusController.h"
@@ -75,21 +75,10 @@ void QKLSchoolNoticeController::viewDidLoad() {
     table_->reloadData();
     if (table_->numberOfRows(0) > 0) table_->scrollToRow({0, 0}, TableViewScrollPosition::kTop, false);
   });
-  std::weak_ptr<QKLUnifiedNoticeViewModel> model = viewModel_;
-  paging_ = std::make_unique<PagedListControls>(
-      table_, PagedListControls::Hooks{
-                  [model](bool more) -> std::optional<Signal<bool>> {
-                    auto live = model.lock();
-                    if (!live) return std::nullopt;
-                    live->setLoadMore(more);
-                    return live->fetchNotificationSignal();
-                  },
-                  [model] {
-                    auto live = model.lock();
-                    return live && live->hasMore().value_or(false);
-                  },
-                  [this](bool more) { fetchCompleted(more); },
-                  [this](const Error& error, bool) { fetchFailed(error); }});
+  paging_ = pagedModelControls(
+      table_, viewModel_, [](QKLUnifiedNoticeViewModel& model) { return model.fetchNotificationSignal(); },
+      {[this](bool more) { fetchCompleted(more); }, [this](const Error&, bool) { removeGuideView(); },
+       [this] { return viewModel_->notificationCount() == 0; }});
   if (services_.notifications) {
     subscriptions_ += services_.notifications->addObserver("BaseServiceBuySuccess", [this](const Notification&) {
       serviceBuySuccess_ = true;
@@ -150,17 +139,6 @@ void QKLSchoolNoticeController::fetchCompleted(bool more) {
     showEmptyView();
   } else {
     dismissTip(table_);
-  }
-}
-
-void QKLSchoolNoticeController::fetchFailed(const Error& error) {
-  removeGuideView();
-  if (!table_) return;
-  const QString text = QString::fromStdString(errorMessage(error));
-  if (viewModel_->notificationCount() == 0) {
-    showOverlayTip(table_, text);
-  } else {
-    ProgressOverlay::showWithImage("hud_error", text);
   }
 }
 

@@ -65,7 +65,6 @@ class QKLSchoolNoticeController : public ViewController, public TableViewDataSou
  private:
   QKLSchoolNoticeController(bool unchecked, NoticeScreenServices services);
   void fetchCompleted(bool more);
-  void fetchFailed(const Error& error);
   void reloadRows();
   void openComposer();
   void confirm(const std::shared_ptr<QKLNoticeCellModel>& row, int64_t style);
