@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointF>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,28 @@ inline double millisSince(std::chrono::steady_clock::time_point start) {
 inline void settlePhotos() {
   const auto start = std::chrono::steady_clock::now();
   while (millisSince(start) < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Scroll steps of a screen height through `table`, wrapping to the top at the end, each a frame:
+// the queued layouts of the reused cells run and `window` is painted once. The time per step, with
+// the median and worst step as counters.
+inline void frameSteps(benchmark::State& state, QWidget& window, TableView* table) {
+  const double step = table->viewport()->height();
+  std::vector<double> steps;
+  steps.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double end = table->contentSize().height() - step;
+    double next = table->contentOffset().y() + step;
+    if (next > end) next = 0;
+    table->setContentOffset(QPointF(0, next));
+    settleFrame();
+    window.repaint();
+    steps.push_back(millisSince(start));
+  }
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["worst_ms"] = steps.back();
 }
 
 // Each iteration scrolls `table` one screen down (back to the top past the end) and repaints

@@ -385,21 +385,7 @@ void BM_ChatScrollStep(benchmark::State& state) {
     state.SkipWithError("the top was not reached");
     return;
   }
-  const double step = table->viewport()->height();
-  std::vector<double> steps;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double end = table->contentSize().height() - step;
-    double next = table->contentOffset().y() + step;
-    if (next > end) next = 0;
-    table->setContentOffset(QPointF(0, next));
-    bench::settleFrame();  // the reused cells' queued layouts
-    open->window.repaint();
-    steps.push_back(bench::millisSince(start));
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
+  bench::frameSteps(state, open->window, table);
   open->window.setRootViewController(nullptr);
 }
 BENCHMARK(BM_ChatScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));

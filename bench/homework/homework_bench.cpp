@@ -259,27 +259,6 @@ void showIn(Window& window, std::shared_ptr<ViewController> screen) {
   window.repaint();
 }
 
-// Scroll steps of a screen height through `table`, wrapping to the top at the end: the time per
-// step, with the median and worst step as counters.
-void scrollSteps(benchmark::State& state, Window& window, TableView* table) {
-  const double step = table->viewport()->height();
-  std::vector<double> steps;
-  steps.reserve(static_cast<size_t>(state.max_iterations));
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double end = table->contentSize().height() - step;
-    double next = table->contentOffset().y() + step;
-    if (next > end) next = 0;
-    table->setContentOffset(QPointF(0, next));
-    bench::settleFrame();  // the reused cells' queued layouts
-    window.repaint();
-    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
-}
-
 // The class of a case's argument: 0 for the mixed list, 9 for nine photos on every homework,
 // 10000 for the busy class (cached now, before any timing); and how many homework it holds.
 int64_t classOf(int64_t arg) {
@@ -317,7 +296,7 @@ void BM_HomeworkListScrollStep(benchmark::State& state) {
     state.SkipWithError("the cache did not come back");
     return;
   }
-  scrollSteps(state, window, screen->tableView());
+  bench::frameSteps(state, window, screen->tableView());
   window.setRootViewController(nullptr);
 }
 BENCHMARK(BM_HomeworkListScrollStep)->Arg(0)->Arg(9)->Arg(kBusyHomework)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
@@ -351,7 +330,7 @@ void BM_ReviewListScrollStep(benchmark::State& state) {
     state.SkipWithError("the reply was not shown");
     return;
   }
-  scrollSteps(state, window, screen->tableView());
+  bench::frameSteps(state, window, screen->tableView());
   state.counters["rows"] = reviewRows(*screen);
   window.setRootViewController(nullptr);
 }
@@ -480,7 +459,7 @@ class PaintedList : public QWidget {
   double offset_ = 0;
 };
 
-// Scroll steps of a screen height through the floor, as scrollSteps does through a list.
+// Scroll steps of a screen height through the floor, as frameSteps does through a list.
 void floorSteps(benchmark::State& state, PaintedList& floor) {
   bench::floorScrollSteps(
       state, floor, floor.viewportHeight(), floor.contentHeight(), [&] { return floor.offset(); },

@@ -207,22 +207,7 @@ void listScrollStep(benchmark::State& state, int notices) {
   window.show();
   QCoreApplication::processEvents();
   window.repaint();
-  TableView* table = screen->tableView();
-  const double step = table->viewport()->height();
-  std::vector<double> steps;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double end = table->contentSize().height() - step;
-    double next = table->contentOffset().y() + step;
-    if (next > end) next = 0;
-    table->setContentOffset(QPointF(0, next));
-    bench::settleFrame();  // the reused cells' queued layouts
-    window.repaint();
-    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(steps.begin(), steps.end());
-  state.counters["median_ms"] = steps[steps.size() / 2];
-  state.counters["worst_ms"] = steps.back();
+  bench::frameSteps(state, window, screen->tableView());
   state.counters["rows"] = static_cast<double>(screen->viewModel()->notificationCount());
   if (screen->viewModel()->notificationCount() != notices) state.SkipWithError("the cache did not come back");
   window.setRootViewController(nullptr);

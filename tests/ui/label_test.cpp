@@ -82,6 +82,9 @@ TEST(LabelTest, OneLineIsCutByTheWidthItIsDrawnAtNotTheOneItWasMeasuredAt) {
     fresh.setTextFont(systemFont(14));
     fresh.setText(text);
     EXPECT_EQ(drawn(measured, width), drawn(fresh, width)) << "drawn " << width << " wide";
+  }
+}
+
 // A label measured at a greater width and then given the width it asked for (a bubble sized to
 // its text) draws what a label laid out at that width alone draws.
 TEST(LabelTest, AMeasuredLabelGivenItsFittingWidthDrawsAsOneLaidOutThere) {
