@@ -1473,6 +1473,26 @@ def _join_with_a_post(harness, app, text, picture=None):
     app.press(app.find("push button", "发布", timeout=10))
 
 
+def _post_near_the_top(harness, app, text, button, timeout):
+    """Waits for `button` on the post showing `text`, rolling the wheel over the post until its
+    text stands near the window's top: a full-width photo puts the post's action row below the
+    fold."""
+    words = harness.xdotool("getwindowgeometry", app.window_id())
+    top = int(words[words.index("Position:") + 1].split(",")[1])
+
+    def probe():
+        buttons = app.find_all("push button", button)
+        if buttons:
+            return buttons[0]
+        nodes = app.find_all(contains=text)
+        if nodes:
+            extents = nodes[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if extents.y > top + 160:
+                harness.xdotool("mousemove", extents.x + extents.width // 2, extents.y + extents.height // 2, "click", 5)
+        return None
+    return wait_for("push button %r on the post %r" % (button, text), probe, timeout=timeout, interval=0.5)
+
+
 def a_refused_activity_post_is_resent_from_its_row(harness):
     """parent_li joins the running activity with a post with a photo while the object storage
     refuses every upload: the queue gives the post up and its row offers "重新发送" in place of
@@ -1484,7 +1504,7 @@ def a_refused_activity_post_is_resent_from_its_row(harness):
     _refuse_storage_puts(harness, 1000)
     _join_with_a_post(harness, app, "Refused 42", picture)
     app.find(contains="Refused 42", timeout=30)
-    app.find("push button", "重新发送", timeout=120)
+    _post_near_the_top(harness, app, "Refused 42", "重新发送", timeout=120)
     expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
     _refuse_storage_puts(harness, 0)
     _press_settled(app, "push button", "重新发送", 10)
