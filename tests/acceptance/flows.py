@@ -696,7 +696,8 @@ def a_teacher_publishes_an_activity_and_a_parent_sees_it(harness):
         app.press(app.find("push button", "知道了", timeout=5))
     except Failure:
         pass  # shown at an earlier start in this data folder
-    _press_settled(app, "push button", "评论", 30)
+    # The first post's photo takes the whole width: its action row is below the fold.
+    app.press(_post_near_the_top(harness, app, "小王子", "评论", timeout=30))
     app.type_into(app.find("text", timeout=15), "Lovely 42")
     harness.xdotool("key", "Return")
     wait_for("the comment on the server", lambda: "PostCommentReq" in harness.server_requests(), timeout=30)
