@@ -5,8 +5,12 @@
 
 namespace qkl {
 
-void TableLayout::begin(double tableHeaderHeight) {
+void TableLayout::begin(double tableHeaderHeight, int sections) {
+  // Cleared, not freed: a table loaded again fills the same memory.
   sections_.clear();
+  sections_.reserve(static_cast<size_t>(std::max(0, sections)));
+  offsets_.clear();
+  unusedOffsets_ = 0;
   tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
   cursor_ = tableHeaderHeight_;
 }
@@ -18,22 +22,39 @@ void TableLayout::place(Section& section, double top) {
   section.bottom = section.footerTop() + section.footerHeight;
 }
 
-namespace {
-
-void setRowHeights(TableLayout::Section& section, const std::vector<double>& rowHeights) {
+void TableLayout::setRowHeights(Section& section, const std::vector<double>& rowHeights) {
+  const size_t needed = rowHeights.size() + 1;
+  const bool stretched = section.firstOffset != Section::kNoOffsets;
+  if (!stretched || static_cast<size_t>(section.rows) + 1 != needed) {
+    if (stretched) unusedOffsets_ += static_cast<size_t>(section.rows) + 1;
+    section.firstOffset = offsets_.size();
+    offsets_.resize(offsets_.size() + needed);
+  }
   section.rows = static_cast<int>(rowHeights.size());
   section.uniformRowHeight = 0;
-  section.rowOffsets.resize(rowHeights.size() + 1);
+  double* offsets = offsets_.data() + section.firstOffset;
   double y = 0;
   for (size_t row = 0; row < rowHeights.size(); ++row) {
-    section.rowOffsets[row] = y;
+    offsets[row] = y;
     y += std::max(0.0, rowHeights[row]);
   }
-  section.rowOffsets.back() = y;
+  offsets[rowHeights.size()] = y;
   section.rowsHeight = y;
 }
 
-}  // namespace
+void TableLayout::packOffsets() {
+  if (unusedOffsets_ < 1024 || unusedOffsets_ * 2 < offsets_.size()) return;
+  std::vector<double> packed;
+  packed.reserve(offsets_.size() - unusedOffsets_);
+  for (Section& section : sections_) {
+    if (section.firstOffset == Section::kNoOffsets) continue;
+    const auto from = offsets_.begin() + static_cast<std::ptrdiff_t>(section.firstOffset);
+    section.firstOffset = packed.size();
+    packed.insert(packed.end(), from, from + section.rows + 1);
+  }
+  offsets_ = std::move(packed);
+  unusedOffsets_ = 0;
+}
 
 void TableLayout::addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight) {
   Section section;
@@ -98,6 +119,7 @@ void TableLayout::replaceSections(std::vector<std::pair<int, NextSection>> chang
       section.footerHeight = std::max(0.0, next->second.footerHeight);
       setRowHeights(section, next->second.rowHeights);
       ++next;
+      if (next == changed.end()) packOffsets();
     } else if (next == changed.end() && section.top == cursor_) {
       // From here on every section starts where it did, so it ends where it did too.
       cursor_ = sections_.back().bottom;
@@ -120,6 +142,7 @@ void TableLayout::spliceSections(const std::set<int>& removed, const std::set<in
     while (gone != removed.end() && *gone < static_cast<int>(s)) ++gone;
     if (gone != removed.end() && *gone == static_cast<int>(s)) {
       from = std::min(from, kept);
+      if (sections_[s].firstOffset != Section::kNoOffsets) unusedOffsets_ += static_cast<size_t>(sections_[s].rows) + 1;
       continue;
     }
     if (kept != s) sections_[kept] = std::move(sections_[s]);
@@ -151,6 +174,7 @@ void TableLayout::spliceSections(const std::set<int>& removed, const std::set<in
     setRowHeights(section, heights.rowHeights);
     from = std::min(from, static_cast<size_t>(index));
   }
+  packOffsets();
   // A table header of another height moves every section.
   if (std::max(0.0, tableHeaderHeight) != tableHeaderHeight_) from = 0;
   tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
@@ -171,12 +195,10 @@ bool TableLayout::contains(const IndexPath& indexPath) const {
   return indexPath.row >= 0 && indexPath.row < numberOfRows(indexPath.section);
 }
 
-double TableLayout::rowTop(const IndexPath& indexPath) const { return section(indexPath.section).rowTop(indexPath.row); }
-
 double TableLayout::rowHeight(const IndexPath& indexPath) const {
   const Section& s = section(indexPath.section);
   if (s.uniformRowHeight > 0) return s.uniformRowHeight;
-  return s.rowTop(indexPath.row + 1) - s.rowTop(indexPath.row);
+  return rowTop(s, indexPath.row + 1) - rowTop(s, indexPath.row);
 }
 
 std::optional<std::pair<int, int>> TableLayout::sectionsIn(double top, double bottom) const {
@@ -199,7 +221,7 @@ namespace {
 // In a section of rows of one height: with endsAfter, the number of rows whose end is at or
 // before y (the index of the first row ending after y); without, the number of rows that start
 // before y. Clamped to the section's rows.
-int uniformRowsBefore(const TableLayout::Section& section, double y, bool endsAfter) {
+int uniformRowsBefore(const TableLayout& layout, const TableLayout::Section& section, double y, bool endsAfter) {
   const double first = section.top + section.headerHeight;
   const double height = section.uniformRowHeight;
   // The estimate from a division, then corrected against the rows' own edges, as computed
@@ -207,7 +229,7 @@ int uniformRowsBefore(const TableLayout::Section& section, double y, bool endsAf
   const double estimate = std::floor((y - first) / height);
   int row = static_cast<int>(std::clamp(estimate, -1.0, static_cast<double>(section.rows)));
   auto counted = [&](int r) {  // whether row r is among those counted
-    return endsAfter ? section.rowTop(r + 1) <= y : section.rowTop(r) < y;
+    return endsAfter ? layout.rowTop(section, r + 1) <= y : layout.rowTop(section, r) < y;
   };
   row = std::max(row, 0);
   while (row > 0 && !counted(row - 1)) --row;
@@ -230,18 +252,19 @@ std::optional<std::pair<IndexPath, IndexPath>> TableLayout::rowsIn(double top, d
     int firstRow = 0;
     int lastRow = 0;
     if (section.uniformRowHeight > 0) {
-      firstRow = uniformRowsBefore(section, top, /*endsAfter=*/true);
-      lastRow = uniformRowsBefore(section, bottom, /*endsAfter=*/false) - 1;
+      firstRow = uniformRowsBefore(*this, section, top, /*endsAfter=*/true);
+      lastRow = uniformRowsBefore(*this, section, bottom, /*endsAfter=*/false) - 1;
     } else {
       // Against the rows' own tops, as rowTop() gives them.
-      const auto& offsets = section.rowOffsets;
+      const double* offsets = offsets_.data() + section.firstOffset;
+      const double* offsetsEnd = offsets + rows + 1;
       const double first = section.top + section.headerHeight;
       const auto below = [first](double y, double offset) { return y < first + offset; };
       const auto above = [first](double offset, double y) { return first + offset < y; };
-      const auto begin = std::upper_bound(offsets.begin() + 1, offsets.end(), top, below);
-      firstRow = static_cast<int>(begin - offsets.begin()) - 1;
-      const auto end = std::lower_bound(offsets.begin(), offsets.end() - 1, bottom, above);
-      lastRow = static_cast<int>(end - offsets.begin()) - 1;
+      const double* begin = std::upper_bound(offsets + 1, offsetsEnd, top, below);
+      firstRow = static_cast<int>(begin - offsets) - 1;
+      const double* end = std::lower_bound(offsets, offsetsEnd - 1, bottom, above);
+      lastRow = static_cast<int>(end - offsets) - 1;
     }
     if (firstRow >= rows || lastRow < 0 || lastRow < firstRow) continue;
     if (!first) first = IndexPath{s, firstRow};

@@ -14,30 +14,31 @@ namespace qkl {
 // and a footer, then the table footer. Built in one pass; lookups by offset are binary searches,
 // so a table of any length answers "which rows are between y0 and y1" in logarithmic time. A
 // section's rows are kept relative to the section, so a change re-adds the heights of the sections
-// it names and moves the others by their tops alone.
+// it names and moves the others by their tops alone. The row offsets of all sections share one
+// list: a section measured anew with other rows takes a new stretch at its end, and the list is
+// packed again once the stretches left behind outweigh the ones in use.
 class TableLayout {
  public:
   struct Section {
     double top = 0;        // of the header
     double headerHeight = 0;
     int rows = 0;
-    // Rows all of one height above zero keep no list: each is uniformRowHeight tall, the first at
-    // top + headerHeight. Otherwise uniformRowHeight is 0 and the list gives where each row starts
-    // below the first row's top: a section that moves keeps its list as it is.
+    // Rows all of one height above zero keep no offsets: each is uniformRowHeight tall, the first
+    // at top + headerHeight. Otherwise uniformRowHeight is 0 and the layout's offsets from
+    // firstOffset on give where each row starts below the first row's top (one more entry than
+    // rows: the end of the last row): a section that moves keeps its offsets as they are.
+    static constexpr size_t kNoOffsets = static_cast<size_t>(-1);
     double uniformRowHeight = 0;
-    std::vector<double> rowOffsets;  // one more entry than rows (the end of the last row)
-    // rowTop(rows) - top - headerHeight, as rowTop() sums it: placing a section reads no list.
+    size_t firstOffset = kNoOffsets;
+    // rowTop(rows) - top - headerHeight, as rowTop() sums it: placing a section reads no offsets.
     double rowsHeight = 0;
     double footerHeight = 0;
     double bottom = 0;     // after the footer
-    double rowTop(int row) const {
-      const double first = top + headerHeight;
-      return uniformRowHeight > 0 ? first + row * uniformRowHeight : first + rowOffsets[static_cast<size_t>(row)];
-    }
     double footerTop() const { return top + headerHeight + rowsHeight; }
   };
 
-  void begin(double tableHeaderHeight);
+  // `sections`: how many sections are coming, when known.
+  void begin(double tableHeaderHeight, int sections = 0);
   void addSection(double headerHeight, const std::vector<double>& rowHeights, double footerHeight);
   // A section of `rows` rows all `rowHeight` tall.
   void addSection(double headerHeight, int rows, double rowHeight, double footerHeight);
@@ -68,7 +69,13 @@ class TableLayout {
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;
   const Section& section(int index) const { return sections_[static_cast<size_t>(index)]; }
-  double rowTop(const IndexPath& indexPath) const;
+  // Where a row starts; row `rows` of a section is where its last row ends.
+  double rowTop(const IndexPath& indexPath) const { return rowTop(section(indexPath.section), indexPath.row); }
+  double rowTop(const Section& section, int row) const {
+    const double first = section.top + section.headerHeight;
+    return section.uniformRowHeight > 0 ? first + row * section.uniformRowHeight
+                                        : first + offsets_[section.firstOffset + static_cast<size_t>(row)];
+  }
   double rowHeight(const IndexPath& indexPath) const;
   bool contains(const IndexPath& indexPath) const;
   double tableFooterTop() const { return tableFooterTop_; }
@@ -85,8 +92,15 @@ class TableLayout {
  private:
   // Places `section` at `top`: its rows follow from there.
   static void place(Section& section, double top);
+  // Gives `section` the rows of `rowHeights`, in its own stretch of the offsets when it has one
+  // of that length, else in a new one at their end.
+  void setRowHeights(Section& section, const std::vector<double>& rowHeights);
+  // Takes the stretches that no section uses out of the offsets when they outweigh the others.
+  void packOffsets();
 
   std::vector<Section> sections_;
+  std::vector<double> offsets_;
+  size_t unusedOffsets_ = 0;  // in stretches no section holds any more
   double tableHeaderHeight_ = 0;
   double cursor_ = 0;
   double tableFooterTop_ = 0;

@@ -152,10 +152,16 @@ double TableView::footerHeightFor(int section) {
   return titled ? 28 : 0;
 }
 
+void TableView::measureRows(int section, int rows, std::vector<double>& heights) {
+  heights.assign(static_cast<size_t>(std::max(0, rows)), rowHeight_);
+  if (delegate_ && !heights.empty()) delegate_->heightsForRows(*this, section, heights);
+}
+
 void TableView::rebuildGeometry() {
   counts_.clear();
   const int sections = dataSource_ ? std::max(0, dataSource_->numberOfSections(*this)) : 0;
-  layout_.begin(tableHeader_ ? tableHeader_->height() : 0);
+  counts_.reserve(static_cast<size_t>(sections));
+  layout_.begin(tableHeader_ ? tableHeader_->height() : 0, sections);
   std::vector<double> heights;
   for (int s = 0; s < sections; ++s) {
     const int rows = std::max(0, dataSource_->numberOfRows(*this, s));
@@ -165,11 +171,7 @@ void TableView::rebuildGeometry() {
       layout_.addSection(headerHeightFor(s), rows, rowHeight_, footerHeightFor(s));
       continue;
     }
-    heights.assign(static_cast<size_t>(rows), rowHeight_);
-    for (int r = 0; r < rows; ++r) {
-      const double height = delegate_->heightForRow(*this, IndexPath{s, r});
-      if (height >= 0) heights[static_cast<size_t>(r)] = height;
-    }
+    measureRows(s, rows, heights);
     layout_.addSection(headerHeightFor(s), heights, footerHeightFor(s));
   }
   layout_.end(tableFooter_ ? tableFooter_->height() : 0);
@@ -323,7 +325,6 @@ void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
     // (gave another parent) is the owner's to keep.
     if (replaced->parentWidget() == viewport()) replaced->deleteLater();
   }
-  const bool same = slot == view;
   slot = view;
   if (view) {
     // An end view never given a size has none, as an empty one that only ends the rows is meant:
@@ -333,11 +334,8 @@ void TableView::replaceEndView(QPointer<QWidget>& slot, QWidget* view) {
     view->installEventFilter(this);
   }
   if (loaded_) {
-    if (same) {
-      placeRowsBetweenEndViews();
-    } else {
-      rebuildGeometry();
-    }
+    // The rows keep their heights whatever stands above and below them.
+    placeRowsBetweenEndViews();
     layoutContent();
   }
 }

@@ -154,6 +154,8 @@ class TableView : public ScrollView {
 
   void ensureLoaded();
   void rebuildGeometry();
+  // The heights of `rows` rows of `section`, as the delegate gives them, into `heights`.
+  void measureRows(int section, int rows, std::vector<double>& heights);
   // After a table header or footer changed height: the rows move, the data source is not asked.
   void placeRowsBetweenEndViews();
   void recycleAll();

@@ -98,11 +98,7 @@ void TableView::rebuildChangedSections(const std::vector<int>& oldCounts, int ne
     const int rows = std::max(0, dataSource_->numberOfRows(*this, s));
     section.headerHeight = headerHeightFor(s);
     section.footerHeight = footerHeightFor(s);
-    section.rowHeights.assign(static_cast<size_t>(rows), rowHeight_);
-    for (int r = 0; r < rows; ++r) {
-      const double height = delegate_ ? delegate_->heightForRow(*this, IndexPath{s, r}) : -1;
-      if (height >= 0) section.rowHeights[static_cast<size_t>(r)] = height;
-    }
+    measureRows(s, rows, section.rowHeights);
     return rows;
   };
   auto addNamed = [](std::set<int>& into, const std::map<int, std::set<int>>& rows) {

@@ -1571,5 +1571,41 @@ FLOWS.append(Flow("a like in the activity detail shows in the class circle's row
 
 
 
+def a_refused_activity_post_stays_failed_after_a_restart(harness):
+    """parent_li's activity post with a photo that the object storage refuses is given up; qkl
+    quit and started again over the same user data shows it on the activity still failed, with
+    "重新发送" and "删除" on its row and not as sending, and "重新发送" there sends it once the
+    storage accepts again."""
+    picture = os.path.join(harness.folder, "restarted.png")
+    write_picture(picture)
+    app, tabs = _parent_in_the_activity_from_the_circle(harness)
+    _refuse_storage_puts(harness, 1000)
+    _join_with_a_post(harness, app, "Restarted 42", picture)
+    app.find(contains="Restarted 42", timeout=30)
+    _post_near_the_top(harness, app, "Restarted 42", "重新发送", timeout=120)
+    folder = app.data_folder
+    harness.stop_app()
+    app = harness.start_app(folder, link="qkl://activity?activityId=7")
+    app.find(contains="Restarted 42", timeout=60)
+    resend = app.settled([_post_near_the_top(harness, app, "Restarted 42", "重新发送", timeout=60)])[0]
+    expect(not app.find_all(contains="发送中"), "the given-up post shows as sending after the restart: " + app.describe())
+    # The failed post's own action row holds its delete beside the resend.
+    row_y = app.center(resend)[1]
+    expect(any(abs(app.center(node)[1] - row_y) < 8 for node in app.find_all("push button", "删除")),
+           "no delete on the failed post's action row: " + app.describe())
+    expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
+    _refuse_storage_puts(harness, 0)
+    _press_settled(app, "push button", "重新发送", 10)
+    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
+    wait_for("the row to be an ordinary post",
+             lambda: not app.find_all(contains="发送失败") and not app.find_all(contains="发送中") and
+             not app.find_all("push button", "重新发送"), timeout=30)
+    app.find(contains="Restarted 42", timeout=10)
+
+
+FLOWS.append(Flow("a refused activity post is still failed after a restart and is resent from its row",
+                  a_refused_activity_post_stays_failed_after_a_restart, needs=SIGN_IN))
+
+
 if __name__ == "__main__":
     run(FLOWS)

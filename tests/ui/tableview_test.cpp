@@ -674,7 +674,7 @@ std::optional<std::pair<IndexPath, IndexPath>> rowsInOneByOne(const TableLayout&
   std::optional<std::pair<IndexPath, IndexPath>> found;
   for (int s = 0; s < layout.numberOfSections(); ++s) {
     for (int r = 0; r < layout.numberOfRows(s); ++r) {
-      if (layout.section(s).rowTop(r + 1) <= top || layout.section(s).rowTop(r) >= bottom) continue;
+      if (layout.rowTop({s, r + 1}) <= top || layout.rowTop({s, r}) >= bottom) continue;
       if (!found) found = std::make_pair(IndexPath{s, r}, IndexPath{s, r});
       found->second = IndexPath{s, r};
     }
@@ -741,7 +741,7 @@ TEST(TableLayoutTest, RowsOfOneHeightAnswerAsTheSameRowsListedOneByOne) {
     }
     // Ranges from every row edge and from points just beside it.
     for (int r = 0; r <= listed.numberOfRows(s); ++r) {
-      const double edge = uniform.section(s).rowTop(r);
+      const double edge = uniform.rowTop({s, r});
       for (double y : {edge, std::nextafter(edge, -1e18), std::nextafter(edge, 1e18), edge + 0.1}) ys.push_back(y);
     }
   }
@@ -750,6 +750,66 @@ TEST(TableLayoutTest, RowsOfOneHeightAnswerAsTheSameRowsListedOneByOne) {
       EXPECT_EQ(uniform.rowsIn(top, top + length), rowsInOneByOne(uniform, top, top + length)) << top << "+" << length;
       EXPECT_EQ(listed.rowsIn(top, top + length), rowsInOneByOne(listed, top, top + length)) << top << "+" << length;
     }
+  }
+}
+
+// Sections measured again with as many rows, with other counts, taken out and put in, over and
+// over (far past the point where the rows' offsets are packed again): every row stands where a
+// layout made afresh from the same heights puts it.
+TEST(TableLayoutTest, SectionsChangedOverAndOverAnswerAsALayoutMadeAfresh) {
+  std::vector<std::vector<double>> heights;
+  unsigned seed = 7;
+  auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  auto rowsOf = [&] {
+    std::vector<double> rows(next(6));
+    for (double& row : rows) row = 10 + next(90) / 3.0;
+    return rows;
+  };
+  TableLayout changed;
+  changed.begin(20, 50);
+  for (int s = 0; s < 50; ++s) {
+    heights.push_back(rowsOf());
+    changed.addSection(s % 3 ? 0 : 28, heights.back(), 0);
+  }
+  changed.end(5);
+  auto expectAsMadeAfresh = [&](int round) {
+    TableLayout fresh;
+    fresh.begin(20);
+    for (size_t s = 0; s < heights.size(); ++s) fresh.addSection(changed.section(static_cast<int>(s)).headerHeight, heights[s], 0);
+    fresh.end(5);
+    ASSERT_EQ(changed.numberOfSections(), fresh.numberOfSections()) << round;
+    EXPECT_EQ(changed.contentHeight(), fresh.contentHeight()) << round;
+    for (int s = 0; s < fresh.numberOfSections(); ++s) {
+      ASSERT_EQ(changed.numberOfRows(s), fresh.numberOfRows(s)) << round << ": " << s;
+      for (int r = 0; r <= fresh.numberOfRows(s); ++r) {
+        ASSERT_EQ(changed.rowTop({s, r}), fresh.rowTop({s, r})) << round << ": " << s << "," << r;
+      }
+    }
+    const double middle = fresh.contentHeight() / 2;
+    EXPECT_EQ(changed.rowsIn(middle, middle + 200), fresh.rowsIn(middle, middle + 200)) << round;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int at = static_cast<int>(next(static_cast<unsigned>(heights.size())));
+    if (round % 2 == 0) {
+      // Measured again: as many rows every fourth time, else as many as it happens.
+      std::vector<double> rows = rowsOf();
+      if (round % 8 == 0) rows.resize(heights[static_cast<size_t>(at)].size(), 31);
+      heights[static_cast<size_t>(at)] = rows;
+      std::vector<std::pair<int, TableLayout::NextSection>> measured;
+      measured.emplace_back(at, TableLayout::NextSection{changed.section(at).headerHeight, rows, 0});
+      changed.replaceSections(std::move(measured), 20, 5);
+    } else {
+      // One taken out, one put in at the top (a post that arrived).
+      heights.erase(heights.begin() + at);
+      heights.insert(heights.begin(), rowsOf());
+      std::vector<std::pair<int, TableLayout::NextSection>> measured;
+      measured.emplace_back(0, TableLayout::NextSection{0, heights.front(), 0});
+      changed.spliceSections({at}, {0}, std::move(measured), 20, 5);
+    }
+    expectAsMadeAfresh(round);
   }
 }
 

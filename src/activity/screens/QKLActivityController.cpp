@@ -670,6 +670,16 @@ double QKLActivityController::heightForRow(TableView& table, const IndexPath& in
   return layout->heightForRow(indexPath.row);
 }
 
+void QKLActivityController::heightsForRows(TableView& table, int section, std::span<double> heights) {
+  QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(section));
+  if (!layout) {
+    std::fill(heights.begin(), heights.end(), 0.0);
+    return;
+  }
+  layOut(*layout, table);
+  for (size_t row = 0; row < heights.size(); ++row) heights[row] = layout->FeedRowLayout::heightForRow(static_cast<int64_t>(row));
+}
+
 void QKLActivityController::didSelectRow(TableView& table, const IndexPath& indexPath) {
   table.deselectRow(indexPath, true);
   tapComment(static_cast<size_t>(indexPath.section), indexPath.row);

@@ -100,6 +100,7 @@ class QKLActivityController : public ViewController,
   int numberOfRows(TableView& table, int section) override;
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
+  void heightsForRows(TableView& table, int section, std::span<double> heights) override;
   void didScroll(TableView& table) override;
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 

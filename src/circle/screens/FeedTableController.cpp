@@ -202,4 +202,14 @@ double FeedTableController::heightForRow(TableView&, const IndexPath& indexPath)
   return layout ? layout->heightForRow(indexPath.row) : 0;
 }
 
+void FeedTableController::heightsForRows(TableView&, int section, std::span<double> heights) {
+  CellLayout* layout = layoutOf(section);
+  if (FeedLayoutManager* feed = layout ? feedRows_[static_cast<size_t>(section)] : nullptr) {
+    // A post's rows read straight from its measured rows.
+    for (size_t row = 0; row < heights.size(); ++row) heights[row] = feed->FeedRowLayout::heightForRow(static_cast<int64_t>(row));
+    return;
+  }
+  for (size_t row = 0; row < heights.size(); ++row) heights[row] = layout ? layout->heightForRow(static_cast<int64_t>(row)) : 0;
+}
+
 }  // namespace qkl

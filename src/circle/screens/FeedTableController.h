@@ -62,6 +62,7 @@ class FeedTableController : public ViewController, public FeedActionHost, protec
   int numberOfRows(TableView& table, int section) override;
   TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override;
   double heightForRow(TableView& table, const IndexPath& indexPath) override;
+  void heightsForRows(TableView& table, int section, std::span<double> heights) override;
 
  private:
   CellLayout* layoutOf(int section);
