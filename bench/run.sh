@@ -123,6 +123,8 @@ pairs=(
   "chat of 1,000 stored, open to first painted rows / bare first page|chat_bench|BM_ChatOpen|chat_bench|BM_BareFirstPage"
   "chat of 1,000 stored, 49 pages to the top / bare pages|chat_bench|BM_ChatHistoryToTop|chat_bench|BM_BarePagesToTop"
   "chat scroll step after opening / same rows, one widget|chat_bench|BM_ChatScrollStep/iterations:2000|chat_bench|BM_ChatFloorScrollStep/iterations:2000"
+  "conversation list of 1,000 chats, first screen / same rows, one widget|chat_bench|BM_ConversationListFirstScreen|chat_bench|BM_ConversationFloorFirstPaint"
+  "conversation list of 1,000 chats, scroll step / same rows, one widget|chat_bench|BM_ConversationListScrollStep/iterations:2000|chat_bench|BM_ConversationFloorScrollStep/iterations:2000"
   "circle tab first screen, 1,000 laid-out posts / base table|circle_bench|BM_CircleFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "circle tab first screen / same posts, one widget|circle_bench|BM_CircleFirstScreen|circle_bench|BM_CircleFloorFirstPaint"

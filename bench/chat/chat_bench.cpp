@@ -22,10 +22,19 @@
 //   anew each time with QTextLayout and their links, picture places, the input bar and the bar),
 //   the rows measured once by the chat's own row layouts. Its counter differing_pixels_pct
 //   compares its first frame with the chat's.
+// - BM_ConversationListFirstScreen / BM_ConversationListScrollStep: the list of every
+//   conversation ("聊天列表") of a user with 1,000 (20 of them groups, a quarter unread), from
+//   making the screen to its first painted frame, and scrolled a screen at a time; their fair
+//   peers BM_ConversationFloorFirstPaint / BM_ConversationFloorScrollStep: one widget that reads
+//   the same conversations from the chat client, orders them as the list does and paints the
+//   rows on screen itself (icons, names, last messages, times, badges, hairlines, the bar), texts
+//   laid out anew each time; targets within 1.2x. The peer's scroll step counts
+//   differing_pixels_pct, its first frame against the list's.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,9 +43,12 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <tuple>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -46,9 +58,11 @@
 #include "BenchScroll.h"
 #include "BenchSteps.h"
 #include "chat/screens/ChatScreenServices.h"
+#include "chat/screens/QKLChatListViewController.h"
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatViewController.h"
 #include "common/QKLLinkTextAddition.h"
+#include "common/QKLTimeAgo.h"
 #include "common/screens/QKLLinkedText.h"
 #include "foundation/Log.h"
 #include "im/FakeImClient.h"
@@ -58,6 +72,7 @@
 #include "storage/OrderedStore.h"
 #include "ui/Fonts.h"
 #include "ui/Image.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/QtMainQueue.h"
 #include "ui/SanitizerDefaults.h"
@@ -69,6 +84,8 @@ namespace {
 
 constexpr int kMessages = 1000;
 constexpr int kPage = 20;
+// The height of the chat's loading header over its rows while older messages may exist.
+constexpr double kLoadingHeader = 36;
 constexpr const char* kMe = "20001";
 constexpr const char* kChatter = "20011";
 const QSize kWindow(375, 667);
@@ -248,120 +265,6 @@ void BM_ChatHistoryToTop(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatHistoryToTop)->Unit(benchmark::kMillisecond);
 
-// The peer's rows: the message and its measured height.
-struct BareRow {
-  ImMessagePtr message;
-  double height = 0;
-};
-
-double measure(const QString& text, const QFont& font, double width) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  double height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    height += line.height();
-  }
-  layout.endLayout();
-  return height;
-}
-
-// The peer's window: the rows read so far, kept in one vector with each page put in front, and
-// one screen of them from the top painted by one widget.
-class BareChat : public QWidget {
- public:
-  explicit BareChat(ImStore& chat) : chat_(chat), font_(systemFont(16)) { resize(kWindow); }
-
-  // Reads the page before the oldest row, measures it and puts it in front.
-  bool loadPage() {
-    const int64_t before = rows_.empty() ? std::numeric_limits<int64_t>::max() : rows_.front().message->timestamp;
-    std::vector<ImMessagePtr> page = chat_.messagesBefore(kChatter, kPage, before);
-    if (page.empty()) return false;
-    const double width = kWindow.width() - 115.0;
-    std::vector<BareRow> added;
-    added.reserve(page.size());
-    for (auto& message : page) {
-      auto body = message->firstBody();
-      double height = 46;
-      if (body && body->kind == ImBodyKind::kText) height = std::max(46.0, measure(QString::fromStdString(body->text), font_, width) + 50);
-      if (body && body->kind == ImBodyKind::kImage) height = std::max(46.0, kWindow.width() / 3.0 * body->height / body->width + 40);
-      added.push_back({std::move(message), height});
-    }
-    rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    return true;
-  }
-  size_t rows() const { return rows_.size(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xf2, 0xf2, 0xf2));
-    painter.setFont(font_);
-    const double width = kWindow.width() - 115.0;
-    double y = 0;
-    for (const BareRow& row : rows_) {
-      if (y >= height()) break;
-      auto body = row.message->firstBody();
-      const QRectF bubble(60, y + 21, width, row.height - 30);
-      if (body && body->kind == ImBodyKind::kText) {
-        painter.drawText(bubble, Qt::TextWordWrap, QString::fromStdString(body->text));
-      } else {
-        painter.fillRect(bubble, QColor(0xe8, 0xe8, 0xe8));
-      }
-      y += row.height;
-    }
-  }
-
- private:
-  ImStore& chat_;
-  QFont font_;
-  std::vector<BareRow> rows_;
-};
-
-// As the chat is opened: the window made and shown, its first page read and painted.
-void BM_BareFirstPage(benchmark::State& state) {
-  ImStore chat(store());
-  for (auto _ : state) {
-    BareChat window(chat);
-    if (!window.loadPage()) state.SkipWithError("no page");
-    window.show();
-    QCoreApplication::processEvents();
-    window.repaint();
-  }
-}
-BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);
-
-void BM_BarePagesToTop(benchmark::State& state) {
-  ImStore chat(store());
-  std::vector<double> pages;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto window = std::make_unique<BareChat>(chat);
-    window->loadPage();
-    window->show();
-    QCoreApplication::processEvents();
-    window->repaint();
-    pages.clear();
-    state.ResumeTiming();
-    for (;;) {
-      const auto start = std::chrono::steady_clock::now();
-      if (!window->loadPage()) break;
-      window->repaint();
-      pages.push_back(ms(std::chrono::steady_clock::now() - start));
-    }
-    state.PauseTiming();
-    if (window->rows() != static_cast<size_t>(kMessages)) state.SkipWithError("the top was not reached");
-    window.reset();
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-  }
-  state.counters["first_page_ms"] = pages.empty() ? 0 : pages.front();
-  state.counters["last_page_ms"] = pages.empty() ? 0 : pages.back();
-  state.counters["worst_page_ms"] = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
-  state.counters["pages"] = static_cast<double>(pages.size());
-}
-BENCHMARK(BM_BarePagesToTop)->Unit(benchmark::kMillisecond);
-
 // ---- Scroll steps through the opened chat, and the same rows drawn by one widget ----
 
 // The chat opened and scrolled to its top until it holds every message, then shown from the top.
@@ -390,55 +293,91 @@ void BM_ChatScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
-// The floor: the opened chat's rows drawn by one widget, measured as the chat measures them (its
-// row layouts, made once), each text laid out anew when drawn, at the places and in the fonts and
-// colours of the chat's cells, under the bar and above the input bar, whose places it copies.
+// Where the chat's table, input bar and its buttons lie in its window: constants of its layout,
+// read from an opened chat.
+struct ChatPlaces {
+  QRect table, bar, field, switchButton, photo;
+};
+
+ChatPlaces placesOf(OpenChat& open) {
+  QKLChatViewController& screen = *open.screen;
+  QWidget* window = &open.window;
+  auto place = [window](QWidget* widget) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); };
+  return {place(screen.tableView()->viewport()), place(screen.inputBar()), place(screen.inputBar()->textView()),
+          place(screen.inputBar()->switchButton()), place(screen.inputBar()->photoButton())};
+}
+
+// A row as the one-widget peers draw it.
+struct PaintedRow {
+  enum Kind { kTime, kText, kImage } kind = kTime;
+  bool mine = false;
+  double height = 0;
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  double contentWidth = 0;
+};
+
+QList<QTextLayout::FormatRange> linkFormats(const QKLLinkText& text, bool mine) {
+  QKLLinkText found = text;
+  found.setLinks(detectLinks(text));
+  return labelLinkFormats(labelLinks(found), std::nullopt, mine ? QColor(Qt::white) : QColor(Qt::black), Qt::gray, true);
+}
+
+// The opened chat's rows, measured as the chat measures them (its row layouts).
+std::vector<PaintedRow> rowsOfChat(OpenChat& open) {
+  auto context = std::make_shared<ChatRowContext>();
+  const ChatScreenServices services = phone().services();
+  context->loginUser = services.model.loginUser;
+  context->personWithUID = services.groupInfo.personWithUID;
+  std::vector<PaintedRow> rows;
+  for (const ImMessagePtr& message : open.screen->viewModel()->rows()) {
+    QKLChatCellLayoutManager layout(message, false, context);
+    layout.layoutWithWidth(open.screen->view()->width());
+    if (layout.rowCount() == 0) continue;
+    const LayoutContainer& container = layout.containers().front();
+    PaintedRow row;
+    row.height = container.itemHeight;
+    row.mine = layout.isSelf();
+    if (const auto* time = std::any_cast<std::string>(&container.content)) {
+      row.kind = PaintedRow::kTime;
+      row.text = QString::fromStdString(*time);
+    } else if (const auto* text = std::any_cast<std::shared_ptr<QKLLinkText>>(&container.content)) {
+      row.kind = PaintedRow::kText;
+      row.text = QString::fromStdString((*text)->text().value_or(""));
+      row.formats = linkFormats(**text, row.mine);
+    } else if (std::any_cast<std::shared_ptr<ImMessageBody>>(&container.content)) {
+      row.kind = PaintedRow::kImage;
+      row.contentWidth = container.contentWidth;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The chat drawn by one widget: its rows at the places and in the fonts and colours of the
+// chat's cells, each text laid out anew when drawn, under the loading header while older
+// messages may exist, under the bar and above the input bar.
 class PaintedChat : public QWidget {
  public:
-  explicit PaintedChat(OpenChat& open) {
+  explicit PaintedChat(const ChatPlaces& places)
+      : table_(places.table), bar_(places.bar), field_(places.field), switch_(places.switchButton), photo_(places.photo) {
     resize(kWindow);
-    QKLChatViewController& screen = *open.screen;
-    TableView* table = screen.tableView();
-    QWidget* window = &open.window;
-    auto place = [window](QWidget* widget) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); };
-    table_ = place(table->viewport());
-    bar_ = place(screen.inputBar());
-    field_ = place(screen.inputBar()->textView());
-    switch_ = place(screen.inputBar()->switchButton());
-    photo_ = place(screen.inputBar()->photoButton());
-    auto context = std::make_shared<ChatRowContext>();
-    const ChatScreenServices services = phone().services();
-    context->loginUser = services.model.loginUser;
-    context->personWithUID = services.groupInfo.personWithUID;
-    double y = 0;
-    for (const ImMessagePtr& message : screen.viewModel()->rows()) {
-      QKLChatCellLayoutManager layout(message, false, context);
-      layout.layoutWithWidth(open.screen->view()->width());
-      if (layout.rowCount() == 0) continue;
-      const LayoutContainer& container = layout.containers().front();
-      Row row;
-      row.top = y;
-      row.height = container.itemHeight;
-      row.mine = layout.isSelf();
-      if (const auto* time = std::any_cast<std::string>(&container.content)) {
-        row.kind = Row::kTime;
-        row.text = QString::fromStdString(*time);
-      } else if (const auto* text = std::any_cast<std::shared_ptr<QKLLinkText>>(&container.content)) {
-        row.kind = Row::kText;
-        row.text = QString::fromStdString((*text)->text().value_or(""));
-        QKLLinkText found = **text;
-        found.setLinks(detectLinks(**text));
-        row.formats = labelLinkFormats(labelLinks(found), std::nullopt, row.mine ? QColor(Qt::white) : QColor(Qt::black),
-                                       Qt::gray, true);
-      } else if (std::any_cast<std::shared_ptr<ImMessageBody>>(&container.content)) {
-        row.kind = Row::kImage;
-        row.contentWidth = container.contentWidth;
-      }
-      rows_.push_back(std::move(row));
-      y += container.itemHeight;
+  }
+
+  // The rows, oldest first (kept by the caller), under a header `header` points high.
+  void setRows(const std::vector<PaintedRow>* rows, double header) {
+    rows_ = rows;
+    header_ = header;
+    tops_.resize(rows->size());
+    double y = header;
+    for (size_t i = 0; i < rows->size(); ++i) {
+      tops_[i] = y;
+      y += (*rows)[i].height;
     }
     contentHeight_ = y;
   }
+  double rowTop(size_t row) const { return tops_[row]; }
+  void scrollToBottom() { setOffset(std::max(0.0, contentHeight_ - table_.height())); }
 
   double viewportHeight() const { return table_.height(); }
   double contentHeight() const { return contentHeight_; }
@@ -455,12 +394,13 @@ class PaintedChat : public QWidget {
     painter.save();
     painter.setClipRect(table_);
     painter.translate(table_.topLeft());
-    const auto first = std::upper_bound(rows_.begin(), rows_.end(), offset_, [](double y, const Row& row) { return y < row.top; });
-    for (auto it = first == rows_.begin() ? first : first - 1; it != rows_.end(); ++it) {
-      const int y0 = static_cast<int>(std::lround(it->top - offset_));
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), offset_);
+    for (auto it = first == tops_.begin() ? first : first - 1; it != tops_.end(); ++it) {
+      const PaintedRow& row = (*rows_)[static_cast<size_t>(it - tops_.begin())];
+      const int y0 = static_cast<int>(std::lround(*it - offset_));
       if (y0 >= table_.height()) break;
-      const int y1 = static_cast<int>(std::lround(it->top + it->height - offset_));
-      if (y1 > y0) drawRow(painter, *it, y0, y1 - y0);
+      const int y1 = static_cast<int>(std::lround(*it + row.height - offset_));
+      if (y1 > y0) drawRow(painter, row, y0, y1 - y0);
     }
     painter.restore();
     drawInputBar(painter);
@@ -468,15 +408,7 @@ class PaintedChat : public QWidget {
   }
 
  private:
-  struct Row {
-    enum Kind { kTime, kText, kImage } kind = kTime;
-    bool mine = false;
-    double top = 0;
-    double height = 0;
-    QString text;
-    QList<QTextLayout::FormatRange> formats;
-    double contentWidth = 0;
-  };
+  using Row = PaintedRow;
   static constexpr int kAvatar = 40;
   static constexpr int kMargin = 10;
   static constexpr int kTop = 5;
@@ -567,14 +499,167 @@ class PaintedChat : public QWidget {
   }
 
   QRect table_, bar_, field_, switch_, photo_;
-  std::vector<Row> rows_;
+  const std::vector<PaintedRow>* rows_ = nullptr;
+  std::vector<double> tops_;
+  double header_ = 0;
   double contentHeight_ = 0;
   double offset_ = 0;
 };
 
+// The peer's history: the messages read so far, oldest first, and their rows (time rows
+// included), each page read from the store with one seek and its rows measured with Qt's text
+// layout as the bubble lays its text out.
+class BareHistory {
+ public:
+  explicit BareHistory(ImStore& chat) : chat_(chat) {}
+
+  // Reads the page before the oldest message and puts its rows in front; the rows it added.
+  size_t loadPage() {
+    const int64_t before = messages_.empty() ? std::numeric_limits<int64_t>::max() : messages_.front()->timestamp;
+    std::vector<ImMessagePtr> page = chat_.messagesBefore(kChatter, kPage, before);
+    more_ = page.size() >= static_cast<size_t>(kPage);
+    if (page.empty()) return 0;
+    std::vector<PaintedRow> added;
+    added.reserve(page.size() + page.size() / 4 + 1);
+    const ImMessage* last = nullptr;
+    for (const ImMessagePtr& message : page) {
+      if (last && message->timestamp - last->timestamp >= QKLChatViewModel::kTimeRowGapMs) added.push_back(timeRow(*message));
+      added.push_back(rowOf(*message));
+      last = message.get();
+    }
+    if (!messages_.empty() && messages_.front()->timestamp - last->timestamp >= QKLChatViewModel::kTimeRowGapMs) {
+      added.push_back(timeRow(*messages_.front()));
+    }
+    rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    messages_.insert(messages_.begin(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    return added.size();
+  }
+  const std::vector<PaintedRow>& rows() const { return rows_; }
+  size_t messages() const { return messages_.size(); }
+  // Whether the last page was a whole one: older messages may exist.
+  bool more() const { return more_; }
+
+ private:
+  static PaintedRow timeRow(const ImMessage& next) {
+    PaintedRow row;
+    row.height = QKLChatCellLayoutManager::kTimeRowHeight;
+    row.text = QString::fromStdString(qklLongDateString(Clock::TimePoint(std::chrono::seconds(next.timestamp / 1000))));
+    return row;
+  }
+  static PaintedRow rowOf(const ImMessage& message) {
+    PaintedRow row;
+    row.mine = message.from == kMe;
+    row.height = QKLChatCellLayoutManager::kMinimumHeight;
+    auto body = message.firstBody();
+    if (body && body->kind == ImBodyKind::kText) {
+      row.kind = PaintedRow::kText;
+      row.text = QString::fromStdString(body->text).trimmed();
+      bench::TextLook look;
+      look.font = systemFont(15);
+      look.lines = 0;
+      look.mode = LineBreakMode::kCharWrap;
+      look.spacing = 6;
+      const double height = bench::LaidText(row.text, look, kWindow.width() - QKLChatCellLayoutManager::kTextInset).height();
+      row.height = std::max(row.height, height + QKLChatCellLayoutManager::kTextFrame);
+      row.formats = linkFormats(*linkTextWithString(row.text.toStdString()), row.mine);
+    } else if (body && body->kind == ImBodyKind::kImage) {
+      row.kind = PaintedRow::kImage;
+      std::tie(row.contentWidth, row.height) = QKLChatCellLayoutManager::imageLayout(kWindow.width(), body->width, body->height);
+      row.height = std::max(row.height, QKLChatCellLayoutManager::kMinimumHeight);
+    }
+    return row;
+  }
+
+  ImStore& chat_;
+  std::vector<ImMessagePtr> messages_;
+  std::vector<PaintedRow> rows_;
+  bool more_ = true;
+};
+
+// The places of the chat's parts, from a chat opened once.
+const ChatPlaces& chatPlaces() {
+  static const ChatPlaces places = [] {
+    auto open = openChat();
+    ChatPlaces read = placesOf(*open);
+    open->window.setRootViewController(nullptr);
+    return read;
+  }();
+  return places;
+}
+
+// The peer of the open, as the chat is opened: the window made and shown, the newest page read,
+// measured and painted from its newest row, under the loading header. Its counter
+// differing_pixels_pct compares its frame with the opened chat's.
+void BM_BareFirstPage(benchmark::State& state) {
+  ImStore chat(store());
+  const ChatPlaces& places = chatPlaces();
+  for (auto _ : state) {
+    PaintedChat window(places);
+    BareHistory history(chat);
+    if (!history.loadPage()) state.SkipWithError("no page");
+    window.setRows(&history.rows(), history.more() ? kLoadingHeader : 0);
+    window.scrollToBottom();
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+  }
+  PaintedChat window(places);
+  BareHistory history(chat);
+  history.loadPage();
+  window.setRows(&history.rows(), history.more() ? kLoadingHeader : 0);
+  window.scrollToBottom();
+  window.show();
+  QCoreApplication::processEvents();
+  auto open = openChat();
+  state.counters["differing_pixels_pct"] = bench::differingPixelsPct(bench::grab(open->window), bench::grab(window), "chat-open");
+  open->window.setRootViewController(nullptr);
+}
+BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_BarePagesToTop(benchmark::State& state) {
+  ImStore chat(store());
+  const ChatPlaces& places = chatPlaces();
+  std::vector<double> pages;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = std::make_unique<PaintedChat>(places);
+    BareHistory history(chat);
+    history.loadPage();
+    window->setRows(&history.rows(), history.more() ? kLoadingHeader : 0);
+    window->scrollToBottom();
+    window->show();
+    QCoreApplication::processEvents();
+    window->repaint();
+    pages.clear();
+    state.ResumeTiming();
+    for (;;) {
+      const auto start = std::chrono::steady_clock::now();
+      const size_t added = history.loadPage();
+      // Read once more at the end, as the chat does, to learn there is no more.
+      window->setRows(&history.rows(), history.more() ? kLoadingHeader : 0);
+      if (!added) break;
+      window->setOffset(window->rowTop(added) - (history.more() ? kLoadingHeader : 0));
+      window->repaint();
+      pages.push_back(ms(std::chrono::steady_clock::now() - start));
+    }
+    state.PauseTiming();
+    if (history.messages() != static_cast<size_t>(kMessages)) state.SkipWithError("the top was not reached");
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["first_page_ms"] = pages.empty() ? 0 : pages.front();
+  state.counters["last_page_ms"] = pages.empty() ? 0 : pages.back();
+  state.counters["worst_page_ms"] = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
+  state.counters["pages"] = static_cast<double>(pages.size());
+}
+BENCHMARK(BM_BarePagesToTop)->Unit(benchmark::kMillisecond);
+
 void BM_ChatFloorScrollStep(benchmark::State& state) {
   auto open = openWholeChat();
-  PaintedChat floor(*open);
+  const std::vector<PaintedRow> rows = rowsOfChat(*open);
+  PaintedChat floor(placesOf(*open));
+  floor.setRows(&rows, 0);
   floor.show();
   QCoreApplication::processEvents();
   floor.repaint();
@@ -589,11 +674,297 @@ void BM_ChatFloorScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
 
+// ---- The conversation list of 1,000 conversations, and the same rows drawn by one widget ----
+
+constexpr int kConversations = 1000;
+constexpr int kGroups = 20;
+
+const char* const kNames[] = {"李妈妈", "王老师", "张爸爸", "刘奶奶", "陈老师", "杨妈妈", "赵爸爸", "黄老师", "周妈妈", "吴爷爷"};
+
+std::string groupIdOf(int k) { return "group" + std::to_string(k); }
+
+// A signed-in chat over an in-memory store with 1,000 conversations: 20 groups and 980 parents
+// and colleagues, each with its newest message (every tenth a picture), a quarter with unread
+// messages (one over 99), at distinct times an hour apart.
+class ListPhone {
+ public:
+  ListPhone() {
+    std::vector<ImGroupPtr> groups;
+    for (int k = 0; k < kGroups; ++k) {
+      auto group = std::make_shared<ImGroup>();
+      group->groupId = groupIdOf(k);
+      group->groupSubject = "三年级" + std::to_string(k + 1) + "班家长群";
+      groups.push_back(group);
+    }
+    client_->setCachedGroups(groups);
+    client_->serverGroups = groups;
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (int i = 0; i < kConversations; ++i) {
+      const bool group = i % (kConversations / kGroups) == 7;
+      const std::string chatter = group ? groupIdOf(i / (kConversations / kGroups)) : std::to_string(30000 + i);
+      const int unread = i % 4 == 1 ? (i == 5 ? 120 : 1 + i % 12) : 0;
+      for (int m = 0; m <= unread; ++m) {
+        auto message = std::make_shared<ImMessage>();
+        message->messageId = "list-" + std::to_string(i) + "-" + std::to_string(m);
+        message->from = chatter;
+        message->to = kMe;
+        message->conversationChatter = chatter;
+        message->messageType = group ? kImGroupChat : kImChat;
+        message->timestamp = now - static_cast<int64_t>(i) * 3600 * 1000 - (unread - m);
+        message->deliveryState = kImDelivered;
+        if (i % 10 == 9 && m == unread) {
+          auto body = std::make_shared<ImMessageBody>();
+          body->kind = ImBodyKind::kImage;
+          message->messageBodies = {body};
+        } else {
+          message->messageBodies = {makeTextBody(kTexts[(i * 3 + m) % std::size(kTexts)])};
+        }
+        client_->addStored(message, true, m == 0 && unread == 0);
+      }
+    }
+    QKLChatManager::Environment environment;
+    environment.client = client_;
+    environment.loginUserId = [] { return std::optional<int64_t>(20001); };
+    environment.imPassword = "configured";
+    environment.personWithUID = personOf;
+    chat_ = QKLChatManager::create(environment);
+    chat_->asyncLogin();
+    settle();
+  }
+
+  static std::shared_ptr<QKLPerson> personOf(int64_t id) {
+    auto person = std::make_shared<QKLPerson>();
+    person->setUserId(id);
+    person->setName(std::string(kNames[id % std::size(kNames)]) + std::to_string(id % 1000));
+    return person;
+  }
+
+  ChatScreenServices services() const {
+    ChatScreenServices s;
+    s.model.chat = chat_;
+    return s;
+  }
+  FakeImClient& client() { return *client_; }
+  QKLChatManager& chat() { return *chat_; }
+
+ private:
+  std::shared_ptr<FakeImClient> client_ = std::make_shared<FakeImClient>();
+  std::shared_ptr<QKLChatManager> chat_;
+};
+
+// Made when first used, after the application, and gone before it.
+ListPhone* gListPhone = nullptr;
+
+ListPhone& listPhone() {
+  if (!gListPhone) gListPhone = new ListPhone;
+  return *gListPhone;
+}
+
+void showList(Window& window) {
+  window.setRootViewController(std::make_shared<NavigationController>(std::make_shared<QKLChatListViewController>(listPhone().services())));
+  window.show();
+  QCoreApplication::processEvents();
+  window.repaint();
+}
+
+TableView* listTable(Window& window) {
+  auto navigation = std::dynamic_pointer_cast<NavigationController>(window.rootViewController());
+  auto list = navigation ? std::dynamic_pointer_cast<QKLChatListViewController>(navigation->topViewController()) : nullptr;
+  return list ? list->tableView() : nullptr;
+}
+
+void BM_ConversationListFirstScreen(benchmark::State& state) {
+  listPhone();
+  for (auto _ : state) {
+    Window window;
+    showList(window);
+    TableView* table = listTable(window);
+    if (!table || table->numberOfRows(0) != kConversations) state.SkipWithError("the conversations did not show");
+    window.setRootViewController(nullptr);
+  }
+}
+BENCHMARK(BM_ConversationListFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ConversationListScrollStep(benchmark::State& state) {
+  Window window;
+  showList(window);
+  TableView* table = listTable(window);
+  bench::floorScrollSteps(
+      state, window, table->viewport()->height(), table->contentSize().height(), [&] { return table->contentOffset().y(); },
+      [&](double y) { table->setContentOffset(QPointF(0, y)); }, bench::settleFrame);
+  window.setRootViewController(nullptr);
+}
+BENCHMARK(BM_ConversationListScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+
+// The conversation list drawn by one widget: the groups (newest first) and then the other
+// conversations (newest first) read from the chat client, and of the rows on screen their
+// icons, names, last messages, times, unread badges and hairlines, texts laid out anew each time.
+class PaintedConversations : public QWidget {
+ public:
+  PaintedConversations() {
+    resize(Window::kDefaultSize);
+    FakeImClient& client = listPhone().client();
+    std::map<std::string, ImConversationPtr> groupConversations;
+    std::vector<ImConversationPtr> others;
+    for (const ImConversationPtr& conversation : client.conversations()) {
+      if (!conversation->latestMessage) continue;
+      if (conversation->conversationType == kImGroupChat) {
+        groupConversations[conversation->chatter] = conversation;
+      } else {
+        others.push_back(conversation);
+      }
+    }
+    int color = 0;
+    for (const ImGroupPtr& group : client.groupList()) {
+      auto found = groupConversations.find(group->groupId);
+      rows_.push_back({found == groupConversations.end() ? nullptr : found->second, group.get(), "icon_group" + std::to_string(color)});
+      color = (color + 1) % 5;
+    }
+    auto time = [](const Row& row) { return row.conversation ? row.conversation->latestMessage->timestamp / 1000 : 0; };
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return time(a) > time(b); });
+    const size_t groups = rows_.size();
+    for (const ImConversationPtr& conversation : others) rows_.push_back({conversation, nullptr, "avatar_default"});
+    std::stable_sort(rows_.begin() + static_cast<std::ptrdiff_t>(groups), rows_.end(),
+                     [&](const Row& a, const Row& b) { return time(a) > time(b); });
+  }
+  double viewportHeight() const { return height() - NavigationBar::kHeight; }
+  double contentHeight() const { return kRow * static_cast<double>(rows_.size()); }
+  void setOffset(double offset) { offset_ = offset; }
+  double offset() const { return offset_; }
+  size_t rows() const { return rows_.size(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const double top = NavigationBar::kHeight;
+    const int w = width();
+    const double h = viewportHeight();
+    painter.fillRect(QRectF(0, top, w, h), Qt::white);
+    painter.save();
+    painter.translate(0, top);
+    painter.setClipRect(QRectF(0, 0, w, h));
+    for (auto r = static_cast<size_t>(offset_ / kRow); r < rows_.size(); ++r) {
+      const int y = static_cast<int>(std::lround(kRow * static_cast<double>(r) - offset_));
+      if (y >= h) break;
+      drawRow(painter, rows_[r], y, w);
+    }
+    painter.restore();
+    bench::drawBar(painter, w, QStringLiteral("聊天列表"));
+  }
+
+ private:
+  struct Row {
+    ImConversationPtr conversation;
+    const ImGroup* group;
+    std::string icon;
+  };
+  static constexpr double kRow = 66;
+
+  void drawRow(QPainter& painter, const Row& row, int y, int w) {
+    constexpr int kIcon = 46;
+    const int rowHeight = static_cast<int>(kRow);
+    const int left = 12 + kIcon + 10;
+    const int top = y + (rowHeight - 44) / 2;
+    const Image icon = Image::named(row.icon);
+    const QSizeF scaled = icon.size().scaled(QSizeF(kIcon, kIcon), Qt::KeepAspectRatioByExpanding);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF place(12, y + (rowHeight - kIcon) / 2, kIcon, kIcon);
+    painter.setClipRect(place, Qt::IntersectClip);
+    icon.draw(painter, QRectF(place.left() + (kIcon - scaled.width()) / 2, place.top() + (kIcon - scaled.height()) / 2,
+                              scaled.width(), scaled.height()));
+    painter.restore();
+    const ImConversation* conversation = row.conversation.get();
+    QString title;
+    if (row.group) {
+      title = QString::fromStdString(row.group->groupSubject);
+    } else if (auto person = ListPhone::personOf(std::strtoll(conversation->chatter.c_str(), nullptr, 10))) {
+      title = QString::fromStdString(person->name().value_or(""));
+    }
+    bench::TextLook titleLook;
+    titleLook.font = systemFont(16);
+    titleLook.color = QColor(0x33, 0x33, 0x33);
+    bench::drawText(painter, title, titleLook, QRectF(left, top, std::max(0, w - left - 12 - 80 - 6), 22));
+    QString detail = QStringLiteral("暂无数据");
+    QString badge;
+    if (conversation) {
+      auto body = conversation->latestMessage->firstBody();
+      detail = !body ? QStringLiteral("暂无新消息")
+               : body->kind == ImBodyKind::kImage ? QStringLiteral("[图片]")
+               : body->kind == ImBodyKind::kText  ? QString::fromStdString(body->text)
+                                                  : QStringLiteral("暂无新消息");
+      bench::TextLook date;
+      date.font = systemFont(12);
+      date.color = QColor(0x99, 0x99, 0x99);
+      date.alignment = Qt::AlignRight;
+      bench::drawText(painter,
+                      QString::fromStdString(qklShortDateString(
+                          Clock::TimePoint(std::chrono::seconds(conversation->latestMessage->timestamp / 1000)))),
+                      date, QRectF(w - 12 - 80, top, 80, 22));
+      const int64_t unread = conversation->unreadMessagesCount;
+      if (unread > 0) badge = unread < 100 ? QString::number(unread) : QStringLiteral("99+");
+    }
+    bench::TextLook detailLook;
+    detailLook.font = systemFont(13);
+    detailLook.color = QColor(0x99, 0x99, 0x99);
+    bench::drawText(painter, detail, detailLook, QRectF(left, top + 24, std::max(0, w - left - 12 - (badge.isEmpty() ? 0 : 30)), 20));
+    if (!badge.isEmpty()) {
+      const QFont font = systemFont(12);
+      const int badgeWidth = std::max(16, static_cast<int>(std::max(16.0, QFontMetricsF(font).horizontalAdvance(badge) + 10)));
+      const QRectF place(w - 12 - badgeWidth, top + 22 + 4, badgeWidth, 16);
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor::fromRgbF(0.918f, 0.271f, 0.294f));
+      painter.drawRoundedRect(place, 8, 8);
+      painter.setPen(Qt::white);
+      painter.setFont(font);
+      painter.drawText(place, Qt::AlignCenter, badge);
+      painter.restore();
+    }
+    painter.fillRect(QRectF(15, y + rowHeight - 1, w - 15, 1), QColor(0xdd, 0xdd, 0xdd));
+  }
+
+  std::vector<Row> rows_;
+  double offset_ = 0;
+};
+
+void BM_ConversationFloorFirstPaint(benchmark::State& state) {
+  listPhone();
+  for (auto _ : state) {
+    PaintedConversations floor;
+    floor.show();
+    QCoreApplication::processEvents();
+    floor.repaint();
+    if (floor.rows() != static_cast<size_t>(kConversations)) state.SkipWithError("the conversations did not show");
+  }
+}
+BENCHMARK(BM_ConversationFloorFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ConversationFloorScrollStep(benchmark::State& state) {
+  PaintedConversations floor;
+  floor.show();
+  QCoreApplication::processEvents();
+  floor.repaint();
+  {
+    Window window;
+    showList(window);
+    state.counters["differing_pixels_pct"] = bench::differingPixelsPct(bench::grab(window), bench::grab(floor), "conversations");
+    window.setRootViewController(nullptr);
+  }
+  bench::floorScrollSteps(
+      state, floor, floor.viewportHeight(), floor.contentHeight(), [&] { return floor.offset(); },
+      [&](double y) { floor.setOffset(y); }, bench::settleFrame);
+}
+BENCHMARK(BM_ConversationFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl::bench::steps(2000));
+
 }  // namespace
 
 void runBenchmarks() {
   gPhone = new Phone;
   benchmark::RunSpecifiedBenchmarks();
+  delete gListPhone;
+  gListPhone = nullptr;
   delete gPhone;
   gPhone = nullptr;
 }

@@ -20,11 +20,14 @@
 #include "chat/screens/ChatScreens.h"
 #include "chat/screens/QKLChatCellLayoutManager.h"
 #include "chat/screens/QKLChatCells.h"
+#include "chat/screens/QKLChatListViewController.h"
 #include "chat/screens/QKLChatViewController.h"
 #include "chat/screens/QKLGroupInfoViewController.h"
 #include "common/screens/ProgressOverlay.h"
 #include "common/QKLLinkTextAddition.h"
 #include "common/screens/QKLAvatar.h"
+#include "common/screens/QKLBadgeView.h"
+#include "common/screens/QKLSessionListTableViewCell.h"
 #include "common/screens/QKLTextChatTableViewCell.h"
 #include "protocol/accounts/UserLink.h"
 #include "foundation/Uuid.h"
@@ -109,6 +112,22 @@ class ChatScreenTest : public ::testing::Test {
       chat_->asyncLogin();
       test::settle();
     }
+    registerScreens();
+    auto screen = registry_.instantiate<QKLChatViewController>("QKLChatViewController");
+    screen->setRouteValue("chatter", RouteValue(chatter));
+    screen->setRouteValue("isGroup", RouteValue(group));
+    screen->setTitle(group ? "三年级一班" : "李妈妈");
+    auto root = std::make_shared<ViewController>();
+    navigation_ = std::make_shared<NavigationController>(root);
+    window_.setRootViewController(navigation_);
+    window_.resize(375, 667);
+    window_.show();
+    test::settle();
+    navigation_->pushViewController(screen, false);
+    test::settle();
+    return screen;
+  }
+  void registerScreens() {
     ChatScreenServices services;
     services.model.drafts = drafts_.get();
     services.model.chat = chat_;
@@ -128,19 +147,6 @@ class ChatScreenTest : public ::testing::Test {
     services.mayOpenImage = [](const std::string& url) { return url.rfind("https://img.local/", 0) == 0; };
     services.picker = picker_;
     registerChatScreens(registry_, services);
-    auto screen = registry_.instantiate<QKLChatViewController>("QKLChatViewController");
-    screen->setRouteValue("chatter", RouteValue(chatter));
-    screen->setRouteValue("isGroup", RouteValue(group));
-    screen->setTitle(group ? "三年级一班" : "李妈妈");
-    auto root = std::make_shared<ViewController>();
-    navigation_ = std::make_shared<NavigationController>(root);
-    window_.setRootViewController(navigation_);
-    window_.resize(375, 667);
-    window_.show();
-    test::settle();
-    navigation_->pushViewController(screen, false);
-    test::settle();
-    return screen;
   }
   template <class Cell>
   Cell* cellAt(QKLChatViewController& screen, int row) {
@@ -307,6 +313,47 @@ TEST_F(ChatScreenTest, TheTopLoadsTheNextPageKeepsTheFormerFirstRowBelowTheHeade
   table->setContentOffset(QPointF(0, 0));
   test::settle();
   EXPECT_EQ(rows(*screen), 45);
+}
+
+// Read from the conversation list, a chat of several pages and one of a few texts leave their
+// rows without badges when the list shows again; a chat not opened keeps its own.
+TEST_F(ChatScreenTest, ChatsReadFromTheConversationListLoseTheirBadgesThere) {
+  const int64_t t0 = 1'700'000'000'000;
+  for (int i = 0; i < 45; ++i) client_->addStored(textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), true, false);
+  for (int i = 0; i < 2; ++i) client_->addStored(textFrom("20012", "20012", t0 - (i + 1) * 60'000, "你好"), true, false);
+  for (int i = 0; i < 3; ++i) client_->addStored(textFrom("20013", "20013", t0 - (i + 10) * 60'000, "收到"), true, false);
+  chat_->asyncLogin();
+  test::settle();
+  registerScreens();
+  auto list = registry_.instantiate<QKLChatListViewController>("QKLChatListViewController");
+  navigation_ = std::make_shared<NavigationController>(list);
+  window_.setRootViewController(navigation_);
+  window_.resize(375, 667);
+  window_.show();
+  test::settle();
+  TableView* table = list->tableView();
+  auto rowOf = [&](const std::string& chatter) {
+    for (int row = 0; row < table->numberOfRows(0); ++row) {
+      if (list->viewModel()->chatterToDeleteWithIndexPath(row) == chatter) return row;
+    }
+    return -1;
+  };
+  auto badge = [&](const std::string& chatter) {
+    auto* cell = dynamic_cast<QKLSessionListTableViewCell*>(table->cellForRow(IndexPath{0, rowOf(chatter)}));
+    return cell && cell->bageView()->isVisible() ? cell->bageView()->text() : QString();
+  };
+  ASSERT_EQ(badge("20011"), QStringLiteral("45"));
+  ASSERT_EQ(badge("20012"), QStringLiteral("2"));
+  for (const std::string chatter : {"20011", "20012"}) {
+    list->didSelectRow(*table, IndexPath{0, rowOf(chatter)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLChatViewController*>(navigation_->topViewController().get()); }, 2000));
+    test::settle();
+    navigation_->popViewController(false);
+    test::settle();
+    EXPECT_EQ(badge(chatter), QString()) << chatter;
+    EXPECT_EQ(client_->conversationForChatter(chatter, kImChat)->unreadMessagesCount, 0) << chatter;
+  }
+  EXPECT_EQ(badge("20013"), QStringLiteral("3"));
 }
 
 TEST_F(ChatScreenTest, AHistoryOfTwoWholePagesTakesTheLoadingHeaderAwayAtItsTop) {

@@ -31,24 +31,37 @@ void QKLChatListViewController::viewDidLoad() {
   table_->setDelegate(this);
   table_->setTableFooterView(new QWidget());
   std::weak_ptr<bool> alive = alive_;
+  // Rows the table has loaded already are not filled again: a first screen fills its cells once.
   following_ += viewModel_->sessionList().values().subscribeNext([this, alive](const auto& rows) {
     if (!rows) return;
     MainQueue::current()->post([this, alive] {
-      if (!alive.expired() && table_) table_->reloadData();
+      if (!alive.expired() && table_ && viewModel_->sessionList().value() != loadedRows_) reloadRows();
     });
   });
   if (const auto& chat = services_.model.chat) {
     following_ += chat->imHasLoginSignal().signal().subscribeNext([this, alive](const std::optional<bool>& login) {
-      if (!alive.expired() && login && table_) table_->reloadData();
+      if (!alive.expired() && login && table_) reloadRows();
     });
   }
 }
 
 void QKLChatListViewController::viewWillAppear(bool) {
-  if (table_) table_->reloadData();
+  // Back from a chat the rows show its draft and read state; the first time the table loads them
+  // as it is first laid out.
+  if (table_ && appeared_) reloadRows();
+  appeared_ = true;
 }
 
-int QKLChatListViewController::numberOfRows(TableView&, int) { return static_cast<int>(viewModel_->sessionCount()); }
+void QKLChatListViewController::reloadRows() {
+  loadedRows_ = viewModel_->sessionList().value();
+  table_->reloadData();
+}
+
+int QKLChatListViewController::numberOfRows(TableView&, int) {
+  // Asked first as the table loads its rows for the first time.
+  if (!loadedRows_) loadedRows_ = viewModel_->sessionList().value();
+  return static_cast<int>(viewModel_->sessionCount());
+}
 
 TableViewCell* QKLChatListViewController::cellForRow(TableView& table, const IndexPath& indexPath) {
   auto* cell = static_cast<QKLSessionListTableViewCell*>(table.dequeueReusableCell(QKLSessionListTableViewCell::kIdentifier));

@@ -43,8 +43,13 @@ class QKLChatListViewController : public ViewController, public TableViewDataSou
   void didSelectRow(TableView& table, const IndexPath& indexPath) override;
 
  private:
+  void reloadRows();
+
   ChatScreenServices services_;
   std::shared_ptr<QKLChatListViewModel> viewModel_;
+  // The rows the table was last loaded with (held, so that no later rows take their address).
+  std::shared_ptr<QKLChatListViewModel::Rows> loadedRows_;
+  bool appeared_ = false;
   QPointer<TableView> table_;
   ScopedDisposable following_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
 #include "common/screens/QKLBadgeView.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -16,6 +17,7 @@ QKLBadgeView::QKLBadgeView(QWidget* parent) : View(parent) {
 
 void QKLBadgeView::setText(const QString& text) {
   text_ = text;
+  textWidth_ = QFontMetricsF(font()).horizontalAdvance(text_);
   const bool shown = !text.isEmpty() && text != QStringLiteral("0");
   setVisible(shown);
   // A screen reader reads the badge's text ("new", a count) as a person sees it.
@@ -32,9 +34,11 @@ void QKLBadgeView::setBadgeColor(const QColor& color) {
   update();
 }
 
-QSizeF QKLBadgeView::sizeThatFits(const QSizeF&) const {
-  const double textWidth = QFontMetricsF(font()).horizontalAdvance(text_);
-  return QSizeF(std::max(16.0, textWidth + 10), 16);
+QSizeF QKLBadgeView::sizeThatFits(const QSizeF&) const { return QSizeF(std::max(16.0, textWidth_ + 10), 16); }
+
+void QKLBadgeView::changeEvent(QEvent* event) {
+  View::changeEvent(event);
+  if (event->type() == QEvent::FontChange) textWidth_ = QFontMetricsF(font()).horizontalAdvance(text_);
 }
 
 void QKLBadgeView::paintEvent(QPaintEvent*) {

@@ -25,9 +25,11 @@ class QKLBadgeView : public View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QString text_ = QStringLiteral("0");
+  double textWidth_ = 0;  // the text's advance in the badge's font, measured when either changes
   QColor color_{Qt::red};
 };
 

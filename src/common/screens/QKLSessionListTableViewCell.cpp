@@ -65,6 +65,9 @@ void QKLSessionListTableViewCell::updateBadgeWithCount(const std::shared_ptr<VQC
 }
 
 void QKLSessionListTableViewCell::setBadgeText(const QString& text) {
+  // The same text, shown as it is: the badge and the detail beside it keep their places (a
+  // reused row is reset to "0" and filled again on every scroll step).
+  if (text == bageView_->text() && bageView_->isHidden() == (text == QStringLiteral("0"))) return;
   bageView_->setText(text);
   bageView_->setVisible(text != QStringLiteral("0"));
   layoutSubviews();
