@@ -118,6 +118,8 @@ pairs=(
   "1,000 notice rows get / 1,000 user records get|notices_bench|BM_NoticeRowsGet|storage_bench|BM_StoreGetUserList"
   "news list of 500, first height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/0|news_bench|BM_QtLayoutFloor/500"
   "news list of 500, reload height pass / Qt layout alone|news_bench|BM_NewsListHeightPass/1|news_bench|BM_QtLayoutFloor/500"
+  "news list of 500, first screen / same articles, one widget|news_bench|BM_NewsListFirstScreen|news_bench|BM_NewsFloorFirstPaint"
+  "news list of 500, scroll step / same articles, one widget|news_bench|BM_NewsListScrollStep/iterations:2000|news_bench|BM_NewsFloorScrollStep/iterations:2000"
   "1,000 comments, first height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/0|news_bench|BM_QtLayoutFloor/1000"
   "1,000 comments, reload height pass / Qt layout alone|news_bench|BM_CommentListHeightPass/1|news_bench|BM_QtLayoutFloor/1000"
   "chat of 1,000 stored, open to first painted rows / bare first page|chat_bench|BM_ChatOpen|chat_bench|BM_BareFirstPage"

@@ -128,8 +128,13 @@ void NavigationBar::setTitleTextColor(const QColor& color) {
 QString NavigationBar::titleText() const { return titleFull_; }
 
 void NavigationBar::fitTitle() {
-  // A title wider than its room ends with "…"; a screen reader reads it whole.
-  title_->setText(title_->fontMetrics().elidedText(titleFull_, Qt::ElideRight, title_->width()));
+  // A title wider than its room ends with "…"; a screen reader reads it whole. Cutting it shapes
+  // the text, so it is cut again only when the title or its room changed.
+  const int room = title_->width();
+  if (room == fittedRoom_ && titleFull_ == fittedTitle_) return;
+  fittedRoom_ = room;
+  fittedTitle_ = titleFull_;
+  title_->setText(titleFull_.isEmpty() ? QString() : title_->fontMetrics().elidedText(titleFull_, Qt::ElideRight, room));
   title_->setAccessibleName(titleFull_);
 }
 
@@ -163,8 +168,8 @@ void NavigationBar::rebuild() {
   }
   titleView_ = nullptr;
   titleFull_.clear();
-  title_->clear();
   if (!top_) {
+    fitTitle();
     update();
     return;
   }

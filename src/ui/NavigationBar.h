@@ -85,6 +85,8 @@ class NavigationBar : public View {
   Appearance look_ = appearance();
   QLabel* title_ = nullptr;
   QString titleFull_;  // the item's title; the label shows it cut to its width
+  QString fittedTitle_;  // the title and room the label's text was last cut for
+  int fittedRoom_ = -1;
   QPointer<QWidget> titleView_;
   QAbstractButton* back_ = nullptr;
   std::vector<QAbstractButton*> leftButtons_;

@@ -1,6 +1,7 @@
 // The contact screens offscreen over a scripted message server: the contacts entry's "按班级"
 // opens one class's contacts, whose rows open a contact's details; the title's popover switches
-// classes; a pull while offline, a failed fetch and a failed album request.
+// classes; a pull while offline, a failed fetch and a failed album request; the person list's rows,
+// which call from their icon.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,18 @@
 #include "contacts/screens/ContactAlbumCell.h"
 #include "contacts/screens/ContactAndCallViewController.h"
 #include "contacts/screens/ContactGroupListController.h"
+#include "contacts/screens/ContactPersonCell.h"
+#include "contacts/screens/ContactPersonListController.h"
+#include "contacts/screens/ContactSectionHeaderView.h"
 #include "contacts/screens/ContactViewController.h"
 #include "contacts/screens/ContactsServices.h"
 #include "contacts/screens/PersonInfoViewController.h"
+#include "common/LinkNavigator.h"
 #include "foundation/Subject.h"
 #include "foundation/VirtualMainQueue.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "storage/FakeKeyValueStore.h"
+#include "ui/Accessibility.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -50,6 +56,16 @@ std::shared_ptr<QKLGroup> group(const char* name, std::vector<std::shared_ptr<QK
   g->setPersonList(std::make_shared<std::vector<std::shared_ptr<QKLPerson>>>(std::move(persons)));
   return g;
 }
+
+// What the screens open and record, in order.
+class Journal : public LinkNavigator, public StatisticRecorder {
+ public:
+  void openURL(const std::string& url) override { entries.push_back("open " + url); }
+  void event(const std::string& eventId, const std::map<std::string, std::string>&) override {
+    entries.push_back("event " + eventId);
+  }
+  std::vector<std::string> entries;
+};
 
 const Error kOffline{kURLErrorDomain, -1004, "Could not connect to the server.", {}};
 
@@ -208,6 +224,64 @@ TEST_F(ContactScreensTest, APullWhileOfflineStopsAfterASecondAndTipsOnlyWithoutG
   EXPECT_EQ(again->state(), ScrollAttachment::State::kStopped);
   EXPECT_EQ(list->tableView()->numberOfRows(0), 2) << "the groups stay";
   EXPECT_FALSE(tipView(list->tableView()) && tipView(list->tableView())->isVisible());
+}
+
+// A row of the person list is one widget that draws its texts and call icon: the icon, tapped or
+// pressed as the row's "打电话" link, dials the person without opening the row; a tap beside it
+// opens the row; a person without a number shows "未留电话" and has no call. A reused row keeps
+// nothing of the person before.
+TEST_F(ContactScreensTest, APersonRowCallsFromItsIconAndOpensFromTheRest) {
+  installAccessibility();
+  auto journal = std::make_shared<Journal>();
+  ContactsServices s = services();
+  s.navigator = [journal] { return journal; };
+  s.statistics = [journal] { return journal; };
+  auto list = std::make_shared<ContactPersonListController>(s);
+  list->setGroup(group("三年级一班家长", {person(30001, "张妈妈", "13800000001"), person(30002, "Amy", "")}));
+  show(list);
+  TableView* table = list->tableView();
+  ASSERT_EQ(table->numberOfSections(), 2) << "A and Z";
+  auto* amy = dynamic_cast<ContactPersonCell*>(table->cellForRow({0, 0}));
+  auto* zhang = dynamic_cast<ContactPersonCell*>(table->cellForRow({1, 0}));
+  ASSERT_TRUE(amy && zhang);
+  EXPECT_TRUE(amy->findChildren<QWidget*>().empty()) << "a row is one widget";
+  EXPECT_EQ(amy->drawnTexts(), (QStringList{"Amy", "未留电话"}));
+  EXPECT_EQ(zhang->drawnTexts(), (QStringList{"张妈妈", ""}));
+  EXPECT_FALSE(amy->isCallable());
+  ASSERT_TRUE(zhang->isCallable());
+  QStringList keys;
+  for (auto* header : table->findChildren<ContactSectionHeaderView*>()) {
+    if (header->isVisibleTo(table)) keys.push_back(header->accessibleName());
+  }
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"A", "Z"})) << "each header is named by its key";
+
+  // A screen reader finds one call, on 张妈妈's row.
+  const auto calls = test::findAccessible(&window_, QAccessible::Link, QStringLiteral("打电话"));
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_TRUE(calls[0]->parent());
+  EXPECT_EQ(calls[0]->parent()->object(), zhang);
+  test::pressAccessibly(calls[0]);
+  ASSERT_EQ(journal->entries.size(), 1u);
+  EXPECT_NE(journal->entries[0].find("open tel"), std::string::npos) << journal->entries[0];
+
+  // Taps as a person makes them: on the icon's edge, then beside it.
+  QWindow* window = window_.windowHandle();
+  const QPoint icon = zhang->mapTo(&window_, zhang->callHitRect().topLeft() + QPoint(2, 2));
+  test::click(window, icon);
+  ASSERT_EQ(journal->entries.size(), 2u) << "the icon calls and opens no row";
+  EXPECT_EQ(journal->entries[1], journal->entries[0]);
+  test::click(window, zhang->mapTo(&window_, QPoint(40, zhang->height() / 2)));
+  ASSERT_EQ(journal->entries.size(), 3u);
+  EXPECT_EQ(journal->entries[2], "event 80000_01") << "the rest of the row opens the person";
+  test::click(window, amy->mapTo(&window_, amy->callRect().center()));
+  ASSERT_EQ(journal->entries.size(), 4u);
+  EXPECT_EQ(journal->entries[3], "event 80000_01") << "no number: the place of the icon opens the row";
+
+  zhang->prepareForReuse();
+  EXPECT_TRUE(zhang->name().isEmpty());
+  zhang->setCallable(false);
+  EXPECT_EQ(zhang->accessibleLinkCount(), 0);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ void ContactPersonListController::loadView() {
 
 void ContactPersonListController::viewDidLoad() {
   setTitle((group_ ? group_->groupName().value_or("") : std::string()) + "通讯录");
-  table_->setTableFooterView(new QWidget());
   table_->setSeparatorColor(colorWithRGB(0xDDDDDD));
   buildData();
   table_->setDataSource(this);
@@ -51,19 +50,19 @@ const std::shared_ptr<QKLPerson>& ContactPersonListController::personAt(const In
 TableViewCell* ContactPersonListController::cellForRow(TableView& table, const IndexPath& indexPath) {
   auto* cell = static_cast<ContactPersonCell*>(table.dequeueReusableCell(ContactPersonCell::kIdentifier));
   std::shared_ptr<QKLPerson> person = personAt(indexPath);
-  cell->nameLabel()->setText(person->name().value_or(""));
-  const bool callable = telpromptLink(person->tel()).has_value();
-  cell->setCallable(callable);
-  if (callable) {
+  cell->setName(person->name().value_or(""));
+  if (telpromptLink(person->tel()).has_value()) {
     ContactsServices services = services_;
-    cell->callButton()->setTapAction([services, person] { services.dial(person, true); });
+    cell->setCallable(true, [services, person] { services.dial(person, true); });
+  } else {
+    cell->setCallable(false);
   }
   return cell;
 }
 
 TableViewHeaderFooterView* ContactPersonListController::viewForHeader(TableView& table, int section) {
   auto* header = static_cast<ContactSectionHeaderView*>(table.dequeueReusableHeaderFooterView(ContactSectionHeaderView::kIdentifier));
-  header->keyLabel()->setText(index_.keys[static_cast<size_t>(section)]);
+  header->setKey(index_.keys[static_cast<size_t>(section)]);
   return header;
 }
 

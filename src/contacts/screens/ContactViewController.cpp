@@ -113,7 +113,7 @@ TableViewCell* ContactViewController::cellForRow(TableView& table, const IndexPa
 
 TableViewHeaderFooterView* ContactViewController::viewForHeader(TableView& table, int section) {
   auto* header = static_cast<ContactSectionHeaderView*>(table.dequeueReusableHeaderFooterView(ContactSectionHeaderView::kIdentifier));
-  header->keyLabel()->setText(groupDic_.keys[static_cast<size_t>(section)]);
+  header->setKey(groupDic_.keys[static_cast<size_t>(section)]);
   return header;
 }
 

@@ -1,8 +1,9 @@
 #include "news/screens/QKLNewsListCell.h"
 
-#include <QFontMetricsF>
+#include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/screens/ImageViewThumbnail.h"
@@ -12,7 +13,6 @@
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
-#include "ui/Label.h"
 
 namespace qkl {
 namespace {
@@ -42,64 +42,70 @@ QPointF endOfText(const QString& text, const QFont& font, double width) {
 
 }  // namespace
 
-QKLNewsListCell::QKLNewsListCell(std::string identifier) : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)) {
+QKLNewsListCell::QKLNewsListCell(std::string identifier)
+    : TableViewCell(TableViewCellStyle::kDefault, std::move(identifier)), vote_(Image::named("vote")) {
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
-  title_ = new Label(contentView());
-  title_->setTextFont(systemFont(QKLNewsListCellHeight::kTitleFont));
-  title_->setTextColor(colorWithRGB(0x333333));
-  title_->setNumberOfLines(0);
-  auto counter = [this] {
-    auto* label = new Label(contentView());
-    label->setTextFont(systemFont(12));
-    label->setTextColor(colorWithRGB(0x999999));
-    return label;
-  };
-  viewCount_ = counter();
-  commentCount_ = counter();
-  likeCount_ = counter();
+  title_.setFont(systemFont(QKLNewsListCellHeight::kTitleFont));
+  title_.setColor(colorWithRGB(0x333333));
+  title_.setNumberOfLines(0);
+  for (DrawnText& count : counts_) {
+    count.setFont(systemFont(12));
+    count.setColor(colorWithRGB(0x999999));
+  }
   cover_ = new ImageView(contentView());
   cover_->setContentMode(ContentMode::kScaleAspectFill);
   cover_->setBackgroundColor(colorWithRGB(0xEEEEEE));
-  summary_ = new Label(contentView());
-  summary_->setTextFont(systemFont(QKLNewsListCellHeight::kSummaryFont));
-  summary_->setTextColor(colorWithRGB(0x666666));
-  summary_->setNumberOfLines(0);
-  vote_ = new ImageView(Image::named("vote"), contentView());
-  vote_->setContentMode(ContentMode::kScaleAspectFit);
-  vote_->hide();
-  colectButton_ = new Button(contentView());
-  colectButton_->setTitle("取消收藏");
-  colectButton_->setTitleFont(systemFont(12));
-  colectButton_->setTitleColor(colorWithRGB(0x337FA6));
-  colectButton_->setAccessibleName("取消收藏");
-  colectButton_->hide();
+  summary_.setFont(systemFont(QKLNewsListCellHeight::kSummaryFont));
+  summary_.setColor(colorWithRGB(0x666666));
+  summary_.setNumberOfLines(0);
 }
 
 double QKLNewsListCell::heightWithNews(const QKLNews& news, double width, const TextMeasurer* measurer) {
   return QKLNewsListCellHeight::heightWithNews(news, width, measurer);
 }
 
+Button* QKLNewsListCell::colectButton() {
+  if (!colectButton_) {
+    colectButton_ = new Button(contentView());
+    colectButton_->setTitle("取消收藏");
+    colectButton_->setTitleFont(systemFont(12));
+    colectButton_->setTitleColor(colorWithRGB(0x337FA6));
+    colectButton_->setAccessibleName("取消收藏");
+    colectButton_->hide();
+    setNeedsLayout();
+  }
+  return colectButton_;
+}
+
 void QKLNewsListCell::configCell(const std::shared_ptr<QKLNews>& news, double width) {
   if (!news) return;
-  const QString text = QString::fromStdString(QKLNewsListCellHeight::titleText(*news));
-  title_->setText(text);
-  titleHeight_ = std::ceil(title_->sizeThatFits(QSizeF(width - 2 * kMargin, 1e6)).height());
-  vote_->setVisible(news->type() == 1);
-  summary_->setText(news->summary().value_or(""));
+  title_.setText(QString::fromStdString(QKLNewsListCellHeight::titleText(*news)));
+  titleHeight_ = std::ceil(title_.sizeThatFits(QSizeF(width - 2 * kMargin, 1e6)).height());
+  hasVote_ = news->type() == 1;
+  summary_.setText(QString::fromStdString(news->summary().value_or("")));
   oss_setURLString(*cover_, news->bannerUrl().value_or(""));
-  viewCount_->setText(QString::asprintf("%lld 次浏览", static_cast<long long>(news->browseCount())));
-  commentCount_->setText(QString::asprintf("%lld 条评论", static_cast<long long>(news->commentCount())));
-  likeCount_->setText(QString::asprintf("%lld 赞", static_cast<long long>(news->praiseCount())));
-  colectButton_->setVisible(news->isCollected());
-  colectButton_->setEnabled(true);
+  counts_[0].setText(QString::asprintf("%lld 次浏览", static_cast<long long>(news->browseCount())));
+  counts_[1].setText(QString::asprintf("%lld 条评论", static_cast<long long>(news->commentCount())));
+  counts_[2].setText(QString::asprintf("%lld 赞", static_cast<long long>(news->praiseCount())));
+  if (news->isCollected()) {
+    colectButton()->show();
+    colectButton_->setEnabled(true);
+  } else if (colectButton_) {
+    colectButton_->hide();
+  }
   setNeedsLayout();
+  update();
 }
 
 void QKLNewsListCell::prepareForReuse() {
   TableViewCell::prepareForReuse();
   cover_->setImage(Image());
-  colectButton_->setTapAction({});
-  vote_->hide();
+  if (colectButton_) colectButton_->setTapAction({});
+  hasVote_ = false;
+}
+
+QStringList QKLNewsListCell::drawnTexts() const {
+  return {title_.text(), counts_[0].text(), counts_[1].text(), counts_[2].text(), summary_.text()};
 }
 
 void QKLNewsListCell::layoutSubviews() {
@@ -107,23 +113,41 @@ void QKLNewsListCell::layoutSubviews() {
   const int w = contentView()->width();
   const int textWidth = std::max(0, w - 2 * kMargin);
   int y = 10;
-  title_->setGeometry(kMargin, y, textWidth, static_cast<int>(titleHeight_));
-  if (vote_->isVisible()) {
+  titleRect_ = QRect(kMargin, y, textWidth, static_cast<int>(titleHeight_));
+  voteRect_ = QRect();
+  if (hasVote_) {
     // The mark sits in the room the title keeps for it at its end.
-    const QPointF end = endOfText(title_->text(), systemFont(QKLNewsListCellHeight::kTitleFont), textWidth);
-    vote_->setGeometry(kMargin + static_cast<int>(end.x()) - kVoteSize - 1, y + static_cast<int>(end.y()), kVoteSize, kVoteSize);
+    const QPointF end = endOfText(title_.text(), title_.font(), textWidth);
+    voteRect_ = QRect(kMargin + static_cast<int>(end.x()) - kVoteSize - 1, y + static_cast<int>(end.y()), kVoteSize, kVoteSize);
   }
   y += static_cast<int>(titleHeight_) + 7;
   const int third = textWidth / 4;
-  viewCount_->setGeometry(kMargin, y, third, 15);
-  commentCount_->setGeometry(kMargin + third, y, third, 15);
-  likeCount_->setGeometry(kMargin + 2 * third, y, third, 15);
-  colectButton_->setGeometry(w - kMargin - 64, y - 6, 64, 27);
+  for (int i = 0; i < 3; ++i) countRects_[i] = QRect(kMargin + i * third, y, third, 15);
+  if (colectButton_) colectButton_->setGeometry(w - kMargin - 64, y - 6, 64, 27);
   y += 15 + 10;
   const int coverHeight = static_cast<int>(QKLNewsListCellHeight::coverHeight(w));
   cover_->setGeometry(kMargin, y, textWidth, coverHeight);
   y += coverHeight + 9;
-  summary_->setGeometry(kMargin, y, textWidth, std::max(0, contentView()->height() - y - 20));
+  summaryRect_ = QRect(kMargin, y, textWidth, std::max(0, contentView()->height() - y - 20));
+  update();
+}
+
+void QKLNewsListCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  // The texts lie in the content view, which starts at the row's left edge.
+  const QPoint origin = contentView()->pos();
+  painter.translate(origin);
+  title_.draw(painter, titleRect_);
+  for (int i = 0; i < 3; ++i) counts_[i].draw(painter, countRects_[i]);
+  summary_.draw(painter, summaryRect_);
+  if (hasVote_ && !vote_.isNull()) {
+    const QSizeF scaled = vote_.size().scaled(QSizeF(voteRect_.size()), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(voteRect_);
+    vote_.draw(painter, QRectF(voteRect_.left() + (voteRect_.width() - scaled.width()) / 2,
+                               voteRect_.top() + (voteRect_.height() - scaled.height()) / 2, scaled.width(), scaled.height()));
+  }
 }
 
 }  // namespace qkl

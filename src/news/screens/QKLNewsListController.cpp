@@ -67,7 +67,6 @@ void QKLNewsListController::viewDidLoad() {
   viewModel_->setCategoryId(categoryId_);
   table_->setDataSource(this);
   table_->setDelegate(this);
-  table_->setTableFooterView(new QWidget());
   std::weak_ptr<bool> alive = alive_;
 
   if (viewModel_->needShowTableHeaderView()) {
@@ -185,9 +184,10 @@ TableViewCell* QKLNewsListController::cellForRow(TableView& table, const IndexPa
   auto* cell = static_cast<QKLNewsListCell*>(table.dequeueReusableCell(QKLNewsListCell::kIdentifier));
   const std::shared_ptr<QKLNews>& news = viewModel_->newsList()[static_cast<size_t>(indexPath.row)];
   cell->configCell(news, table.width());
+  if (!news || !news->isCollected()) return cell;
   std::weak_ptr<QKLNewsListViewModel> weakModel = viewModel_;
   QPointer<Button> button = cell->colectButton();
-  cell->colectButton()->setTapAction([weakModel, news, button] {
+  button->setTapAction([weakModel, news, button] {
     auto model = weakModel.lock();
     if (!model || !news || !button) return;
     // Disabled while the request runs; a failure gives the row its flag back and redraws it.
