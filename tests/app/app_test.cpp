@@ -446,6 +446,13 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   launch(false);  // started again on that session
   auto* tabs = dynamic_cast<MainTabBarController*>(root());
   ASSERT_TRUE(tabs);
+  EXPECT_FALSE(dynamic_cast<QKLBindMobileController*>(top())) << "the binding offer was made before the first frame";
+  // Before the first frame the user turns out to have no mobile number: the offer, made after
+  // that frame, asks for one.
+  const auto& restored = delegate_->core().profile().loginUser();
+  auto unbound = restored ? std::make_shared<QKLUserInfo>(*restored) : std::make_shared<QKLUserInfo>();
+  unbound->setMobilePhone("");
+  delegate_->core().profile().setLoginUser(unbound);
   auto tab = [&](size_t index) {
     auto* navigation = dynamic_cast<NavigationController*>(tabs->viewControllers().at(index).get());
     return navigation ? navigation->viewControllers().front() : nullptr;
@@ -457,6 +464,8 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(requested("GetMainPluginListReq"), 0u) << "the rows were asked for before the first frame";
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GetMainPluginListReq") > 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) != nullptr; }, 20000))
+      << "the binding is offered once the tabs have painted";
 
   tabs->setSelectedIndex(1);
   test::settle();
