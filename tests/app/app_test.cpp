@@ -443,6 +443,7 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   user->setUserId(delegate_->core().login().cookie()->userId());
   user->setRole(1);
   delegate_->core().login().setLoginHistorys({user});
+  const size_t checksBefore = requested("CheckConfigUpdateReq");
   launch(false);  // started again on that session
   auto* tabs = dynamic_cast<MainTabBarController*>(root());
   ASSERT_TRUE(tabs);
@@ -463,7 +464,9 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   // Without the event loop no frame paints: a request made before it would reach the server meanwhile.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(requested("GetMainPluginListReq"), 0u) << "the rows were asked for before the first frame";
+  EXPECT_EQ(requested("CheckConfigUpdateReq"), checksBefore) << "the session's configuration check went out before the first frame";
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GetMainPluginListReq") > 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requested("CheckConfigUpdateReq") > checksBefore; }, 20000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) != nullptr; }, 20000))
       << "the binding is offered once the tabs have painted";
 
