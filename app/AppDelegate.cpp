@@ -162,6 +162,14 @@ bool AppDelegate::didFinishLaunching() {
   if (!options_.environment.presentPermissionAlert) {
     options_.environment.presentPermissionAlert = systemLimitsAlertPresenter();
   }
+  // The configuration check of a resumed session is the first exchange with the server and opens
+  // the HTTP library: it waits for the first frame with the rest.
+  if (!options_.environment.afterFirstFrame) {
+    std::weak_ptr<bool> gateAlive = alive_;
+    options_.environment.afterFirstFrame = [this, gateAlive](std::function<void()> step) {
+      if (!gateAlive.expired()) afterFirstFrame(std::move(step));
+    };
+  }
   // The core opens its stores at their first use (the common store of another database version
   // is emptied then, before anyone reads it).
   core_ = std::make_unique<ClientCore>(std::move(options_.environment));
@@ -243,8 +251,8 @@ bool AppDelegate::didFinishLaunching() {
   // The account library's kept records, the counts and the configuration check go out once the
   // window has shown: they open the HTTP library and read files the first frame does not need.
   // A start that no notification opened still syncs the counts and checks the configuration;
-  // a start with a stored session checked it when the session loaded (before this step), so only
-  // a start without one refreshes here, for the splash pictures.
+  // a start with a stored session checks it as the session loads (its check waits here as
+  // well), so only a start without one refreshes here, for the splash pictures.
   // The network watchers (each reads the interfaces and starts a thread) start then too; what asks
   // for the status sooner starts them itself.
   afterFirstFrame([this] {
@@ -584,7 +592,14 @@ void AppDelegate::showMainUI() {
     case RootScreen::kMain: {
       auto tabs = registry().instantiate(kMainScreen);
       window_->setRootViewController(tabs);
-      if (tabs) offerMobileBinding(*tabs);
+      // The offer slides in over the tabs: it is made once their first frame has painted.
+      std::weak_ptr<ViewController> shown = tabs;
+      if (tabs) {
+        afterFirstFrame([this, shown] {
+          auto live = shown.lock();
+          if (live && window_ && window_->rootViewController() == live) offerMobileBinding(*live);
+        });
+      }
       return;
     }
     case RootScreen::kLogin: {

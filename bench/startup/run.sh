@@ -3,7 +3,8 @@
 #   1. qkl (signed out, a fresh data folder: the guide shows, as at a first start) to its first
 #      painted frame against an empty Qt Widgets window's first frame (target: at most 2x);
 #   2. qkl started again on the folder the first start left;
-#   3. the signed-in main tab bar to its first painted frame, with its peak memory.
+#   3. the signed-in main tab bar to its first painted frame, with its peak memory: a start that
+#      resumes the session a sign-in left in its data folder (written once, before the runs).
 # Offscreen. Argument: the number of runs (default 15).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -25,5 +26,6 @@ echo "== A: qkl's first start (a fresh data folder) to its first frame; B: an em
 echo "== A: qkl started again on the same folder; B: the empty window"
 $qkl "$data/again" >/dev/null 2>&1
 "$timer" -n "$runs" --vs "$empty" -- $qkl "$data/again"
-echo "== the signed-in main screen to its first frame"
-"$timer" -n "$runs" -- "$bin/bench/startup/startup_signed_in_main"
+echo "== the signed-in main screen to its first frame (a stored session resumed)"
+"$bin/bench/startup/startup_signed_in_main" --seed "$data/signed_in" >/dev/null 2>&1
+"$timer" -n "$runs" -- "$bin/bench/startup/startup_signed_in_main" "$data/signed_in"

@@ -217,7 +217,17 @@ ClientCore::ClientCore(Environment environment) {
   // After the login manager's own load and clean steps, which subscribed first: the check runs
   // over the user's opened store, and one user's configurations are not served to the next.
   QKLConfigInfoManager* configInfo = configInfo_.get();
-  sessionSlots_.add(login_->loadUserData().signal().subscribeNext([configInfo](const bool&) { configInfo->refresh(); }));
+  std::function<void(std::function<void()>)> afterFirstFrame = std::move(environment.afterFirstFrame);
+  std::weak_ptr<bool> alive = alive_;
+  sessionSlots_.add(login_->loadUserData().signal().subscribeNext([configInfo, afterFirstFrame, alive](const bool&) {
+    if (!afterFirstFrame) {
+      configInfo->refresh();
+      return;
+    }
+    afterFirstFrame([configInfo, alive] {
+      if (!alive.expired()) configInfo->refresh();
+    });
+  }));
   sessionSlots_.add(
       login_->cleanUserData().signal().subscribeNext([configInfo](const bool&) { configInfo->resetConfigs(); }));
 

@@ -94,6 +94,10 @@ class ClientCore {
     qkl::QNSystemLimitsHelper::AlertPresenter presentPermissionAlert;
     // Makes the push client; none: the Linux one, talking to the configured "PushServer".
     std::function<std::shared_ptr<qkl::PushClient>()> makePushClient;
+    // Runs the configuration check a session's load starts (its first exchange with the server,
+    // which opens the HTTP library); none: at once. The app passes its first-frame gate: a start
+    // that resumes a stored session paints before it.
+    std::function<void(std::function<void()>)> afterFirstFrame;
     // The features, in the order they are built and hear the session's steps; none: the
     // client's own (defaultModules()).
     std::optional<std::vector<std::function<std::unique_ptr<ClientModule>()>>> modules;
@@ -198,6 +202,8 @@ class ClientCore {
   std::shared_ptr<QKLPushManager> pushManager_;
   std::unique_ptr<QKLConfigInfoManager> configInfo_;
   qkl::ScopedDisposable sessionSlots_;  // the configuration check's listeners on the login manager
+  // Expires with the core: a configuration check left for the first frame does not outlive it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 #endif  // QKL_CORE_CLIENTCORE_H_

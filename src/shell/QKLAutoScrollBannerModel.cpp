@@ -100,6 +100,8 @@ std::string QKLAutoScrollBannerModel::getTitleWithIndex(int64_t index) const {
 std::optional<std::string> QKLAutoScrollBannerModel::didTouchedItemWithIndex(int64_t index) const {
   auto banner = bannerAt(index);
   if (!banner || !banner->jumpUrl()) return std::nullopt;
-  if (opener_) opener_(percentDecode(*banner->jumpUrl()));
+  // The link may take the strip, and this model, away: the opener runs from a copy, and only the
+  // banner (held here) is read after it.
+  if (LinkOpener open = opener_) open(percentDecode(*banner->jumpUrl()));
   return banner->jumpUrl();
 }

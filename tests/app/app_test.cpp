@@ -443,9 +443,17 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   user->setUserId(delegate_->core().login().cookie()->userId());
   user->setRole(1);
   delegate_->core().login().setLoginHistorys({user});
+  const size_t checksBefore = requested("CheckConfigUpdateReq");
   launch(false);  // started again on that session
   auto* tabs = dynamic_cast<MainTabBarController*>(root());
   ASSERT_TRUE(tabs);
+  EXPECT_FALSE(dynamic_cast<QKLBindMobileController*>(top())) << "the binding offer was made before the first frame";
+  // Before the first frame the user turns out to have no mobile number: the offer, made after
+  // that frame, asks for one.
+  const auto& restored = delegate_->core().profile().loginUser();
+  auto unbound = restored ? std::make_shared<QKLUserInfo>(*restored) : std::make_shared<QKLUserInfo>();
+  unbound->setMobilePhone("");
+  delegate_->core().profile().setLoginUser(unbound);
   auto tab = [&](size_t index) {
     auto* navigation = dynamic_cast<NavigationController*>(tabs->viewControllers().at(index).get());
     return navigation ? navigation->viewControllers().front() : nullptr;
@@ -456,7 +464,11 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   // Without the event loop no frame paints: a request made before it would reach the server meanwhile.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(requested("GetMainPluginListReq"), 0u) << "the rows were asked for before the first frame";
+  EXPECT_EQ(requested("CheckConfigUpdateReq"), checksBefore) << "the session's configuration check went out before the first frame";
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GetMainPluginListReq") > 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requested("CheckConfigUpdateReq") > checksBefore; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<QKLBindMobileController*>(top()) != nullptr; }, 20000))
+      << "the binding is offered once the tabs have painted";
 
   tabs->setSelectedIndex(1);
   test::settle();

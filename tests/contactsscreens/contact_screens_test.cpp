@@ -284,5 +284,30 @@ TEST_F(ContactScreensTest, APersonRowCallsFromItsIconAndOpensFromTheRest) {
   EXPECT_EQ(zhang->accessibleLinkCount(), 0);
 }
 
+// The navigation item keeps the title view: it goes once, with the screen, whether the bar shows
+// it (the screen on top) or has given it back (another screen over it).
+TEST_F(ContactScreensTest, TheClassTitleGoesOnceWithItsScreenShownOrCovered) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "on top");
+    QPointer<QKLNavigationTitleView> title;
+    {
+      auto contacts = std::make_shared<ContactViewController>(services());
+      show(contacts);
+      ASSERT_TRUE(contacts->titleView());
+      title = contacts->titleView();
+      EXPECT_TRUE(title->isVisibleTo(&window_));
+      if (covered) {
+        navigation_->pushViewController(std::make_shared<ViewController>(), false);
+        test::settle();
+        EXPECT_FALSE(title->parent()) << "the bar gave the title back";
+      }
+      window_.setRootViewController(nullptr);
+      navigation_.reset();
+    }
+    test::settle();
+    EXPECT_FALSE(title);
+  }
+}
+
 }  // namespace
 }  // namespace qkl

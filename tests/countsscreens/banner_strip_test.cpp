@@ -138,6 +138,22 @@ TEST_F(BannerStripTest, AFailedFetchShowsItsErrorAndKeepsTheBanners) {
   EXPECT_EQ(strip.numberOfItems(), 6);
 }
 
+// A banner's link may take its screen away, strip and all (a link that rebuilds the screens): the
+// tap still reports the link it opened, and nothing touches the strip afterwards.
+TEST_F(BannerStripTest, ALinkThatTakesTheStripAwayStillReportsTheTap) {
+  QKLAutoScrollBannerModel::Services services;
+  services.openURL = [this](const std::string&) { strip_.reset(); };
+  strip_ = std::make_unique<QKLAutoScrollBanner>(services, 2);
+  strip_->resize(375, 139);
+  strip_->viewModel().setBannerList({banner("一", "qkl://rebuild")});
+  strip_->reloadData();
+  std::optional<std::string> told;
+  strip_->setDidTouchedBanner([&](int64_t, const std::optional<std::string>& url) { told = url; });
+  strip_->didSelectCurrentItem();
+  EXPECT_FALSE(strip_);
+  EXPECT_EQ(told, "qkl://rebuild");
+}
+
 // As a list's header places it: made with no size, hidden while it has no banners, given its
 // banners while still hidden, then shown at its size. The page on show is the middle copy's first,
 // drawn by a cell the strip's full size.

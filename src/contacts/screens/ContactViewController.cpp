@@ -13,10 +13,6 @@
 
 namespace qkl {
 
-ContactViewController::~ContactViewController() {
-  if (titleView_ && !titleView_->parent()) delete titleView_.data();
-}
-
 void ContactViewController::loadView() {
   table_ = new TableView(TableViewStyle::kPlain);
   table_->registerCell("ContactCell", [] {
@@ -53,9 +49,9 @@ void ContactViewController::arrangeTitle() {
   const auto& groups = viewModel_->groupList();
   const std::string first = groups.empty() || !groups[0] ? std::string() : groups[0]->groupName().value_or("");
   if (groups.size() < 2) {
-    // No groups, or one whose name is the plain title: nothing to choose from.
+    // No groups, or one whose name is the plain title: nothing to choose from. The navigation
+    // item owns the title view and lets it go.
     navigationItem()->setTitleView(nullptr);
-    if (titleView_) titleView_->deleteLater();
     titleView_ = nullptr;
     if (groups.empty()) return;
     setTitle(first);

@@ -29,7 +29,6 @@ class ContactViewController : public ViewController, public TableViewDataSource,
   static constexpr const char* kServerError = "服务器出错，请稍后再试";
 
   explicit ContactViewController(ContactsServices services) : services_(std::move(services)) {}
-  ~ContactViewController() override;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -57,7 +56,7 @@ class ContactViewController : public ViewController, public TableViewDataSource,
   ContactsServices services_;
   std::shared_ptr<ContactViewModel> viewModel_;
   QPointer<TableView> table_;
-  // Parentless until a navigation bar shows it.
+  // Owned by the navigation item (parentless until a navigation bar shows it).
   QPointer<QKLNavigationTitleView> titleView_;
   ContactSectionIndexView* sectionIndex_ = nullptr;
   std::string groupName_;

@@ -231,8 +231,11 @@ void QKLAutoScrollBanner::nextActivity() {
 
 void QKLAutoScrollBanner::didSelectCurrentItem() {
   const int64_t item = currentItem();
+  // Opening the link may take the screen away with this strip: what is told of the tap is kept
+  // aside first, and nothing of the strip is touched after the link opened.
+  TouchBlock touched = didTouchedBanner_;
   const std::optional<std::string> url = viewModel_->didTouchedItemWithIndex(item);
-  if (didTouchedBanner_) didTouchedBanner_(item, url);
+  if (touched) touched(item, url);
 }
 
 void QKLAutoScrollBanner::resizeEvent(QResizeEvent* event) {
