@@ -1013,12 +1013,20 @@ def reading_a_conversation_clears_its_badges(harness):
     app.press(app.find("push button", "返回", timeout=10))
     wait_for("李妈妈's badge to go", lambda: row_badge(app, "李妈妈") == "", timeout=15)
     # Every other unread chat read too.
-    for _ in range(6):
-        unread = [row for row in app.find_all("list item") if badge_of(row)]
-        if not unread:
+    def unread_rows():
+        return [row for row in app.find_all("list item") if badge_of(row)]
+    for _ in range(10):
+        # Back on the list, its rows are filled again and may move (the newest first): the badges
+        # are read once it has settled, and a press that met a row on its way is made again.
+        try:
+            unread = wait_for("an unread chat", unread_rows, timeout=3)
+        except Failure:
             break
         app.press(unread[0])
-        app.find("text", "输入消息", timeout=15)
+        try:
+            app.find("text", "输入消息", timeout=10)
+        except Failure:
+            continue
         app.press(app.find("push button", "返回", timeout=10))
         app.gone("text", "输入消息", timeout=10)
     expect(not [row.name for row in app.find_all("list item") if badge_of(row)],

@@ -356,6 +356,32 @@ TEST_F(ChatScreenTest, ChatsReadFromTheConversationListLoseTheirBadgesThere) {
   EXPECT_EQ(badge("20013"), QStringLiteral("3"));
 }
 
+// The first page is in the model when the screen loads: the first frame shows its newest row
+// under the loading header, and the page's later announcement moves and fills nothing again.
+TEST_F(ChatScreenTest, TheFirstFrameShowsTheNewestRowsAndThePagesAnnouncementChangesNothing) {
+  const int64_t t0 = 1'700'000'000'000;
+  for (int i = 0; i < 45; ++i) client_->addStored(textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), true, true);
+  // The screen's announcements wait in a queue of their own until the frame is painted.
+  auto held = std::make_shared<VirtualMainQueue>();
+  auto previous = MainQueue::setCurrent(held);
+  auto screen = show();
+  MainQueue::setCurrent(previous);
+  TableView* table = screen->tableView();
+  ASSERT_EQ(rows(*screen), 20);
+  EXPECT_EQ(table->tableHeaderView(), screen->loadingHistory());
+  const double bottom = table->rectForRow(IndexPath{0, 19}).bottom() - table->viewport()->height();
+  EXPECT_GT(bottom, 0);
+  EXPECT_NEAR(table->contentOffset().y(), bottom, 1);
+  TableViewCell* newest = table->cellForRow(IndexPath{0, 19});
+  ASSERT_NE(newest, nullptr);
+
+  EXPECT_GT(held->runUntilIdle(), 0u);
+  test::settle();
+  EXPECT_NEAR(table->contentOffset().y(), bottom, 1);
+  EXPECT_EQ(table->cellForRow(IndexPath{0, 19}), newest) << "the newest row keeps its cell";
+  EXPECT_EQ(table->tableHeaderView(), screen->loadingHistory());
+}
+
 TEST_F(ChatScreenTest, AHistoryOfTwoWholePagesTakesTheLoadingHeaderAwayAtItsTop) {
   const int64_t t0 = 1'700'000'000'000;
   for (int i = 0; i < 40; ++i) client_->addStored(textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), true, true);

@@ -182,6 +182,12 @@ void QKLChatViewController::viewDidLoad() {
   }
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
+  // The first page is in the model already: the first frame shows it from its newest row, under
+  // the loading header when there is more, and the page's announcement finds nothing to change.
+  if (viewModel_ && !viewModel_->rows().empty()) {
+    if (viewModel_->hasMore().value_or(false)) tableView_->setTableHeaderView(loadingHistory_);
+    shownRows_ = currentRows();
+  }
   tableView_->setResized([this, alive] {
     if (!alive.expired() && !hasScollToBottom_) scrollToBottom();
   });
