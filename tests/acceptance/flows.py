@@ -1502,6 +1502,19 @@ def _post_near_the_top(harness, app, text, button, timeout):
     return wait_for("push button %r on the post %r" % (button, text), probe, timeout=timeout, interval=0.5)
 
 
+def _resend_refused_post(harness, app, text):
+    """The post `text`, failed because the storage refused its photo, has not reached the server;
+    the storage accepts again, the post is resent from its row and becomes an ordinary post."""
+    expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
+    _refuse_storage_puts(harness, 0)
+    _press_settled(app, "push button", "重新发送", 10)
+    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
+    wait_for("the row to be an ordinary post",
+             lambda: not app.find_all(contains="发送失败") and not app.find_all(contains="发送中") and
+             not app.find_all("push button", "重新发送"), timeout=30)
+    app.find(contains=text, timeout=10)
+
+
 def a_refused_activity_post_is_resent_from_its_row(harness):
     """parent_li joins the running activity with a post with a photo while the object storage
     refuses every upload: the queue gives the post up and its row offers "重新发送" in place of
@@ -1514,14 +1527,7 @@ def a_refused_activity_post_is_resent_from_its_row(harness):
     _join_with_a_post(harness, app, "Refused 42", picture)
     app.find(contains="Refused 42", timeout=30)
     _post_near_the_top(harness, app, "Refused 42", "重新发送", timeout=120)
-    expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
-    _refuse_storage_puts(harness, 0)
-    _press_settled(app, "push button", "重新发送", 10)
-    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
-    wait_for("the row to be an ordinary post",
-             lambda: not app.find_all(contains="发送失败") and not app.find_all(contains="发送中") and
-             not app.find_all("push button", "重新发送"), timeout=30)
-    app.find(contains="Refused 42", timeout=10)
+    _resend_refused_post(harness, app, "Refused 42")
 
 
 FLOWS.append(Flow("a parent's activity post that the object storage refuses shows as failed and is resent from its row",
@@ -1601,14 +1607,7 @@ def a_refused_activity_post_stays_failed_after_a_restart(harness):
     row_y = app.center(resend)[1]
     expect(any(abs(app.center(node)[1] - row_y) < 8 for node in app.find_all("push button", "删除")),
            "no delete on the failed post's action row: " + app.describe())
-    expect("PostFeedReq" not in harness.server_requests(), "a post without its photo reached the server")
-    _refuse_storage_puts(harness, 0)
-    _press_settled(app, "push button", "重新发送", 10)
-    wait_for("the post on the server", lambda: "PostFeedReq" in harness.server_requests(), timeout=60)
-    wait_for("the row to be an ordinary post",
-             lambda: not app.find_all(contains="发送失败") and not app.find_all(contains="发送中") and
-             not app.find_all("push button", "重新发送"), timeout=30)
-    app.find(contains="Restarted 42", timeout=10)
+    _resend_refused_post(harness, app, "Restarted 42")
 
 
 FLOWS.append(Flow("a refused activity post is still failed after a restart and is resent from its row",
