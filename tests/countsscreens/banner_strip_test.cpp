@@ -23,6 +23,24 @@ std::shared_ptr<QKLBanner> banner(const std::string& title, const std::string& l
   return entry;
 }
 
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type, int* count) : target_(target), type_(type), count_(count) {
+    target_->installEventFilter(this);
+  }
+  ~EventCounter() override { target_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QObject* target_;
+  QEvent::Type type_;
+  int* count_;
+};
+
 class BannerStripTest : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = MainQueue::setCurrent(queue_); }
@@ -99,6 +117,23 @@ TEST_F(BannerStripTest, TwoBannersPageThroughTheMiddleCopy) {
   EXPECT_EQ(taps[0].first, 3);
   EXPECT_EQ(taps[0].second, std::optional<std::string>("qkl%3A%2F%2Fnews%3FnewsId%3D2"));
   EXPECT_EQ(opened, std::vector<std::string>{"qkl://news?newsId=2"});
+}
+
+// The strip at rest draws nothing more: its dots are drawn over it and asked for again only when
+// the page changes (asking from the strip's own paint repainted both without end).
+TEST_F(BannerStripTest, AStripAtRestPaintsOnlyWhenItsPageChanges) {
+  QKLAutoScrollBanner& strip = make({banner("一", ""), banner("二", "")});
+  strip.stopScrollTimer();
+  test::settle();
+  int paints = 0;
+  EventCounter counter(&strip, QEvent::Paint, &paints);
+  QTest::qWait(300);
+  EXPECT_EQ(paints, 0) << "a strip at rest keeps repainting";
+  step();
+  EXPECT_GT(paints, 0) << "the new page's dots were not drawn";
+  const int afterStep = paints;
+  QTest::qWait(300);
+  EXPECT_EQ(paints, afterStep);
 }
 
 TEST_F(BannerStripTest, SwipesEitherWayReCentreOnTheMiddleCopyAndATapOpensTheBannerShown) {

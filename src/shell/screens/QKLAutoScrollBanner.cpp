@@ -25,6 +25,16 @@ class QKLAutoScrollBannerOverlay final : public QWidget {
   explicit QKLAutoScrollBannerOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  // Repaints only for a change: the strip's own paint must not ask for another, or the two
+  // would paint each other for ever.
+  void setState(int64_t pageCount, int64_t currentPage, bool spin) {
+    if (pageCount == pages && currentPage == current && spin == spinning) return;
+    pages = pageCount;
+    current = currentPage;
+    spinning = spin;
+    update();
+  }
+
   int64_t pages = 0;
   int64_t current = 0;
   bool spinning = false;
@@ -117,7 +127,7 @@ Signal<QKLBannerList> QKLAutoScrollBanner::fetchDataWithType() {
   errorTipsLabel_->hide();
   errorText_.clear();
   loading_ = showIndicator_;
-  update();
+  changed();
   std::weak_ptr<bool> alive = alive_;
   return viewModel_->fetchBannersWithType()
       .doNext([this, alive](const QKLBannerList&) {
@@ -134,7 +144,7 @@ Signal<QKLBannerList> QKLAutoScrollBanner::fetchDataWithType() {
         errorTipsLabel_->show();
         errorTipsLabel_->raise();
         loading_ = false;
-        update();
+        changed();
       });
 }
 
@@ -145,7 +155,7 @@ void QKLAutoScrollBanner::reloadData() {
   showItem(0);
   recentreAfterSwipe();
   currentPage_ = 0;
-  update();
+  changed();
 }
 
 void QKLAutoScrollBanner::showItem(int64_t item) {
@@ -198,7 +208,7 @@ void QKLAutoScrollBanner::recentreAfterSwipe() {
   const int64_t t = (r % n) + n;
   showItem(t);
   currentPage_ = r % n;
-  update();
+  changed();
 }
 
 void QKLAutoScrollBanner::recentreAfterAnimation() {
@@ -209,7 +219,7 @@ void QKLAutoScrollBanner::recentreAfterAnimation() {
   const int64_t t = (r % n) + n;
   if (t < numberOfItems()) showItem(t);
   currentPage_ = t % n;
-  update();
+  changed();
 }
 
 void QKLAutoScrollBanner::resetScrollTimer() {
@@ -264,12 +274,13 @@ void QKLAutoScrollBanner::layoutParts() {
   errorTipsLabel_->raise();
 }
 
+void QKLAutoScrollBanner::changed() {
+  overlay_->setState(viewModel_->bannerCount(), currentPage_, loading_);
+  update();
+}
+
 void QKLAutoScrollBanner::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
-  overlay_->pages = viewModel_->bannerCount();
-  overlay_->current = currentPage_;
-  overlay_->spinning = loading_;
-  overlay_->update();
   if (numberOfItems() == 0 && errorTipsLabel_->isHidden()) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xee, 0xee, 0xee));

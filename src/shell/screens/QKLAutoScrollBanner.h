@@ -69,6 +69,8 @@ class QKLAutoScrollBanner : public View {
 
  private:
   double pageWidth() const;
+  // The page, the spinner or the banners changed: the dots and the strip are drawn again.
+  void changed();
   void showItem(int64_t item);
   void layoutParts();
   // Gives the cells to the items around the offset.
