@@ -1570,7 +1570,7 @@ def a_like_in_the_activity_shows_in_the_circle(harness):
         if app.find_all(contains="Liked 42"):
             return True
         x, y = app.center(circle)
-        harness.xdotool("mousemove", x, y, "click", 4)
+        harness.xdotool("mousemove", x, y, "click", "--repeat", 3, "--delay", 30, 4)
         return False
     wait_for("the post at the top of the tab", rolled_up, timeout=60, interval=0.5)
     try:

@@ -417,8 +417,10 @@ class App:
             # until it is answered; a person answers it and goes on scrolling.
             for button in self.find_all("push button", "知道了"):
                 self.press(button)
+            # Three notches a look, as a person rolls a wheel: a row shorter than the list's
+            # window cannot slip past between two looks.
             x, y = self.center(within)
-            self.harness.xdotool("mousemove", x, y, "click", 5)
+            self.harness.xdotool("mousemove", x, y, "click", "--repeat", 3, "--delay", 30, 5)
             return None
         what = "%s %s below the fold" % (role or "node", repr(name if name is not None else contains))
         try:
@@ -487,7 +489,11 @@ def run(flows):
         if flow is None:
             log("none of this share's flows is named \"%s\"" % only)
             sys.exit(0)
-        sys.exit(0 if _run_one(flow) else 1)
+        if os.environ.get("QKL_ACCEPTANCE_CHILD"):
+            sys.exit(0 if _run_one(flow) else 1)
+        # Named by a person: run as in the list, in a session of its own, so that two runs
+        # started side by side do not share an accessibility bus.
+        sys.exit(0 if _run_in_child(flow)[0] else 1)
     failed = {}
     unexpected = []
     for flow in flows:
@@ -500,28 +506,36 @@ def run(flows):
             if not flow.expected:
                 unexpected.append(flow.name)
             continue
-        # A runtime folder of its own: the accessibility bus keeps its socket there, and two runs
-        # on one machine that share it join each other's bus.
-        runtime = tempfile.mkdtemp(prefix="qkl-acceptance-runtime-")
-        try:
-            child = subprocess.run(["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(sys.argv[0])],
-                                   env=dict(os.environ, QKL_ACCEPTANCE_FLOW=flow.name, XDG_RUNTIME_DIR=runtime),
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        finally:
-            shutil.rmtree(runtime, ignore_errors=True)
-        lines = child.stdout.splitlines()
-        # The flow's own report, without the session daemons' chatter.
-        for line in lines:
-            if not line.startswith("dbus-daemon[") and "SpiRegistry daemon is running" not in line:
-                print(line, flush=True)
-        if child.returncode != 0:
+        passed, lines = _run_in_child(flow)
+        if not passed:
             reports = [line for line in lines if line.startswith(("FAIL  ", "XFAIL "))]
-            failed[flow.name] = reports[0].split(": ", 1)[-1] if reports else "exit status %d" % child.returncode
+            failed[flow.name] = reports[0].split(": ", 1)[-1] if reports else "the flow's process failed"
             if not any(line.startswith("XFAIL ") for line in lines):
                 unexpected.append(flow.name)
     if unexpected:
         log("failed: " + ", ".join(unexpected))
         sys.exit(1)
+
+
+def _run_in_child(flow):
+    """Runs `flow` in a process of its own under a D-Bus session of its own; prints its report and
+    answers whether it passed, with its output's lines."""
+    # A runtime folder of its own: the accessibility bus keeps its socket there, and two runs
+    # on one machine that share it join each other's bus.
+    runtime = tempfile.mkdtemp(prefix="qkl-acceptance-runtime-")
+    try:
+        child = subprocess.run(["dbus-run-session", "--", sys.executable, "-u", os.path.abspath(sys.argv[0])],
+                               env=dict(os.environ, QKL_ACCEPTANCE_FLOW=flow.name, QKL_ACCEPTANCE_CHILD="1",
+                                        XDG_RUNTIME_DIR=runtime),
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    lines = child.stdout.splitlines()
+    # The flow's own report, without the session daemons' chatter.
+    for line in lines:
+        if not line.startswith("dbus-daemon[") and "SpiRegistry daemon is running" not in line:
+            print(line, flush=True)
+    return child.returncode == 0, lines
 
 
 def _this_shard(flows):
