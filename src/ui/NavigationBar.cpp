@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <cmath>
 
 #include "ui/Fonts.h"
@@ -129,7 +130,9 @@ QString NavigationBar::titleText() const { return titleFull_; }
 
 void NavigationBar::fitTitle() {
   // A title wider than its room ends with "…"; a screen reader reads it whole. Cutting it shapes
-  // the text, so it is cut again only when the title or its room changed.
+  // the text, so it is cut again only when the title or its room changed, and not while the bar
+  // is hidden: a bar is made and filled before it is placed, and cut once it shows.
+  if (!isVisible()) return;
   const int room = title_->width();
   if (room == fittedRoom_ && titleFull_ == fittedTitle_) return;
   fittedRoom_ = room;
@@ -259,6 +262,11 @@ void NavigationBar::layoutSubviews() {
     const QSize size = titleView_->size().boundedTo(titleRect.size());
     titleView_->setGeometry(QRect(QPoint(0, 0), size).translated(titleRect.center() - QRect(QPoint(0, 0), size).center()));
   }
+}
+
+void NavigationBar::showEvent(QShowEvent* event) {
+  View::showEvent(event);
+  fitTitle();
 }
 
 void NavigationBar::paintEvent(QPaintEvent*) {

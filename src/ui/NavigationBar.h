@@ -69,6 +69,7 @@ class NavigationBar : public View {
  protected:
   void layoutSubviews() override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void rebuild();

@@ -487,9 +487,13 @@ void TableView::placeSectionViews(double top, double bottom) {
 }
 
 void TableView::layoutContent() {
-  if (inLayout_) return;
+  // A table not on screen has no cells to place, and the size it has may not be the one it is
+  // shown at (a screen is made, filled and then placed): its rows are measured once it shows.
+  if (inLayout_ || !isVisible()) return;
   inLayout_ = true;
   ensureLoaded();
+  // Sized again while hidden: the heights may depend on the width.
+  if (viewport()->width() != lastWidth_) rebuildGeometry();
   const double offset = contentOffset().y();
   const double height = viewport()->height();
   const double top = offset - kPreloadMargin;
@@ -602,8 +606,9 @@ void TableView::quietly(TableViewCell* cell, const std::function<void()>& change
 void TableView::resizeEvent(QResizeEvent* event) {
   ScrollView::resizeEvent(event);
   scheduleTrim();
-  if (loaded_ && viewport()->width() != lastWidth_) {
-    // Heights may depend on the width.
+  // Heights may depend on the width: a shown table measures its rows again now, a hidden one
+  // when it shows.
+  if (loaded_ && isVisible() && viewport()->width() != lastWidth_) {
     rebuildGeometry();
     layoutContent();
   }

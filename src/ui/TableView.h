@@ -33,7 +33,8 @@ enum class TableViewRowAnimation { kNone, kAutomatic, kFade, kTop, kBottom };
 // margin, have cell widgets. Cells that leave the screen are queued by reuse identifier and
 // handed out again by dequeueReusableCell(), so a list of 10,000 rows costs what a screenful
 // costs. Row heights come from the delegate (all rows are measured on reload; nothing is
-// estimated).
+// estimated). A table that is not on screen leaves that until it shows, at the width it shows
+// at, unless asked about its rows before.
 //
 // The data source and the delegate are not owned; clear them (or destroy the table) before they
 // go. Insert, delete and reload calls describe a change the data source has already made; a

@@ -10,7 +10,8 @@ TableViewController::Extension& installed() {
 
 }  // namespace
 
-// Tells its controller each time it has scrolled and placed its rows.
+// Tells its controller each time it has scrolled and placed its rows: a hidden table places none
+// (it measures and places its rows once it shows), so its controller hears of it from then on.
 class TableViewController::Table final : public TableView {
  public:
   Table(TableViewStyle style, TableViewController* owner) : TableView(style), owner_(owner) {
@@ -23,7 +24,7 @@ class TableViewController::Table final : public TableView {
  protected:
   void layoutContent() override {
     TableView::layoutContent();
-    if (owner_ != nullptr) owner_->tableDidLayout();
+    if (owner_ != nullptr && isVisible()) owner_->tableDidLayout();
   }
 
  private:

@@ -13,9 +13,10 @@ namespace qkl {
 
 // A screen whose view is one table, as the list screens are. Besides its own life cycle it runs
 // the extension that a category installs for every table view controller: once the screen has
-// loaded (at the table's first layout, which follows viewDidLoad unless the screen lays the table
-// out within it), after each of its viewWillLayoutSubviews, and on each scroll that the screen
-// does not handle itself.
+// loaded (at the table's first layout on screen, which follows viewDidLoad), after each of its
+// viewWillLayoutSubviews, and on each scroll that the screen does not handle itself. A table
+// that is not on screen lays out nothing, so the first two wait until it shows; scrolls are told
+// as they come.
 // Main thread only.
 class TableViewController : public ViewController {
  public:

@@ -140,6 +140,27 @@ TEST_F(ControllersTest, NavigationBarFollowsTheItemsAndHidesPerScreen) {
   EXPECT_EQ(nav->navigationBar()->titleText(), "A");
 }
 
+// A screen is made, titled and put in its bar before the window shows: the bar cuts the title
+// to the room it has once it shows, and to a new room when that changes.
+TEST_F(ControllersTest, ABarFilledBeforeItShowsCutsItsTitleToItsRoom) {
+  const QString longTitle = QStringLiteral("家庭教育第24讲：如何与孩子沟通，家长必读的十个问题");
+  auto a = screen("A");
+  a->setTitle(longTitle.toStdString());
+  auto nav = std::make_shared<NavigationController>(a);
+  window_.setRootViewController(nav);
+  auto* shown = nav->navigationBar()->findChild<QLabel*>();
+  ASSERT_TRUE(shown);
+  window_.show();
+  EXPECT_TRUE(shown->text().startsWith(QStringLiteral("家庭教育")) && shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+  EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+  EXPECT_EQ(shown->accessibleName(), longTitle);
+  const QString cut = shown->text();
+  window_.resize(window_.width() + 200, window_.height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(shown->text().size(), cut.size()) << "a wider bar shows more of it";
+  EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+}
+
 // The bar only shows a screen's title view while the screen is on top; the screen's item keeps
 // it, so a replaced view and the last one of a popped screen are freed.
 TEST_F(ControllersTest, AScreensTitleViewsGoWithItsItem) {

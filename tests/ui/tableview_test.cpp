@@ -48,8 +48,10 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::string titleForHeader(TableView&, int section) override {
     return titled ? "第" + std::to_string(section) + "组" : std::string();
   }
-  double heightForRow(TableView&, const IndexPath& path) override {
+  double heightForRow(TableView& table, const IndexPath& path) override {
     ++heightsAsked;
+    widthsSeen.insert(table.width());
+    if (tenthOfWidth) return table.width() / 10.0;
     auto found = heights.find(path);
     return found == heights.end() ? -1 : found->second;
   }
@@ -66,6 +68,9 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<IndexPath> selected;
   std::string suffix;
   bool titled = false;
+  // Every row a tenth of the table's width.
+  bool tenthOfWidth = false;
+  std::set<int> widthsSeen;
   int made = 0;
   int live = 0;
   int heightsAsked = 0;
@@ -208,6 +213,47 @@ TEST_F(TableViewTest, RowHeightsComeFromTheDelegateAndLocateRows) {
   EXPECT_EQ(table_->rectForRow({1, 1}).top(), 28 * 2 + 44 + 100 + 44 + 0);
   EXPECT_EQ(table_->indexPathForRow(QPointF(10, 28 + 44 + 50)), (IndexPath{0, 1}));
   EXPECT_EQ(table_->indexPathForRow(QPointF(10, 5)), std::nullopt) << "a header is no row";
+}
+
+// A screen is made and filled before it is placed and shown: its table measures the rows once,
+// at the width it shows at, and a table reloaded and resized while hidden does so when it shows
+// again.
+TEST_F(TableViewTest, AHiddenTableMeasuresItsRowsOnceWhenItShowsAtItsWidth) {
+  Rows& rows = make({50, 50});
+  rows.tenthOfWidth = true;
+  QWidget screen;
+  auto* table = new TableView(TableViewStyle::kPlain, &screen);
+  table->setDataSource(&rows);
+  table->setDelegate(&rows);
+  table->reloadData();
+  table->resize(200, 480);  // where a screen not laid out yet puts it
+  table->resize(320, 480);
+  EXPECT_EQ(rows.heightsAsked, 0) << "nothing measured before it shows";
+  screen.resize(320, 480);
+  screen.show();
+  test::settle();
+  EXPECT_EQ(rows.heightsAsked, 100);
+  EXPECT_EQ(rows.widthsSeen, std::set<int>{320});
+  EXPECT_EQ(table->rectForRow({1, 0}).top(), 50 * 32);
+  ASSERT_NE(table->cellForRow({0, 0}), nullptr);
+
+  screen.hide();
+  rows.suffix = " again";
+  rows.widthsSeen.clear();
+  table->reloadData();
+  table->resize(300, 480);
+  EXPECT_EQ(rows.heightsAsked, 100) << "a hidden table waits until it shows";
+  screen.show();
+  test::settle();
+  EXPECT_EQ(rows.heightsAsked, 200);
+  EXPECT_EQ(rows.widthsSeen, std::set<int>{300});
+  EXPECT_EQ(table->rectForRow({1, 0}).top(), 50 * 30);
+  const auto visible = table->indexPathsForVisibleRows();
+  ASSERT_FALSE(visible.empty());
+  for (const auto& path : visible) {
+    ASSERT_NE(table->cellForRow(path), nullptr);
+    EXPECT_EQ(table->cellForRow(path)->textLabel()->text().toStdString(), rows.label(path));
+  }
 }
 
 TEST_F(TableViewTest, PlainSectionHeadersStayOnTopUntilTheirSectionEnds) {

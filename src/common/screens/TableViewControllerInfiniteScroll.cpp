@@ -81,7 +81,8 @@ void TableViewControllerInfiniteScroll::swizzle_viewWillLayoutSubviews(TableView
 
 void TableViewControllerInfiniteScroll::scrollViewDidScroll(TableViewController& controller, ScrollView& scrollView) {
   InfiniteScrollControl* control = infiniteScrollControl(controller);
-  if (control == nullptr) return;
+  // A hidden list is scrolled by no one, and its rows are measured once it shows.
+  if (control == nullptr || !scrollView.isVisible()) return;
   if (shouldBeginLoadMore(scrollView.contentOffset().y(), scrollView.boundsSize().height(),
                           scrollView.contentSize().height(), scrollView.isDragging(), control->isLoading())) {
     control->beginRefreshing();
