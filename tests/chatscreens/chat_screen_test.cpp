@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <cmath>
 #include <QMenu>
 #include <filesystem>
@@ -144,7 +145,10 @@ class ChatScreenTest : public ::testing::Test {
       ++bookFetches_;
       bookFetched_ = std::move(fetched);
     };
-    services.mayOpenImage = [](const std::string& url) { return url.rfind("https://img.local/", 0) == 0; };
+    services.mayOpenImage = [this](const std::string& url) {
+      askedImages_.push_back(url);
+      return url.rfind("https://img.local/", 0) == 0;
+    };
     services.picker = picker_;
     registerChatScreens(registry_, services);
   }
@@ -168,6 +172,8 @@ class ChatScreenTest : public ::testing::Test {
   Window window_;
   bool bookHeld_ = true;
   int bookFetches_ = 0;
+  // The pictures the rows asked to open, in order.
+  std::vector<std::string> askedImages_;
   std::function<void()> bookFetched_;
 };
 
@@ -285,6 +291,50 @@ TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedAndAFailedRowResendsOrDeletes) {
   EXPECT_EQ(rows(*screen), 1);
 }
 
+// The row draws its bubble: a long press or a context click on it opens the bubble's menu, one
+// beside it does not; a link in the text is still pressed on its own.
+TEST_F(ChatScreenTest, APressOnTheDrawnBubbleOpensItsMenuAndOneBesideItDoesNot) {
+  client_->addStored(textFrom("20011", "20011", 1'700'000'000'000, "资料在 https://a.example/x"), true, true);
+  auto screen = show();
+  auto* row = cellAt<QKLTextChatTableViewCell>(*screen, 0);
+  ASSERT_TRUE(row);
+  const QRect bubble = row->bubbleRect();
+  ASSERT_FALSE(bubble.isEmpty());
+  EXPECT_TRUE(bubble.contains(row->content()->geometry())) << "the text lies in the bubble";
+  auto menuOf = [&]() -> QMenu* {
+    for (QMenu* menu : row->findChildren<QMenu*>()) {
+      if (menu->isVisible()) return menu;
+    }
+    return nullptr;
+  };
+
+  const QPoint beside(bubble.right() + 20, bubble.center().y());
+  ASSERT_LT(beside.x(), row->width());
+  QContextMenuEvent outside(QContextMenuEvent::Mouse, beside, row->mapToGlobal(beside));
+  QApplication::sendEvent(row, &outside);
+  EXPECT_EQ(menuOf(), nullptr);
+  QTest::mousePress(row, Qt::LeftButton, {}, beside);
+  QTest::qWait(700);
+  QTest::mouseRelease(row, Qt::LeftButton, {}, beside);
+  EXPECT_EQ(menuOf(), nullptr);
+
+  // The bubble's padding, outside the text.
+  const QPoint edge(bubble.left() + 3, bubble.center().y());
+  QContextMenuEvent inside(QContextMenuEvent::Mouse, edge, row->mapToGlobal(edge));
+  QApplication::sendEvent(row, &inside);
+  QMenu* menu = menuOf();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("复制"));
+  menu->close();
+  QTest::mousePress(row, Qt::LeftButton, {}, edge);
+  QTRY_VERIFY_WITH_TIMEOUT(menuOf() != nullptr, 2000);
+  QTest::mouseRelease(row, Qt::LeftButton, {}, edge);
+  menuOf()->close();
+
+  ASSERT_EQ(row->content()->links().size(), 1u);
+  EXPECT_EQ(row->content()->accessibleLinkText(0), QStringLiteral("https://a.example/x"));
+}
+
 TEST_F(ChatScreenTest, TheTopLoadsTheNextPageKeepsTheFormerFirstRowBelowTheHeaderAndStopsAtTheEnd) {
   const int64_t t0 = 1'700'000'000'000;
   for (int i = 0; i < 45; ++i) client_->addStored(textFrom(i % 2 ? "20001" : "20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), i % 2 == 0, true);
@@ -357,10 +407,25 @@ TEST_F(ChatScreenTest, ChatsReadFromTheConversationListLoseTheirBadgesThere) {
 }
 
 // The first page is in the model when the screen loads: the first frame shows its newest row
-// under the loading header, and the page's later announcement moves and fills nothing again.
+// under the loading header, makes cells for no other rows, and the page's later announcement
+// moves and fills nothing again.
 TEST_F(ChatScreenTest, TheFirstFrameShowsTheNewestRowsAndThePagesAnnouncementChangesNothing) {
   const int64_t t0 = 1'700'000'000'000;
-  for (int i = 0; i < 45; ++i) client_->addStored(textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条"), true, true);
+  // The page's oldest rows are pictures, its newest texts: a row filled for the page's top asks
+  // whether its picture may open.
+  for (int i = 0; i < 45; ++i) {
+    auto message = textFrom("20011", "20011", t0 + i * 60'000, "第" + std::to_string(i) + "条");
+    if (i < 30) {
+      auto body = std::make_shared<ImMessageBody>();
+      body->kind = ImBodyKind::kImage;
+      body->remotePath = "https://img.local/" + std::to_string(i) + ".jpg";
+      body->width = 600;
+      body->height = 300;
+      body->thumbnailDownloadStatus = kImDownloadDone;
+      message->messageBodies = {body};
+    }
+    client_->addStored(message, true, true);
+  }
   // The screen's announcements wait in a queue of their own until the frame is painted.
   auto held = std::make_shared<VirtualMainQueue>();
   auto previous = MainQueue::setCurrent(held);
@@ -374,6 +439,7 @@ TEST_F(ChatScreenTest, TheFirstFrameShowsTheNewestRowsAndThePagesAnnouncementCha
   EXPECT_NEAR(table->contentOffset().y(), bottom, 1);
   TableViewCell* newest = table->cellForRow(IndexPath{0, 19});
   ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(askedImages_, std::vector<std::string>{}) << "rows the first frame does not show were filled";
 
   EXPECT_GT(held->runUntilIdle(), 0u);
   test::settle();

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 
@@ -71,32 +72,47 @@ QKLImageChatTableViewCell::QKLImageChatTableViewCell(std::string reuseIdentifier
   setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   // Opens its user's link when tapped; the row sets the link on every fill.
-  auto* avatar = new QKLAvatar(contentView());
+  auto* avatar = new QKLAvatar(this);
   avatar->setImage(Image::named("avatar_default"));
   avatarImageView_ = avatar;
   avatarImageView_->setCornerRadius(kAvatar / 2.0);
-  nameLabel_ = new Label(contentView());
+  nameLabel_ = new Label(this);
+  nameLabel_->setDrawnByOwner([this] { update(nameRect()); });
   nameLabel_->setTextFont(systemFont(12));
   nameLabel_->setTextColor(QColor(0x99, 0x99, 0x99));
   nameLabel_->setTextAlignment(mine_ ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-  contentImageView_ = new QKLChatImageView(contentView());
+  contentImageView_ = new QKLChatImageView(this);
   contentImageView_->setCornerRadius(6);
   contentImageView_->setBackgroundColor(QColor(0xe8, 0xe8, 0xe8));
   contentImageView_->setAccessibleName(QStringLiteral("图片"));
-  warningBtn_ = new Button(contentView());
-  warningBtn_->setImage(Image::named("icon_warning"));
-  warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
-  warningBtn_->setTapAction([this] {
-    if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
-  });
-  warningBtn_->hide();
-  indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, contentView());
-  indicator_->setHidesWhenStopped(true);
-  indicator_->stopAnimating();
   contentImageView_->installEventFilter(this);
   longPress_->setSingleShot(true);
   longPress_->setInterval(500);
   connect(longPress_, &QTimer::timeout, this, [this] { showMenu(); });
+}
+
+Button* QKLImageChatTableViewCell::warningBtn() {
+  if (!warningBtn_) {
+    warningBtn_ = new Button(this);
+    warningBtn_->setImage(Image::named("icon_warning"));
+    warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
+    warningBtn_->setTapAction([this] {
+      if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
+    });
+    warningBtn_->setGeometry(stateRect());
+    warningBtn_->hide();
+  }
+  return warningBtn_;
+}
+
+ActivityIndicatorView* QKLImageChatTableViewCell::indicator() {
+  if (!indicator_) {
+    indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, this);
+    indicator_->setHidesWhenStopped(true);
+    indicator_->stopAnimating();
+    indicator_->setGeometry(stateRect());
+  }
+  return indicator_;
 }
 
 void QKLImageChatTableViewCell::setContentWidth(double width) {
@@ -106,9 +122,9 @@ void QKLImageChatTableViewCell::setContentWidth(double width) {
 
 void QKLImageChatTableViewCell::updateUIWithState(int64_t state) {
   state_ = state;
-  indicator_->stopAnimating();
-  warningBtn_->setVisible(state == 3);
-  if (state == 1) indicator_->startAnimating();
+  if (indicator_) indicator_->stopAnimating();
+  if (warningBtn_ || state == 3) warningBtn()->setVisible(state == 3);
+  if (state == 1) indicator()->startAnimating();
 }
 
 void QKLImageChatTableViewCell::prepareForReuse() {
@@ -119,29 +135,45 @@ void QKLImageChatTableViewCell::prepareForReuse() {
   contentImageView_->setPhotoUrls({});
   avatarImageView_->setImage(Image::named("avatar_default"));
   nameLabel_->setText(QString());
-  indicator_->stopAnimating();
+  longPress_->stop();
+  if (warningBtn_) warningBtn_->hide();
+  if (indicator_) indicator_->stopAnimating();
   fullImageUrl_.clear();
   resendCommand_ = nullptr;
   deleteCommand_ = nullptr;
   warningAction_ = nullptr;
 }
 
+QRect QKLImageChatTableViewCell::nameRect() const {
+  const int textLeft = kMargin + kAvatar + kMargin;
+  return QRect(textLeft, kTop, std::max(0, width() - 2 * textLeft), kNameHeight);
+}
+
+QRect QKLImageChatTableViewCell::stateRect() const {
+  const QRect image = contentImageView_->geometry();
+  const int stateX = mine_ ? image.x() - kStateSize - 4 : image.x() + image.width() + 4;
+  return QRect(stateX, image.y() + (image.height() - kStateSize) / 2, kStateSize, kStateSize);
+}
+
 void QKLImageChatTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const int width = contentView()->width();
-  const int avatarX = mine_ ? width - kMargin - kAvatar : kMargin;
+  const int w = width();
+  const int avatarX = mine_ ? w - kMargin - kAvatar : kMargin;
   avatarImageView_->setGeometry(avatarX, kTop + 3, kAvatar, kAvatar);
   const int textLeft = kMargin + kAvatar + kMargin;
-  nameLabel_->setGeometry(textLeft, kTop, std::max(0, width - 2 * textLeft), kNameHeight);
   const int imageWidth = static_cast<int>(contentWidth_);
-  const int imageHeight = std::max(0, contentView()->height() - kImageInset);
-  const int imageX = mine_ ? width - textLeft - imageWidth : textLeft;
-  const int imageY = kTop + kNameHeight + 1;
-  contentImageView_->setGeometry(imageX, imageY, imageWidth, imageHeight);
-  const int stateX = mine_ ? imageX - kStateSize - 4 : imageX + imageWidth + 4;
-  const int stateY = imageY + (imageHeight - kStateSize) / 2;
-  warningBtn_->setGeometry(stateX, stateY, kStateSize, kStateSize);
-  indicator_->setGeometry(stateX, stateY, kStateSize, kStateSize);
+  const int imageHeight = std::max(0, height() - kImageInset);
+  const int imageX = mine_ ? w - textLeft - imageWidth : textLeft;
+  contentImageView_->setGeometry(imageX, kTop + kNameHeight + 1, imageWidth, imageHeight);
+  if (warningBtn_) warningBtn_->setGeometry(stateRect());
+  if (indicator_) indicator_->setGeometry(stateRect());
+}
+
+void QKLImageChatTableViewCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  if (nameLabel_->text().isEmpty()) return;
+  QPainter painter(this);
+  nameLabel_->draw(painter, nameRect());
 }
 
 QMenu* QKLImageChatTableViewCell::showMenu() {
@@ -182,15 +214,18 @@ QKLChatTimeTableViewCell::QKLChatTimeTableViewCell(std::string reuseIdentifier, 
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
-  timeLabel_ = new Label(contentView());
+  timeLabel_ = new Label(this);
+  timeLabel_->setDrawnByOwner([this] { update(); });
   timeLabel_->setTextFont(systemFont(12));
   timeLabel_->setTextColor(QColor(0x99, 0x99, 0x99));
   timeLabel_->setTextAlignment(Qt::AlignCenter);
 }
 
-void QKLChatTimeTableViewCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  timeLabel_->setGeometry(0, 0, contentView()->width(), contentView()->height());
+void QKLChatTimeTableViewCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  if (timeLabel_->text().isEmpty()) return;
+  QPainter painter(this);
+  timeLabel_->draw(painter, rect());
 }
 
 QKLChatUnsupportedTableViewCell::QKLChatUnsupportedTableViewCell(std::string reuseIdentifier, QWidget* parent)
@@ -198,16 +233,18 @@ QKLChatUnsupportedTableViewCell::QKLChatUnsupportedTableViewCell(std::string reu
   setSelectionStyle(TableViewCellSelectionStyle::kNone);
   setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
-  label_ = new Label(contentView());
+  label_ = new Label(this);
+  label_->setDrawnByOwner([this] { update(); });
   label_->setTextFont(systemFont(13));
   label_->setTextColor(QColor(0x99, 0x99, 0x99));
   label_->setTextAlignment(Qt::AlignCenter);
   label_->setText(QString::fromUtf8(kText));
 }
 
-void QKLChatUnsupportedTableViewCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  label_->setGeometry(0, 0, contentView()->width(), contentView()->height());
+void QKLChatUnsupportedTableViewCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  label_->draw(painter, rect());
 }
 
 }  // namespace qkl

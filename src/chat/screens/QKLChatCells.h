@@ -2,6 +2,7 @@
 #define QKL_CHAT_SCREENS_QKLCHATCELLS_H_
 
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,8 @@ class QKLChatImageView : public QKLTouchedImageView {
 // An image bubble: the avatar, the speaker's name and the picture, with the delivery state of the
 // user's own rows; a failed own row offers "重新发送" and "删除" on a long press (or the
 // context-menu click). Reuse identifiers "QKLImageChatTableViewCellMine" (right) and
-// "QKLImageChatTableViewCellOther" (left).
+// "QKLImageChatTableViewCellOther" (left). The row draws the name itself (read through the
+// row); the spinner and warning button are made when a state first needs them.
 // Main thread only.
 class QKLImageChatTableViewCell : public TableViewCell {
   Q_OBJECT
@@ -51,8 +53,9 @@ class QKLImageChatTableViewCell : public TableViewCell {
   Label* nameLabel() const { return nameLabel_; }
   ImageView* avatarImageView() const { return avatarImageView_; }
   QKLChatImageView* contentImageView() const { return contentImageView_; }
-  Button* warningBtn() const { return warningBtn_; }
-  ActivityIndicatorView* indicator() const { return indicator_; }
+  // Made on first use, hidden until a state shows them.
+  Button* warningBtn();
+  ActivityIndicatorView* indicator();
   void setContentWidth(double width);
   const std::string& fullImageUrl() const { return fullImageUrl_; }
   void setFullImageUrl(std::string url) { fullImageUrl_ = std::move(url); }
@@ -73,15 +76,20 @@ class QKLImageChatTableViewCell : public TableViewCell {
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The spinner's and warning button's place beside the picture.
+  QRect stateRect() const;
+  QRect nameRect() const;
+
   const bool mine_;
   ImageView* avatarImageView_;
   Label* nameLabel_;
   QKLChatImageView* contentImageView_;
-  Button* warningBtn_;
-  ActivityIndicatorView* indicator_;
+  Button* warningBtn_ = nullptr;
+  ActivityIndicatorView* indicator_ = nullptr;
   QTimer* longPress_;
   QPointer<QMenu> menu_;
   double contentWidth_ = 0;
@@ -94,7 +102,7 @@ class QKLImageChatTableViewCell : public TableViewCell {
   std::function<void()> warningAction_;
 };
 
-// A time row between two messages far apart.
+// A time row between two messages far apart; the row draws its time label itself.
 class QKLChatTimeTableViewCell : public TableViewCell {
   Q_OBJECT
 
@@ -104,13 +112,14 @@ class QKLChatTimeTableViewCell : public TableViewCell {
   Label* timeLabel() const { return timeLabel_; }
 
  protected:
-  void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Label* timeLabel_;
 };
 
-// A message the chat cannot show (a voice, a video, a kind it does not know): "[暂不支持的消息]".
+// A message the chat cannot show (a voice, a video, a kind it does not know): "[暂不支持的消息]",
+// drawn by the row.
 class QKLChatUnsupportedTableViewCell : public TableViewCell {
   Q_OBJECT
 
@@ -121,7 +130,7 @@ class QKLChatUnsupportedTableViewCell : public TableViewCell {
   Label* label() const { return label_; }
 
  protected:
-  void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Label* label_;

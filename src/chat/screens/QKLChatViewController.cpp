@@ -106,12 +106,6 @@ void QKLChatViewController::loadView() {
     return footer;
   });
   inputBar_ = new InputBar(root);
-  reloginButton_ = new Button(root);
-  reloginButton_->setTitle(kReloginTitle);
-  reloginButton_->setTitleFont(systemFont(14));
-  reloginButton_->setTitleColor(QColor(0x99, 0x66, 0x00));
-  reloginButton_->setBackgroundColor(QColor(0xff, 0xf5, 0xd6));
-  reloginButton_->setTapAction([this] { relogin(); });
   loadingHistory_ = new View;
   loadingHistory_->resize(320, 36);
   loadingHistory_->setAccessibleName(QStringLiteral("正在加载更早的消息"));
@@ -130,10 +124,12 @@ void QKLChatViewController::layout() {
   const int barTop = static_cast<int>(root->height() - bottomHeight_ - inputBarHeight_);
   tableView_->setGeometry(0, 0, width, std::max(0, barTop));
   inputBar_->setGeometry(0, barTop, width, static_cast<int>(inputBarHeight_));
-  if (reloginButton_) {
-    reloginButton_->setGeometry(0, static_cast<int>(topMargin_), width, static_cast<int>(kBannerHeight));
-    reloginButton_->setVisible(topMargin_ > -kBannerHeight);
-    reloginButton_->raise();
+  // The banner is made when it first comes down.
+  if (reloginButton_ || topMargin_ > -kBannerHeight) {
+    Button* banner = reloginButton();
+    banner->setGeometry(0, static_cast<int>(topMargin_), width, static_cast<int>(kBannerHeight));
+    banner->setVisible(topMargin_ > -kBannerHeight);
+    banner->raise();
   }
   if (loadingHistory_) loadingHistory_->resize(width, loadingHistory_->height());
 }
@@ -184,9 +180,13 @@ void QKLChatViewController::viewDidLoad() {
   tableView_->setDelegate(this);
   // The first page is in the model already: the first frame shows it from its newest row, under
   // the loading header when there is more, and the page's announcement finds nothing to change.
+  // The table is told of the rows once it has its size, and lays them out there from the newest:
+  // a table that has them before lays out its top rows on being sized, and then the newest.
   if (viewModel_ && !viewModel_->rows().empty()) {
     if (viewModel_->hasMore().value_or(false)) tableView_->setTableHeaderView(loadingHistory_);
     shownRows_ = currentRows();
+  } else {
+    rowsAttached_ = true;
   }
   tableView_->setResized([this, alive] {
     if (!alive.expired() && !hasScollToBottom_) scrollToBottom();
@@ -312,8 +312,22 @@ void QKLChatViewController::openGroupInfo() {
   if (navigationController()) navigationController()->pushViewController(screen, true);
 }
 
+Button* QKLChatViewController::reloginButton() {
+  QWidget* root = tableView_ ? tableView_->parentWidget() : nullptr;
+  if (!reloginButton_ && root) {
+    reloginButton_ = new Button(root);
+    reloginButton_->setTitle(kReloginTitle);
+    reloginButton_->setTitleFont(systemFont(14));
+    reloginButton_->setTitleColor(QColor(0x99, 0x66, 0x00));
+    reloginButton_->setBackgroundColor(QColor(0xff, 0xf5, 0xd6));
+    reloginButton_->setTapAction([this] { relogin(); });
+    reloginButton_->setVisible(false);
+  }
+  return reloginButton_;
+}
+
 void QKLChatViewController::showLogin(bool loggedIn) {
-  if (!reloginButton_) return;
+  if (!reloginButton()) return;
   reloginButton_->setTitle(loggedIn ? kLoggedInTitle : kReloginTitle);
   // A newer outcome takes the banner from where the slide before it left it.
   if (bannerAnimation_) {
@@ -352,8 +366,15 @@ void QKLChatViewController::relogin() {
   if (services_.model.chat) services_.model.chat->asyncLogin();
 }
 
+bool QKLChatViewController::attachRows() {
+  if (rowsAttached_) return false;
+  rowsAttached_ = true;
+  return true;
+}
+
 void QKLChatViewController::reload(const std::function<QPointF()>& offset) {
   if (!tableView_ || !viewModel_) return;
+  attachRows();
   // Managers stay with their messages so that each row is laid out once. Each holds its message,
   // so no other message takes its key while it is kept; those of rows gone are let go only once
   // they are many, so that a reload does not walk every row.
@@ -415,6 +436,14 @@ void QKLChatViewController::messagesChanged(bool scrollToNewest) {
 
 void QKLChatViewController::scrollToBottom() {
   if (!tableView_ || !viewModel_ || viewModel_->rows().empty()) return;
+  if (attachRows()) {
+    // The rows laid out once, where the newest ends the table.
+    tableView_->reloadData([this] {
+      const int last = static_cast<int>(viewModel_->rows().size()) - 1;
+      return QPointF(0, std::max(0.0, tableView_->rectForRow(IndexPath{0, last}).bottom() - tableView_->viewport()->height()));
+    });
+    return;
+  }
   tableView_->scrollToRow(IndexPath{0, static_cast<int>(viewModel_->rows().size()) - 1}, TableViewScrollPosition::kBottom, false);
 }
 
@@ -432,7 +461,7 @@ std::shared_ptr<QKLChatCellLayoutManager> QKLChatViewController::managerForRow(i
 }
 
 int QKLChatViewController::numberOfRows(TableView&, int) {
-  return viewModel_ ? static_cast<int>(viewModel_->rows().size()) : 0;
+  return viewModel_ && rowsAttached_ ? static_cast<int>(viewModel_->rows().size()) : 0;
 }
 
 double QKLChatViewController::heightForRow(TableView&, const IndexPath& indexPath) {

@@ -79,7 +79,8 @@ class QKLChatViewController : public ViewController,
   TableView* tableView() const { return tableView_; }
   InputBar* inputBar() const { return inputBar_; }
   GrowingTextView* textView() const { return inputBar_ ? inputBar_->textView() : nullptr; }
-  Button* reloginButton() const { return reloginButton_; }
+  // The sign-in banner, made on first use (it first shows when a sign-in fails).
+  Button* reloginButton();
   // The banner's top: 0 shows it, -44 hides it.
   double topMargin() const { return topMargin_; }
   // The banner's slide to the place the last sign-in outcome gave it, while it runs.
@@ -119,6 +120,8 @@ class QKLChatViewController : public ViewController,
   void willChangeHeight(GrowingTextView& view, double height) override;
 
   void messagesChanged(bool scrollToNewest);
+  // Tells the table of the rows from now on; whether it had not been told before.
+  bool attachRows();
   // Loads the table again, from `offset` when given (see TableView::reloadData).
   void reload(const std::function<QPointF()>& offset = nullptr);
   void scrollToBottom();
@@ -144,6 +147,8 @@ class QKLChatViewController : public ViewController,
   double bottomHeight_ = 0;
   double inputBarHeight_ = 50;
   bool hasScollToBottom_ = false;
+  // Whether the table is told of the rows (see attachRows()).
+  bool rowsAttached_ = false;
   // The rows the table holds since it last loaded them.
   std::vector<const ImMessage*> shownRows_;
   std::vector<const ImMessage*> currentRows() const;

@@ -1,5 +1,6 @@
 #include "common/screens/InputBar.h"
 
+#include <QPalette>
 #include <QTextCursor>
 
 #include "common/screens/EmotionsView.h"
@@ -12,7 +13,11 @@ namespace qkl {
 InputBar::InputBar(QWidget* parent) : View(parent), textView_(new GrowingTextView(this)), switchButton_(new Button(this)) {
   setBackgroundColor(QColor::fromRgbF(0.965, 0.965, 0.965));
   textView_->internalTextView()->setFont(systemFont(15));
-  textView_->internalTextView()->setStyleSheet(QStringLiteral("background: transparent;"));
+  // The field's rounded white frame shows through the text: a clear base, as a style sheet's
+  // "background: transparent" gives, without a style sheet's polish of every part of the editor.
+  QPalette clear = textView_->internalTextView()->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  textView_->internalTextView()->setPalette(clear);
   textView_->setBackgroundColor(Qt::white);
   textView_->setBorder(0.5, QColor::fromRgbF(0.737, 0.737, 0.737));
   textView_->setCornerRadius(2);

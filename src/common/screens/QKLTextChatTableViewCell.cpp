@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <algorithm>
 
@@ -27,6 +30,7 @@ constexpr int kBottom = 50 - kTop - kNameHeight - 1 - 2 * kPadding;
 // The text may take the row's width less the avatars and margins of both sides.
 constexpr int kTextInset = 115;
 constexpr int kStateSize = 22;
+constexpr double kBubbleRadius = 8;
 
 }  // namespace
 
@@ -38,36 +42,46 @@ QKLTextChatTableViewCell::QKLTextChatTableViewCell(std::string reuseIdentifier, 
   setBackgroundColor(QColor());  // the conversation's background shows between the bubbles
   setSeparator(false, QColor());
   // Opens its user's link when tapped; the row sets the link on every fill.
-  auto* avatar = new QKLAvatar(contentView());
+  auto* avatar = new QKLAvatar(this);
   avatar->setImage(Image::named("avatar_default"));
   avatarImageView_ = avatar;
   avatarImageView_->setCornerRadius(kAvatar / 2.0);
-  nameLabel_ = new Label(contentView());
+  nameLabel_ = new Label(this);
+  nameLabel_->setDrawnByOwner([this] { update(nameRect(width())); });
   nameLabel_->setTextFont(systemFont(12));
   nameLabel_->setTextColor(QColor(0x99, 0x99, 0x99));
   nameLabel_->setTextAlignment(mine_ ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-  bubble_ = new View(contentView());
-  bubble_->setCornerRadius(8);
-  bubble_->setBackgroundColor(mine_ ? QColor(0x3c, 0xb4, 0x6e) : QColor(0xff, 0xff, 0xff));
-  if (!mine_) bubble_->setBorder(0.5, QColor(0xdd, 0xdd, 0xdd));
-  content_ = new QKLAttributedLabel(bubble_);
+  content_ = new QKLAttributedLabel(this);
   content_->setNumberOfLines(0);
   mine_ ? content_->setWhiteLinkAttributes() : content_->setBlackLinkAttributes();
-  bubble_->installEventFilter(this);
   content_->installEventFilter(this);
-  warningBtn_ = new Button(contentView());
-  warningBtn_->setImage(Image::named("icon_warning"));
-  warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
-  warningBtn_->setTapAction([this] {
-    if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
-  });
-  warningBtn_->hide();
-  indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, contentView());
-  indicator_->setHidesWhenStopped(true);
-  indicator_->stopAnimating();
   longPress_->setSingleShot(true);
   longPress_->setInterval(500);
   connect(longPress_, &QTimer::timeout, this, [this] { showMenu(); });
+}
+
+Button* QKLTextChatTableViewCell::warningBtn() {
+  if (!warningBtn_) {
+    warningBtn_ = new Button(this);
+    warningBtn_->setImage(Image::named("icon_warning"));
+    warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
+    warningBtn_->setTapAction([this] {
+      if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
+    });
+    warningBtn_->setGeometry(stateRect());
+    warningBtn_->hide();
+  }
+  return warningBtn_;
+}
+
+ActivityIndicatorView* QKLTextChatTableViewCell::indicator() {
+  if (!indicator_) {
+    indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, this);
+    indicator_->setHidesWhenStopped(true);
+    indicator_->stopAnimating();
+    indicator_->setGeometry(stateRect());
+  }
+  return indicator_;
 }
 
 void QKLTextChatTableViewCell::prepareForReuse() {
@@ -77,8 +91,9 @@ void QKLTextChatTableViewCell::prepareForReuse() {
   content_->clearLinks();
   avatarImageView_->setImage(Image::named("avatar_default"));
   canEditMenu_ = false;
-  warningBtn_->hide();
-  indicator_->stopAnimating();
+  longPress_->stop();
+  if (warningBtn_) warningBtn_->hide();
+  if (indicator_) indicator_->stopAnimating();
   resendCommand_ = nullptr;
   deleteCommand_ = nullptr;
   warningAction_ = nullptr;
@@ -86,9 +101,9 @@ void QKLTextChatTableViewCell::prepareForReuse() {
 
 void QKLTextChatTableViewCell::updateUIWithState(int64_t state) {
   state_ = state;
-  indicator_->stopAnimating();
-  warningBtn_->setVisible(state == 3);
-  if (state == 1) indicator_->startAnimating();
+  if (indicator_) indicator_->stopAnimating();
+  if (warningBtn_ || state == 3) warningBtn()->setVisible(state == 3);
+  if (state == 1) indicator()->startAnimating();
 }
 
 QSizeF QKLTextChatTableViewCell::bubbleSize(double width) const {
@@ -101,23 +116,76 @@ QSizeF QKLTextChatTableViewCell::sizeThatFits(const QSizeF& size) const {
   return QSizeF(size.width(), kTop + kNameHeight + 1 + bubbleSize(size.width()).height() + kBottom);
 }
 
+QRect QKLTextChatTableViewCell::stateRect() const {
+  // The state sits beside the bubble, on the side away from the avatar.
+  const int stateX = mine_ ? bubble_.x() - kStateSize - 4 : bubble_.x() + bubble_.width() + 4;
+  const int stateY = kTop + kNameHeight + 1 + (bubble_.height() - kStateSize) / 2;
+  return QRect(stateX, stateY, kStateSize, kStateSize);
+}
+
 void QKLTextChatTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const int width = contentView()->width();
-  const QSizeF bubble = bubbleSize(width);
-  const int avatarX = mine_ ? width - kMargin - kAvatar : kMargin;
+  const int w = width();
+  const QSizeF bubble = bubbleSize(w);
+  const int avatarX = mine_ ? w - kMargin - kAvatar : kMargin;
   avatarImageView_->setGeometry(avatarX, kTop + 3, kAvatar, kAvatar);
   const int textLeft = kMargin + kAvatar + kMargin;
-  nameLabel_->setGeometry(textLeft, kTop, std::max(0, width - 2 * textLeft), kNameHeight);
-  const int bubbleX = mine_ ? static_cast<int>(width - textLeft - bubble.width()) : textLeft;
-  bubble_->setGeometry(bubbleX, kTop + kNameHeight + 1, static_cast<int>(bubble.width()), static_cast<int>(bubble.height()));
-  // The state sits beside the bubble, on the side away from the avatar.
-  const int stateX = mine_ ? bubbleX - kStateSize - 4 : bubbleX + static_cast<int>(bubble.width()) + 4;
-  const int stateY = kTop + kNameHeight + 1 + static_cast<int>(bubble.height() - kStateSize) / 2;
-  warningBtn_->setGeometry(stateX, stateY, kStateSize, kStateSize);
-  indicator_->setGeometry(stateX, stateY, kStateSize, kStateSize);
-  content_->setGeometry(kPadding, kPadding, static_cast<int>(bubble.width()) - 2 * kPadding,
-                        static_cast<int>(bubble.height()) - 2 * kPadding);
+  const int bubbleX = mine_ ? static_cast<int>(w - textLeft - bubble.width()) : textLeft;
+  const QRect bubbleRect(bubbleX, kTop + kNameHeight + 1, static_cast<int>(bubble.width()), static_cast<int>(bubble.height()));
+  if (bubbleRect != bubble_) {
+    update(bubble_);
+    bubble_ = bubbleRect;
+    update(bubble_);
+  }
+  if (warningBtn_) warningBtn_->setGeometry(stateRect());
+  if (indicator_) indicator_->setGeometry(stateRect());
+  content_->setGeometry(bubble_.x() + kPadding, bubble_.y() + kPadding, bubble_.width() - 2 * kPadding,
+                        bubble_.height() - 2 * kPadding);
+}
+
+QRect QKLTextChatTableViewCell::nameRect(int width) {
+  const int textLeft = kMargin + kAvatar + kMargin;
+  return QRect(textLeft, kTop, std::max(0, width - 2 * textLeft), kNameHeight);
+}
+
+void QKLTextChatTableViewCell::paintEvent(QPaintEvent* event) {
+  TableViewCell::paintEvent(event);
+  QPainter painter(this);
+  if (!bubble_.isEmpty()) {
+    // As a view draws its rounded background and hairline border, within its bounds.
+    painter.save();
+    painter.setClipRect(bubble_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double border = mine_ ? 0 : 0.5;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(bubble_).adjusted(border / 2, border / 2, -border / 2, -border / 2), kBubbleRadius, kBubbleRadius);
+    painter.fillPath(path, mine_ ? QColor(0x3c, 0xb4, 0x6e) : QColor(0xff, 0xff, 0xff));
+    if (border > 0) {
+      painter.setPen(QPen(QColor(0xdd, 0xdd, 0xdd), border));
+      painter.drawPath(path);
+    }
+    painter.restore();
+  }
+  if (!nameLabel_->text().isEmpty()) nameLabel_->draw(painter, nameRect(width()));
+}
+
+void QKLTextChatTableViewCell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && bubble_.contains(event->position().toPoint())) longPress_->start();
+  TableViewCell::mousePressEvent(event);
+}
+
+void QKLTextChatTableViewCell::mouseReleaseEvent(QMouseEvent* event) {
+  longPress_->stop();
+  TableViewCell::mouseReleaseEvent(event);
+}
+
+void QKLTextChatTableViewCell::contextMenuEvent(QContextMenuEvent* event) {
+  if (!bubble_.contains(event->pos())) {
+    TableViewCell::contextMenuEvent(event);
+    return;
+  }
+  event->accept();
+  showMenu();
 }
 
 QMenu* QKLTextChatTableViewCell::showMenu() {
@@ -133,7 +201,7 @@ QMenu* QKLTextChatTableViewCell::showMenu() {
     });
   }
   if (longPressedBlock_) longPressedBlock_(this);
-  menu_->popup(bubble_->mapToGlobal(QPoint(bubble_->width() / 2, 0)));
+  menu_->popup(mapToGlobal(QPoint(bubble_.x() + bubble_.width() / 2, bubble_.y())));
   return menu_;
 }
 

@@ -2,6 +2,7 @@
 #define QKL_COMMON_SCREENS_QKLTEXTCHATTABLEVIEWCELL_H_
 
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,9 @@ class Button;
 // the context-menu click) on the bubble offers "复制", which copies the text. A row may show a
 // delivery state: a spinner while sending (1), a warning button after a failure (3); a failed
 // row that may be edited also offers "重新发送" and "删除" in its menu.
+// The row draws the bubble and the name itself (the name label is drawn by the row and read
+// through it); the avatar and the text, whose links are tapped and read out one by one, stay
+// widgets, and the spinner and warning button are made when a state first needs them.
 // Main thread only.
 class QKLTextChatTableViewCell : public TableViewCell {
   Q_OBJECT
@@ -40,8 +44,11 @@ class QKLTextChatTableViewCell : public TableViewCell {
   QKLAttributedLabel* content() const { return content_; }
   ImageView* avatarImageView() const { return avatarImageView_; }
 
-  Button* warningBtn() const { return warningBtn_; }
-  ActivityIndicatorView* indicator() const { return indicator_; }
+  // Made on first use, hidden until a state shows them.
+  Button* warningBtn();
+  ActivityIndicatorView* indicator();
+  // Where the bubble is drawn (row coordinates).
+  QRect bubbleRect() const { return bubble_; }
 
   // Shows the delivery state: a spinner for 1, the warning button for 3, neither otherwise.
   void updateUIWithState(int64_t state);
@@ -65,21 +72,29 @@ class QKLTextChatTableViewCell : public TableViewCell {
 
  protected:
   void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The bubble's size for the content view's width.
+  // The bubble's size for the row's width.
   QSizeF bubbleSize(double width) const;
+  // The spinner's and warning button's place beside the bubble.
+  QRect stateRect() const;
+  // Where the name is drawn in a row `width` points wide.
+  static QRect nameRect(int width);
 
   const bool mine_;
   ImageView* avatarImageView_;
   Label* nameLabel_;
-  View* bubble_;
+  QRect bubble_;
   QKLAttributedLabel* content_;
   QTimer* longPress_;
   QPointer<QMenu> menu_;
-  Button* warningBtn_;
-  ActivityIndicatorView* indicator_;
+  Button* warningBtn_ = nullptr;
+  ActivityIndicatorView* indicator_ = nullptr;
   int64_t state_ = 2;
   bool canEditMenu_ = false;
   std::function<void()> resendCommand_;
