@@ -58,6 +58,7 @@ program_path() {
     ui_table_bench) echo "$build/bench/ui/ui_table_bench" ;;
     news_bench) echo "$build/bench/news/news_bench" ;;
     chat_bench) echo "$build/bench/chat/chat_bench" ;;
+    session_list_bench) echo "$build/bench/chat/session_list_bench" ;;
     circle_bench) echo "$build/bench/circle/circle_bench" ;;
     activity_bench) echo "$build/bench/activity/activity_bench" ;;
     homework_bench) echo "$build/bench/homework/homework_bench" ;;
@@ -127,6 +128,8 @@ pairs=(
   "chat scroll step after opening / same rows, one widget|chat_bench|BM_ChatScrollStep/iterations:2000|chat_bench|BM_ChatFloorScrollStep/iterations:2000"
   "conversation list of 1,000 chats, first screen / same rows, one widget|chat_bench|BM_ConversationListFirstScreen|chat_bench|BM_ConversationFloorFirstPaint"
   "conversation list of 1,000 chats, scroll step / same rows, one widget|chat_bench|BM_ConversationListScrollStep/iterations:2000|chat_bench|BM_ConversationFloorScrollStep/iterations:2000"
+  "messages tab first screen / same rows, one widget|session_list_bench|BM_MessagesTabFirstScreen|session_list_bench|BM_MessagesFloorFirstPaint"
+  "messages tab scroll step / same rows, one widget|session_list_bench|BM_MessagesTabScrollStep/iterations:2000|session_list_bench|BM_MessagesFloorScrollStep/iterations:2000"
   "circle tab first screen, 1,000 laid-out posts / base table|circle_bench|BM_CircleFirstScreen|ui_table_bench|BM_TableFirstScreen/10000"
   "circle tab scroll step / base table|circle_bench|BM_CircleScrollStep/iterations:2000|ui_table_bench|BM_TableScrollStep/iterations:2000"
   "circle tab first screen / same posts, one widget|circle_bench|BM_CircleFirstScreen|circle_bench|BM_CircleFloorFirstPaint"
@@ -156,7 +159,7 @@ pairs=(
 )
 
 if [[ -n "$baseline" ]]; then
-  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench circle_bench activity_bench homework_bench contacts_bench; do
+  for program in protocol_codec_benchmark storage_bench archive_bench transport_roundtrip_bench im_bench notices_bench ui_table_bench news_bench chat_bench session_list_bench circle_bench activity_bench homework_bench contacts_bench; do
     [[ -x "$baseline/$program" ]] || continue
     for name in $("$baseline/$program" --benchmark_list_tests=true 2>/dev/null); do
       if "$(program_path "$program")" --benchmark_list_tests=true 2>/dev/null | grep -qx "$name"; then

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -820,12 +821,14 @@ class PaintedConversations : public QWidget {
       rows_.push_back({found == groupConversations.end() ? nullptr : found->second, group.get(), "icon_group" + std::to_string(color)});
       color = (color + 1) % 5;
     }
-    auto time = [](const Row& row) { return row.conversation ? row.conversation->latestMessage->timestamp / 1000 : 0; };
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return time(a) > time(b); });
+    // Newest first, equal times by chatter; groups without a conversation after the others, by id.
+    auto time = [](const Row& row) { return row.conversation ? row.conversation->latestMessage->timestamp : INT64_MIN; };
+    auto chatter = [](const Row& row) { return row.group ? row.group->groupId : row.conversation->chatter; };
+    auto newestFirst = [&](const Row& a, const Row& b) { return time(a) != time(b) ? time(a) > time(b) : chatter(a) < chatter(b); };
+    std::sort(rows_.begin(), rows_.end(), newestFirst);
     const size_t groups = rows_.size();
     for (const ImConversationPtr& conversation : others) rows_.push_back({conversation, nullptr, "avatar_default"});
-    std::stable_sort(rows_.begin() + static_cast<std::ptrdiff_t>(groups), rows_.end(),
-                     [&](const Row& a, const Row& b) { return time(a) > time(b); });
+    std::sort(rows_.begin() + static_cast<std::ptrdiff_t>(groups), rows_.end(), newestFirst);
   }
   double viewportHeight() const { return height() - NavigationBar::kHeight; }
   double contentHeight() const { return kRow * static_cast<double>(rows_.size()); }

@@ -1,5 +1,6 @@
 #include "chat/QKLSessionListViewModel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -133,7 +134,7 @@ Signal<std::shared_ptr<QKLSessionListViewModel::Rows>> QKLSessionListViewModel::
                                      if (services_.chat) {
                                        following_ += services_.chat->fetchGroups().subscribe(
                                            [this, alive](const QKLChatManager::Groups& groups) {
-                                             if (!alive.expired() && groups) appendConversationPlugins();
+                                             if (!alive.expired() && groups) mergeUnlessMergedSoon();
                                            },
                                            [](const Error&) {}, {});
                                      }
@@ -146,10 +147,35 @@ Signal<std::shared_ptr<QKLSessionListViewModel::Rows>> QKLSessionListViewModel::
   });
 }
 
+void QKLSessionListViewModel::mergeUnlessMergedSoon() {
+  auto queue = MainQueue::current();
+  if (!queue) {
+    appendConversationPlugins();
+    return;
+  }
+  // The chat manager announces fetched groups as a changed conversation right after their
+  // answer, and that merges (1,000 conversations, twice for one fetch): this merge waits a turn
+  // and is left out when another ran meanwhile.
+  std::weak_ptr<bool> alive = alive_;
+  const uint64_t seen = merges_;
+  queue->post([this, alive, seen] {
+    if (!alive.expired() && merges_ == seen) appendConversationPlugins();
+  });
+}
+
 void QKLSessionListViewModel::appendConversationPlugins() {
+  ++merges_;
   auto rows = std::make_shared<Rows>();
   if (pluginListV2_) *rows = *pluginListV2_;
   if (rows->empty()) return;
+  // Three or more conversations fold into one row, made without making theirs.
+  const QKLChatManager::Fold fold = services_.chat ? services_.chat->conversationFold() : QKLChatManager::Fold{};
+  if (fold.rows > 2 && fold.newest) {
+    rows->push_back(collapsedRow(fold.newest, fold.unread));
+    setSessionListV2(rows);
+    saveToUserDomain();
+    return;
+  }
   QKLChatManager::Rows conversations = services_.chat ? services_.chat->conversationPlugins() : nullptr;
   std::vector<Row> chats;
   if (conversations) {
@@ -158,21 +184,23 @@ void QKLSessionListViewModel::appendConversationPlugins() {
     }
   }
   int64_t total = 0;
-  for (const auto& row : chats) {
-    // A service row of the same chatter gives way; only the first such row, by position.
-    if (row->chatterId()) {
-      for (auto it = rows->begin(); it != rows->end(); ++it) {
-        if ((*it)->chatterId() == row->chatterId()) {
-          rows->erase(it);
-          break;
+  for (const auto& row : chats) total += integerValue(row->count());
+  if (chats.size() <= 2) {
+    // A service row of the same chatter gives way; only the first such row, by position. Only
+    // the service rows are searched, not the chats put after them.
+    auto services = static_cast<std::ptrdiff_t>(rows->size());
+    for (const auto& row : chats) {
+      if (const auto& chatter = row->chatterId()) {
+        const auto end = rows->begin() + services;
+        const auto found = std::find_if(rows->begin(), end, [&](const Row& service) { return service->chatterId() == chatter; });
+        if (found != end) {
+          rows->erase(found);
+          --services;
         }
       }
+      rows->push_back(row);
     }
-    total += integerValue(row->count());
-    rows->push_back(row);
-  }
-  if (chats.size() > 2) {
-    *rows = *pluginListV2_;
+  } else {
     Row newest = chats.front();
     int64_t newestTime = newest->count() ? newest->count()->time() : 0;
     for (const auto& row : chats) {

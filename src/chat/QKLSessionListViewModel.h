@@ -116,6 +116,8 @@ class QKLSessionListViewModel : public ReactiveViewModel {
 
  private:
   Row rowAt(int64_t row) const;
+  // appendConversationPlugins() on the next turn, unless a merge ran before it.
+  void mergeUnlessMergedSoon();
   void applyPushedCounts(const std::vector<std::shared_ptr<VQCount>>& counts);
   void saveToUserDomain();
   void restoreFromUserDomain();
@@ -125,6 +127,7 @@ class QKLSessionListViewModel : public ReactiveViewModel {
   Property<std::shared_ptr<Rows>> sessionListV2_{std::make_shared<Rows>()};
   std::shared_ptr<Rows> pluginListV2_;
   bool needPush_ = false;
+  uint64_t merges_ = 0;  // appendConversationPlugins() calls so far
   ScopedDisposable following_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

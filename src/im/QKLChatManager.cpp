@@ -32,16 +32,6 @@ std::optional<int64_t> userIdOf(const std::string& chatter) {
   return value;
 }
 
-int64_t countTime(const QKLChatManager::Row& row) {
-  const auto& count = row->count();
-  return count ? count->time() : 0;
-}
-
-// Newest first; equal times keep their order.
-void sortByTime(std::vector<QKLChatManager::Row>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return countTime(a) > countTime(b); });
-}
-
 qkl::Error imError(const std::optional<qkl::ImError>& error, const std::string& fallback) {
   return errorWithCode(-1, error && !error->description.empty() ? error->description : fallback);
 }
@@ -186,6 +176,7 @@ void QKLChatManager::loginHandler(const std::optional<qkl::ImError>& error) {
 
 void QKLChatManager::logout() {
   environment_.client->logoff(true);
+  keptRows_.clear();
   imHasLoginSignal_.sendNext(false);
 }
 
@@ -195,12 +186,14 @@ void QKLChatManager::asyncLogout() {
     auto self = weak.lock();
     if (!self || !info || error) return;
     QKL_LOG_INFO("退出成功");
+    self->keptRows_.clear();
     self->imHasLoginSignal_.sendNext(false);
   });
 }
 
 void QKLChatManager::onLoginFromOtherDevice() {
   environment_.client->asyncLogoff(true, nullptr);
+  keptRows_.clear();
   imHasLoginSignal_.sendNext(false);
 }
 
@@ -254,11 +247,42 @@ QKLChatManager::Row QKLChatManager::conversationRow(const qkl::ImConversationPtr
   return row;
 }
 
+QKLChatManager::Row QKLChatManager::keptConversationRow(const qkl::ImConversationPtr& conversation) {
+  // What the row shows, read anew; a row of the same is handed out again (making 1,000 rows
+  // again for every changed message was most of a merge).
+  std::optional<std::string> title;
+  if (conversation->conversationType != qkl::kImGroupChat) {
+    if (conversation->chatter == kAdmin) {
+      title = std::string(kAdminTitle);
+    } else if (auto userId = userIdOf(conversation->chatter); userId && environment_.personWithUID) {
+      if (auto person = environment_.personWithUID(*userId)) title = person->name();
+    }
+  }
+  const qkl::ImMessage* latest = conversation->latestMessage.get();
+  const int64_t time = latest ? latest->timestamp : 0;
+  std::string subtitle = subTitleWithLastConversation(conversation);
+  auto [kept, made] = keptRows_.try_emplace(conversation->chatter);
+  KeptRow& entry = kept->second;
+  if (!made && entry.row && entry.latest == latest && entry.time == time && entry.unread == conversation->unreadMessagesCount &&
+      entry.type == conversation->conversationType && entry.title == title && entry.subtitle == subtitle) {
+    return entry.row;
+  }
+  entry = KeptRow{latest, time, conversation->unreadMessagesCount, conversation->conversationType, title, std::move(subtitle),
+                  conversationRow(conversation)};
+  return entry.row;
+}
+
 std::vector<qkl::ImConversationPtr> QKLChatManager::loadConversaions() {
   auto conversations = environment_.client->conversations();
   if (conversations.empty()) conversations = environment_.client->loadAllConversationsFromDatabase(true);
+  // Newest first, to the millisecond; equal times by chatter: the client hands its conversations
+  // over in no promised order, and a list filled again must not swap rows of one time.
   auto time = [](const qkl::ImConversationPtr& c) { return c->latestMessage ? c->latestMessage->timestamp : INT64_MIN; };
-  std::stable_sort(conversations.begin(), conversations.end(), [&](const auto& a, const auto& b) { return time(a) > time(b); });
+  std::stable_sort(conversations.begin(), conversations.end(), [&](const auto& a, const auto& b) {
+    const int64_t ta = time(a);
+    const int64_t tb = time(b);
+    return ta != tb ? ta > tb : a->chatter < b->chatter;
+  });
   return conversations;
 }
 
@@ -294,7 +318,7 @@ QKLChatManager::Rows QKLChatManager::originConversionsPlugins() {
   const auto conversations = loadConversaions();
   QKL_LOG_DEBUG("conversations Count:{}", conversations.size());
   for (const auto& conversation : conversations) {
-    if (conversation && conversation->latestMessage) rows->push_back(conversationRow(conversation));
+    if (conversation && conversation->latestMessage) rows->push_back(keptConversationRow(conversation));
   }
   return rows;
 }
@@ -308,26 +332,141 @@ QKLChatManager::Rows QKLChatManager::conversationPlugins() {
     return copies;
   }
   auto groups = groupPlugins();
-  auto conversations = originConversionsPlugins();
-  std::vector<Row> drop;
+  auto conversations = originConversionsPlugins();  // newest first, equal times by chatter
+  // The groups first, in the order of their conversations; those without one after them, by id
+  // (not in the order the server listed them, which may change from one fetch to the next).
+  auto result = std::make_shared<std::vector<Row>>();
+  std::vector<bool> placed(groups->size(), false);
   for (const auto& conversation : *conversations) {
-    for (const auto& group : *groups) {
-      if (group->chatterId() == conversation->chatterId()) {
+    for (size_t i = 0; i < groups->size(); ++i) {
+      const Row& group = (*groups)[i];
+      if (!placed[i] && group->chatterId() == conversation->chatterId()) {
         group->setCount(conversation->count());
+        result->push_back(group);
+        placed[i] = true;
         break;
       }
     }
-    if (conversation->isGroup()) drop.push_back(conversation);
   }
-  sortByTime(*groups);
-  std::erase_if(*conversations, [&](const Row& row) { return std::find(drop.begin(), drop.end(), row) != drop.end(); });
-  sortByTime(*conversations);
-  auto result = std::make_shared<std::vector<Row>>(*groups);
-  result->insert(result->end(), conversations->begin(), conversations->end());
+  std::vector<Row> quiet;
+  for (size_t i = 0; i < groups->size(); ++i) {
+    if (!placed[i]) quiet.push_back((*groups)[i]);
+  }
+  std::stable_sort(quiet.begin(), quiet.end(), [](const Row& a, const Row& b) { return a->chatterId().value_or("") < b->chatterId().value_or(""); });
+  result->insert(result->end(), quiet.begin(), quiet.end());
+  for (const auto& conversation : *conversations) {
+    if (!conversation->isGroup()) result->push_back(conversation);
+  }
   QKL_LOG_DEBUG("merge conversations:{}", result->size());
   *chatList_ = *result;
   if (auto store = environment_.userStore ? environment_.userStore() : nullptr) store->put(kChatListKey, *chatList_);
   return result;
+}
+
+QKLChatManager::Fold QKLChatManager::conversationFold() {
+  Fold fold;
+  auto unreadOf = [](const Row& row) -> int64_t {
+    const auto& count = row ? row->count() : nullptr;
+    return count && count->value() ? std::strtoll(count->value()->c_str(), nullptr, 10) : 0;
+  };
+  auto timeOf = [](const Row& row) -> int64_t { return row && row->count() ? row->count()->time() : 0; };
+  if (!imHasLogin_) {
+    for (const auto& row : *chatList_) {
+      if (!row) continue;
+      ++fold.rows;
+      fold.unread += unreadOf(row);
+      if (!fold.newest || timeOf(row) > timeOf(fold.newest)) fold.newest = row;
+    }
+    return fold;
+  }
+  // The rows' order (see conversationPlugins()): the groups with a conversation, newest first;
+  // the groups without one, by id; then the one-to-one conversations, newest first. Equal times
+  // go by the latest message's millisecond, then by chatter.
+  auto conversations = environment_.client->conversations();
+  if (conversations.empty()) conversations = environment_.client->loadAllConversationsFromDatabase(true);
+  const auto groups = environment_.client->groupList();
+  // The candidate rows of the newest time, best first: a group before a one-to-one row, a group
+  // with a conversation before one without, then the later millisecond, then the smaller chatter.
+  struct Candidate {
+    int64_t seconds = -1;
+    bool group = false;
+    int64_t millis = 0;
+    qkl::ImConversationPtr conversation;
+    const qkl::ImGroup* quietGroup = nullptr;
+    const std::string& chatter() const { return conversation ? conversation->chatter : quietGroup->groupId; }
+  };
+  Candidate best;
+  auto consider = [&best](Candidate candidate) {
+    bool better = best.seconds < 0;
+    if (!better) {
+      const Candidate& a = candidate;
+      const Candidate& b = best;
+      if (a.seconds != b.seconds) {
+        better = a.seconds > b.seconds;
+      } else if (a.group != b.group) {
+        better = a.group;
+      } else if (a.group && (a.conversation != nullptr) != (b.conversation != nullptr)) {
+        better = a.conversation != nullptr;
+      } else if (a.millis != b.millis) {
+        better = a.millis > b.millis;
+      } else {
+        better = a.chatter() < b.chatter();
+      }
+    }
+    if (better) best = std::move(candidate);
+  };
+  // The listed groups (the first listing of an id takes its conversation).
+  std::unordered_map<std::string, size_t> groupAt;
+  std::vector<qkl::ImConversationPtr> groupConversation(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!groups[i]) continue;
+    ++fold.rows;
+    groupAt.try_emplace(groups[i]->groupId, i);
+  }
+  for (const auto& conversation : conversations) {
+    if (!conversation || !conversation->latestMessage) continue;
+    if (!groupAt.empty()) {
+      auto found = groupAt.find(conversation->chatter);
+      if (found != groupAt.end() && !groupConversation[found->second]) groupConversation[found->second] = conversation;
+    }
+    if (conversation->conversationType == qkl::kImGroupChat) continue;
+    ++fold.rows;
+    fold.unread += conversation->unreadMessagesCount;
+    const int64_t millis = conversation->latestMessage->timestamp;
+    consider({millis / 1000, false, millis, conversation, nullptr});
+  }
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!groups[i]) continue;
+    if (const auto& conversation = groupConversation[i]) {
+      fold.unread += conversation->unreadMessagesCount;
+      const int64_t millis = conversation->latestMessage->timestamp;
+      consider({millis / 1000, true, millis, conversation, nullptr});
+    } else {
+      consider({0, true, 0, nullptr, groups[i].get()});
+    }
+  }
+  if (best.seconds < 0) return fold;
+  if (!best.group) {
+    fold.newest = keptConversationRow(best.conversation);
+    return fold;
+  }
+  // A group's row as groupPlugins() makes it, with its conversation's count.
+  const std::string groupId = best.chatter();
+  auto row = std::make_shared<VQPluginExtension>();
+  row->setKey(std::string("local.chat"));
+  row->setChatterId(groupId);
+  row->setIsGroup(true);
+  row->setIsConversation(true);
+  for (const auto& group : groups) {
+    if (group && group->groupId == groupId) {
+      row->setTitle(group->groupSubject);
+      break;
+    }
+  }
+  if (auto color = groupColorDict_.find(groupId); color != groupColorDict_.end()) row->setIconName(color->second);
+  if (best.conversation) row->setCount(keptConversationRow(best.conversation)->count());
+  fold.newest = row;
+  return fold;
 }
 
 void QKLChatManager::deleteConversationWithChatter(const std::string& chatter) {
@@ -436,6 +575,7 @@ void QKLChatManager::restoreColorInfo() {
 
 void QKLChatManager::forgetUserState() {
   chatList_->clear();
+  keptRows_.clear();
   groupColorDict_.clear();
   maxColorNum_ = 0;
 }

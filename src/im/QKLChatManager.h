@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,15 @@ class QKLChatManager : public std::enable_shared_from_this<QKLChatManager> {
   // The merged group and conversation rows (groups first); while the IM login is down, copies of
   // the rows of the last merge.
   Rows conversationPlugins();
+  // What the messages tab folds those rows into, without making them: how many there are, the sum
+  // of their unread counts, and the row of the newest (the first of the newest time, in the rows'
+  // order; null without rows). While the IM login is down, from the rows of the last merge.
+  struct Fold {
+    size_t rows = 0;
+    int64_t unread = 0;
+    Row newest;
+  };
+  Fold conversationFold();
   Rows groupPlugins();
   Rows originConversionsPlugins();
   static std::string subTitleWithLastConversation(const qkl::ImConversationPtr& conversation);
@@ -129,6 +139,8 @@ class QKLChatManager : public std::enable_shared_from_this<QKLChatManager> {
   void onLoginFromOtherDevice();
   void onGroupListUpdated(const std::vector<qkl::ImGroupPtr>& groups, const std::optional<qkl::ImError>& error);
   Row conversationRow(const qkl::ImConversationPtr& conversation) const;
+  // conversationRow(), or the row made for the conversation before while it shows the same.
+  Row keptConversationRow(const qkl::ImConversationPtr& conversation);
   void readChatList();
   double now() const;
 
@@ -143,6 +155,17 @@ class QKLChatManager : public std::enable_shared_from_this<QKLChatManager> {
   std::map<std::string, std::string> groupColorDict_;
   int64_t maxColorNum_ = 0;
   Rows chatList_ = std::make_shared<std::vector<Row>>();
+  // The row last made for each chatter, with what it was made from.
+  struct KeptRow {
+    const qkl::ImMessage* latest = nullptr;
+    int64_t time = 0;
+    int64_t unread = 0;
+    int type = 0;
+    std::optional<std::string> title;
+    std::string subtitle;
+    Row row;
+  };
+  std::unordered_map<std::string, KeptRow> keptRows_;
   int loginCompletionsAhead_ = 0;  // login events that a completion already handled
   qkl::ScopedDisposable groupFetches_;
 };

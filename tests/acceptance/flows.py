@@ -974,8 +974,11 @@ def chat_texts(port, password, sender, receiver, count):
 
 
 def badge_of(node):
-    """The count the badge inside a row shows, "" without one."""
+    """The count the badge of a row shows, "" without one: the row's description where the row
+    draws its badge itself, else the name of the badge inside it."""
     try:
+        if re.fullmatch(r"\d+\+?", node.description or ""):
+            return node.description
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):

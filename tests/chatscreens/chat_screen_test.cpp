@@ -390,7 +390,7 @@ TEST_F(ChatScreenTest, ChatsReadFromTheConversationListLoseTheirBadgesThere) {
   };
   auto badge = [&](const std::string& chatter) {
     auto* cell = dynamic_cast<QKLSessionListTableViewCell*>(table->cellForRow(IndexPath{0, rowOf(chatter)}));
-    return cell && cell->bageView()->isVisible() ? cell->bageView()->text() : QString();
+    return cell ? cell->badgeText() : QString();
   };
   ASSERT_EQ(badge("20011"), QStringLiteral("45"));
   ASSERT_EQ(badge("20012"), QStringLiteral("2"));

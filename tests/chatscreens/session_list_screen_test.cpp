@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 
 #include "channels/QKLChannelCenter.h"
@@ -26,6 +29,7 @@
 #include "foundation/Uuid.h"
 #include "im/FakeImClient.h"
 #include "im/QKLChatManager.h"
+#include "platform/FakeHttpClient.h"
 #include "protocol/accounts/AccountsTypes.h"
 #include "protocol/notices/NoticesTypes.h"
 #include "protocol/vq/VqTypes.h"
@@ -33,6 +37,7 @@
 #include "storage/FakeKeyValueStore.h"
 #include "storage/QKLStorageManager.h"
 #include "ui/BarButtonItem.h"
+#include "ui/ImageLoader.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/QtMainQueue.h"
@@ -150,7 +155,7 @@ class SessionListScreenTest : public ::testing::Test {
   static std::vector<std::string> titles(QKLSessionListViewController& screen) {
     std::vector<std::string> out;
     for (int row = 0; row < screen.numberOfRows(*screen.tableView(), 0); ++row) {
-      if (auto* c = cell(screen, row)) out.push_back(c->titleLabel()->text().toStdString());
+      if (auto* c = cell(screen, row)) out.push_back(c->title().text().toStdString());
     }
     return out;
   }
@@ -207,31 +212,92 @@ TEST_F(SessionListScreenTest, RowsBadgesAndPushedCounts) {
   ASSERT_EQ(screen->numberOfRows(*screen->tableView(), 0), 11);
   QKLSessionListTableViewCell* notice = cell(*screen, 0);
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(notice->bageView()->text(), QStringLiteral("99+"));
-  EXPECT_EQ(notice->detailLabel()->text(), QStringLiteral("全部通知"));
+  EXPECT_EQ(notice->badgeText(), QStringLiteral("99+"));
+  EXPECT_EQ(notice->accessibleDescription(), QStringLiteral("99+")) << "a screen reader hears the count";
+  EXPECT_EQ(notice->detail().text(), QStringLiteral("全部通知"));
   // A school-notice push reaches the class-notice row with the combined record; another key does not.
   counts_->total = VQCount::initWithKey("main.classNotice", 2, std::string("0"), std::nullopt, 0);
   counts_->feed.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(
       1, VQCount::initWithKey("main.schoolNotice", 2, std::string("5"), std::nullopt, 0)));
   test::settle();
-  EXPECT_FALSE(notice->bageView()->isVisible());
+  EXPECT_EQ(notice->badgeText(), QString());
   QKLSessionListTableViewCell* homework = cell(*screen, 1);
-  const QString before = homework->bageView()->text();
+  const QString before = homework->badgeText();
   counts_->feed.sendNext(std::make_shared<std::vector<std::shared_ptr<VQCount>>>(
       1, VQCount::initWithKey("main.score", 2, std::string("7"), std::nullopt, 0)));
-  EXPECT_EQ(homework->bageView()->text(), before);
+  EXPECT_EQ(homework->badgeText(), before);
 }
 
-// A row is laid out while its table fills it, before it is shown: its subtitle must still end
-// before the badge, cut off with "…" there rather than run under it.
+// A row is filled before it is shown: its subtitle must still end before the badge, cut off with
+// "…" there rather than run under it.
 TEST(SessionListCellTest, TheSubtitleEndsBeforeTheBadgeOfARowNotYetShown) {
   test::ApplicationScope app;
   QKLSessionListTableViewCell row;
   row.resize(375, 66);
   row.updateBadgeWithCount(VQCount::initWithKey("chat.single", 2, std::string("1"), std::nullopt, 0));
-  ASSERT_FALSE(row.bageView()->isHidden());
-  const int badgeLeft = row.bageView()->mapTo(row.detailLabel()->parentWidget(), QPoint(0, 0)).x();
-  EXPECT_LE(row.detailLabel()->geometry().right(), badgeLeft);
+  ASSERT_EQ(row.badgeText(), QStringLiteral("1"));
+  ASSERT_FALSE(row.badgeRect().isEmpty());
+  EXPECT_LT(row.detailRect().right(), row.badgeRect().left());
+  row.setBadgeText(QStringLiteral("0"));
+  EXPECT_TRUE(row.badgeRect().isEmpty());
+  EXPECT_EQ(row.detailRect().right(), row.width() - 12 - 1) << "without a badge the subtitle takes its room";
+}
+
+// A row reused for another shows nothing of the one before: not its texts, badge or dot, and not
+// its avatar, even one that arrives after the reuse.
+TEST(SessionListCellTest, AReusedRowShowsNothingOfTheRowBeforeLatePicturesIncluded) {
+  test::ApplicationScope app;
+  const auto folder = std::filesystem::temp_directory_path() / ("qkl-session-cell-" + lowercaseUuidString());
+  auto http = std::make_shared<FakeHttpClient>();
+  const std::shared_ptr<ImageLoader> previous = ImageLoader::shared();
+  ImageLoader::setShared(std::make_shared<ImageLoader>(http, folder));
+  auto png = [] {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return HttpBytes(bytes.begin(), bytes.end());
+  };
+  auto waitFor = [](auto done, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+  };
+  {
+    QKLSessionListTableViewCell row;
+    row.resize(375, 66);
+    row.setIconURL("http://img/a.png", Image::named("avatar_default"));
+    EXPECT_FALSE(row.icon().isNull()) << "the placeholder while the avatar loads";
+    http->enqueue(FakeHttpClient::reply(200, png()));
+    ASSERT_TRUE(waitFor([&] { return !row.isLoadingIcon(); }, 5000));
+    EXPECT_EQ(row.icon().size(), QSizeF(4, 4));
+
+    row.setIconURL("http://img/b.png");
+    row.setTitle(QStringLiteral("[离线]李妈妈"));
+    row.setDetail(QStringLiteral("你好"));
+    row.setDate(QStringLiteral("10:00"));
+    row.updateBadgeWithCount(VQCount::initWithKey("main.campus", 1, std::string("1"), std::nullopt, 0));
+    ASSERT_TRUE(row.isDotShown());
+    EXPECT_EQ(row.accessibleDescription(), QStringLiteral("新"));
+    row.updateBadgeWithCount(VQCount::initWithKey("chat.single", 2, std::string("3"), std::nullopt, 0));
+    ASSERT_EQ(row.accessibleDescription(), QStringLiteral("3"));
+    ASSERT_TRUE(waitFor([&] { return http->pendingCount() == 1; }, 5000));
+    row.prepareForReuse();
+    http->enqueue(FakeHttpClient::reply(200, png()));
+    waitFor([] { return false; }, 300);  // time for a late picture to land
+    EXPECT_TRUE(row.icon().isNull());
+    EXPECT_TRUE(row.title().text().isEmpty());
+    EXPECT_TRUE(row.detail().text().isEmpty());
+    EXPECT_TRUE(row.date().text().isEmpty());
+    EXPECT_EQ(row.badgeText(), QString());
+    EXPECT_FALSE(row.isDotShown());
+    EXPECT_EQ(row.accessibleDescription(), QString());
+  }
+  ImageLoader::setShared(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(SessionListScreenTest, ThePublishMenuFollowsTheRoleAndItsListOpensAfterAPublish) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/VirtualMainQueue.h"
 #include "im/FakeImClient.h"
 #include "storage/FakeKeyValueStore.h"
@@ -127,6 +129,67 @@ TEST_F(ChatManagerTest, MergesGroupsFirstThenOneToOneRowsNewestFirst) {
   EXPECT_NE(cached->at(2), manager_->chatList()->at(2)) << "copies: the cache is not edited through the answer";
   manager_->deleteConversationWithChatter("admin");
   EXPECT_EQ(manager_->conversationPlugins()->size(), 4u);
+}
+
+// The server lists the groups in an order of its own, which may change from one fetch to the
+// next: rows of one time, and groups without a conversation, keep one order all the same.
+TEST_F(ChatManagerTest, RowsOfOneTimeKeepOneOrderWhateverOrderTheGroupsComeIn) {
+  client_->serverGroups = {group("class303", "三年级三班"), group("class300", "三年级"), group("class301", "三年级一班"),
+                           group("class302", "三年级二班")};
+  client_->addStored(message("class303", kImGroupChat, 5'000, makeTextBody("作业")), true, true);
+  client_->addStored(message("class301", kImGroupChat, 5'000, makeTextBody("通知")), true, true);
+  client_->addStored(message("20012", kImChat, 3'000, makeTextBody("你好")), true, true);
+  client_->addStored(message("20011", kImChat, 3'000, makeTextBody("你好")), true, true);
+  signIn();
+  auto order = [this] {
+    std::vector<std::string> chatters;
+    const QKLChatManager::Rows rows = manager_->conversationPlugins();
+    for (const auto& row : *rows) chatters.push_back(row->chatterId().value_or("?"));
+    return chatters;
+  };
+  const std::vector<std::string> expected{"class301", "class303", "class300", "class302", "20011", "20012"};
+  EXPECT_EQ(order(), expected);
+  auto reversed = client_->groupList();
+  std::reverse(reversed.begin(), reversed.end());
+  client_->setCachedGroups(reversed);
+  EXPECT_EQ(order(), expected);
+}
+
+// The messages tab folds the rows without making them: the fold must count and pick what the
+// rows would (the first row of the newest second, in the rows' order), online and offline.
+TEST_F(ChatManagerTest, TheFoldAgreesWithTheRowsItStandsFor) {
+  client_->serverGroups = {group("class302", "三年级二班"), group("class301", "三年级一班"), group("class300", "三年级")};
+  signIn();
+  auto check = [this](const std::string& step, const std::string& newest) {
+    const QKLChatManager::Fold fold = manager_->conversationFold();
+    const QKLChatManager::Rows rows = manager_->conversationPlugins();
+    int64_t unread = 0;
+    QKLChatManager::Row first;
+    for (const auto& row : *rows) {
+      unread += std::stoll(row->count() ? row->count()->value().value_or("0") : "0");
+      const int64_t time = row->count() ? row->count()->time() : 0;
+      if (!first || time > (first->count() ? first->count()->time() : 0)) first = row;
+    }
+    EXPECT_EQ(fold.rows, rows->size()) << step;
+    EXPECT_EQ(fold.unread, unread) << step;
+    ASSERT_TRUE(fold.newest && first) << step;
+    EXPECT_EQ(fold.newest->chatterId(), first->chatterId()) << step;
+    EXPECT_EQ(fold.newest->chatterId(), newest) << step;
+    EXPECT_EQ(fold.newest->count() ? fold.newest->count()->time() : -1, first->count() ? first->count()->time() : -1) << step;
+  };
+  check("groups without conversations", "class300");
+  client_->addStored(message("20011", kImChat, 2'500, makeTextBody("你好")), true, false);
+  check("a one-to-one conversation", "20011");
+  client_->addStored(message("class302", kImGroupChat, 2'100, makeTextBody("通知")), true, false);
+  check("a group of the same second", "class302");
+  client_->addStored(message("class301", kImGroupChat, 2'900, makeTextBody("作业")), true, false);
+  check("a later millisecond of that second", "class301");
+  client_->addStored(message("20012", kImChat, 3'000, makeTextBody("收到")), true, false);
+  check("a newer second", "20012");
+  userId_ = std::nullopt;
+  client_->logoff(true);
+  manager_->logout();
+  check("offline, from the rows kept", "20012");
 }
 
 TEST_F(ChatManagerTest, GroupIconsCycleThroughFiveAreKeptPerUserAndNotInheritedByTheNext) {

@@ -6,7 +6,6 @@
 #include "common/screens/QKLSessionListTableViewCell.h"
 #include "foundation/MainQueue.h"
 #include "im/QKLChatManager.h"
-#include "ui/Label.h"
 #include "ui/NavigationController.h"
 
 namespace qkl {
@@ -75,13 +74,15 @@ TableViewCell* QKLChatListViewController::cellForRow(TableView& table, const Ind
     }));
   }
   cell->setProperty("qklRow", static_cast<int>(row));
-  setIcon(*cell->iconImageView(), viewModel_->iconWithIndexPath(row));
+  setIcon(*cell, viewModel_->iconWithIndexPath(row));
   const QKLSessionListViewModel::Text title = viewModel_->titleForIndexPath(row);
-  setRuns(*cell->titleLabel(), title);
+  const QString name = plainText(title);
+  cell->setTitle(name, redRanges(title));
   cell->updateBadgeWithCount(viewModel_->badgeNumberWithIndexPath(row));
-  setRuns(*cell->detailLabel(), viewModel_->subTitleForIndexPath(row));
-  cell->dateLabel()->setText(QString::fromStdString(viewModel_->timeStringWithIndexPath(row)));
-  cell->setAccessibleName(plainText(title));
+  const QKLSessionListViewModel::Text detail = viewModel_->subTitleForIndexPath(row);
+  cell->setDetail(plainText(detail), redRanges(detail));
+  cell->setDate(QString::fromStdString(viewModel_->timeStringWithIndexPath(row)));
+  if (cell->accessibleName() != name) cell->setAccessibleName(name);
   return cell;
 }
 

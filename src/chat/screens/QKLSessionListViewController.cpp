@@ -31,6 +31,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarController.h"
+#include "ui/QtTextMeasurer.h"
 
 namespace qkl {
 namespace {
@@ -104,24 +105,7 @@ void QKLSessionListViewController::viewDidLoad() {
   setConversationListCtrl(std::static_pointer_cast<QKLSessionListViewController>(shared_from_this()));
   tabBarItem()->setSelectedImageName("icon_msg_hl");
   viewModel_ = std::make_shared<QKLSessionListViewModel>(services_.model);
-  const int32_t role = viewModel_->loginRole();
-  publishView_ = QKLSessionListPublishView::instantiateWithType(role == 3 ? 1 : 0);
   std::weak_ptr<bool> alive = alive_;
-  auto guarded = [alive](auto action) {
-    return [alive, action] {
-      if (!alive.expired()) action();
-    };
-  };
-  publishView_->publishHomework = guarded([this] {
-    menuAction("20100_01", "QKLSendNotificationController", std::nullopt, "HomeworkViewController");
-  });
-  publishView_->publishNotice = guarded([this] {
-    menuAction("20100_02", "QKLSendNotificationController", viewModel_->loginRole() == 3 ? 1 : 2, "QKLSchoolNoticeController");
-  });
-  publishView_->recordPerformance = guarded([this] {
-    menuAction("20100_03", "QKLBehaveCategoryViewController", std::nullopt, "QKLBehaveBrowseViewController");
-  });
-  publishView_->callAction = guarded([this] { menuAction(nullptr, "ContactAndCallViewController", std::nullopt, std::nullopt); });
   updateTitle();
   resetRightNavBarBtn();
   if (viewModel_->sessionCount() == 0) {
@@ -185,6 +169,29 @@ void QKLSessionListViewController::viewDidLoad() {
   }
 }
 
+QKLSessionListPublishView* QKLSessionListViewController::makePublishView() {
+  if (publishView_) return publishView_;
+  // Made when "+" is first tapped: a parent's tab has no "+", and a first frame has no menu.
+  publishView_ = QKLSessionListPublishView::instantiateWithType(viewModel_->loginRole() == 3 ? 1 : 0);
+  std::weak_ptr<bool> alive = alive_;
+  auto guarded = [alive](auto action) {
+    return [alive, action] {
+      if (!alive.expired()) action();
+    };
+  };
+  publishView_->publishHomework = guarded([this] {
+    menuAction("20100_01", "QKLSendNotificationController", std::nullopt, "HomeworkViewController");
+  });
+  publishView_->publishNotice = guarded([this] {
+    menuAction("20100_02", "QKLSendNotificationController", viewModel_->loginRole() == 3 ? 1 : 2, "QKLSchoolNoticeController");
+  });
+  publishView_->recordPerformance = guarded([this] {
+    menuAction("20100_03", "QKLBehaveCategoryViewController", std::nullopt, "QKLBehaveBrowseViewController");
+  });
+  publishView_->callAction = guarded([this] { menuAction(nullptr, "ContactAndCallViewController", std::nullopt, std::nullopt); });
+  return publishView_;
+}
+
 void QKLSessionListViewController::refresh() {
   if (refreshing_) return;
   refreshing_ = true;
@@ -226,7 +233,8 @@ void QKLSessionListViewController::updateTitle() {
   const std::string school = user ? user->schoolName().value_or("") : "";
   // Before the table is first shown it has no width of its own: a phone's is taken.
   const double width = table_ && table_->isVisible() && table_->width() > 0 ? table_->width() : 375;
-  const double schoolWidth = QFontMetricsF(systemFont(17)).horizontalAdvance(QString::fromStdString(school));
+  // Measured from the font's advances where the name allows it, without shaping it.
+  const double schoolWidth = school.empty() ? 0 : QtTextMeasurer().sizeOfText(school, Font{"", 17, false, false}, 1e6).width;
   setTitle(!school.empty() && schoolWidth < width - 64 ? school : services_.appName);
   std::optional<std::string> tab = services_.model.tabBar1 ? services_.model.tabBar1() : std::nullopt;
   if (tab && !tab->empty()) {
@@ -247,9 +255,9 @@ void QKLSessionListViewController::resetRightNavBarBtn() {
   add->title = "+";
   add->imageName = "nav_add";
   add->action = [this, alive] {
-    if (alive.expired() || !publishView_) return;
+    if (alive.expired()) return;
     QWidget* host = tabBarController() ? tabBarController()->view() : (table_ ? table_->window() : nullptr);
-    publishView_->showWithWillAppearBlock([] {}, [] {}, host);
+    makePublishView()->showWithWillAppearBlock([] {}, [] {}, host);
     if (services_.model.statistic) services_.model.statistic("20000_01", {});
   };
   navigationItem()->setRightBarButtonItem(add);
@@ -299,7 +307,9 @@ void QKLSessionListViewController::fetchAutoScrollBanner() {
     if (alive.expired() || !table_ || !bannerView_) return;
     if (banner_.count && banner_.count() > 0) {
       if (services_.keepPortalBanners) services_.keepPortalBanners(bannerView_);
-      const int width = table_->width() > 0 ? table_->width() : 375;
+      // Before the table is first shown it has no width of its own (a widget's default is 640): a
+      // phone's is taken.
+      const int width = table_->isVisible() && table_->width() > 0 ? table_->width() : 375;
       bannerView_->resize(width, static_cast<int>(std::floor(width * 400.0 / 1080.0)));
       bannerView_->show();
       table_->setTableHeaderView(bannerView_);
@@ -394,12 +404,14 @@ TableViewCell* QKLSessionListViewController::cellForRow(TableView& table, const 
       return live ? live->totalNoticeCount() : nullptr;
     });
   }
-  setIcon(*cell->iconImageView(), viewModel_->iconWithIndexPath(row));
+  setIcon(*cell, viewModel_->iconWithIndexPath(row));
   const QKLSessionListViewModel::Text title = viewModel_->titleForIndexPath(row);
-  setRuns(*cell->titleLabel(), title);
+  const QString name = plainText(title);
+  cell->setTitle(name, redRanges(title));
   cell->updateBadgeWithCount(viewModel_->badgeNumberWithIndexPath(row));
-  setRuns(*cell->detailLabel(), viewModel_->subTitleForIndexPath(row));
-  cell->setAccessibleName(plainText(title));
+  const QKLSessionListViewModel::Text detail = viewModel_->subTitleForIndexPath(row);
+  cell->setDetail(plainText(detail), redRanges(detail));
+  if (cell->accessibleName() != name) cell->setAccessibleName(name);
   return cell;
 }
 

@@ -65,6 +65,7 @@ class QKLSessionListViewController : public ViewController, public TableViewData
 
   TableView* tableView() const { return table_; }
   const std::shared_ptr<QKLSessionListViewModel>& viewModel() const { return viewModel_; }
+  // Made when "+" is first tapped; nullptr before.
   QKLSessionListPublishView* publishView() const { return publishView_; }
   const std::optional<std::string>& destinationController() const { return destinationController_; }
   // The deletion menu of a row, shown (what a right click on it does); nullptr when the row
@@ -78,6 +79,7 @@ class QKLSessionListViewController : public ViewController, public TableViewData
 
  private:
   void push(std::shared_ptr<ViewController> screen);
+  QKLSessionListPublishView* makePublishView();
   void showFetchError(const Error& error);
   void menuAction(const char* event, const std::string& className, std::optional<int64_t> notificationType,
                   std::optional<std::string> destination);

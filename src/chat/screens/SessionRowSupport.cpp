@@ -7,29 +7,27 @@
 
 #include "chat/screens/ChatScreenServices.h"
 #include "common/RouteValue.h"
-#include "common/screens/ImageViewThumbnail.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "common/screens/QKLSessionListTableViewCell.h"
+#include "ui/Image.h"
 #include "ui/ViewController.h"
 
 namespace qkl {
 
-void setRuns(Label& label, const QKLSessionListViewModel::Text& runs) {
-  QString text;
+QList<QTextLayout::FormatRange> redRanges(const QKLSessionListViewModel::Text& runs) {
   QList<QTextLayout::FormatRange> formats;
+  int at = 0;
   for (const auto& run : runs) {
-    const QString piece = QString::fromStdString(run.text);
+    const int length = static_cast<int>(QString::fromStdString(run.text).size());
     if (run.red) {
       QTextLayout::FormatRange range;
-      range.start = static_cast<int>(text.size());
-      range.length = static_cast<int>(piece.size());
+      range.start = at;
+      range.length = length;
       range.format.setForeground(QColor(Qt::red));
       formats.push_back(range);
     }
-    text += piece;
+    at += length;
   }
-  label.setText(text);
-  label.setFormats(formats);
+  return formats;
 }
 
 QString plainText(const QKLSessionListViewModel::Text& runs) {
@@ -38,11 +36,11 @@ QString plainText(const QKLSessionListViewModel::Text& runs) {
   return text;
 }
 
-void setIcon(ImageView& view, const QKLSessionListViewModel::Icon& icon) {
+void setIcon(QKLSessionListTableViewCell& cell, const QKLSessionListViewModel::Icon& icon) {
   if (icon.kind == QKLSessionListViewModel::Icon::kURL) {
-    qkl_setImageWithURL(view, icon.url, icon.imageName.empty() ? Image() : Image::named(icon.imageName));
+    cell.setIconURL(icon.url, icon.imageName.empty() ? Image() : Image::named(icon.imageName));
   } else if (icon.kind == QKLSessionListViewModel::Icon::kImage) {
-    view.setImage(Image::named(icon.imageName));
+    cell.setIcon(Image::named(icon.imageName));
   }
 }
 

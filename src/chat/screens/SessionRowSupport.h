@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTextLayout>
 
 #include "chat/QKLSessionListViewModel.h"
 
@@ -15,16 +17,16 @@ class QMenu;
 namespace qkl {
 
 struct ChatScreenServices;
-class ImageView;
-class Label;
+class QKLSessionListTableViewCell;
 class ViewController;
 
 // What the messages tab and the conversation list do alike with a row: its texts with their red
 // marks, its icon, the screen a tap opens, and the context menu that stands for a phone's swipe.
 
-void setRuns(Label& label, const QKLSessionListViewModel::Text& runs);
+// The red ranges of `runs` joined as plainText() joins them.
+QList<QTextLayout::FormatRange> redRanges(const QKLSessionListViewModel::Text& runs);
 QString plainText(const QKLSessionListViewModel::Text& runs);
-void setIcon(ImageView& view, const QKLSessionListViewModel::Icon& icon);
+void setIcon(QKLSessionListTableViewCell& cell, const QKLSessionListViewModel::Icon& icon);
 // The screen of `destination`, made from the registry with its title and route values set;
 // nullptr without a registry.
 std::shared_ptr<ViewController> makeDestination(const ChatScreenServices& services,

@@ -1,12 +1,9 @@
 #include "news/screens/QKLTopicTableViewController.h"
 
-#include "common/screens/ImageViewThumbnail.h"
 #include "common/screens/QKLSessionListTableViewCell.h"
 #include "common/screens/ScrollAttachment.h"
 #include "common/screens/ViewTips.h"
 #include "foundation/ErrorReason.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
 
 namespace qkl {
 
@@ -63,10 +60,10 @@ int QKLTopicTableViewController::numberOfRows(TableView&, int) { return static_c
 TableViewCell* QKLTopicTableViewController::cellForRow(TableView& table, const IndexPath& indexPath) {
   auto* cell = static_cast<QKLSessionListTableViewCell*>(table.dequeueReusableCell(QKLSessionListTableViewCell::kIdentifier));
   const int64_t index = indexPath.row;
-  if (auto icon = viewModel_->iconUrlForIndex(index); icon && !icon->empty()) qkl_setImageWithURL(*cell->iconImageView(), *icon);
-  cell->titleLabel()->setText(viewModel_->titleForIndex(index).value_or(""));
-  cell->detailLabel()->setText(viewModel_->subTitleForIndex(index).value_or(""));
-  cell->dateLabel()->setText(viewModel_->timeStringWithIndex(index).value_or(""));
+  if (auto icon = viewModel_->iconUrlForIndex(index); icon && !icon->empty()) cell->setIconURL(*icon);
+  cell->setTitle(QString::fromStdString(viewModel_->titleForIndex(index).value_or("")));
+  cell->setDetail(QString::fromStdString(viewModel_->subTitleForIndex(index).value_or("")));
+  cell->setDate(QString::fromStdString(viewModel_->timeStringWithIndex(index).value_or("")));
   return cell;
 }
 
