@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <mutex>
 
 #include "foundation/Log.h"
@@ -58,11 +60,81 @@ xmpp_stanza_t* toStanza(xmpp_ctx_t* ctx, const XmlNode& node) {
   return stanza;
 }
 
+// The memory of one libstrophe context, every block of which is listed, so that what the library
+// still holds when the context is freed is freed with it. libstrophe drops some of its blocks
+// without freeing them: the state of a SCRAM sign-in (the handler's own data) when the connection
+// ends, or is released, between the request and the server's answer, as when the server goes away
+// or a sign-in is given up half-way. A connection whose context is freed at its end leaks nothing.
+class ContextMemory {
+ public:
+  ContextMemory() = default;
+  ContextMemory(const ContextMemory&) = delete;
+  ContextMemory& operator=(const ContextMemory&) = delete;
+  ~ContextMemory() { freeAll(); }
+
+  const xmpp_mem_t* hooks() const { return &hooks_; }
+  // Frees every block still held. REQUIRES: the context is freed.
+  void freeAll() {
+    while (head_.next != &head_) {
+      Block* block = head_.next;
+      unlink(block);
+      std::free(block);
+    }
+  }
+
+ private:
+  // Kept in front of each block; its size keeps the block aligned as malloc's are.
+  struct alignas(std::max_align_t) Block {
+    Block* prev;
+    Block* next;
+  };
+
+  void link(Block* block) {
+    block->prev = &head_;
+    block->next = head_.next;
+    head_.next->prev = block;
+    head_.next = block;
+  }
+  static void unlink(Block* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+  }
+
+  static void* allocate(size_t size, void* userdata) {
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (!block) return nullptr;
+    static_cast<ContextMemory*>(userdata)->link(block);
+    return block + 1;
+  }
+  static void release(void* p, void*) {
+    if (!p) return;
+    Block* block = static_cast<Block*>(p) - 1;
+    unlink(block);
+    std::free(block);
+  }
+  static void* reallocate(void* p, size_t size, void* userdata) {
+    if (!p) return allocate(size, userdata);
+    Block* block = static_cast<Block*>(p) - 1;
+    unlink(block);
+    auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
+    if (!moved) {
+      static_cast<ContextMemory*>(userdata)->link(block);
+      return nullptr;
+    }
+    static_cast<ContextMemory*>(userdata)->link(moved);
+    return moved + 1;
+  }
+
+  Block head_{&head_, &head_};
+  const xmpp_mem_t hooks_{&ContextMemory::allocate, &ContextMemory::release, &ContextMemory::reallocate, this};
+};
+
 }  // namespace
 
 struct StropheConnection::Io {
   StropheConnection* owner = nullptr;
   xmpp_log_t log{logHandler, this};
+  ContextMemory memory;  // of ctx: outlives it
   xmpp_ctx_t* ctx = nullptr;
   xmpp_conn_t* conn = nullptr;
   int fd = -1;
@@ -74,7 +146,19 @@ struct StropheConnection::Io {
 
   ~Io() {
     release();
+    freeContext();
+  }
+
+  // A fresh context for each connection, so that its end frees whatever the library left.
+  void renewContext() {
+    freeContext();
+    ctx = xmpp_ctx_new(memory.hooks(), &log);
+    xmpp_ctx_set_verbosity(ctx, 0);
+  }
+  void freeContext() {
     if (ctx) xmpp_ctx_free(ctx);
+    ctx = nullptr;
+    memory.freeAll();
   }
 
   void release() {
@@ -147,8 +231,6 @@ StropheConnection::StropheConnection(Events events) : events_(std::move(events))
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   io_ = std::make_unique<Io>();
   io_->owner = this;
-  io_->ctx = xmpp_ctx_new(nullptr, &io_->log);
-  xmpp_ctx_set_verbosity(io_->ctx, 0);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -175,6 +257,7 @@ void StropheConnection::post(std::function<void(Io&)> command) {
 void StropheConnection::connect(Settings settings) {
   post([settings = std::move(settings)](Io& io) {
     io.release();
+    io.renewContext();
     io.authFailed = false;
     io.requested = false;
     io.aborted = false;
@@ -256,7 +339,10 @@ void StropheConnection::run() {
     }
     for (auto& command : commands) command(io);
     if (io.conn) xmpp_run_once(io.ctx, 0);
-    if (io.conn && io.ended) io.release();
+    if (io.conn && io.ended) {
+      io.release();
+      io.freeContext();
+    }
   }
 }
 
