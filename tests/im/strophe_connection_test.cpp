@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,11 +29,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback XMPP server that offers SCRAM-SHA-1 and stops at the client's <auth/>: it then
-// either stays silent with the socket open, or closes it (a server that goes away half-way).
-class HalfWayServer {
+// A loopback XMPP server that goes as far as the client's <auth/>: it offers `mechanisms` (none:
+// an empty list, as a server still starting does) and answers the request as told.
+class ScriptedServer {
  public:
-  explicit HalfWayServer(bool closeAtAuth) : closeAtAuth_(closeAtAuth) {
+  enum class AtAuth { kSilent, kClose, kRefuse };
+
+  ScriptedServer(std::string mechanisms, AtAuth atAuth) : mechanisms_(std::move(mechanisms)), atAuth_(atAuth) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -43,7 +47,7 @@ class HalfWayServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
   }
-  ~HalfWayServer() {
+  ~ScriptedServer() {
     stop_ = true;
     thread_.join();
     if (client_ >= 0) close(client_);
@@ -56,6 +60,12 @@ class HalfWayServer {
   }
 
  private:
+  void say(const std::string& text) {
+    if (write(client_, text.data(), text.size()) < 0) {
+      // The client went away: the test sees it.
+    }
+  }
+
   void run() {
     std::string received;
     bool featuresSent = false;
@@ -72,28 +82,33 @@ class HalfWayServer {
       received.append(buffer, static_cast<size_t>(n));
       if (!featuresSent && received.find("<stream:stream") != std::string::npos) {
         featuresSent = true;
-        const std::string reply =
-            "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
+        say("<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
             "id='s1' from='school.test' version='1.0'><stream:features>"
-            "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>SCRAM-SHA-1</mechanism></mechanisms>"
-            "</stream:features>";
-        if (write(client_, reply.data(), reply.size()) < 0) return;
+            "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + mechanisms_ + "</mechanisms></stream:features>");
       }
-      if (received.find("<auth") != std::string::npos) {
-        if (closeAtAuth_) {
-          close(client_);
-          client_ = -1;
-        }
-        std::lock_guard lock(mutex_);
-        authSeen_ = true;
-        changed_.notify_all();
-        if (closeAtAuth_) return;
-        received.clear();
+      if (received.find("</stream:stream>") != std::string::npos) {
+        say("</stream:stream>");
+        close(client_);
+        client_ = -1;
+        return;
       }
+      const auto auth = received.find("<auth");
+      if (auth == std::string::npos) continue;
+      received.erase(0, auth + 5);
+      if (atAuth_ == AtAuth::kRefuse) say("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
+      if (atAuth_ == AtAuth::kClose) {
+        close(client_);
+        client_ = -1;
+      }
+      std::lock_guard lock(mutex_);
+      authSeen_ = true;
+      changed_.notify_all();
+      if (atAuth_ == AtAuth::kClose) return;
     }
   }
 
-  const bool closeAtAuth_;
+  const std::string mechanisms_;
+  const AtAuth atAuth_;
   int listener_ = -1;
   int client_ = -1;  // the server thread's until it ends
   unsigned short port_ = 0;
@@ -104,29 +119,65 @@ class HalfWayServer {
   std::thread thread_;
 };
 
+// A connection to a scripted server, with the end it reports.
+class Attempt {
+ public:
+  explicit Attempt(const ScriptedServer& server) {
+    StropheConnection::Events events;
+    events.disconnected = [this](XmppStream::EndReason reason) {
+      std::lock_guard lock(mutex_);
+      reason_ = reason;
+      changed_.notify_all();
+    };
+    connection_ = std::make_unique<StropheConnection>(std::move(events));
+    connection_->connect({"30001@school.test/qkl", "secret", "127.0.0.1", server.port(), false});
+  }
+  std::optional<XmppStream::EndReason> waitForEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [this] { return reason_.has_value(); });
+    return reason_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<XmppStream::EndReason> reason_;  // guarded by mutex_
+  std::unique_ptr<StropheConnection> connection_;
+};
+
+constexpr const char* kScram = "<mechanism>SCRAM-SHA-1</mechanism>";
+
+// A refused password ends the connection as refused; a server that offers no mechanism the
+// library can use (one still starting) refused nothing, and its end reads as a lost connection,
+// which is tried again.
+TEST(StropheConnectionTest, OnlyARefusedAuthenticationEndsTheConnectionAsRefused) {
+  struct Case {
+    const char* name;
+    std::string mechanisms;
+    XmppStream::EndReason reason;
+  } cases[] = {
+      {"the server refuses the password", kScram, XmppStream::EndReason::kAuthFailed},
+      {"the server offers no mechanism", "", XmppStream::EndReason::kNetwork},
+      {"the server offers none the library knows", "<mechanism>X-UNKNOWN</mechanism>", XmppStream::EndReason::kNetwork},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.mechanisms, ScriptedServer::AtAuth::kRefuse);
+    Attempt attempt(server);
+    EXPECT_EQ(attempt.waitForEnd(10s), c.reason);
+  }
+}
+
 // A sign-in that never completes leaves no memory behind, whether the connection is dropped
 // while it waits for the server's answer or the server goes away first.
 TEST(StropheConnectionTest, ASignInCutShortAtItsAuthenticationLeavesNothingBehind) {
   for (const bool serverCloses : {false, true}) {
     SCOPED_TRACE(serverCloses ? "the server goes away" : "the connection is dropped");
-    HalfWayServer server(serverCloses);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool ended = false;
-    StropheConnection::Events events;
-    events.disconnected = [&](XmppStream::EndReason) {
-      std::lock_guard lock(mutex);
-      ended = true;
-      changed.notify_all();
-    };
+    ScriptedServer server(kScram, serverCloses ? ScriptedServer::AtAuth::kClose : ScriptedServer::AtAuth::kSilent);
     {
-      StropheConnection connection(std::move(events));
-      connection.connect({"30001@school.test/qkl", "secret", "127.0.0.1", server.port(), false});
+      Attempt attempt(server);
       ASSERT_TRUE(server.waitForAuth(10s));
-      if (serverCloses) {
-        std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return ended; })) << "the end of the stream was reported";
-      }
+      if (serverCloses) EXPECT_EQ(attempt.waitForEnd(10s), XmppStream::EndReason::kNetwork);
     }
 #ifdef QKL_TEST_LEAK_CHECK
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak is reported above";

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "foundation/Log.h"
 
@@ -138,7 +140,7 @@ struct StropheConnection::Io {
   xmpp_ctx_t* ctx = nullptr;
   xmpp_conn_t* conn = nullptr;
   int fd = -1;
-  bool authFailed = false;
+  bool authFailed = false;  // the server refused the credentials
   bool requested = false;
   bool aborted = false;
   bool ended = false;  // the current connection has reported its end and waits to be released
@@ -205,13 +207,23 @@ struct StropheConnection::Io {
 
 namespace {
 
+// Whether a line of libstrophe's log says that the server refused the credentials: it answered a
+// SASL mechanism with a failure. A server that offers no mechanism the library can use ("Cannot
+// authenticate with known methods", as one does while it is still starting) refused nothing: its
+// connection ends as a lost one does, and is tried again.
+bool refusal(xmpp_log_level_t level, const char* area, const char* message) {
+  if (level != XMPP_LEVEL_DEBUG || !area || !message || std::strcmp(area, "xmpp") != 0) return false;
+  const std::string_view text(message);
+  return text.starts_with("SASL ") && text.ends_with(" auth failed");
+}
+
 void logHandler(void* userdata, xmpp_log_level_t level, const char* area, const char* message) {
-  if (level < XMPP_LEVEL_WARN) return;  // below warnings: the authentication exchange and stanzas
   auto* io = static_cast<StropheConnection::Io*>(userdata);
+  if (refusal(level, area, message)) io->authFailed = true;
+  if (level < XMPP_LEVEL_WARN) return;  // below warnings: the authentication exchange and stanzas
   const std::string where = area ? area : "";
   std::string text = message ? message : "";
   if (text.size() > 160) text.resize(160);
-  if (level == XMPP_LEVEL_ERROR && (where == "auth" || where == "sasl")) io->authFailed = true;
   if (level == XMPP_LEVEL_ERROR) {
     QKL_LOG_ERROR("libstrophe {}: {}", where, text);
   } else {
