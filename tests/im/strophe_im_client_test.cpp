@@ -283,7 +283,9 @@ TEST_F(StropheImClientTest, AFirstSignInThatFindsNoServerSignsInByItselfOnceTheS
     EXPECT_EQ(login(session, c.networkBack ? "30013" : "30012"), kImErrorConnectionFailure);
     EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isLoggedIn(); }));
     std::string error;
-    ASSERT_TRUE(server_->restart(&error)) << error;
+    // On the client's thread, so that no retry of its own meets the server half-started (its port
+    // opens before it takes sign-ins, and a refusal then would end the session for good).
+    ASSERT_TRUE(onMain(*queue_, [&] { return server_->restart(&error); })) << error;
     if (c.networkBack) {
       std::this_thread::sleep_for(500ms);
       EXPECT_EQ(session.log->count("login"), 0u) << "no retry before the network is back";
@@ -417,7 +419,8 @@ TEST_F(StropheImClientTest, AMessageSentWhileTheServerIsDownIsDeliveredOnceAfter
   auto message = sendText(sender, "30001", "断线重发");
   EXPECT_TRUE(sender.log->waitFor("login error " + std::to_string(kImErrorConnectionFailure), 10s)) << "the first failed attempt";
   std::string error;
-  ASSERT_TRUE(server_->restart(&error)) << error;
+  // On the client's thread, as above: its retries meet the server ready.
+  ASSERT_TRUE(onMain(*queue_, [&] { return server_->restart(&error); })) << error;
   EXPECT_TRUE(sender.log->waitFor("login", 20s));
   EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s));
 
