@@ -240,13 +240,13 @@ bool ImStore::insertMessage(const ImMessage& message) {
   if (message.messageId.empty() || containsMessage(message.messageId)) return false;
   const uint64_t sequence = nextSequence();
   const std::string key = messageKey(message, sequence);
-  return store_->write({{key, encode(message)}, {kIndexPrefix + message.messageId, key}, {kSequenceKey, std::to_string(sequence)}});
+  return write({{key, encode(message)}, {kIndexPrefix + message.messageId, key}, {kSequenceKey, std::to_string(sequence)}});
 }
 
 bool ImStore::updateMessage(const ImMessage& message) {
   auto key = store_->get(kIndexPrefix + message.messageId);
   if (!key) return false;
-  return store_->put(*key, encode(message));
+  return write({{*key, encode(message)}});
 }
 
 bool ImStore::removeMessage(const std::string& messageId) {
@@ -315,8 +315,31 @@ std::optional<ImStore::ConversationRecord> ImStore::conversation(const std::stri
 }
 
 void ImStore::putConversation(const ConversationRecord& record) {
-  store_->put(kConversationPrefix + record.chatter,
-              nlohmann::json{{"type", record.type}, {"unread", record.unread}, {"hidden", record.hidden}}.dump());
+  std::string value;
+  {
+    ObjectWriter json(value);
+    json.boolean("hidden", record.hidden);
+    json.number("type", record.type);
+    json.number("unread", record.unread);
+  }
+  write({{kConversationPrefix + record.chatter, std::move(value)}});
+}
+
+bool ImStore::write(std::vector<std::pair<std::string, std::string>> puts, std::vector<std::string> removals) {
+  if (!batching_) return store_->write(puts, removals);
+  for (auto& put : puts) pendingPuts_.push_back(std::move(put));
+  for (auto& key : removals) pendingRemovals_.push_back(std::move(key));
+  return true;
+}
+
+ImStore::Batch::Batch(ImStore& store) : store_(store) { store_.batching_ = true; }
+
+ImStore::Batch::~Batch() {
+  store_.batching_ = false;
+  if (store_.pendingPuts_.empty() && store_.pendingRemovals_.empty()) return;
+  store_.store_->write(store_.pendingPuts_, store_.pendingRemovals_);
+  store_.pendingPuts_.clear();
+  store_.pendingRemovals_.clear();
 }
 
 std::vector<std::string> ImStore::outbox() const {
@@ -327,7 +350,7 @@ std::vector<std::string> ImStore::outbox() const {
 
 void ImStore::addToOutbox(const std::string& messageId) {
   const uint64_t sequence = nextSequence();
-  store_->write({{kOutboxPrefix + sequenceText(sequence), messageId},
+  write({{kOutboxPrefix + sequenceText(sequence), messageId},
                  {std::string("O") + kSep + messageId, sequenceText(sequence)},
                  {kSequenceKey, std::to_string(sequence)}});
 }
@@ -336,7 +359,7 @@ void ImStore::removeFromOutbox(const std::string& messageId) {
   const std::string back = std::string("O") + kSep + messageId;
   auto sequence = store_->get(back);
   if (!sequence) return;
-  store_->write({}, {kOutboxPrefix + *sequence, back});
+  write({}, {kOutboxPrefix + *sequence, back});
 }
 
 std::vector<std::string> ImStore::uploads() const {

@@ -119,6 +119,24 @@ class StropheImClientTest : public ::testing::Test {
     return future.get();
   }
 
+  // Restarts the server while the clients' thread waits, so that no retry of theirs meets it
+  // half-started: its port opens before it takes sign-ins, and a refusal then would end a session
+  // for good. (The server is started from this thread, which outlives the test: it ends with the
+  // thread that started it.)
+  bool restartHoldingClients(std::string* error) {
+    std::promise<void> holding;
+    std::promise<void> restarted;
+    auto resume = restarted.get_future().share();
+    queue_->post([&holding, resume] {
+      holding.set_value();
+      resume.wait();
+    });
+    holding.get_future().wait();
+    const bool ok = server_->restart(error);
+    restarted.set_value();
+    return ok;
+  }
+
   static ImServer* server_;
   std::shared_ptr<ThreadMainQueue> queue_ = std::make_shared<ThreadMainQueue>("im.test.main");
   std::shared_ptr<MainQueue> previous_;
@@ -283,9 +301,7 @@ TEST_F(StropheImClientTest, AFirstSignInThatFindsNoServerSignsInByItselfOnceTheS
     EXPECT_EQ(login(session, c.networkBack ? "30013" : "30012"), kImErrorConnectionFailure);
     EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isLoggedIn(); }));
     std::string error;
-    // On the client's thread, so that no retry of its own meets the server half-started (its port
-    // opens before it takes sign-ins, and a refusal then would end the session for good).
-    ASSERT_TRUE(onMain(*queue_, [&] { return server_->restart(&error); })) << error;
+    ASSERT_TRUE(restartHoldingClients(&error)) << error;
     if (c.networkBack) {
       std::this_thread::sleep_for(500ms);
       EXPECT_EQ(session.log->count("login"), 0u) << "no retry before the network is back";
@@ -419,8 +435,7 @@ TEST_F(StropheImClientTest, AMessageSentWhileTheServerIsDownIsDeliveredOnceAfter
   auto message = sendText(sender, "30001", "断线重发");
   EXPECT_TRUE(sender.log->waitFor("login error " + std::to_string(kImErrorConnectionFailure), 10s)) << "the first failed attempt";
   std::string error;
-  // On the client's thread, as above: its retries meet the server ready.
-  ASSERT_TRUE(onMain(*queue_, [&] { return server_->restart(&error); })) << error;
+  ASSERT_TRUE(restartHoldingClients(&error)) << error;
   EXPECT_TRUE(sender.log->waitFor("login", 20s));
   EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s));
 
