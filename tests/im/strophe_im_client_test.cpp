@@ -363,7 +363,8 @@ TEST_F(StropheImClientTest, CommandsAreObeyedFromTheAdministratorOnly) {
   ASSERT_EQ(login(client, "30005"), 0);
   std::string error;
   ASSERT_TRUE(server_->sendCommandAsAdmin("30005", "2", &error)) << error;
-  EXPECT_TRUE(client.log->waitFor("command 2"));
+  // Live, or with the offline batch when it came before the client said it was available.
+  EXPECT_TRUE(client.log->waitForAny({"command 2", "offline command 2"})) << ::testing::PrintToString(client.log->events());
 
   // The same element from a user is ignored.
   auto forger = peer("30006");
