@@ -145,6 +145,20 @@ class Attempt {
   std::unique_ptr<StropheConnection> connection_;
 };
 
+// What goes on the wire for a stanza: special characters escaped in text and attribute values,
+// empty elements closed at once, children in order.
+TEST(XmlNodeTest, WritesItsXmlWithTheSpecialCharactersEscaped) {
+  XmlNode message("message", {{"to", "a&b@school.test"}, {"id", "q\"<1>"}});
+  message.addText("body", "你好 <&> \"quoted\" 'single' ]]>");
+  message.add(XmlNode("origin-id", {{"xmlns", "urn:xmpp:sid:0"}, {"id", "x"}}));
+  EXPECT_EQ(message.toXml(),
+            "<message id=\"q&quot;&lt;1&gt;\" to=\"a&amp;b@school.test\">"
+            "<body>你好 &lt;&amp;&gt; &quot;quoted&quot; 'single' ]]&gt;</body>"
+            "<origin-id id=\"x\" xmlns=\"urn:xmpp:sid:0\"/></message>");
+  EXPECT_EQ(XmlNode("presence").toXml(), "<presence/>");
+  EXPECT_EQ(XmlNode::textNode("").toXml(), "");
+}
+
 constexpr const char* kScram = "<mechanism>SCRAM-SHA-1</mechanism>";
 
 // A refused password ends the connection as refused; a server that offers no mechanism the

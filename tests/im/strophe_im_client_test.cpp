@@ -241,7 +241,7 @@ TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderIts
   ASSERT_EQ(login(sender, "30002"), 0);
   EXPECT_TRUE(sender.log->waitFor("login"));
 
-  auto message = sendText(sender, "30001", "你好 <&>");
+  auto message = sendText(sender, "30001", "你好 <&> \"'");
   EXPECT_TRUE(sender.log->waitFor("will send " + message->messageId + " 1"));
   EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2"));
   auto got = receiver->nextMessage();
@@ -249,7 +249,7 @@ TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderIts
   EXPECT_EQ(got->attr("id"), message->messageId);
   ASSERT_TRUE(got->child("origin-id", stanzas::kStanzaIdNs));
   EXPECT_EQ(got->child("origin-id", stanzas::kStanzaIdNs)->attr("id"), message->messageId);
-  EXPECT_EQ(got->child("body")->innerText(), "你好 <&>");
+  EXPECT_EQ(got->child("body")->innerText(), "你好 <&> \"'");
   EXPECT_EQ(stanzas::bareOf(got->attr("from")), "30002@" + server_->domain());
 }
 

@@ -46,22 +46,6 @@ XmlNode toNode(xmpp_stanza_t* stanza) {
   return node;
 }
 
-xmpp_stanza_t* toStanza(xmpp_ctx_t* ctx, const XmlNode& node) {
-  xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
-  if (node.isText()) {
-    xmpp_stanza_set_text(stanza, node.text.c_str());
-    return stanza;
-  }
-  xmpp_stanza_set_name(stanza, node.name.c_str());
-  for (const auto& [key, value] : node.attributes) xmpp_stanza_set_attribute(stanza, key.c_str(), value.c_str());
-  for (const auto& child : node.children) {
-    xmpp_stanza_t* made = toStanza(ctx, child);
-    xmpp_stanza_add_child(stanza, made);
-    xmpp_stanza_release(made);
-  }
-  return stanza;
-}
-
 // The memory of one libstrophe context, every block of which is listed, so that what the library
 // still holds when the context is freed is freed with it. libstrophe drops some of its blocks
 // without freeing them: the state of a SCRAM sign-in (the handler's own data) when the connection
@@ -258,10 +242,14 @@ StropheConnection::~StropheConnection() {
 }
 
 void StropheConnection::post(std::function<void(Io&)> command) {
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
+    wasEmpty = commands_.empty();
     commands_.push_back(std::move(command));
   }
+  // A queue that held commands already has its wake-up on the way: the thread takes them all.
+  if (!wasEmpty) return;
   const uint64_t one = 1;
   if (write(wakeFd_, &one, sizeof one) < 0) QKL_LOG_WARNING("cannot wake the chat connection's thread");
 }
@@ -314,9 +302,10 @@ void StropheConnection::abort() {
 void StropheConnection::send(XmlNode stanza) {
   post([stanza = std::move(stanza)](Io& io) {
     if (!io.conn || !io.up) return;
-    xmpp_stanza_t* made = toStanza(io.ctx, stanza);
-    xmpp_send(io.conn, made);
-    xmpp_stanza_release(made);
+    // Written as text in one pass and queued as it stands, instead of built into libstrophe's
+    // tree first and written from there.
+    const std::string text = stanza.toXml();
+    xmpp_send_raw(io.conn, text.data(), text.size());
   });
 }
 
