@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "foundation/Log.h"
 #include "storage/OrderedStore.h"
@@ -35,27 +36,117 @@ std::string sequenceText(uint64_t sequence) {
 
 std::string chatterPrefix(const std::string& chatter) { return kMessagePrefix + chatter + kSep; }
 
-nlohmann::json bodyJson(const ImMessageBody& body) {
-  nlohmann::json json = {{"kind", static_cast<int>(body.kind)}};
+// The length of the well-formed UTF-8 sequence at `at` (which is not ASCII), 0 when there is none.
+size_t utf8Length(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+  auto continuation = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) { return byte(i) >= low && byte(i) <= high; };
+  const unsigned lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(1, low, high) && continuation(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Writes a JSON string as nlohmann's dump() does (UTF-8 kept, the control characters escaped);
+// bytes that are not UTF-8 become U+FFFD, so that the text always reads back.
+void writeString(std::string& out, std::string_view text) {
+  out += '"';
+  size_t plain = 0;  // start of the run of bytes copied as they are
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    if (c >= 0x80) {
+      length = utf8Length(text, i);
+      if (length > 0) {
+        i += length;
+        continue;
+      }
+      length = 1;
+    }
+    out.append(text.substr(plain, i - plain));
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += "\xEF\xBF\xBD";
+        }
+    }
+    i += length;
+    plain = i;
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+// `"key":` and the value, after a comma unless it opens its object.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  ~ObjectWriter() { out_ += '}'; }
+  std::string& key(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    writeString(out_, name);
+    out_ += ':';
+    return out_;
+  }
+  void string(std::string_view name, std::string_view value) { writeString(key(name), value); }
+  void number(std::string_view name, int64_t value) { key(name) += std::to_string(value); }
+  void boolean(std::string_view name, bool value) { key(name) += value ? "true" : "false"; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// The keys in the order nlohmann's objects write them (sorted), so the bytes are those its dump()
+// made before.
+void writeBody(std::string& out, const ImMessageBody& body) {
+  ObjectWriter json(out);
   switch (body.kind) {
     case ImBodyKind::kText:
-      json["text"] = body.text;
+      json.number("kind", static_cast<int>(body.kind));
+      json.string("text", body.text);
       break;
     case ImBodyKind::kCommand:
-      if (body.command) json["command"] = *body.command;
+      if (body.command) json.string("command", *body.command);
+      json.number("kind", static_cast<int>(body.kind));
       break;
     default:
-      json["localPath"] = body.localPath;
-      json["remotePath"] = body.remotePath;
-      json["thumbnailLocalPath"] = body.thumbnailLocalPath;
-      json["thumbnailRemotePath"] = body.thumbnailRemotePath;
-      json["width"] = body.width;
-      json["height"] = body.height;
-      json["thumbnailDownloadStatus"] = body.thumbnailDownloadStatus;
-      json["attachmentDownloadStatus"] = body.attachmentDownloadStatus;
+      json.number("attachmentDownloadStatus", body.attachmentDownloadStatus);
+      json.number("height", body.height);
+      json.number("kind", static_cast<int>(body.kind));
+      json.string("localPath", body.localPath);
+      json.string("remotePath", body.remotePath);
+      json.number("thumbnailDownloadStatus", body.thumbnailDownloadStatus);
+      json.string("thumbnailLocalPath", body.thumbnailLocalPath);
+      json.string("thumbnailRemotePath", body.thumbnailRemotePath);
+      json.number("width", body.width);
       break;
   }
-  return json;
 }
 
 std::shared_ptr<ImMessageBody> bodyOf(const nlohmann::json& json) {
@@ -81,17 +172,35 @@ ImStore::ImStore(std::shared_ptr<OrderedStore> store) : store_(std::move(store))
 }
 
 std::string ImStore::encode(const ImMessage& message) {
-  nlohmann::json bodies = nlohmann::json::array();
-  for (const auto& body : message.messageBodies) {
-    if (body) bodies.push_back(bodyJson(*body));
+  std::string out;
+  out.reserve(256 + message.messageId.size() * 2);
+  {
+    ObjectWriter json(out);
+    std::string& bodies = json.key("bodies");
+    bodies += '[';
+    bool first = true;
+    for (const auto& body : message.messageBodies) {
+      if (!body) continue;
+      if (!first) bodies += ',';
+      first = false;
+      writeBody(bodies, *body);
+    }
+    bodies += ']';
+    json.string("chatter", message.conversationChatter);
+    {
+      ObjectWriter ext(json.key("ext"));
+      for (const auto& [key, value] : message.ext) ext.string(key, value);
+    }
+    json.string("from", message.from);
+    json.string("groupSender", message.groupSenderName);
+    json.string("id", message.messageId);
+    json.boolean("read", message.isRead);
+    json.number("state", message.deliveryState);
+    json.number("time", message.timestamp);
+    json.string("to", message.to);
+    json.number("type", message.messageType);
   }
-  nlohmann::json json = {{"id", message.messageId},          {"from", message.from},
-                         {"to", message.to},                 {"chatter", message.conversationChatter},
-                         {"groupSender", message.groupSenderName}, {"type", message.messageType},
-                         {"time", message.timestamp},        {"state", message.deliveryState},
-                         {"read", message.isRead},           {"bodies", std::move(bodies)},
-                         {"ext", message.ext}};
-  return json.dump();
+  return out;
 }
 
 ImMessagePtr ImStore::decode(const std::string& bytes) {
@@ -131,13 +240,13 @@ bool ImStore::insertMessage(const ImMessage& message) {
   if (message.messageId.empty() || containsMessage(message.messageId)) return false;
   const uint64_t sequence = nextSequence();
   const std::string key = messageKey(message, sequence);
-  return store_->write({{key, encode(message)}, {kIndexPrefix + message.messageId, key}, {kSequenceKey, std::to_string(sequence)}});
+  return write({{key, encode(message)}, {kIndexPrefix + message.messageId, key}, {kSequenceKey, std::to_string(sequence)}});
 }
 
 bool ImStore::updateMessage(const ImMessage& message) {
   auto key = store_->get(kIndexPrefix + message.messageId);
   if (!key) return false;
-  return store_->put(*key, encode(message));
+  return write({{*key, encode(message)}});
 }
 
 bool ImStore::removeMessage(const std::string& messageId) {
@@ -206,8 +315,31 @@ std::optional<ImStore::ConversationRecord> ImStore::conversation(const std::stri
 }
 
 void ImStore::putConversation(const ConversationRecord& record) {
-  store_->put(kConversationPrefix + record.chatter,
-              nlohmann::json{{"type", record.type}, {"unread", record.unread}, {"hidden", record.hidden}}.dump());
+  std::string value;
+  {
+    ObjectWriter json(value);
+    json.boolean("hidden", record.hidden);
+    json.number("type", record.type);
+    json.number("unread", record.unread);
+  }
+  write({{kConversationPrefix + record.chatter, std::move(value)}});
+}
+
+bool ImStore::write(std::vector<std::pair<std::string, std::string>> puts, std::vector<std::string> removals) {
+  if (!batching_) return store_->write(puts, removals);
+  for (auto& put : puts) pendingPuts_.push_back(std::move(put));
+  for (auto& key : removals) pendingRemovals_.push_back(std::move(key));
+  return true;
+}
+
+ImStore::Batch::Batch(ImStore& store) : store_(store) { store_.batching_ = true; }
+
+ImStore::Batch::~Batch() {
+  store_.batching_ = false;
+  if (store_.pendingPuts_.empty() && store_.pendingRemovals_.empty()) return;
+  store_.store_->write(store_.pendingPuts_, store_.pendingRemovals_);
+  store_.pendingPuts_.clear();
+  store_.pendingRemovals_.clear();
 }
 
 std::vector<std::string> ImStore::outbox() const {
@@ -218,7 +350,7 @@ std::vector<std::string> ImStore::outbox() const {
 
 void ImStore::addToOutbox(const std::string& messageId) {
   const uint64_t sequence = nextSequence();
-  store_->write({{kOutboxPrefix + sequenceText(sequence), messageId},
+  write({{kOutboxPrefix + sequenceText(sequence), messageId},
                  {std::string("O") + kSep + messageId, sequenceText(sequence)},
                  {kSequenceKey, std::to_string(sequence)}});
 }
@@ -227,7 +359,7 @@ void ImStore::removeFromOutbox(const std::string& messageId) {
   const std::string back = std::string("O") + kSep + messageId;
   auto sequence = store_->get(back);
   if (!sequence) return;
-  store_->write({}, {kOutboxPrefix + *sequence, back});
+  write({}, {kOutboxPrefix + *sequence, back});
 }
 
 std::vector<std::string> ImStore::uploads() const {

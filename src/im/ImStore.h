@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "im/ImTypes.h"
@@ -63,15 +64,34 @@ class ImStore {
   std::string archivePosition(const std::string& archive) const;
   void setArchivePosition(const std::string& archive, const std::string& id);
 
+  // Gathers the writes of the message, conversation and outbox calls made while it lives (the
+  // puts, then the removals) into one atomic write made at its end. Reads in between see the
+  // store without them. Not nested.
+  class Batch {
+   public:
+    explicit Batch(ImStore& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    ImStore& store_;
+  };
+
   static std::string encode(const ImMessage& message);
   static ImMessagePtr decode(const std::string& bytes);
 
  private:
   std::string messageKey(const ImMessage& message, uint64_t sequence) const;
   uint64_t nextSequence();
+  // Writes now, or at the end of the batch under way.
+  bool write(std::vector<std::pair<std::string, std::string>> puts, std::vector<std::string> removals = {});
 
   std::shared_ptr<OrderedStore> store_;
   uint64_t sequence_ = 0;
+  bool batching_ = false;
+  std::vector<std::pair<std::string, std::string>> pendingPuts_;
+  std::vector<std::string> pendingRemovals_;
 };
 
 }  // namespace qkl

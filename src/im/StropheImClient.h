@@ -159,6 +159,8 @@ class StropheImClient final : public ImClient, public std::enable_shared_from_th
   XmlNode stanzaOf(const ImMessage& message) const;
   // Puts the message into the outbox and onto the stream (when there is one).
   void queue(const ImMessagePtr& message);
+  // Puts a message already in the outbox onto the stream (when there is one).
+  void sendQueued(const ImMessagePtr& message);
 
   // Pictures: the local copy and thumbnail of a picture being sent, then its upload; the message
   // is queued once both are stored, or fails for good.

@@ -106,32 +106,38 @@ ImMessagePtr StropheImClient::asyncSendMessage(const ImMessagePtr& message) {
   message->from = username_;
   message->deliveryState = kImDelivering;
   if (message->messageType == kImGroupChat) message->groupSenderName = username_;
-  local_->addOutgoing(message);
+  auto body = message->firstBody();
+  const bool picture = body && body->kind == ImBodyKind::kImage && body->remotePath.empty();
+  // The server would close the stream on a larger one at every attempt: it fails once, for good.
+  const bool tooLarge = body && !picture && body->text.size() + 1024 > settings_.maxStanzaBytes;
+  const bool ready = body && !picture && !tooLarge;
+  {
+    // A message that leaves at once enters the store, its conversation and the outbox in one write.
+    ImStore::Batch batch(local_->store());
+    local_->addOutgoing(message);
+    if (ready) local_->store().addToOutbox(message->messageId);
+  }
   notify([message](ImChatListener& listener) { listener.willSendMessage(message, std::nullopt); });
 
-  auto body = message->firstBody();
   std::optional<ImError> refused;
-  bool upload = false;
   if (!body) {
     refused = ImError{kImErrorInvalidArgument, "empty message"};
-  } else if (body->kind == ImBodyKind::kImage && body->remotePath.empty()) {
+  } else if (picture) {
     refused = preparePicture(message);
-    upload = !refused;
-  } else if (body->text.size() + 1024 > settings_.maxStanzaBytes) {
-    // The server would close the stream on it at every attempt: it fails once, for good.
+  } else if (tooLarge) {
     refused = ImError{kImErrorTooLarge, "消息过长"};
   }
   if (refused) {
     markFailed(message->messageId, *refused, true);
     return message;
   }
-  if (upload) {
+  if (picture) {
     // Listed until the upload ends: a picture still listed at the next opening of the store was
     // cut short and shows as failed.
     local_->store().addUpload(message->messageId);
     uploadPicture(message);
   } else {
-    queue(message);
+    sendQueued(message);
   }
   armSendTimeout(message->messageId);
   return message;
@@ -173,6 +179,10 @@ ImMessagePtr StropheImClient::asyncResendMessage(const ImMessagePtr& message) {
 
 void StropheImClient::queue(const ImMessagePtr& message) {
   local_->store().addToOutbox(message->messageId);
+  sendQueued(message);
+}
+
+void StropheImClient::sendQueued(const ImMessagePtr& message) {
   QKL_LOG_INFO("chat message {} queued", message->messageId);
   if (connected_) {
     transmit(message);
@@ -218,9 +228,12 @@ void StropheImClient::markDelivered(const std::string& messageId) {
   if (!local_) return;
   auto message = local_->message(messageId);
   if (!message || message->deliveryState == kImDelivered) return;
-  local_->store().removeFromOutbox(messageId);
   message->deliveryState = kImDelivered;
-  local_->update(message);
+  {
+    ImStore::Batch batch(local_->store());
+    local_->store().removeFromOutbox(messageId);
+    local_->update(message);
+  }
   local_->forget(messageId);
   QKL_LOG_INFO("chat message {} delivered", messageId);
   notify([message](ImChatListener& listener) { listener.didSendMessage(message, std::nullopt); });

@@ -47,6 +47,56 @@ struct XmlNode {
     }
     return out;
   }
+  // The XML text of the node: attribute values in double quotes, & < > " escaped in them and in
+  // text; an element without children closes itself.
+  std::string toXml() const {
+    std::string out;
+    out.reserve(256);
+    appendXml(out);
+    return out;
+  }
+  void appendXml(std::string& out) const {
+    if (isText()) {
+      appendEscaped(out, text);
+      return;
+    }
+    out += '<';
+    out += name;
+    for (const auto& [key, value] : attributes) {
+      out += ' ';
+      out += key;
+      out += "=\"";
+      appendEscaped(out, value);
+      out += '"';
+    }
+    if (children.empty()) {
+      out += "/>";
+      return;
+    }
+    out += '>';
+    for (const auto& child : children) child.appendXml(out);
+    out += "</";
+    out += name;
+    out += '>';
+  }
+  static void appendEscaped(std::string& out, const std::string& value) {
+    size_t plain = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+      const char* entity = nullptr;
+      switch (value[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        default: continue;
+      }
+      out.append(value, plain, i - plain);
+      out += entity;
+      plain = i + 1;
+    }
+    out.append(value, plain, std::string::npos);
+  }
+
   XmlNode& add(XmlNode node) {
     children.push_back(std::move(node));
     return children.back();

@@ -1,6 +1,7 @@
 #ifndef QKL_TESTS_IM_IMTESTING_H_
 #define QKL_TESTS_IM_IMTESTING_H_
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -47,6 +48,14 @@ class EventLog : public ImChatListener {
       size_t n = 0;
       for (const auto& e : events_) n += e == event;
       return n >= times;
+    });
+  }
+
+  // Waits for any one of `events`.
+  bool waitForAny(const std::vector<std::string>& any, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      return std::find_first_of(events_.begin(), events_.end(), any.begin(), any.end()) != events_.end();
     });
   }
 

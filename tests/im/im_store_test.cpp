@@ -1,6 +1,7 @@
 #include "im/ImStore.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -112,6 +113,72 @@ TEST_P(ImStoreTest, KeepsMessagesOutboxAndArchivePositionsAcrossAReopen) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImStoreTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LevelDb" : "Memory"; });
+
+// The JSON a stored message had when nlohmann's objects wrote it: stores written then read the
+// same, and a message written now is the same bytes.
+std::string nlohmannEncoding(const ImMessage& message) {
+  nlohmann::json bodies = nlohmann::json::array();
+  for (const auto& body : message.messageBodies) {
+    nlohmann::json json = {{"kind", static_cast<int>(body->kind)}};
+    if (body->kind == ImBodyKind::kText) {
+      json["text"] = body->text;
+    } else if (body->kind == ImBodyKind::kCommand) {
+      if (body->command) json["command"] = *body->command;
+    } else {
+      json["localPath"] = body->localPath;
+      json["remotePath"] = body->remotePath;
+      json["thumbnailLocalPath"] = body->thumbnailLocalPath;
+      json["thumbnailRemotePath"] = body->thumbnailRemotePath;
+      json["width"] = body->width;
+      json["height"] = body->height;
+      json["thumbnailDownloadStatus"] = body->thumbnailDownloadStatus;
+      json["attachmentDownloadStatus"] = body->attachmentDownloadStatus;
+    }
+    bodies.push_back(json);
+  }
+  return nlohmann::json{{"id", message.messageId}, {"from", message.from}, {"to", message.to},
+                        {"chatter", message.conversationChatter}, {"groupSender", message.groupSenderName},
+                        {"type", message.messageType}, {"time", message.timestamp}, {"state", message.deliveryState},
+                        {"read", message.isRead}, {"bodies", bodies}, {"ext", message.ext}}
+      .dump();
+}
+
+TEST(ImStoreEncodingTest, WritesTheBytesOfItsEarlierJsonAndReadsThemBack) {
+  auto words = text("m1", "20002", -5, "引号\" \\ \b\f\n\r\t \x01\x1f\x7f é 😀 <a&b>");
+  words->ext = {{"q\"uote", "line\nbreak"}, {"atUser", "20001"}};
+  words->isRead = true;
+  words->deliveryState = kImDelivered;
+  auto command = text("m2", "admin", 1767225600000, "");
+  command->messageBodies = {std::make_shared<ImMessageBody>(), std::make_shared<ImMessageBody>()};
+  command->messageBodies[0]->kind = ImBodyKind::kCommand;
+  command->messageBodies[0]->command = "logout";
+  command->messageBodies[1]->kind = ImBodyKind::kCommand;  // no command text
+  auto picture = text("m3", "class301", 12, "");
+  picture->messageType = kImGroupChat;
+  picture->groupSenderName = "20011";
+  picture->messageBodies[0]->kind = ImBodyKind::kImage;
+  picture->messageBodies[0]->localPath = "/home/u/media/a b.jpg";
+  picture->messageBodies[0]->remotePath = "http://127.0.0.1:8082/im/a.jpg";
+  picture->messageBodies[0]->width = 640;
+  picture->messageBodies[0]->height = 480;
+  auto empty = std::make_shared<ImMessage>();
+  for (const auto& message : {words, command, picture, empty}) {
+    SCOPED_TRACE(message->messageId);
+    const std::string bytes = ImStore::encode(*message);
+    EXPECT_EQ(bytes, nlohmannEncoding(*message));
+    auto back = ImStore::decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ImStore::encode(*back), bytes);
+  }
+
+  // Bytes that are not UTF-8 (cut short, overlong, a surrogate, past U+10FFFF) still read back.
+  auto broken = text("m4", "20002", 1, "a\xE4\xB8 b\xC0\xAF c\xED\xA0\x80 d\xF4\x90\x80\x80 e\xFF");
+  auto back = ImStore::decode(ImStore::encode(*broken));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->firstBody()->text.substr(0, 4), "a\xEF\xBF\xBD");
+  EXPECT_EQ(back->firstBody()->text.find_first_of("\xC0\xED\xF4\xFF"), std::string::npos);
+  EXPECT_EQ(back->firstBody()->text.back(), '\xBD');
+}
 
 TEST(ImLocalDataTest, CountsUnreadHidesRemovedConversationsUntilTheirNextMessage) {
   auto store = std::make_shared<ImStore>(OrderedStore::inMemory());

@@ -119,6 +119,24 @@ class StropheImClientTest : public ::testing::Test {
     return future.get();
   }
 
+  // Restarts the server while the clients' thread waits, so that no retry of theirs meets it
+  // half-started: its port opens before it takes sign-ins, and a refusal then would end a session
+  // for good. (The server is started from this thread, which outlives the test: it ends with the
+  // thread that started it.)
+  bool restartHoldingClients(std::string* error) {
+    std::promise<void> holding;
+    std::promise<void> restarted;
+    auto resume = restarted.get_future().share();
+    queue_->post([&holding, resume] {
+      holding.set_value();
+      resume.wait();
+    });
+    holding.get_future().wait();
+    const bool ok = server_->restart(error);
+    restarted.set_value();
+    return ok;
+  }
+
   static ImServer* server_;
   std::shared_ptr<ThreadMainQueue> queue_ = std::make_shared<ThreadMainQueue>("im.test.main");
   std::shared_ptr<MainQueue> previous_;
@@ -223,7 +241,7 @@ TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderIts
   ASSERT_EQ(login(sender, "30002"), 0);
   EXPECT_TRUE(sender.log->waitFor("login"));
 
-  auto message = sendText(sender, "30001", "你好 <&>");
+  auto message = sendText(sender, "30001", "你好 <&> \"'");
   EXPECT_TRUE(sender.log->waitFor("will send " + message->messageId + " 1"));
   EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2"));
   auto got = receiver->nextMessage();
@@ -231,7 +249,7 @@ TEST_F(StropheImClientTest, ATextReachesABarePeerOnceAndBecomesDeliveredUnderIts
   EXPECT_EQ(got->attr("id"), message->messageId);
   ASSERT_TRUE(got->child("origin-id", stanzas::kStanzaIdNs));
   EXPECT_EQ(got->child("origin-id", stanzas::kStanzaIdNs)->attr("id"), message->messageId);
-  EXPECT_EQ(got->child("body")->innerText(), "你好 <&>");
+  EXPECT_EQ(got->child("body")->innerText(), "你好 <&> \"'");
   EXPECT_EQ(stanzas::bareOf(got->attr("from")), "30002@" + server_->domain());
 }
 
@@ -283,7 +301,7 @@ TEST_F(StropheImClientTest, AFirstSignInThatFindsNoServerSignsInByItselfOnceTheS
     EXPECT_EQ(login(session, c.networkBack ? "30013" : "30012"), kImErrorConnectionFailure);
     EXPECT_FALSE(onMain(*queue_, [&] { return session.client->isLoggedIn(); }));
     std::string error;
-    ASSERT_TRUE(server_->restart(&error)) << error;
+    ASSERT_TRUE(restartHoldingClients(&error)) << error;
     if (c.networkBack) {
       std::this_thread::sleep_for(500ms);
       EXPECT_EQ(session.log->count("login"), 0u) << "no retry before the network is back";
@@ -345,7 +363,8 @@ TEST_F(StropheImClientTest, CommandsAreObeyedFromTheAdministratorOnly) {
   ASSERT_EQ(login(client, "30005"), 0);
   std::string error;
   ASSERT_TRUE(server_->sendCommandAsAdmin("30005", "2", &error)) << error;
-  EXPECT_TRUE(client.log->waitFor("command 2"));
+  // Live, or with the offline batch when it came before the client said it was available.
+  EXPECT_TRUE(client.log->waitForAny({"command 2", "offline command 2"})) << ::testing::PrintToString(client.log->events());
 
   // The same element from a user is ignored.
   auto forger = peer("30006");
@@ -417,7 +436,7 @@ TEST_F(StropheImClientTest, AMessageSentWhileTheServerIsDownIsDeliveredOnceAfter
   auto message = sendText(sender, "30001", "断线重发");
   EXPECT_TRUE(sender.log->waitFor("login error " + std::to_string(kImErrorConnectionFailure), 10s)) << "the first failed attempt";
   std::string error;
-  ASSERT_TRUE(server_->restart(&error)) << error;
+  ASSERT_TRUE(restartHoldingClients(&error)) << error;
   EXPECT_TRUE(sender.log->waitFor("login", 20s));
   EXPECT_TRUE(sender.log->waitFor("sent " + message->messageId + " 2", 20s));
 

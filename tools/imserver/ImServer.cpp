@@ -184,7 +184,9 @@ bool ImServer::launch(std::string* error) {
   pid_ = pid;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (portOpen(options_.port)) return true;
+    // The port opens before the virtual host is ready: until then a sign-in finds no mechanism
+    // it can use, which a client takes for a refused password. Ready is when one succeeds.
+    if (portOpen(options_.port) && signInWorks()) return true;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -194,6 +196,14 @@ bool ImServer::launch(std::string* error) {
   }
   stop();
   return fail(error, "prosody did not open its port");
+}
+
+bool ImServer::signInWorks() {
+  ImPeer admin;
+  const bool signedIn = admin.connect("127.0.0.1", options_.port, "admin@" + options_.domain + "/ready", options_.password,
+                                      std::chrono::seconds(5));
+  if (signedIn) admin.disconnect();
+  return signedIn;
 }
 
 void ImServer::stop() {

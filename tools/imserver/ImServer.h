@@ -70,6 +70,8 @@ class ImServer {
   explicit ImServer(Options options);
   bool writeConfig(std::string* error);
   bool launch(std::string* error);
+  // Whether the administrator can sign in now.
+  bool signInWorks();
   std::filesystem::path configPath() const { return options_.folder / "prosody.cfg.lua"; }
 
   Options options_;

@@ -8,7 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "foundation/Log.h"
 
@@ -42,31 +46,85 @@ XmlNode toNode(xmpp_stanza_t* stanza) {
   return node;
 }
 
-xmpp_stanza_t* toStanza(xmpp_ctx_t* ctx, const XmlNode& node) {
-  xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
-  if (node.isText()) {
-    xmpp_stanza_set_text(stanza, node.text.c_str());
-    return stanza;
+// The memory of one libstrophe context, every block of which is listed, so that what the library
+// still holds when the context is freed is freed with it. libstrophe drops some of its blocks
+// without freeing them: the state of a SCRAM sign-in (the handler's own data) when the connection
+// ends, or is released, between the request and the server's answer, as when the server goes away
+// or a sign-in is given up half-way. A connection whose context is freed at its end leaks nothing.
+class ContextMemory {
+ public:
+  ContextMemory() = default;
+  ContextMemory(const ContextMemory&) = delete;
+  ContextMemory& operator=(const ContextMemory&) = delete;
+  ~ContextMemory() { freeAll(); }
+
+  const xmpp_mem_t* hooks() const { return &hooks_; }
+  // Frees every block still held. REQUIRES: the context is freed.
+  void freeAll() {
+    while (head_.next != &head_) {
+      Block* block = head_.next;
+      unlink(block);
+      std::free(block);
+    }
   }
-  xmpp_stanza_set_name(stanza, node.name.c_str());
-  for (const auto& [key, value] : node.attributes) xmpp_stanza_set_attribute(stanza, key.c_str(), value.c_str());
-  for (const auto& child : node.children) {
-    xmpp_stanza_t* made = toStanza(ctx, child);
-    xmpp_stanza_add_child(stanza, made);
-    xmpp_stanza_release(made);
+
+ private:
+  // Kept in front of each block; its size keeps the block aligned as malloc's are.
+  struct alignas(std::max_align_t) Block {
+    Block* prev;
+    Block* next;
+  };
+
+  void link(Block* block) {
+    block->prev = &head_;
+    block->next = head_.next;
+    head_.next->prev = block;
+    head_.next = block;
   }
-  return stanza;
-}
+  static void unlink(Block* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+  }
+
+  static void* allocate(size_t size, void* userdata) {
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (!block) return nullptr;
+    static_cast<ContextMemory*>(userdata)->link(block);
+    return block + 1;
+  }
+  static void release(void* p, void*) {
+    if (!p) return;
+    Block* block = static_cast<Block*>(p) - 1;
+    unlink(block);
+    std::free(block);
+  }
+  static void* reallocate(void* p, size_t size, void* userdata) {
+    if (!p) return allocate(size, userdata);
+    Block* block = static_cast<Block*>(p) - 1;
+    unlink(block);
+    auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
+    if (!moved) {
+      static_cast<ContextMemory*>(userdata)->link(block);
+      return nullptr;
+    }
+    static_cast<ContextMemory*>(userdata)->link(moved);
+    return moved + 1;
+  }
+
+  Block head_{&head_, &head_};
+  const xmpp_mem_t hooks_{&ContextMemory::allocate, &ContextMemory::release, &ContextMemory::reallocate, this};
+};
 
 }  // namespace
 
 struct StropheConnection::Io {
   StropheConnection* owner = nullptr;
   xmpp_log_t log{logHandler, this};
+  ContextMemory memory;  // of ctx: outlives it
   xmpp_ctx_t* ctx = nullptr;
   xmpp_conn_t* conn = nullptr;
   int fd = -1;
-  bool authFailed = false;
+  bool authFailed = false;  // the server refused the credentials
   bool requested = false;
   bool aborted = false;
   bool ended = false;  // the current connection has reported its end and waits to be released
@@ -74,7 +132,19 @@ struct StropheConnection::Io {
 
   ~Io() {
     release();
+    freeContext();
+  }
+
+  // A fresh context for each connection, so that its end frees whatever the library left.
+  void renewContext() {
+    freeContext();
+    ctx = xmpp_ctx_new(memory.hooks(), &log);
+    xmpp_ctx_set_verbosity(ctx, 0);
+  }
+  void freeContext() {
     if (ctx) xmpp_ctx_free(ctx);
+    ctx = nullptr;
+    memory.freeAll();
   }
 
   void release() {
@@ -121,13 +191,23 @@ struct StropheConnection::Io {
 
 namespace {
 
+// Whether a line of libstrophe's log says that the server refused the credentials: it answered a
+// SASL mechanism with a failure. A server that offers no mechanism the library can use ("Cannot
+// authenticate with known methods", as one does while it is still starting) refused nothing: its
+// connection ends as a lost one does, and is tried again.
+bool refusal(xmpp_log_level_t level, const char* area, const char* message) {
+  if (level != XMPP_LEVEL_DEBUG || !area || !message || std::strcmp(area, "xmpp") != 0) return false;
+  const std::string_view text(message);
+  return text.starts_with("SASL ") && text.ends_with(" auth failed");
+}
+
 void logHandler(void* userdata, xmpp_log_level_t level, const char* area, const char* message) {
-  if (level < XMPP_LEVEL_WARN) return;  // below warnings: the authentication exchange and stanzas
   auto* io = static_cast<StropheConnection::Io*>(userdata);
+  if (refusal(level, area, message)) io->authFailed = true;
+  if (level < XMPP_LEVEL_WARN) return;  // below warnings: the authentication exchange and stanzas
   const std::string where = area ? area : "";
   std::string text = message ? message : "";
   if (text.size() > 160) text.resize(160);
-  if (level == XMPP_LEVEL_ERROR && (where == "auth" || where == "sasl")) io->authFailed = true;
   if (level == XMPP_LEVEL_ERROR) {
     QKL_LOG_ERROR("libstrophe {}: {}", where, text);
   } else {
@@ -147,8 +227,6 @@ StropheConnection::StropheConnection(Events events) : events_(std::move(events))
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   io_ = std::make_unique<Io>();
   io_->owner = this;
-  io_->ctx = xmpp_ctx_new(nullptr, &io_->log);
-  xmpp_ctx_set_verbosity(io_->ctx, 0);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -164,10 +242,14 @@ StropheConnection::~StropheConnection() {
 }
 
 void StropheConnection::post(std::function<void(Io&)> command) {
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
+    wasEmpty = commands_.empty();
     commands_.push_back(std::move(command));
   }
+  // A queue that held commands already has its wake-up on the way: the thread takes them all.
+  if (!wasEmpty) return;
   const uint64_t one = 1;
   if (write(wakeFd_, &one, sizeof one) < 0) QKL_LOG_WARNING("cannot wake the chat connection's thread");
 }
@@ -175,6 +257,7 @@ void StropheConnection::post(std::function<void(Io&)> command) {
 void StropheConnection::connect(Settings settings) {
   post([settings = std::move(settings)](Io& io) {
     io.release();
+    io.renewContext();
     io.authFailed = false;
     io.requested = false;
     io.aborted = false;
@@ -219,9 +302,10 @@ void StropheConnection::abort() {
 void StropheConnection::send(XmlNode stanza) {
   post([stanza = std::move(stanza)](Io& io) {
     if (!io.conn || !io.up) return;
-    xmpp_stanza_t* made = toStanza(io.ctx, stanza);
-    xmpp_send(io.conn, made);
-    xmpp_stanza_release(made);
+    // Written as text in one pass and queued as it stands, instead of built into libstrophe's
+    // tree first and written from there.
+    const std::string text = stanza.toXml();
+    xmpp_send_raw(io.conn, text.data(), text.size());
   });
 }
 
@@ -256,7 +340,10 @@ void StropheConnection::run() {
     }
     for (auto& command : commands) command(io);
     if (io.conn) xmpp_run_once(io.ctx, 0);
-    if (io.conn && io.ended) io.release();
+    if (io.conn && io.ended) {
+      io.release();
+      io.freeContext();
+    }
   }
 }
 
