@@ -17,12 +17,9 @@
 #include <string>
 #include <thread>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QKL_TEST_LEAK_CHECK 1
-#include <sanitizer/lsan_interface.h>
-#endif
-#endif
+// The leak checker's entry, present only in a program built with it: every preset compiles the
+// test, and only the sanitizer build runs the check.
+extern "C" __attribute__((weak)) int __lsan_do_recoverable_leak_check();
 
 namespace qkl::testing {
 namespace {
@@ -193,9 +190,9 @@ TEST(StropheConnectionTest, ASignInCutShortAtItsAuthenticationLeavesNothingBehin
       ASSERT_TRUE(server.waitForAuth(10s));
       if (serverCloses) EXPECT_EQ(attempt.waitForEnd(10s), XmppStream::EndReason::kNetwork);
     }
-#ifdef QKL_TEST_LEAK_CHECK
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak is reported above";
-#endif
+    if (&__lsan_do_recoverable_leak_check != nullptr) {
+      EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak is reported above";
+    }
   }
 }
 
