@@ -14,6 +14,7 @@
 #include "foundation/MainQueue.h"
 #include "platform/DataFolder.h"
 #include "ui/Accessibility.h"
+#include "ui/EventLoop.h"
 #include "ui/QtMainQueue.h"
 #include "ui/SanitizerDefaults.h"
 #include "ui/Window.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   // are fixed when their settings are made.
   if (options->dataDir) qkl::setDataFolder(*options->dataDir);
   qkl::prepareWebEngine();
+  qkl::chooseEventLoop();
   QApplication app(argc, argv);
   qkl::installAccessibility();
   auto queue = std::make_shared<qkl::QtMainQueue>();

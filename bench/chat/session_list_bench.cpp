@@ -56,6 +56,7 @@
 #include "ui/SanitizerDefaults.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
+#include "ui/EventLoop.h"
 
 namespace qkl {
 namespace {
@@ -510,6 +511,7 @@ void runBenchmarks() {
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qkl::chooseEventLoop();
   QApplication app(argc, argv);
   qkl::resetLogging(spdlog::level::err);
   benchmark::Initialize(&argc, argv);

@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include "app/FirstFrameWatch.h"
+#include "ui/EventLoop.h"
 
 int main(int argc, char** argv) {
+  qkl::chooseEventLoop();
   QApplication app(argc, argv);
   qkl::FirstFrameWatch watch(qkl::reportFirstFrameAndQuit);
   app.installEventFilter(&watch);

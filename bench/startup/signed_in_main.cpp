@@ -32,6 +32,7 @@
 #include "ui/SanitizerDefaults.h"
 
 #include "app/FirstFrameWatch.h"
+#include "ui/EventLoop.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
+    qkl::chooseEventLoop();
     QApplication app(argc, argv);
     qkl::MainQueue::setCurrent(std::make_shared<qkl::QtMainQueue>());
     status = runClient(dir, seedOnly);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/EventLoop.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -28,6 +29,8 @@ namespace qkl::test {
 // The one application object of a test program, offscreen unless a platform is chosen.
 inline QApplication& application() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The event loop the client runs.
+  chooseEventLoop();
   static int argc = 1;
   static char name[] = "ui_test";
   static char* argv[] = {name, nullptr};

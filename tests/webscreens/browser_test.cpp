@@ -31,6 +31,7 @@
 #include "web/screens/QKLWebEmptyDataView.h"
 #include "web/screens/QKLWebProfile.h"
 #include "web/screens/WebScreens.h"
+#include "ui/EventLoop.h"
 
 // The web engine's own library is not built with the sanitizers: under them it frees some objects
 // through a base of another size and keeps a few allocations for the life of the process. Neither is
@@ -61,6 +62,7 @@ QApplication& application() {
   static char* argv[] = {name, nullptr};
   if (app == nullptr) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qkl::chooseEventLoop();
     app = new QApplication(argc, argv);
   }
   return *app;

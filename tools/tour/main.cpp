@@ -19,6 +19,7 @@
 #include "ui/QtMainQueue.h"
 #include "ui/SanitizerDefaults.h"
 #include "ui/Window.h"
+#include "ui/EventLoop.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool allOneColour(const QImage& image) {
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qkl::chooseEventLoop();
   QApplication app(argc, argv);
   qkl::installAccessibility();
   // Every screen in the look the program gives its bars, as the running program shows it.
