@@ -46,17 +46,19 @@ XmlNode toNode(xmpp_stanza_t* stanza) {
   return node;
 }
 
+}  // namespace
+
 // The memory of one libstrophe context, every block of which is listed, so that what the library
 // still holds when the context is freed is freed with it. libstrophe drops some of its blocks
 // without freeing them: the state of a SCRAM sign-in (the handler's own data) when the connection
 // ends, or is released, between the request and the server's answer, as when the server goes away
 // or a sign-in is given up half-way. A connection whose context is freed at its end leaks nothing.
-class ContextMemory {
+class StropheContextMemory {
  public:
-  ContextMemory() = default;
-  ContextMemory(const ContextMemory&) = delete;
-  ContextMemory& operator=(const ContextMemory&) = delete;
-  ~ContextMemory() { freeAll(); }
+  StropheContextMemory() = default;
+  StropheContextMemory(const StropheContextMemory&) = delete;
+  StropheContextMemory& operator=(const StropheContextMemory&) = delete;
+  ~StropheContextMemory() { freeAll(); }
 
   const xmpp_mem_t* hooks() const { return &hooks_; }
   // Frees every block still held. REQUIRES: the context is freed.
@@ -89,7 +91,7 @@ class ContextMemory {
   static void* allocate(size_t size, void* userdata) {
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (!block) return nullptr;
-    static_cast<ContextMemory*>(userdata)->link(block);
+    static_cast<StropheContextMemory*>(userdata)->link(block);
     return block + 1;
   }
   static void release(void* p, void*) {
@@ -104,23 +106,21 @@ class ContextMemory {
     unlink(block);
     auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
     if (!moved) {
-      static_cast<ContextMemory*>(userdata)->link(block);
+      static_cast<StropheContextMemory*>(userdata)->link(block);
       return nullptr;
     }
-    static_cast<ContextMemory*>(userdata)->link(moved);
+    static_cast<StropheContextMemory*>(userdata)->link(moved);
     return moved + 1;
   }
 
   Block head_{&head_, &head_};
-  const xmpp_mem_t hooks_{&ContextMemory::allocate, &ContextMemory::release, &ContextMemory::reallocate, this};
+  const xmpp_mem_t hooks_{&StropheContextMemory::allocate, &StropheContextMemory::release, &StropheContextMemory::reallocate, this};
 };
-
-}  // namespace
 
 struct StropheConnection::Io {
   StropheConnection* owner = nullptr;
   xmpp_log_t log{logHandler, this};
-  ContextMemory memory;  // of ctx: outlives it
+  StropheContextMemory memory;  // of ctx: outlives it
   xmpp_ctx_t* ctx = nullptr;
   xmpp_conn_t* conn = nullptr;
   int fd = -1;
