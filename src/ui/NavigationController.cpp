@@ -18,6 +18,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 void NavigationController::loadView() {
   auto* view = new View();
   view->setBackgroundColor(Qt::white);
+  // It covers the window: the window's background under it is never seen.
+  view->setOpaqueWhenFilled(true);
   bar_ = new NavigationBar(view);
   bar_->setBackAction([this] { popViewController(true); });
   for (auto& style : std::exchange(barStyles_, {})) style(*bar_);

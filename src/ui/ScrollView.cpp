@@ -33,15 +33,6 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   contentView_ = new View(viewport());
-  auto* indicator = new View(viewport());
-  indicator->setBackgroundColor(QColor(0, 0, 0, 90));
-  indicator->setCornerRadius(1.5);
-  indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
-  indicator->hide();
-  indicator_ = indicator;
-  indicatorTimer_ = new QTimer(this);
-  indicatorTimer_->setSingleShot(true);
-  connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
 
   QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
   QScroller* kinetic = scroller();
@@ -227,6 +218,18 @@ void ScrollView::flashIndicator() {
   const double fraction = verticalScrollBar()->maximum() > 0
                               ? static_cast<double>(verticalScrollBar()->value()) / verticalScrollBar()->maximum()
                               : 0;
+  if (!indicator_) {
+    // Made on the first scroll: a view that is shown and never scrolled needs none.
+    auto* indicator = new View(viewport());
+    indicator->setBackgroundColor(QColor(0, 0, 0, 90));
+    indicator->setCornerRadius(1.5);
+    indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    indicator->hide();
+    indicator_ = indicator;
+    indicatorTimer_ = new QTimer(this);
+    indicatorTimer_->setSingleShot(true);
+    connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
+  }
   indicator_->setGeometry(static_cast<int>(bounds.width()) - 5, static_cast<int>((bounds.height() - length) * fraction),
                           3, static_cast<int>(length));
   indicator_->raise();

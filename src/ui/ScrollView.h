@@ -94,8 +94,8 @@ class ScrollView : public QAbstractScrollArea {
   void flashIndicator();
 
   View* contentView_;
-  QWidget* indicator_;
-  QTimer* indicatorTimer_;
+  QWidget* indicator_ = nullptr;
+  QTimer* indicatorTimer_ = nullptr;
   QSizeF contentSize_;
   EdgeInsets inset_;
   bool scrollEnabled_ = true;

@@ -67,12 +67,24 @@ View::~View() {
 
 void View::setBackgroundColor(const QColor& color) {
   backgroundColor_ = color;
+  updateOpaque();
   update();
 }
 
 void View::setCornerRadius(double radius) {
   cornerRadius_ = radius;
+  updateOpaque();
   update();
+}
+
+void View::setOpaqueWhenFilled(bool opaque) {
+  opaqueWhenFilled_ = opaque;
+  updateOpaque();
+}
+
+void View::updateOpaque() {
+  const bool fills = opaqueWhenFilled_ && backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
+  if (testAttribute(Qt::WA_OpaquePaintEvent) != fills) setAttribute(Qt::WA_OpaquePaintEvent, fills);
 }
 
 void View::setBorder(double width, const QColor& color) {

@@ -49,6 +49,12 @@ class View : public QWidget {
   virtual QSizeF sizeThatFits(const QSizeF& size) const;
   void sizeToFit();
 
+  // For a view whose painting always begins with its background (paintEvent(), or a subclass's
+  // that calls drawBackground() first): while that background is an opaque colour filling the
+  // whole view, Qt is told the view paints every pixel, so what lies under it is not painted
+  // first. Default: off.
+  void setOpaqueWhenFilled(bool opaque);
+
  protected:
   // Positions the subviews in the current bounds. The default does nothing.
   virtual void layoutSubviews() {}
@@ -61,11 +67,13 @@ class View : public QWidget {
 
  private:
   void runLayout();
+  void updateOpaque();
 
   QColor backgroundColor_;
   double cornerRadius_ = 0;
   double borderWidth_ = 0;
   QColor borderColor_;
+  bool opaqueWhenFilled_ = false;
   bool layoutPending_ = false;
   bool queued_ = false;  // in the list of views the queued call lays out
   std::function<void(View&)> layoutBlock_;

@@ -116,10 +116,14 @@ TEST(LoadingLabelTest, IndicatorAndTextAreCentredTogetherThreePointsApart) {
   label.resize(300, 40);
   label.show();
   test::settle();
-  const QRect spinner = label.activity()->geometry();
-  const QRect text = label.loadingLabel()->geometry();
+  const QRect spinner = label.activityRect();
+  const QRect text = label.textRect();
   EXPECT_NEAR(text.left() - spinner.right() - 1, 3, 1);
   EXPECT_NEAR(spinner.left() - 0, 300 - text.right() - 1, 2) << "the group is centred";
+  EXPECT_EQ(spinner.size(), QSize(20, 20));
+  EXPECT_GT(text.width(), 0);
+  EXPECT_TRUE(label.findChildren<QWidget*>().isEmpty()) << "the indicator and the text are drawn by the label";
+  EXPECT_EQ(label.accessibleName(), QStringLiteral("加载中...")) << "a screen reader reads the drawn text";
   EXPECT_EQ(QKLFooterView::heightOfViews(true), 114);
   EXPECT_EQ(QKLFooterView::heightOfViews(false), 66);
 }

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "ui/View.h"
 
 namespace qkl {
 namespace {
@@ -339,6 +340,33 @@ TEST_F(ControllersTest, ControllerOfViewFindsTheScreenAboveASubview) {
   EXPECT_EQ(ViewController::controllerOfView(grandchild), a.get());
   QWidget loose;
   EXPECT_EQ(ViewController::controllerOfView(&loose), nullptr);
+}
+
+// A view that begins its painting with an opaque colour filling it tells Qt it paints every
+// pixel, so what lies under it is not painted first; a clear or rounded background does not. The
+// navigation view covers its window so: the window's own black is never painted under it.
+TEST_F(ControllersTest, AViewFilledByAnOpaqueColourCoversWhatLiesUnderIt) {
+  View view;
+  view.setBackgroundColor(Qt::white);
+  EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent)) << "only a view that asks for it";
+  view.setOpaqueWhenFilled(true);
+  EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+  view.setBackgroundColor(QColor(255, 255, 255, 128));
+  EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent)) << "a see-through colour";
+  view.setBackgroundColor(Qt::white);
+  view.setCornerRadius(4);
+  EXPECT_FALSE(view.testAttribute(Qt::WA_OpaquePaintEvent)) << "its corners show what lies under them";
+  view.setCornerRadius(0);
+  EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
+
+  auto navigation = std::make_shared<NavigationController>(screen("A"));
+  window_.setRootViewController(navigation);
+  window_.show();
+  test::settle();
+  EXPECT_TRUE(navigation->view()->testAttribute(Qt::WA_OpaquePaintEvent));
+  window_.repaint();
+  const QImage shown = window_.grab().toImage();
+  EXPECT_NE(QColor(shown.pixel(10, shown.height() - 10)), QColor(Qt::black)) << "the window's black stays covered";
 }
 
 }  // namespace

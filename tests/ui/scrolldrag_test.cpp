@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QWindow>
 
 #include "UiTestSupport.h"
@@ -149,6 +150,31 @@ TEST_F(ScrollDragTest, AQuickReleaseFlingsOnUntilTheEndAndAPressStopsAFling) {
   EXPECT_NEAR(table_->contentOffset().y(), stoppedAt, 2);
   EXPECT_TRUE(rows_.selected.empty());
   for (auto* cell : table_->visibleCells()) EXPECT_FALSE(cell->isHighlighted()) << "the press reached no row";
+}
+
+// The scroll indicator: a view at the right edge that a scroll shows and that hides once the
+// content rests; a view never scrolled has none.
+TEST_F(ScrollDragTest, TheIndicatorComesWithTheFirstScrollAndHidesAtRest) {
+  auto indicators = [this] {
+    std::vector<QWidget*> found;
+    for (QWidget* child : table_->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->testAttribute(Qt::WA_TransparentForMouseEvents)) found.push_back(child);
+    }
+    return found;
+  };
+  EXPECT_TRUE(indicators().empty()) << "a view shown and not scrolled makes no indicator";
+  table_->verticalScrollBar()->setValue(600);
+  ASSERT_EQ(indicators().size(), 1u);
+  QWidget* indicator = indicators().front();
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->geometry().left(), table_->viewport()->width() - 5);
+  EXPECT_EQ(indicator->width(), 3);
+  EXPECT_GT(indicator->geometry().top(), 0) << "a scroll down moves it down";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !indicator->isVisible(); }, 3000)) << "it hides at rest";
+  table_->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(indicators().size(), 1u) << "the next scroll shows the same one";
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->geometry().top(), 0);
 }
 
 }  // namespace

@@ -132,7 +132,6 @@ void QKLSessionListViewController::viewDidLoad() {
   }
   table_->setDataSource(this);
   table_->setDelegate(this);
-  table_->setTableFooterView(new QWidget());
   ScrollAttachment* pull = ScrollAttachment::of(table_, ScrollAttachment::Kind::kPullToRefresh);
   pull->setActionHandler([this, alive] {
     if (!alive.expired()) refresh();

@@ -3,15 +3,21 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
+#include <QTimer>
+#include <limits>
 
-#include "common/screens/SizeFitLabel.h"
+#include "ui/DrawnText.h"
 #include "ui/View.h"
 
 namespace qkl {
 
 // A spinning activity indicator followed by a text, centred together with 3 points between
-// them. The text colour is clear until a caller sets one.
+// them. The text colour is clear until a caller sets one. The label draws both itself: a
+// loading tip is shown on many screens' first frames, and child widgets for the indicator and
+// the text each cost their making, showing and deletion. The indicator turns only while the
+// label is shown.
 // Main thread only.
 class QNLoadingLabel : public View {
   Q_OBJECT
@@ -19,24 +25,33 @@ class QNLoadingLabel : public View {
  public:
   explicit QNLoadingLabel(QWidget* parent = nullptr);
 
-  QWidget* activity();
-  SizeFitLabel* loadingLabel();
-
-  void setText(const QString& text) { loadingLabel()->setText(text); }
-  QString text() { return loadingLabel()->text(); }
-  void setTextColor(const QColor& color) { loadingLabel()->setTextColor(color); }
-  void setTextFont(const QFont& font) { loadingLabel()->setTextFont(font); }
-  void setConstrainedToSize(const QSizeF& size) { loadingLabel()->setConstrainedToSize(size); }
+  void setText(const QString& text);
+  QString text() const { return text_.text(); }
+  void setTextColor(const QColor& color);
+  void setTextFont(const QFont& font);
+  // The text's bounding size, as a size-fitting label has it: unbounded by default.
+  void setConstrainedToSize(const QSizeF& size) { constrainedToSize_ = size; }
 
   QSizeF sizeThatFits(const QSizeF& size) const override;
   void sizeToFitConstraint();
 
+  // Where the indicator and the text are drawn, in the label's coordinates.
+  QRect activityRect() const;
+  QRect textRect() const;
+
  protected:
-  void layoutSubviews() override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
-  QWidget* activity_ = nullptr;
-  SizeFitLabel* loadingLabel_ = nullptr;
+  // The text's size within the bounding size (at most `height` high when above 0).
+  QSizeF textSize(double height) const;
+
+  DrawnText text_;
+  QSizeF constrainedToSize_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  QTimer turn_;
+  int step_ = 0;
 };
 
 }  // namespace qkl
