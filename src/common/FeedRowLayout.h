@@ -53,7 +53,11 @@ class FeedRowLayout {
 
   virtual ~FeedRowLayout() = default;
 
+  // The rows, whether they are computed and for which container width (-1: never): what a table
+  // reads of every post when it places the rows, kept together at the object's head.
   std::vector<LayoutContainer> containers;
+  bool hasLayout = false;
+  double measuredWidth = -1;
   std::shared_ptr<QKLFeed> feed;
   std::shared_ptr<QKLLinkText> title;
   std::shared_ptr<QKLLinkText> subTitle;
@@ -76,7 +80,6 @@ class FeedRowLayout {
   int64_t maxShowCommentCount = 20;
   int64_t maxShowlikeCount = 3;
   bool sendFailed = false;
-  bool hasLayout = false;
 
   // The like line from the feed's likers; none when it has none.
   void createLikeLayout();

@@ -9,6 +9,7 @@ void TableLayout::begin(double tableHeaderHeight, int sections) {
   // Cleared, not freed: a table loaded again fills the same memory.
   sections_.clear();
   sections_.reserve(static_cast<size_t>(std::max(0, sections)));
+  expectedSections_ = static_cast<size_t>(std::max(0, sections));
   offsets_.clear();
   unusedOffsets_ = 0;
   tableHeaderHeight_ = std::max(0.0, tableHeaderHeight);
@@ -25,21 +26,44 @@ void TableLayout::place(Section& section, double top) {
 void TableLayout::setRowHeights(Section& section, const std::vector<double>& rowHeights) {
   const size_t needed = rowHeights.size() + 1;
   const bool stretched = section.firstOffset != Section::kNoOffsets;
-  if (!stretched || static_cast<size_t>(section.rows) + 1 != needed) {
-    if (stretched) unusedOffsets_ += static_cast<size_t>(section.rows) + 1;
-    section.firstOffset = offsets_.size();
-    offsets_.resize(offsets_.size() + needed);
-  }
+  const size_t had = static_cast<size_t>(section.rows) + 1;
   section.rows = static_cast<int>(rowHeights.size());
   section.uniformRowHeight = 0;
-  double* offsets = offsets_.data() + section.firstOffset;
   double y = 0;
-  for (size_t row = 0; row < rowHeights.size(); ++row) {
-    offsets[row] = y;
-    y += std::max(0.0, rowHeights[row]);
+  if (stretched && had == needed) {
+    // Its own stretch, of that length: written over.
+    double* offsets = offsets_.data() + section.firstOffset;
+    for (size_t row = 0; row < rowHeights.size(); ++row) {
+      offsets[row] = y;
+      y += std::max(0.0, rowHeights[row]);
+    }
+    offsets[rowHeights.size()] = y;
+    section.rowsHeight = y;
+    return;
   }
-  offsets[rowHeights.size()] = y;
+  if (stretched) unusedOffsets_ += had;
+  if (offsets_.size() + needed > offsets_.capacity()) reserveOffsets(needed);
+  // A new stretch at the end, appended as it is summed (no filling first).
+  section.firstOffset = offsets_.size();
+  for (double height : rowHeights) {
+    offsets_.push_back(y);
+    y += std::max(0.0, height);
+  }
+  offsets_.push_back(y);
   section.rowsHeight = y;
+}
+
+void TableLayout::reserveOffsets(size_t needed) {
+  // While the sections of a load come, the rows per section so far (of enough sections to go
+  // by) give the room all of them will take: a long table grows its list a few times, not a
+  // dozen, and copies little.
+  size_t room = std::max(offsets_.capacity() * 2, offsets_.size() + needed);
+  const size_t placed = sections_.size() + 1;
+  if (placed >= 16 && expectedSections_ > placed) {
+    const size_t perSection = (offsets_.size() + needed + placed - 1) / placed;
+    room = std::max(room, offsets_.size() + needed + perSection * (expectedSections_ - placed) * 9 / 8);
+  }
+  offsets_.reserve(room);
 }
 
 void TableLayout::packOffsets() {

@@ -97,10 +97,13 @@ class TableLayout {
   void setRowHeights(Section& section, const std::vector<double>& rowHeights);
   // Takes the stretches that no section uses out of the offsets when they outweigh the others.
   void packOffsets();
+  // Makes room in the offsets for `needed` more, and for the sections still to come.
+  void reserveOffsets(size_t needed);
 
   std::vector<Section> sections_;
   std::vector<double> offsets_;
   size_t unusedOffsets_ = 0;  // in stretches no section holds any more
+  size_t expectedSections_ = 0;  // the sections begin() was told of
   double tableHeaderHeight_ = 0;
   double cursor_ = 0;
   double tableFooterTop_ = 0;

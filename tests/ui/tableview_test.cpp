@@ -799,6 +799,38 @@ TEST(TableLayoutTest, RowsOfOneHeightAnswerAsTheSameRowsListedOneByOne) {
   }
 }
 
+// A long load whose sections grow from few rows to many, told of as many sections as come, of
+// fewer and of more: the row offsets' list grows as the rows come, and every row stands where
+// the heights summed one by one put it.
+TEST(TableLayoutTest, ALongLoadOfSectionsThatGrowPlacesEveryRowAtItsSum) {
+  for (int told : {0, 40, 2000, 100000}) {
+    TableLayout layout;
+    layout.begin(12, told);
+    std::vector<std::vector<double>> heights;
+    for (int s = 0; s < 2000; ++s) {
+      // One row in the first sections, up to 40 in the last ones.
+      std::vector<double> rows(static_cast<size_t>(1 + s / 50), 0);
+      for (size_t r = 0; r < rows.size(); ++r) rows[r] = 5 + static_cast<double>((s * 7 + r * 3) % 11) / 4;
+      heights.push_back(rows);
+      layout.addSection(s % 5 ? 0 : 16, rows, 2);
+    }
+    layout.end(3);
+    double y = 12;
+    for (int s = 0; s < 2000; ++s) {
+      y += s % 5 ? 0 : 16;
+      const auto& rows = heights[static_cast<size_t>(s)];
+      ASSERT_EQ(layout.numberOfRows(s), static_cast<int>(rows.size())) << told << ": " << s;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_DOUBLE_EQ(layout.rowTop({s, static_cast<int>(r)}), y) << told << ": " << s << "," << r;
+        ASSERT_DOUBLE_EQ(layout.rowHeight({s, static_cast<int>(r)}), rows[r]) << told << ": " << s << "," << r;
+        y += rows[r];
+      }
+      y += 2;
+    }
+    EXPECT_DOUBLE_EQ(layout.contentHeight(), y + 3) << told;
+  }
+}
+
 // Sections measured again with as many rows, with other counts, taken out and put in, over and
 // over (far past the point where the rows' offsets are packed again): every row stands where a
 // layout made afresh from the same heights puts it.

@@ -644,16 +644,16 @@ int QKLActivityController::numberOfSections(TableView&) {
 }
 
 void QKLActivityController::layOut(QKLActivityFeedLayoutManager& layout, TableView& table) {
-  // A new width measures the rows again.
+  // A new width measures the rows again; rows measured for this width are read as they stand.
   if (layout.hasLayout && layout.measuredWidth != table.width()) layout.hasLayout = false;
-  layout.layoutWithContainer(&table);
+  if (!layout.hasLayout) layout.layoutWithContainer(&table);
 }
 
 int QKLActivityController::numberOfRows(TableView& table, int section) {
   QKLActivityFeedLayoutManager* layout = layoutAt(static_cast<size_t>(section));
   if (!layout) return 0;
   layOut(*layout, table);
-  return static_cast<int>(layout->rowCount());
+  return static_cast<int>(layout->FeedRowLayout::rowCount());
 }
 
 TableViewCell* QKLActivityController::cellForRow(TableView& table, const IndexPath& indexPath) {

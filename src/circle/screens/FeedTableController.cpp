@@ -32,7 +32,19 @@ void FeedTableController::viewDidLoad() {
 }
 
 void FeedTableController::setLayouts(std::vector<std::shared_ptr<FeedLayoutManager>> layouts) {
-  setCellLayouts(std::vector<std::shared_ptr<CellLayout>>(layouts.begin(), layouts.end()));
+  // Posts only: each layout is known for a post's rows without a cast, and the list handed in
+  // becomes the posts' list.
+  cells_.clear();
+  cells_.reserve(layouts.size());
+  feedRows_.clear();
+  feedRows_.reserve(layouts.size());
+  for (const auto& layout : layouts) {
+    layout->setParentController(this);
+    feedRows_.push_back(layout.get());
+    cells_.push_back(layout);
+  }
+  layouts_ = std::move(layouts);
+  if (table_) table_->reloadData();
 }
 
 void FeedTableController::setCellLayouts(std::vector<std::shared_ptr<CellLayout>> layouts) {
@@ -183,7 +195,10 @@ int FeedTableController::numberOfSections(TableView&) { return static_cast<int>(
 
 int FeedTableController::numberOfRows(TableView&, int section) {
   CellLayout* layout = layoutOf(section);
-  return layout ? static_cast<int>(layout->rowCount()) : 0;
+  if (!layout) return 0;
+  // A post's rows are counted from its measured rows, without a call through the layout's table.
+  FeedLayoutManager* feed = feedRows_[static_cast<size_t>(section)];
+  return static_cast<int>(feed ? feed->FeedRowLayout::rowCount() : layout->rowCount());
 }
 
 TableViewCell* FeedTableController::cellForRow(TableView& table, const IndexPath& indexPath) {

@@ -86,8 +86,6 @@ class FeedLayoutManager : public FeedRowLayout, public CellLayout, public std::e
   FeedLayoutMetrics metricsForWidth(double width, double padding, double leftMargin, double rightMargin) const;
 
   std::weak_ptr<FeedLayoutManagerDelegate> delegate;
-  // The container width the rows were last measured for (-1: never).
-  double measuredWidth = -1;
 
   // The actions, as the buttons run them (tests call them too).
   void likeAction(Button* likeButton);
