@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "common/screens/QKLAvatar.h"
+#include "common/screens/QKLTextChatTableViewCell.h"
 #include "common/screens/PhotoBrowser.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
@@ -93,24 +94,16 @@ QKLImageChatTableViewCell::QKLImageChatTableViewCell(std::string reuseIdentifier
 
 Button* QKLImageChatTableViewCell::warningBtn() {
   if (!warningBtn_) {
-    warningBtn_ = new Button(this);
-    warningBtn_->setImage(Image::named("icon_warning"));
-    warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
-    warningBtn_->setTapAction([this] {
+    warningBtn_ = makeResendButton(this, stateRect(), [this] {
       if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
     });
-    warningBtn_->setGeometry(stateRect());
-    warningBtn_->hide();
   }
   return warningBtn_;
 }
 
 ActivityIndicatorView* QKLImageChatTableViewCell::indicator() {
   if (!indicator_) {
-    indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, this);
-    indicator_->setHidesWhenStopped(true);
-    indicator_->stopAnimating();
-    indicator_->setGeometry(stateRect());
+    indicator_ = makeSendingIndicator(this, stateRect());
   }
   return indicator_;
 }

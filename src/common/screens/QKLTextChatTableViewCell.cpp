@@ -60,26 +60,36 @@ QKLTextChatTableViewCell::QKLTextChatTableViewCell(std::string reuseIdentifier, 
   connect(longPress_, &QTimer::timeout, this, [this] { showMenu(); });
 }
 
+Button* makeResendButton(QWidget* row, QRect rect, std::function<void()> tap) {
+  auto* button = new Button(row);
+  button->setImage(Image::named("icon_warning"));
+  button->setAccessibleName(QStringLiteral("重新发送"));
+  button->setTapAction(std::move(tap));
+  button->setGeometry(rect);
+  button->hide();
+  return button;
+}
+
+ActivityIndicatorView* makeSendingIndicator(QWidget* row, QRect rect) {
+  auto* indicator = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, row);
+  indicator->setHidesWhenStopped(true);
+  indicator->stopAnimating();
+  indicator->setGeometry(rect);
+  return indicator;
+}
+
 Button* QKLTextChatTableViewCell::warningBtn() {
   if (!warningBtn_) {
-    warningBtn_ = new Button(this);
-    warningBtn_->setImage(Image::named("icon_warning"));
-    warningBtn_->setAccessibleName(QStringLiteral("重新发送"));
-    warningBtn_->setTapAction([this] {
+    warningBtn_ = makeResendButton(this, stateRect(), [this] {
       if (auto run = warningAction_) run();  // a copy: the run may reuse the cell
     });
-    warningBtn_->setGeometry(stateRect());
-    warningBtn_->hide();
   }
   return warningBtn_;
 }
 
 ActivityIndicatorView* QKLTextChatTableViewCell::indicator() {
   if (!indicator_) {
-    indicator_ = new ActivityIndicatorView(ActivityIndicatorStyle::kGray, this);
-    indicator_->setHidesWhenStopped(true);
-    indicator_->stopAnimating();
-    indicator_->setGeometry(stateRect());
+    indicator_ = makeSendingIndicator(this, stateRect());
   }
   return indicator_;
 }

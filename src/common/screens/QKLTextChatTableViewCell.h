@@ -20,6 +20,12 @@ namespace qkl {
 class ActivityIndicatorView;
 class Button;
 
+// The delivery-state parts a message's row makes when a state first needs them, placed over
+// `rect` and hidden: the warning button that resends (`tap` runs the row's action as it stands
+// then), and the spinner shown while sending.
+Button* makeResendButton(QWidget* row, QRect rect, std::function<void()> tap);
+ActivityIndicatorView* makeSendingIndicator(QWidget* row, QRect rect);
+
 // A text bubble of a conversation: the avatar, the speaker's name and the text in a bubble. Rows
 // of reuse identifier "QKLTextChatTableViewCellMine" are the user's own, on the right in a green
 // bubble; every other identifier is someone else's, on the left in a white one. A long press (or
