@@ -24,6 +24,8 @@ if [ ${#presets[@]} -eq 0 ]; then
   shared=1
 fi
 jobs=$(nproc)
+# Two more tests than cores: the acceptance flows, two lanes of them, mostly wait for the program.
+test_jobs=$((jobs + 2))
 summary=()
 failed=0
 for preset in "${presets[@]}"; do
@@ -49,7 +51,7 @@ for preset in "${presets[@]}"; do
     result="failed to build"
   elif [ ${#tests[@]} -gt 0 ] && ! ctest --preset "$preset" -N "${tests[@]}" | grep -q '^ *Test *#'; then
     echo "(no test of this share)"
-  elif ! ctest --preset "$preset" -j "$jobs" "${tests[@]}"; then
+  elif ! ctest --preset "$preset" -j "$test_jobs" "${tests[@]}"; then
     result="tests failed"
   fi
   [ "$result" = passed ] || failed=1

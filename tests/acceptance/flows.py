@@ -408,9 +408,11 @@ def course_tab_clears_a_count(harness):
     expect("GetCourseInfoPluginListReq" in harness.server_requests(), "the modules came from the server")
     # The first sight of the homework entry brings its one-time guide over the tab.
     app.press(app.find("push button", "我知道了", timeout=15))
+    # A tap while the guide is still over the tab goes to the guide.
+    app.gone("push button", "我知道了", timeout=15)
     # Found again: the grid is made anew when the modules come back, so the entry found first
     # may be gone.
-    app.click(app.find(name="作业辅导", timeout=15))
+    app.click(app.settled([app.find(name="作业辅导", timeout=15)])[0])
     wait_for("the entry's count cleared", lambda: "ClearCountReq" in harness.server_requests(), timeout=15)
     # The entry's link opens its course page.
     app.find(contains="本课程由学校精选", timeout=60)

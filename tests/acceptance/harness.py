@@ -315,6 +315,13 @@ class App:
     def nodes(self, showing_only=True, max_depth=60):
         """Every node of the window's tree (shown ones only, by default), depth first, down to
         `max_depth`."""
+        return self._walk(None, showing_only, max_depth, first_only=False)
+
+    def _walk(self, match, showing_only, max_depth, first_only):
+        """The nodes that `match` accepts (every node when it is None), depth first. Each node
+        is asked over the bus only for what the walk needs, and a walk for the first match
+        stops there: a wait polls the tree several times a second, and every question is a
+        round trip to the program."""
         found = []
         # The client library keeps names and states it read once; what the program shows now counts.
         try:
@@ -324,41 +331,50 @@ class App:
 
         def visit(node, depth):
             if node is None or depth > max_depth:
-                return
+                return False
             try:
-                states = node.getState()
-                if showing_only and depth > 1 and not states.contains(pyatspi.STATE_SHOWING):
-                    return
-                found.append(node)
+                if showing_only and depth > 1 and not node.getState().contains(pyatspi.STATE_SHOWING):
+                    return False
+                if match is None or match(node):
+                    found.append(node)
+                    if first_only:
+                        return True
                 for i in range(node.childCount):
-                    visit(node.getChildAtIndex(i), depth + 1)
+                    if visit(node.getChildAtIndex(i), depth + 1):
+                        return True
             except Exception:
-                return  # a node that went away while we looked
+                pass  # a node that went away while we looked
+            return False
         visit(self.root, 0)
         return found
 
-    def find_all(self, role=None, name=None, contains=None, max_depth=60):
-        result = []
-        for node in self.nodes(max_depth=max_depth):
+    @staticmethod
+    def _matcher(role, name, contains):
+        roles = (role,) if isinstance(role, str) else role
+
+        def match(node):
             try:
-                if role and node.getRoleName() not in ((role,) if isinstance(role, str) else role):
-                    continue
+                if roles and node.getRoleName() not in roles:
+                    return False
                 if name is not None and node.name != name:
-                    continue
-                if contains is not None and contains not in (node.name or ""):
-                    continue
-                result.append(node)
+                    return False
+                return contains is None or contains in (node.name or "")
             except Exception:
-                continue
-        return result
+                return False
+        return match
+
+    def find_all(self, role=None, name=None, contains=None, max_depth=60):
+        return self._walk(self._matcher(role, name, contains), True, max_depth, first_only=False)
 
     def find(self, role=None, name=None, contains=None, timeout=10.0, max_depth=60):
         """The first node that matches, waited for. A node shown only for a moment (a tip) is
         found with a small `max_depth`: a walk of the whole tree (a web page's included) can take
         longer than the node stays."""
+        match = self._matcher(role, name, contains)
+
         def probe():
             self.check_alive()
-            nodes = self.find_all(role, name, contains, max_depth)
+            nodes = self._walk(match, True, max_depth, first_only=True)
             return nodes[0] if nodes else None
         what = "%s %s" % (role or "node", repr(name if name is not None else contains))
         try:

@@ -20,7 +20,7 @@
 #include "platform/FakeDevicePermissions.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::account_tour {
 namespace {
 
 template <class T>
@@ -105,4 +105,4 @@ QKL_TOUR_ENTRY("account_set_password_first_login", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::account_tour

@@ -40,7 +40,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 
-namespace qkl::tour {
+namespace qkl::tour::activity_tour {
 namespace {
 
 constexpr int64_t kTeacher = 20001;
@@ -403,4 +403,4 @@ QKL_TOUR_ENTRY("activity_statistics_detail", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::activity_tour

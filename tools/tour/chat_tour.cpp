@@ -38,7 +38,7 @@
 #include "ui/TabBarController.h"
 #include "ui/View.h"
 
-namespace qkl::tour {
+namespace qkl::tour::chat_tour {
 namespace {
 
 // The counts that came with the demo list, as the push manager would hold them.
@@ -380,4 +380,4 @@ QKL_TOUR_ENTRY("chat_photo_sheet", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::chat_tour

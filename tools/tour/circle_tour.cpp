@@ -32,7 +32,7 @@
 #include "ui/NavigationController.h"
 #include "ui/QtTextMeasurer.h"
 
-namespace qkl::tour {
+namespace qkl::tour::circle_tour {
 namespace {
 
 constexpr int64_t kMe = 20001;
@@ -341,4 +341,4 @@ QKL_TOUR_ENTRY("circle_writer_photo_preview", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::circle_tour

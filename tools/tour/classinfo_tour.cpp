@@ -12,7 +12,7 @@
 #include "common/screens/LayoutController.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::classinfo_tour {
 namespace {
 
 std::shared_ptr<QKLClassInfoExtension> demoClass(int64_t classId, const char* name, bool graduated) {
@@ -71,4 +71,4 @@ QKL_TOUR_ENTRY("classinfo_class_list", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::classinfo_tour

@@ -33,7 +33,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
-namespace qkl::tour {
+namespace qkl::tour::common_views_tour {
 namespace {
 
 // The profile tab as a declarative table.
@@ -264,4 +264,4 @@ QKL_TOUR_ENTRY("common_progress_tip", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::common_views_tour

@@ -20,7 +20,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 
-namespace qkl::tour {
+namespace qkl::tour::contacts_tour {
 namespace {
 
 // The demo contacts of one signed-in user, each request answered at once from the demo data.
@@ -129,4 +129,4 @@ QKL_TOUR_ENTRY("contacts_call_list_empty", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::contacts_tour

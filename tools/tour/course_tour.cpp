@@ -18,7 +18,7 @@
 #include "protocol/vq/VqTypes.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::course_tour {
 namespace {
 
 constexpr int64_t kTeacher = 20001;
@@ -107,4 +107,4 @@ QKL_TOUR_ENTRY("course_loading", [] { return courseScene(Answer::kNever); });
 QKL_TOUR_ENTRY("course_failure", [] { return courseScene(Answer::kFailure); });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::course_tour

@@ -17,7 +17,7 @@
 #include "ui/ScreenRegistry.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::credits_tour {
 namespace {
 
 class PlainScreen : public ViewController {
@@ -100,4 +100,4 @@ QKL_TOUR_ENTRY("credit_exchange_no_rate", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::credits_tour

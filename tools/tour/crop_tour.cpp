@@ -10,7 +10,7 @@
 #include "ui/Fonts.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::crop_tour {
 namespace {
 
 Image classPhoto() {
@@ -48,4 +48,4 @@ QKL_TOUR_ENTRY("widgets_crop_free", [] {
                    }};
 });
 
-}  // namespace qkl::tour
+}  // namespace qkl::tour::crop_tour

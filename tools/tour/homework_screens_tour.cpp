@@ -33,7 +33,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::homework_screens_tour {
 namespace {
 
 devserver::MessageServer& server() {
@@ -222,4 +222,4 @@ QKL_TOUR_ENTRY("homework_tutor_profile", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::homework_screens_tour

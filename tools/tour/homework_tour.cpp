@@ -35,7 +35,7 @@
 #include "ui/View.h"
 #include "ui/ViewController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::homework_tour {
 namespace {
 
 ZQHomework demoHomework() {
@@ -296,4 +296,4 @@ QKL_TOUR_ENTRY("homework_full_screen_text", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::homework_tour

@@ -13,7 +13,7 @@
 #include "account/screens/VerCodeController.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::login_tour {
 namespace {
 
 std::shared_ptr<QKLLoginController> loginScreen() { return std::make_shared<QKLLoginController>(demoAccountServices()); }
@@ -57,4 +57,4 @@ QKL_TOUR_ENTRY("login_role_switch", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::login_tour

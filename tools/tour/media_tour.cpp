@@ -20,7 +20,7 @@
 #include "ui/TableViewCell.h"
 #include "ui/View.h"
 
-namespace qkl::tour {
+namespace qkl::tour::media_tour {
 namespace {
 
 // A class photo: a sky over a field with a caption.
@@ -149,4 +149,4 @@ QKL_TOUR_ENTRY("media_permission_alert", [] {
                    }};
 });
 
-}  // namespace qkl::tour
+}  // namespace qkl::tour::media_tour

@@ -44,7 +44,7 @@
 #include "web/screens/QKLWebBrowser.h"
 #include "web/screens/WebScreens.h"
 
-namespace qkl::tour {
+namespace qkl::tour::news_tour {
 namespace {
 
 constexpr int64_t kTeacher = 20001;
@@ -234,4 +234,4 @@ QKL_TOUR_ENTRY("news_ask_editor", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::news_tour

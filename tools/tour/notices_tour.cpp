@@ -30,7 +30,7 @@
 #include "ui/ScreenRegistry.h"
 #include "ui/TableView.h"
 
-namespace qkl::tour {
+namespace qkl::tour::notices_tour {
 namespace {
 
 devserver::MessageServer& server() {
@@ -291,4 +291,4 @@ QKL_TOUR_ENTRY("notices_receiver_chooser_staff", [] { return chooserScene(0); })
 QKL_TOUR_ENTRY("notices_receiver_chooser_classes", [] { return chooserScene(1); });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::notices_tour

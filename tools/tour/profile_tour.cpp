@@ -24,7 +24,7 @@
 #include "ui/QtTextMeasurer.h"
 #include "ui/ScreenRegistry.h"
 
-namespace qkl::tour {
+namespace qkl::tour::profile_tour {
 namespace {
 
 std::shared_ptr<VQCount> count(const std::string& key, int32_t type, const std::string& value) {
@@ -181,4 +181,4 @@ QKL_TOUR_ENTRY("profile_about", [] {
   return TourScene{inNavigation(std::make_shared<SystemAboutViewController>("QKL"), "关于QKL"), {}};
 });
 
-}  // namespace qkl::tour
+}  // namespace qkl::tour::profile_tour

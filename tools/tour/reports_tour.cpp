@@ -22,7 +22,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenRegistry.h"
 
-namespace qkl::tour {
+namespace qkl::tour::reports_tour {
 namespace {
 
 devserver::MessageServer& reportServer() {
@@ -198,4 +198,4 @@ QKL_TOUR_ENTRY("reports_stats_class_list_homework", [] { return classListScene(0
 QKL_TOUR_ENTRY("reports_stats_class_list_behaviour", [] { return classListScene(1); });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::reports_tour

@@ -10,7 +10,7 @@
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 
-namespace qkl::tour {
+namespace qkl::tour::shell_counts_tour {
 namespace {
 
 // A ping run over a scripted socket: two replies and a lost packet, then stopped.
@@ -91,4 +91,4 @@ QKL_TOUR_ENTRY("shell_banner", [] {
 QKL_TOUR_ENTRY("shell_banner_untitled", [] { return TourScene{makeBannerScreen({banner("活动", "")}), {}}; });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::shell_counts_tour

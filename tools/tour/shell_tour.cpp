@@ -27,7 +27,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
-namespace qkl::tour {
+namespace qkl::tour::shell_tour {
 namespace {
 
 class SilentAnalytics : public AnalyticsClient {
@@ -229,4 +229,4 @@ QKL_TOUR_ENTRY("shell_update_page", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::shell_tour

@@ -5,7 +5,7 @@
 #include "shell/screens/ShellAppearance.h"
 #include "ui/NavigationController.h"
 
-namespace qkl::tour {
+namespace qkl::tour::startup_tour {
 namespace {
 
 QKL_TOUR_ENTRY("app_web_unavailable", [] {
@@ -17,4 +17,4 @@ QKL_TOUR_ENTRY("app_web_unavailable", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::startup_tour

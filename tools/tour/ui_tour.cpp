@@ -20,7 +20,7 @@
 #include "ui/TextView.h"
 #include "ui/View.h"
 
-namespace qkl::tour {
+namespace qkl::tour::ui_tour {
 namespace {
 
 struct DemoSection {
@@ -240,4 +240,4 @@ QKL_TOUR_ENTRY("ui_action_sheet", [] {
 QKL_TOUR_ENTRY("ui_controls", [] { return TourScene{inNavigation(std::make_shared<ControlsScreen>()), {}}; });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::ui_tour

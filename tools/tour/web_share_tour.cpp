@@ -20,7 +20,7 @@
 #include "web/screens/QKLWebBrowser.h"
 #include "web/screens/QKLWebProfile.h"
 
-namespace qkl::tour {
+namespace qkl::tour::web_share_tour {
 namespace {
 
 // The engine's flags and the app scheme must be in place before the application object exists.
@@ -128,4 +128,4 @@ QKL_TOUR_ENTRY("share_sheet", [] {
 });
 
 }  // namespace
-}  // namespace qkl::tour
+}  // namespace qkl::tour::web_share_tour

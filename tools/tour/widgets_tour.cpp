@@ -26,7 +26,7 @@
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 
-namespace qkl::tour {
+namespace qkl::tour::widgets_tour {
 namespace {
 
 // A demo photo: a sky-to-field gradient with a sun and a caption.
@@ -278,4 +278,4 @@ QKL_TOUR_ENTRY("widgets_edit_menu", [] {
   return TourScene{inNavigation(screen), {}};
 });
 
-}  // namespace qkl::tour
+}  // namespace qkl::tour::widgets_tour
