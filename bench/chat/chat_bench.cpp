@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "BenchPainted.h"
+#include "BenchConversations.h"
 #include "BenchScroll.h"
 #include "BenchSteps.h"
 #include "chat/screens/ChatScreenServices.h"
@@ -678,52 +679,15 @@ BENCHMARK(BM_ChatFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations(qkl
 
 // ---- The conversation list of 1,000 conversations, and the same rows drawn by one widget ----
 
-constexpr int kConversations = 1000;
-constexpr int kGroups = 20;
+using bench::kConversations;
 
 const char* const kNames[] = {"李妈妈", "王老师", "张爸爸", "刘奶奶", "陈老师", "杨妈妈", "赵爸爸", "黄老师", "周妈妈", "吴爷爷"};
 
-std::string groupIdOf(int k) { return "group" + std::to_string(k); }
-
-// A signed-in chat over an in-memory store with 1,000 conversations: 20 groups and 980 parents
-// and colleagues, each with its newest message (every tenth a picture), a quarter with unread
-// messages (one over 99), at distinct times an hour apart.
+// A signed-in chat over an in-memory store with the 1,000 conversations of BenchConversations.h.
 class ListPhone {
  public:
   ListPhone() {
-    std::vector<ImGroupPtr> groups;
-    for (int k = 0; k < kGroups; ++k) {
-      auto group = std::make_shared<ImGroup>();
-      group->groupId = groupIdOf(k);
-      group->groupSubject = "三年级" + std::to_string(k + 1) + "班家长群";
-      groups.push_back(group);
-    }
-    client_->setCachedGroups(groups);
-    client_->serverGroups = groups;
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    for (int i = 0; i < kConversations; ++i) {
-      const bool group = i % (kConversations / kGroups) == 7;
-      const std::string chatter = group ? groupIdOf(i / (kConversations / kGroups)) : std::to_string(30000 + i);
-      const int unread = i % 4 == 1 ? (i == 5 ? 120 : 1 + i % 12) : 0;
-      for (int m = 0; m <= unread; ++m) {
-        auto message = std::make_shared<ImMessage>();
-        message->messageId = "list-" + std::to_string(i) + "-" + std::to_string(m);
-        message->from = chatter;
-        message->to = kMe;
-        message->conversationChatter = chatter;
-        message->messageType = group ? kImGroupChat : kImChat;
-        message->timestamp = now - static_cast<int64_t>(i) * 3600 * 1000 - (unread - m);
-        message->deliveryState = kImDelivered;
-        if (i % 10 == 9 && m == unread) {
-          auto body = std::make_shared<ImMessageBody>();
-          body->kind = ImBodyKind::kImage;
-          message->messageBodies = {body};
-        } else {
-          message->messageBodies = {makeTextBody(kTexts[(i * 3 + m) % std::size(kTexts)])};
-        }
-        client_->addStored(message, true, m == 0 && unread == 0);
-      }
-    }
+    bench::storeConversations(*client_, kMe, "list-", kTexts);
     QKLChatManager::Environment environment;
     environment.client = client_;
     environment.loginUserId = [] { return std::optional<int64_t>(20001); };

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "BenchPainted.h"
+#include "BenchConversations.h"
 #include "BenchScroll.h"
 #include "BenchSteps.h"
 #include "chat/SessionCountSource.h"
@@ -62,8 +63,6 @@ namespace qkl {
 namespace {
 
 constexpr const char* kSchool = "阳光实验小学";
-constexpr int kConversations = 1000;
-constexpr int kGroups = 20;
 constexpr double kRow = 66;
 
 const char* const kTexts[] = {"好的", "收到，谢谢王老师！", "明天早上七点半到校，记得带上美术用品和跳绳。",
@@ -158,39 +157,7 @@ class TabPhone {
  public:
   TabPhone() : reply_(entriesReplyBytes()) {
     previous_ = MainQueue::setCurrent(queue_);
-    std::vector<ImGroupPtr> groups;
-    for (int k = 0; k < kGroups; ++k) {
-      auto group = std::make_shared<ImGroup>();
-      group->groupId = "group" + std::to_string(k);
-      group->groupSubject = "三年级" + std::to_string(k + 1) + "班家长群";
-      groups.push_back(group);
-    }
-    client_->setCachedGroups(groups);
-    client_->serverGroups = groups;
-    const int64_t now = nowMillis();
-    for (int i = 0; i < kConversations; ++i) {
-      const bool group = i % (kConversations / kGroups) == 7;
-      const std::string chatter = group ? "group" + std::to_string(i / (kConversations / kGroups)) : std::to_string(30000 + i);
-      const int unread = i % 4 == 1 ? 1 + i % 12 : 0;
-      for (int m = 0; m <= unread; ++m) {
-        auto message = std::make_shared<ImMessage>();
-        message->messageId = "tab-" + std::to_string(i) + "-" + std::to_string(m);
-        message->from = chatter;
-        message->to = "20001";
-        message->conversationChatter = chatter;
-        message->messageType = group ? kImGroupChat : kImChat;
-        message->timestamp = now - static_cast<int64_t>(i) * 3600 * 1000 - (unread - m);
-        message->deliveryState = kImDelivered;
-        if (i % 10 == 9 && m == unread) {
-          auto body = std::make_shared<ImMessageBody>();
-          body->kind = ImBodyKind::kImage;
-          message->messageBodies = {body};
-        } else {
-          message->messageBodies = {makeTextBody(kTexts[(i * 3 + m) % std::size(kTexts)])};
-        }
-        client_->addStored(message, true, m == 0 && unread == 0);
-      }
-    }
+    bench::storeConversations(*client_, "20001", "tab-", kTexts);
     QKLChatManager::Environment environment;
     environment.client = client_;
     environment.loginUserId = [] { return std::optional<int64_t>(20001); };
