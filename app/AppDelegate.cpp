@@ -262,9 +262,17 @@ bool AppDelegate::didFinishLaunching() {
     if (!core_->login().hasLogin()) core_->configInfo().refresh();
   });
   followLifeCycle();
-  installSystemNoticeAlert(*core_, *window_);
+  installSystemNoticeAlert(*core_, *window_, [this](std::function<void()> step) { whenMainShows(std::move(step)); });
   askForSystemNoticeLater();
   return true;
+}
+
+void AppDelegate::whenMainShows(std::function<void()> step) {
+  if (mainShown_) {
+    step();
+    return;
+  }
+  untilMainShows_.push_back(std::move(step));
 }
 
 void AppDelegate::askForSystemNoticeLater() {
@@ -582,6 +590,8 @@ void AppDelegate::showMainUI() {
   bool splashAvailable = signedIn && splash_->getCurrentSplashInfo() != nullptr;
   RootScreen choice =
       chooseRootScreen(guide_->shouldShow(), signedIn, splashAvailable, SplashScreenViewController::hasShown());
+  mainShown_ = false;
+  if (choice == RootScreen::kLogin) untilMainShows_.clear();
   switch (choice) {
     case RootScreen::kGuide:
       window_->setRootViewController(registry().instantiate(kGuideScreen));
@@ -600,6 +610,10 @@ void AppDelegate::showMainUI() {
           if (live && window_ && window_->rootViewController() == live) offerMobileBinding(*live);
         });
       }
+      mainShown_ = true;
+      std::vector<std::function<void()>> waiting = std::move(untilMainShows_);
+      untilMainShows_.clear();
+      for (auto& step : waiting) step();
       return;
     }
     case RootScreen::kLogin: {

@@ -119,6 +119,10 @@ class AppDelegate {
   void followLifeCycle();
   // Asks for the system notice 3 s from now, if someone is signed in then.
   void askForSystemNoticeLater();
+  // Runs `step` over the main tabs: at once when they are the window's root, else when they next
+  // become it. What arrives over the guide or the splash would go with it when it ends. A sign-out
+  // drops what waits.
+  void whenMainShows(std::function<void()> step);
   // Over a new main screen: the bind-mobile screen, once per version, to a user without a number.
   void offerMobileBinding(ViewController& root);
   // What the shell's screens are made with.
@@ -136,6 +140,8 @@ class AppDelegate {
   std::unique_ptr<FirstFrameWatch> firstFrame_;  // starts what waits for the first frame
   std::vector<std::function<void()>> afterFirstFrame_;
   bool firstFrameDone_ = false;
+  bool mainShown_ = false;  // the main tabs are the window's root
+  std::vector<std::function<void()>> untilMainShows_;
   // The stored session resumes after the first frame (behind the guide): until then nobody is
   // signed in as far as the steps that ask know.
   bool sessionResumePending_ = false;

@@ -107,17 +107,22 @@ void addComposerServices(ClientCore& core, NoticeScreenServices& services) {
   };
 }
 
-void installSystemNoticeAlert(ClientCore& core, Window& window) {
+void installSystemNoticeAlert(ClientCore& core, Window& window,
+                              std::function<void(std::function<void()>)> whenMainShows) {
   auto* module = core.module<NoticesModule>();
   if (!module || !module->systemNotices()) return;
   Window* host = &window;
-  module->systemNotices()->setAlert([host](const std::optional<std::string>& title,
-                                           const std::optional<std::string>& message, const std::string& button) {
-    ViewController* top = host->topViewController();
-    if (!top) return;
-    auto alert = AlertController::alertController(title.value_or(""), message.value_or(""), AlertControllerStyle::kAlert);
-    alert->addAction({button, AlertActionStyle::kDefault, {}});
-    top->presentViewController(alert, true);
+  module->systemNotices()->setAlert([host, whenMainShows](const std::optional<std::string>& title,
+                                                          const std::optional<std::string>& message,
+                                                          const std::string& button) {
+    whenMainShows([host, title, message, button] {
+      ViewController* top = host->topViewController();
+      if (!top) return;
+      auto alert =
+          AlertController::alertController(title.value_or(""), message.value_or(""), AlertControllerStyle::kAlert);
+      alert->addAction({button, AlertActionStyle::kDefault, {}});
+      top->presentViewController(alert, true);
+    });
   });
 }
 

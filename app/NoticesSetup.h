@@ -1,6 +1,7 @@
 #ifndef QKL_APP_NOTICESSETUP_H_
 #define QKL_APP_NOTICESSETUP_H_
 
+#include <functional>
 #include <memory>
 
 #include "notices/screens/NoticeScreenServices.h"
@@ -21,8 +22,10 @@ NoticeScreenServices noticeScreenServices(ClientCore& core, UserDefaults* defaul
 // school's receiver list with the person picker as its pages, and the messages tab's entry.
 void addComposerServices(ClientCore& core, NoticeScreenServices& services);
 
-// Gives the system-notice manager its alert over `window`'s top screen.
-void installSystemNoticeAlert(ClientCore& core, Window& window);
+// Gives the system-notice manager its alert over `window`'s top screen, presented through
+// `whenMainShows` (at once over the main tabs, else once they show).
+void installSystemNoticeAlert(ClientCore& core, Window& window,
+                              std::function<void(std::function<void()>)> whenMainShows);
 
 }  // namespace qkl
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/CoreTesting.h"
+#include "core/NoticesModule.h"
 #include "MessageServer.h"
 #include "account/screens/QKLBindMobileController.h"
 #include "common/screens/StatusOverlay.h"
@@ -29,6 +30,7 @@
 #include "common/screens/ProgressOverlay.h"
 #include "common/screens/QNTipView.h"
 #include "common/screens/ViewTips.h"
+#include "devserver/notices/NoticesService.h"
 #include "devserver/shell/SplashService.h"
 #include "common/FeedPhotoPolicy.h"
 #include "foundation/Clock.h"
@@ -49,6 +51,7 @@
 #include "shell/QKLSchemeNavigator.h"
 #include "shell/QNAnalysisManager.h"
 #include "share/QKLShareManager.h"
+#include "notices/QKLSystemNoticeManager.h"
 #include "shell/SplashScreenManager.h"
 #include "shell/screens/MainTabBarController.h"
 #include "shell/screens/QKLEmptyPluginController.h"
@@ -167,9 +170,9 @@ class AppTest : public ::testing::Test {
 
   void skipGuide() { defaults_->setString("1.0.1", QKLGuideManager::kVersionKey); }
 
-  void signIn() {
+  void signIn(const std::string& name = "teacher_wang") {
     auto request = std::make_shared<QKLLoginReq>();
-    request->setUserName("teacher_wang");
+    request->setUserName(name);
     request->setPassword("demo123");
     bool done = false;
     delegate_->core().session().sendHttpRequest(request).subscribe(
@@ -200,6 +203,7 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<UserDefaults> defaults_;
   devserver::SplashService splashService_;
   std::unique_ptr<devserver::MessageServer> server_;
+  std::unique_ptr<devserver::NoticesService> notices_;  // by the tests that need it
   std::shared_ptr<NullAnalytics> analytics_ = std::make_shared<NullAnalytics>();
   std::shared_ptr<InstantLoader> splashLoader_ = std::make_shared<InstantLoader>();
   std::shared_ptr<FakeKeyValueStore> userStore_ = FakeKeyValueStore::create("user");
@@ -473,6 +477,39 @@ TEST_F(AppTest, ASignedInStartBuildsTheShownTabAloneAndAsksForItsRowsAfterItsFir
   tabs->setSelectedIndex(1);
   test::settle();
   EXPECT_TRUE(tab(1)->isViewLoaded());
+}
+
+// A system notice that comes while the start's guide (or the splash) shows waits for the tabs it
+// leads to: presented over the guide, it would go with it.
+TEST_F(AppTest, ASystemNoticeThatArrivesOverTheGuideShowsOverTheTabsItLeadsTo) {
+  notices_ = std::make_unique<devserver::NoticesService>(*server_, devserver::NoticesService::Options{});
+  server_->addService(notices_->asService());
+  launch();
+  auto* guide = dynamic_cast<QKLGuidePageViewController*>(root());
+  ASSERT_TRUE(guide);
+  signIn("parent_li");
+  delegate_->core().profile().setLoginUser(server_->userInfo(20011));
+
+  // The notice comes while the guide shows: it is recorded as seen, and waits.
+  auto* module = delegate_->core().module<NoticesModule>();
+  ASSERT_TRUE(module && module->systemNotices());
+  module->systemNotices()->getSystemNotice();
+  auto common = delegate_->core().storage().commonDB();
+  ASSERT_TRUE(common);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return common->getValue("1").has_value(); }, 20000));
+  test::settle();
+  EXPECT_EQ(root(), guide);
+  EXPECT_FALSE(dynamic_cast<AlertController*>(top()));
+
+  while (guide->turnForward()) {
+  }
+  QTest::mouseClick(guide->currentPage()->inButton(), Qt::LeftButton);
+  test::settle();
+  ASSERT_TRUE(dynamic_cast<MainTabBarController*>(root()));
+  auto* alert = dynamic_cast<AlertController*>(top());
+  ASSERT_TRUE(alert) << "the notice was lost with the guide";
+  EXPECT_EQ(alert->alertTitle(), "系统通知");
+  EXPECT_EQ(requested("GetSystemNoticeReq"), 1u);
 }
 
 TEST_F(AppTest, ASignedInStartShowsTheSplashWhoseSkipLeadsToTheTabs) {
