@@ -138,10 +138,12 @@ bench::BenchPhotos& photos() {
   return made;
 }
 
-// The detail's services: the activity and its posts answered at once from memory.
+// The detail's services: the activity and its posts answered at once from memory, the posts'
+// edits announced on a feed manager of their own as in the program.
 ActivityScreenServices services() {
   photos();
   ActivityScreenServices services;
+  services.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
   auto me = person(kMe);
   services.model.loginUser = [me] { return me; };
   services.model.now = [] { return kNow; };
@@ -298,8 +300,7 @@ BENCHMARK(BM_ActivityFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations
 // again, the most stale pixels (against a full fresh repaint; 0 unless something dirtied was
 // not repainted) and the cells one change repainted.
 void BM_ActivityLikeAndArrival(benchmark::State& state) {
-  ActivityScreenServices made = services();
-  made.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  const ActivityScreenServices made = services();
   const std::shared_ptr<QKLFeedManager> feeds = made.model.feeds;
   Window window;
   auto detail = openDetail(window, made);
