@@ -12,7 +12,8 @@
 //   work, one widget that paints the rows on screen itself as the shared post rows draw them
 //   (avatar, name, time, texts laid out anew each frame, photos from the same image loader, the
 //   action line, likers, comments), the join button over them, from the same laid-out posts,
-//   under the same header; BM_ActivityFloorScrollStep's counter
+//   under the same header and bar (the title and the author's share and more icons);
+//   BM_ActivityFloorScrollStep's counter
 //   differing_pixels_pct compares its first frame with the detail's (QKL_BENCH_DUMP=dir saves
 //   both).
 
@@ -238,6 +239,8 @@ struct PaintedActivity {
     floor.drawHeader = [view = header.get()](QPainter& painter, double top) {
       view->render(&painter, QPoint(0, static_cast<int>(top)), QRegion(), QWidget::DrawChildren);
     };
+    // The author's bar: share, then more.
+    floor.barItems = {Image::named("share"), Image::named("overflow")};
     floor.drawOver = [this](QPainter& painter, double top, double viewportHeight) {
       static const Image join = Image::named("activity_join");
       const QSizeF size = join.isNull() ? QSizeF(140, 44) : QSizeF(join.size().toSize());
