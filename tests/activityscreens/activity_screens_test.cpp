@@ -1004,6 +1004,22 @@ TEST_F(ActivityScreensTest, ALikeGivenElsewhereShowsInTheLikeLineAfterTheNextRel
   }
 }
 
+// A header made before the table is placed is fitted to the usual width, not to the size Qt
+// gives a widget never resized; placed at that width, it is not fitted again.
+TEST_F(ActivityScreensTest, AHeaderMadeBeforeTheTableIsPlacedIsFittedToTheUsualWidth) {
+  auto detail = std::make_shared<QKLActivityController>(services_);
+  auto activity = std::make_shared<QKLAmusement>();
+  activity->setActId(7);
+  detail->setActivity(activity);
+  detail->view();
+  ASSERT_TRUE(detail->activityInfo());
+  EXPECT_EQ(detail->activityInfo()->width(), Window::kDefaultSize.width());
+  window_.setRootViewController(std::make_shared<NavigationController>(detail));
+  window_.show();
+  test::settle();
+  EXPECT_EQ(detail->activityInfo()->width(), detail->tableView()->width());
+}
+
 // A post arriving at the top moves the cells below to the next sections without filling them
 // again; their buttons still act on their own post.
 TEST_F(ActivityScreensTest, APostArrivingAboveMovesTheCellsWhoseButtonsStillActOnTheirOwnPost) {

@@ -274,7 +274,9 @@ void QKLActivityController::updateActivityUI() {
   if (!viewModel_ || !activityInfo_ || !table_) return;
   const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
   activityInfo_->update(*activity);
-  const double width = table_->width() > 0 ? table_->width() : 375;
+  // A table not placed yet has Qt's default size: the header is fitted to the usual width, and
+  // again once the table is placed at another.
+  const double width = table_->testAttribute(Qt::WA_Resized) && table_->width() > 0 ? table_->width() : 375;
   headerWidth_ = width;
   activityInfo_->resize(static_cast<int>(width), static_cast<int>(activityInfo_->heightFittingWidth(width)));
   table_->setTableHeaderView(activityInfo_);
