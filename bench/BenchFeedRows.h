@@ -55,6 +55,8 @@ class PaintedFeeds : public QWidget {
   void setOffset(double offset) { offset_ = offset; }
   // Draws the header with its top at `top` (the painter clipped to the rows' area).
   std::function<void(QPainter&, double top)> drawHeader;
+  // The icons of the bar's right items, the first at the bar's edge.
+  std::vector<Image> barItems;
   // Draws over the rows, in the rows' area of `viewportHeight` from `top`.
   std::function<void(QPainter&, double top, double viewportHeight)> drawOver;
 
@@ -87,7 +89,7 @@ class PaintedFeeds : public QWidget {
     }
     if (drawOver) drawOver(painter, top, viewportHeight());
     painter.restore();
-    bench::drawBar(painter, width(), title_);
+    bench::drawBar(painter, width(), title_, barItems);
   }
 
  private:

@@ -194,10 +194,19 @@ class PaintedPhotos {
   std::vector<std::unique_ptr<ImageLoad>> pending_;
 };
 
-// The navigation bar with its centred title.
-inline void drawBar(QPainter& painter, double width, const QString& title) {
+// The navigation bar with its centred title and the icons of its right items, the first at the
+// bar's edge, placed as the bar places its buttons.
+inline void drawBar(QPainter& painter, double width, const QString& title, const std::vector<Image>& rightItems = {}) {
   painter.fillRect(QRectF(0, 0, width, NavigationBar::kHeight), QColor(0xf8, 0xf8, 0xf8));
   painter.fillRect(QRectF(0, NavigationBar::kHeight - 1, width, 1), QColor(0xdd, 0xdd, 0xdd));
+  double right = width - 8;
+  for (const Image& icon : rightItems) {
+    const QSizeF size = icon.size();
+    const double left = right - std::max(size.width(), 24.0);
+    icon.draw(painter, QRectF(left, NavigationBar::kStatusBarHeight + std::floor((NavigationBar::kBarHeight - size.height()) / 2),
+                              size.width(), size.height()));
+    right = left - 6;
+  }
   TextLook look;
   look.font = boldSystemFont(17);
   look.alignment = Qt::AlignHCenter;

@@ -12,7 +12,8 @@
 //   work, one widget that paints the rows on screen itself as the shared post rows draw them
 //   (avatar, name, time, texts laid out anew each frame, photos from the same image loader, the
 //   action line, likers, comments), the join button over them, from the same laid-out posts,
-//   under the same header; BM_ActivityFloorScrollStep's counter
+//   under the same header and bar (the title and the author's share and more icons);
+//   BM_ActivityFloorScrollStep's counter
 //   differing_pixels_pct compares its first frame with the detail's (QKL_BENCH_DUMP=dir saves
 //   both).
 
@@ -138,10 +139,12 @@ bench::BenchPhotos& photos() {
   return made;
 }
 
-// The detail's services: the activity and its posts answered at once from memory.
+// The detail's services: the activity and its posts answered at once from memory, the posts'
+// edits announced on a feed manager of their own as in the program.
 ActivityScreenServices services() {
   photos();
   ActivityScreenServices services;
+  services.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
   auto me = person(kMe);
   services.model.loginUser = [me] { return me; };
   services.model.now = [] { return kNow; };
@@ -236,6 +239,8 @@ struct PaintedActivity {
     floor.drawHeader = [view = header.get()](QPainter& painter, double top) {
       view->render(&painter, QPoint(0, static_cast<int>(top)), QRegion(), QWidget::DrawChildren);
     };
+    // The author's bar: share, then more.
+    floor.barItems = {Image::named("share"), Image::named("overflow")};
     floor.drawOver = [this](QPainter& painter, double top, double viewportHeight) {
       static const Image join = Image::named("activity_join");
       const QSizeF size = join.isNull() ? QSizeF(140, 44) : QSizeF(join.size().toSize());
@@ -298,8 +303,7 @@ BENCHMARK(BM_ActivityFloorScrollStep)->Unit(benchmark::kMillisecond)->Iterations
 // again, the most stale pixels (against a full fresh repaint; 0 unless something dirtied was
 // not repainted) and the cells one change repainted.
 void BM_ActivityLikeAndArrival(benchmark::State& state) {
-  ActivityScreenServices made = services();
-  made.model.feeds = QKLFeedManager::create([] { return std::shared_ptr<KeyValueStore>(); });
+  const ActivityScreenServices made = services();
   const std::shared_ptr<QKLFeedManager> feeds = made.model.feeds;
   Window window;
   auto detail = openDetail(window, made);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
 
 #include "activity/QKLActivityManager.h"
 #include "circlemodel/FeedProvdier.h"
@@ -154,7 +155,7 @@ void QKLActivityViewModel::initSubcriber() {
       kept->setCollectedCount(feed->collectedCount());
       kept->setLikeCount(feed->likeCount());
     }
-    reLayout();
+    reLayout(kept.get());
     fetchFeedList_.sendNext(true);
   });
 }
@@ -323,9 +324,37 @@ std::vector<std::shared_ptr<QKLFeed>> QKLActivityViewModel::placeholders() const
   return out;
 }
 
-void QKLActivityViewModel::reLayout() {
+void QKLActivityViewModel::reLayout() { reLayout(nullptr); }
+
+void QKLActivityViewModel::reLayout(const QKLFeed* edited) {
+  std::vector<ActivityFeedRow> before = std::move(rows_);
   rows_.clear();
   createLayouts();
+  if (editsAnnounced()) keepUnchangedRows(before, edited);
+}
+
+void QKLActivityViewModel::keepUnchangedRows(const std::vector<ActivityFeedRow>& before, const QKLFeed* edited) {
+  // Every edit of a listed post is announced on the update channel, which remakes that post's
+  // row: a listed post shown by a row just like the one before shows what that row showed, and
+  // keeps its version. Placeholders are made anew each time (their sending edits them).
+  std::unordered_map<const QKLFeed*, size_t> at;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    ActivityFeedRow& row = rows_[i];
+    if (row.placeholder || row.feed.get() == edited) continue;
+    const ActivityFeedRow* was = nullptr;
+    if (i < before.size() && before[i].feed == row.feed) {
+      was = &before[i];
+    } else {
+      if (at.empty()) {
+        for (size_t j = 0; j < before.size(); ++j) at.emplace(before[j].feed.get(), j);
+      }
+      if (auto found = at.find(row.feed.get()); found != at.end()) was = &before[found->second];
+    }
+    if (!was || was->placeholder) continue;
+    const uint64_t made = row.version;
+    row.version = was->version;
+    if (!(row == *was)) row.version = made;
+  }
 }
 
 void QKLActivityViewModel::createLayouts() {

@@ -66,8 +66,8 @@ struct ActivityFeedRow {
   bool canEditFeed = true;
   bool isMine = false;
   std::string timeString;
-  // Changes each time the row is made: a row that keeps its version is the same row of the same,
-  // unchanged post.
+  // Changes each time the row is made for a post or look that changed: a row that keeps its
+  // version is the same row of the same, unchanged post.
   uint64_t version = 0;
 
   bool operator==(const ActivityFeedRow&) const = default;
@@ -120,7 +120,12 @@ class QKLActivityViewModel : public ReactiveViewModel, public FeedActionViewMode
   // Sends a like, collection or deletion and calls `failed` with the error when it is refused.
   void sendFeedAction(int32_t actionType, int64_t actionId, std::function<void(const Error&)> failed);
 
+  // The rows made again from the posts; a listed post whose row would show it as before keeps
+  // that row (and its version) while edits are announced.
   void reLayout();
+  // Whether every in-place edit of a listed post reaches the model (through the feeds' update
+  // channel), so that a row that kept its version shows its post as it stands.
+  bool editsAnnounced() const { return services_.feeds != nullptr; }
   bool isSendFailed(const QKLFeed& feed) const;
   // Any of this activity's placeholders, or any post on show.
   bool hasFeed() const;
@@ -157,6 +162,9 @@ class QKLActivityViewModel : public ReactiveViewModel, public FeedActionViewMode
   // The rows again after posts came or went, those of the posts before and after the change kept
   // as they are (their posts did not change).
   void reLayoutAround();
+  // reLayout(), with `edited` announced as changed.
+  void reLayout(const QKLFeed* edited);
+  void keepUnchangedRows(const std::vector<ActivityFeedRow>& before, const QKLFeed* edited);
   ActivityFeedRow createFeedLayout(const std::shared_ptr<QKLFeed>& feed, bool placeholder);
   std::vector<std::shared_ptr<QKLFeed>> placeholders() const;
   QKLActivityFeedsHelper& helperOfType(int16_t type);

@@ -26,8 +26,13 @@ void NavigationController::loadView() {
   view->setLayoutBlock([this](View&) { layoutContent(); });
   setView(view);
   if (auto top = topViewController()) {
-    top->view()->setParent(view);
-    top->view()->show();
+    // The top screen sets its title and bar items as its view loads: the bar is filled once,
+    // below, instead of at each of them.
+    loadingTop_ = true;
+    QWidget* topView = top->view();
+    loadingTop_ = false;
+    topView->setParent(view);
+    topView->show();
   }
   updateBar();
 }
@@ -169,7 +174,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 }
 
 void NavigationController::navigationItemChanged(ViewController* controller) {
-  if (!isViewLoaded()) return;
+  if (!isViewLoaded() || loadingTop_) return;
   const auto& stack = viewControllers();
   // The top item and the one below it (its back title) are shown.
   const size_t count = stack.size();

@@ -69,6 +69,8 @@ class NavigationController : public ViewController {
   NavigationBar* bar_ = nullptr;
   std::vector<std::function<void(NavigationBar&)>> barStyles_;  // until the bar is made
   bool barHidden_ = false;
+  // While loadView() loads the top screen's view.
+  bool loadingTop_ = false;
   bool pushPending_ = false;
   // Ends with the controller: a pending guard's release then does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -49,7 +49,12 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : ScrollView(parent)
   scrollSettle_.setInterval(kScrollSettleMs);
   connect(&scrollSettle_, &QTimer::timeout, this, &TableView::scheduleTrim);
   connect(this, &ScrollView::didScroll, this, [this] {
-    scrolledSinceTrim_ = true;
+    // Only rows that moved leave cells and pictures behind: an offset set again where it was
+    // (an inset changed below the rows) frees nothing worth a walk of the free memory.
+    if (const QPointF offset = contentOffset(); offset != scrolledTo_) {
+      scrolledTo_ = offset;
+      scrolledSinceTrim_ = true;
+    }
     scrollSettle_.start();
     if (delegate_) delegate_->didScroll(*this);
   });
@@ -407,7 +412,10 @@ void TableView::trimReuseQueue() {
   const bool deleting = cells_.queuedCount() > 0;
   cells_.trim([](const std::string&) { return 0; });
   // A scroll frees what the image cache lets go even when every cell was taken again.
-  if (deleting || scrolledSinceTrim_) releaseFreedMemory();
+  if (deleting || scrolledSinceTrim_) {
+    ++freedMemoryWalks_;
+    releaseFreedMemory();
+  }
   scrolledSinceTrim_ = false;
 }
 

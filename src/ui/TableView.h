@@ -135,6 +135,8 @@ class TableView : public ScrollView {
   // Every cell widget the table holds: on screen, in the margin and queued (benchmarks, tests).
   // Once scrolling settles, the queue is empty.
   int liveCellCount() const;
+  // How many times tables walked the free memory to give it back, all tables together (tests).
+  static int64_t freedMemoryWalks() { return freedMemoryWalks_; }
 
   // For TableViewCell: a tap ended on `cell`.
   void cellTapped(TableViewCell* cell);
@@ -169,6 +171,7 @@ class TableView : public ScrollView {
   // the queue for the next change.
   void scheduleTrim();
   void trimReuseQueue();
+  static inline int64_t freedMemoryWalks_ = 0;
   // `hide`: false when the caller hides the cell later unless it was taken again meanwhile.
   void recycleCell(TableViewCell* cell, bool hide = true);
   void recycleSectionView(TableViewHeaderFooterView* view);
@@ -232,7 +235,9 @@ class TableView : public ScrollView {
   // The cell refillCell() hands back to the data source's dequeue of its identifier.
   TableViewCell* heldCell_ = nullptr;
   bool trimScheduled_ = false;
+  // Whether the rows moved since the last trim, and where they were when last told of a scroll.
   bool scrolledSinceTrim_ = false;
+  QPointF scrolledTo_;
   QTimer scrollSettle_;
 };
 

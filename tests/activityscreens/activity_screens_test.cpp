@@ -254,6 +254,11 @@ class ActivityScreensTest : public ::testing::Test {
     for (size_t i = 0; i < list.viewModel()->count(); ++i) names.push_back(list.viewModel()->activityAt(i)->actName().value_or(""));
     return names;
   }
+  // What every editor of a post does after changing it in place.
+  void announce(const std::shared_ptr<QKLFeed>& feed) {
+    services_.model.feeds->updateChannel().leadingTerminal().sendNext(feed);
+    test::settle();
+  }
   std::shared_ptr<NavigationController> openById(int64_t actId) {
     return show("QKLActivityController", [actId](ViewController& screen) {
       // What the link route hands over: only "activityId" is taken.
@@ -836,7 +841,7 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   text->setText("我们也参加");
   other->setContent(text);
   feed->commentList()->insert(feed->commentList()->begin(), other);
-  table.reloadData();
+  announce(feed);
   detail->tapComment(0, firstCommentRow(*detail, 0));
   bar.setText("欢迎");
   bar.emotionViewClickSendButton();
@@ -866,7 +871,7 @@ TEST_F(ActivityScreensTest, CommentsAreSentAnsweredDeletedAndFolded) {
   EXPECT_TRUE(detail->layoutAt(0)->showAllComment);
   detail->layoutAt(0)->showAllComment = false;
   while (feed->commentList()->size() < 60) feed->commentList()->push_back(other);
-  table.reloadData();
+  announce(feed);
   const int64_t first = firstCommentRow(*detail, 0);
   ASSERT_EQ(detail->numberOfRows(table, 0), first + 50 + 1 + 1);
   EXPECT_EQ(detail->layoutAt(0)->identifierForRow(first + 50), "QKLMoreCommentCell");
@@ -902,10 +907,16 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
                                             return row.feed->feedId() < 9101;
                                           }) - rows.begin());
   ASSERT_LT(demo, rows.size());
+  std::vector<uint64_t> versions;
+  for (const ActivityFeedRow& row : rows) versions.push_back(row.version);
   EXPECT_EQ(measuredBy([&] { detail->toggleLike(demo); }), 1) << "the liked post alone: its like line";
   EXPECT_TRUE(rows[demo].feed->isLiked());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].version == versions[i], i != demo) << "only the liked post's row is made again: " << i;
+  }
 
-  // Comments added and taken away in place, as the feed channel and the comment bar do.
+  // Comments added and taken away in place and announced, as the feed channel and the comment
+  // bar do.
   const auto feed = detail->viewModel()->rows()[0].feed;
   if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
   auto comment = std::make_shared<QKLComment>();
@@ -917,14 +928,14 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
   const int rowsBefore = detail->numberOfRows(table, 0);
   EXPECT_EQ(measuredBy([&] {
               feed->commentList()->push_back(comment);
-              table.reloadData();
+              announce(feed);
             }),
             1);
   EXPECT_EQ(detail->numberOfRows(table, 0), rowsBefore + 1);
   EXPECT_GT(detail->heightForRow(table, {0, rowsBefore}), 0) << "the new comment row is measured";
   EXPECT_EQ(measuredBy([&] {
               feed->commentList()->pop_back();
-              table.reloadData();
+              announce(feed);
             }),
             1);
   EXPECT_EQ(detail->numberOfRows(table, 0), rowsBefore);
@@ -932,7 +943,7 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
   // Unfolding and folding the comments measures that post alone.
   EXPECT_EQ(measuredBy([&] {
               while (feed->commentList()->size() < 60) feed->commentList()->push_back(comment);
-              table.reloadData();
+              announce(feed);
             }),
             1);
   const int64_t first = firstCommentRow(*detail, 0);
@@ -947,6 +958,66 @@ TEST_F(ActivityScreensTest, AReloadMeasuresOnlyThePostsThatChanged) {
             }),
             posts);
   EXPECT_EQ(measuredBy([&] { table.reloadData(); }), 0);
+}
+
+// A like given to a post elsewhere shows in its like line after the next reload: announced on
+// the feed channel from another screen's copy of the post, or, with no channel to announce it,
+// made in place and found by the reload.
+TEST_F(ActivityScreensTest, ALikeGivenElsewhereShowsInTheLikeLineAfterTheNextReload) {
+  for (bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "announced" : "no feed channel");
+    ActivityScreenServices services = services_;
+    if (!announced) services.model.feeds = nullptr;
+    auto detail = std::make_shared<QKLActivityController>(services);
+    detail->setRouteValue("activityId", RouteValue(int64_t{7}));
+    window_.setRootViewController(std::make_shared<NavigationController>(detail));
+    window_.show();
+    test::settle();
+    ASSERT_FALSE(detail->layouts().empty());
+    TableView& table = *detail->tableView();
+    table.reloadData();
+    const auto feed = detail->viewModel()->rows()[0].feed;
+    const auto liker = ActivityTestServer::userInfo(kParentOf301);
+    if (announced) {
+      auto copy = std::make_shared<QKLFeed>(*feed);
+      auto likers = std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>();
+      if (feed->likeList()) *likers = *feed->likeList();
+      likers->push_back(liker);
+      copy->setLikeList(likers);
+      services.model.feeds->updateChannel().leadingTerminal().sendNext(copy);
+    } else {
+      if (!feed->likeList()) feed->setLikeList(std::make_shared<std::vector<std::shared_ptr<QKLUserInfo>>>());
+      feed->likeList()->push_back(liker);
+    }
+    test::settle();
+    table.reloadData();
+    test::settle();
+    const QKLActivityFeedLayoutManager* layout = detail->layoutAt(0);
+    ASSERT_TRUE(layout && layout->likeList && layout->likeList->text());
+    EXPECT_NE(layout->likeList->text()->find("李妈妈"), std::string::npos) << *layout->likeList->text();
+    const auto rows = detail->numberOfRows(table, 0);
+    bool likeRow = false;
+    for (int64_t row = 0; row < rows; ++row) likeRow = likeRow || layout->identifierForRow(row) == "QKLLikeListCell";
+    EXPECT_TRUE(likeRow) << "the like line has its row";
+    window_.setRootViewController(nullptr);
+    test::settle();
+  }
+}
+
+// A header made before the table is placed is fitted to the usual width, not to the size Qt
+// gives a widget never resized; placed at that width, it is not fitted again.
+TEST_F(ActivityScreensTest, AHeaderMadeBeforeTheTableIsPlacedIsFittedToTheUsualWidth) {
+  auto detail = std::make_shared<QKLActivityController>(services_);
+  auto activity = std::make_shared<QKLAmusement>();
+  activity->setActId(7);
+  detail->setActivity(activity);
+  detail->view();
+  ASSERT_TRUE(detail->activityInfo());
+  EXPECT_EQ(detail->activityInfo()->width(), Window::kDefaultSize.width());
+  window_.setRootViewController(std::make_shared<NavigationController>(detail));
+  window_.show();
+  test::settle();
+  EXPECT_EQ(detail->activityInfo()->width(), detail->tableView()->width());
 }
 
 // A post arriving at the top moves the cells below to the next sections without filling them
@@ -1044,7 +1115,6 @@ TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsT
   auto navigation = openById(7);
   auto detail = top<QKLActivityController>(*navigation);
   ASSERT_FALSE(detail->viewModel()->rows().empty());
-  TableView& table = *detail->tableView();
   const auto feed = detail->viewModel()->rows()[0].feed;
   const int64_t feedId = feed->feedId();
   auto other = std::make_shared<QKLComment>();
@@ -1052,7 +1122,7 @@ TEST_F(ActivityScreensTest, CommentDraftsStayWithTheirPostOrCommentAndADragPutsT
   other->setUser(ActivityTestServer::userInfo(kParentOf301));
   if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
   feed->commentList()->insert(feed->commentList()->begin(), other);
-  table.reloadData();
+  announce(feed);
   JSMessageInputView& bar = JSMessageInputView::sharedInstance();
 
   detail->commentOnPost(0);
@@ -1107,7 +1177,7 @@ TEST_F(ActivityScreensTest, TheCommentMenuCopiesAnyCommentAndDeletesOnlyOnesOwn)
   };
   if (!feed->commentList()) feed->setCommentList(std::make_shared<std::vector<std::shared_ptr<QKLComment>>>());
   feed->commentList()->insert(feed->commentList()->begin(), {comment(777, kParentOf301, "我们也参加"), comment(778, kTeacher, "欢迎")});
-  table.reloadData();
+  announce(feed);
   const int rows = detail->numberOfRows(table, 0);
   auto menuOf = [&](int row) -> std::pair<QMenu*, std::vector<std::string>> {
     auto* cell = dynamic_cast<QKLCommentCell*>(detail->cellForRow(table, {0, row}));

@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include "UiTestSupport.h"
+#include "ui/BarButtonItem.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 #include "ui/View.h"
@@ -45,6 +48,33 @@ TEST_F(ControllersTest, RootAppearsWhenTheWindowIsShownAndDisappearsWhenReplaced
   EXPECT_FALSE(a->isAppeared());
   window_.hide();
   EXPECT_EQ(take(), (Journal{"B willDisappear", "B didDisappear"}));
+}
+
+// A screen that fills its bar as its view loads, at the root of a navigation stack: the bar is
+// filled once, with its final title and items, when the stack's view loads.
+TEST_F(ControllersTest, ARootScreenFillingItsBarAsItLoadsHasItsButtonsMadeOnce) {
+  class Filling : public ViewController {
+   public:
+    int made = 0;
+    void viewDidLoad() override {
+      setTitle("标题");
+      auto item = BarButtonItem::withCustomView(
+          [this](QWidget* parent) {
+            ++made;
+            return new QPushButton(QStringLiteral("更多"), parent);
+          },
+          [] {});
+      navigationItem()->setRightBarButtonItems({item, BarButtonItem::withTitle("分享", [] {})});
+    }
+  };
+  auto filling = std::make_shared<Filling>();
+  auto nav = std::make_shared<NavigationController>(filling);
+  window_.setRootViewController(nav);
+  window_.show();
+  test::settle();
+  EXPECT_EQ(filling->made, 1);
+  EXPECT_EQ(nav->navigationBar()->titleText(), QStringLiteral("标题"));
+  EXPECT_EQ(nav->navigationBar()->findChildren<QPushButton*>().size(), 1);
 }
 
 TEST_F(ControllersTest, PushAndPopRunTheLifeCycleAndReleasePoppedScreens) {

@@ -186,6 +186,28 @@ TEST_F(TableViewTest, ScrollStepsMoveTheirCellsAndLeftOversGoOnceTheScrollStands
   EXPECT_EQ(rows.live, table_->liveCellCount());
 }
 
+// Freed memory is walked and given back once rows that moved stand still; an offset set again
+// where it was (an inset changed below the rows, as a screen does when it first shows) moves
+// nothing and walks nothing.
+TEST_F(TableViewTest, OnlyRowsThatMovedGiveFreedMemoryBackOnceTheyStandStill) {
+  Rows& rows = make({200});
+  show(rows);
+  QTest::qWait(TableView::kScrollSettleMs + 150);
+  test::settle();
+  const int64_t walks = TableView::freedMemoryWalks();
+  EdgeInsets inset = table_->contentInset();
+  inset.bottom += 84;
+  table_->setContentInset(inset);
+  table_->setContentOffset(table_->contentOffset());
+  QTest::qWait(TableView::kScrollSettleMs + 150);
+  test::settle();
+  EXPECT_EQ(TableView::freedMemoryWalks(), walks) << "nothing moved";
+  table_->setContentOffset(QPointF(0, 44 * 50));
+  QTest::qWait(TableView::kScrollSettleMs + 150);
+  test::settle();
+  EXPECT_EQ(TableView::freedMemoryWalks(), walks + 1) << "the rows moved, then stood still";
+}
+
 TEST_F(TableViewTest, AReusedCellShowsOnlyItsNewRowAndDropsTheOldRowsFollower) {
   Rows& rows = make({200});
   show(rows);

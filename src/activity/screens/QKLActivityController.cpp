@@ -42,7 +42,11 @@ QKLActivityController::QKLActivityController(ActivityScreenServices services, st
                                              std::vector<std::shared_ptr<QKLActivityFeedLayoutManager>> layouts)
     : services_(std::move(services)), viewModel_(std::move(model)), layouts_(std::move(layouts)) {
   if (viewModel_) activity_ = viewModel_->activity();
-  for (const auto& layout : layouts_) layout->delegate = rowsDelegate_;
+  shownRows_.reserve(layouts_.size());
+  for (const auto& layout : layouts_) {
+    layout->delegate = rowsDelegate_;
+    shownRows_.push_back({layout->row().feed.get(), layout->row().version});
+  }
 }
 
 // Told by the post rows after a like, a comment or a deletion: the header's counts follow.
@@ -270,7 +274,9 @@ void QKLActivityController::updateActivityUI() {
   if (!viewModel_ || !activityInfo_ || !table_) return;
   const std::shared_ptr<QKLAmusement>& activity = viewModel_->activity();
   activityInfo_->update(*activity);
-  const double width = table_->width() > 0 ? table_->width() : 375;
+  // A table not placed yet has Qt's default size: the header is fitted to the usual width, and
+  // again once the table is placed at another.
+  const double width = table_->testAttribute(Qt::WA_Resized) && table_->width() > 0 ? table_->width() : 375;
   headerWidth_ = width;
   activityInfo_->resize(static_cast<int>(width), static_cast<int>(activityInfo_->heightFittingWidth(width)));
   table_->setTableHeaderView(activityInfo_);
@@ -500,16 +506,30 @@ void QKLActivityController::commentOnPost(size_t section) {
   if (auto* layout = editableLayoutAt(section); layout && layout->feedId > 0) layout->commentAction();
 }
 
+bool QKLActivityController::rowVersionsHold() {
+  if (!viewModel_ || !viewModel_->editsAnnounced()) return false;
+  if (!rowServices_) rowServices_ = makeRowServices();
+  // The rows announce their edits where the model hears them.
+  return rowServices_->feeds == services_.model.feeds;
+}
+
 void QKLActivityController::rebuildLayouts() {
   // A post shown before keeps its layout manager and with it its heights for the table's width;
   // only a post whose text, photos, comments or folding changed is measured again. The
   // kept managers hold their posts, so no new post can come at a kept one's address.
-  if (viewModel_ && viewModel_->rows().size() == layouts_.size() &&
-      std::equal(layouts_.begin(), layouts_.end(), viewModel_->rows().begin(),
-                 [](const auto& layout, const ActivityFeedRow& row) { return row.feed && layout->row().feed == row.feed; })) {
-    // The same posts in the same order: each keeps its manager.
-    for (size_t i = 0; i < layouts_.size(); ++i) layouts_[i]->updateRow(viewModel_->rows()[i]);
-    noteShownRows();
+  const std::vector<ActivityFeedRow>* rows = viewModel_ ? &viewModel_->rows() : nullptr;
+  if (rows && rows->size() == layouts_.size() && shownRows_.size() == layouts_.size() &&
+      std::equal(shownRows_.begin(), shownRows_.end(), rows->begin(),
+                 [](const ShownRow& shown, const ActivityFeedRow& row) { return row.feed && shown.feed == row.feed.get(); })) {
+    // The same posts in the same order: each keeps its manager. A listed post's row the layout
+    // took already, while edits are announced, shows what it showed: its layout is not read.
+    const bool versionsHold = rowVersionsHold();
+    for (size_t i = 0; i < layouts_.size(); ++i) {
+      const ActivityFeedRow& row = (*rows)[i];
+      if (versionsHold && !row.placeholder && shownRows_[i].version == row.version) continue;
+      layouts_[i]->updateRow(row);
+      shownRows_[i].version = row.version;
+    }
     return;
   }
   layouts_ = takeLayouts(0, layouts_.size(), 0, viewModel_ ? viewModel_->rows().size() : 0);
@@ -589,7 +609,14 @@ void QKLActivityController::showChangedRows(bool reloadWhenSame) {
     std::tie(head, tail) = sameEnds(shownRows_, rows, [](const ShownRow& shown, const ActivityFeedRow& row) {
       return row.feed && shown.feed == row.feed.get() && shown.version == row.version;
     });
-    if (head + tail > 0 && (head + tail != rows.size() || rows.size() != layouts_.size())) {
+    // Only other posts between them are spliced in; rows made again for the same posts (a like)
+    // are taken by their layouts below.
+    const bool samePosts = rows.size() == layouts_.size() &&
+                           std::equal(shownRows_.begin() + static_cast<std::ptrdiff_t>(head),
+                                      shownRows_.end() - static_cast<std::ptrdiff_t>(tail),
+                                      rows.begin() + static_cast<std::ptrdiff_t>(head),
+                                      [](const ShownRow& shown, const ActivityFeedRow& row) { return shown.feed == row.feed.get(); });
+    if (head + tail > 0 && !samePosts) {
       spliceLayouts(head, tail);
       spliced = true;
     }

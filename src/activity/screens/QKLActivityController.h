@@ -113,6 +113,9 @@ class QKLActivityController : public ViewController,
   void showNoPostsTip();
   void afterFeedsChanged();
   void rebuildLayouts();
+  // Whether a row the model did not make again shows its post as the layout that took it last:
+  // the model hears every in-place edit of a post the rows make.
+  bool rowVersionsHold();
   // The layouts of the rows between the first `head` and the last `tail`, which show what they
   // showed: kept ones taken again, the others made. The kept rows' layouts are not read.
   void spliceLayouts(size_t head, size_t tail);
