@@ -99,11 +99,13 @@ class AppFlowTest : public ::testing::Test {
   void TearDown() override {
     delegate_.reset();
     test::settle();
-    if (sdk_) sdk_->waitForIdle();
-    sdk_.reset();
+    // The servers stop first: a reply still on its way would have the account library write its
+    // records into the folder while it is removed.
     push_.stop();
     if (server_) server_->stop();
     if (accounts_) accounts_->stop();
+    if (sdk_) sdk_->waitForIdle();
+    sdk_.reset();
     MainQueue::setCurrent(previousMain_);
     std::filesystem::remove_all(dir_);
   }
