@@ -24,8 +24,7 @@ if [ ${#presets[@]} -eq 0 ]; then
   shared=1
 fi
 jobs=$(nproc)
-# Two more tests than cores: the acceptance flows, two lanes of them, mostly wait for the program.
-test_jobs=$((jobs + 2))
+test_jobs=$jobs
 summary=()
 failed=0
 for preset in "${presets[@]}"; do
