@@ -24,7 +24,6 @@ if [ ${#presets[@]} -eq 0 ]; then
   shared=1
 fi
 jobs=$(nproc)
-test_jobs=$jobs
 summary=()
 failed=0
 for preset in "${presets[@]}"; do
@@ -50,7 +49,7 @@ for preset in "${presets[@]}"; do
     result="failed to build"
   elif [ ${#tests[@]} -gt 0 ] && ! ctest --preset "$preset" -N "${tests[@]}" | grep -q '^ *Test *#'; then
     echo "(no test of this share)"
-  elif ! ctest --preset "$preset" -j "$test_jobs" "${tests[@]}"; then
+  elif ! ctest --preset "$preset" -j "$jobs" "${tests[@]}"; then
     result="tests failed"
   fi
   [ "$result" = passed ] || failed=1
